@@ -1,0 +1,34 @@
+# The two entry points: `make run` and `make test`. Both set up what is missing.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: run test setup build build-sanitize test-release test-sanitize bench clean
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j $(JOBS)
+
+build-sanitize: setup
+	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUMBRA_SANITIZE=ON -DUMBRA_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-sanitize -j $(JOBS)
+
+run: build
+	@scripts/run-umbra.sh
+
+test-release: build
+	@cd build && ctest -j $(JOBS) --output-on-failure --timeout 600
+
+test-sanitize: build-sanitize
+	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest -j $(JOBS) --output-on-failure --timeout 900
+
+test: test-release test-sanitize
+
+bench: build
+	@bench/run.sh
+
+clean:
+	rm -rf build build-sanitize

@@ -1,0 +1,137 @@
+// The seam between the device object and the CPU renderer. The device keeps the
+// COM objects and the state that applications set; at each draw it hands the
+// renderer a copy of the state that the draw reads and the vertex data it uses.
+// The renderer transforms and sets up the draw at once, bins it into screen
+// tiles, and rasterises the tiles on worker threads when the device flushes
+// (at Present, at a lock or copy of a surface, or when the targets change).
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace umbra::d3d9 {
+
+// Pixel memory of one surface (a back buffer, depth buffer, render target,
+// texture level or plain surface). Rows are `pitch` bytes apart. Owned through
+// shared_ptr so that recorded draws keep what they read and write alive.
+struct SurfaceStorage {
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    UINT width = 0;
+    UINT height = 0;
+    UINT pitch = 0;
+    std::vector<uint8_t> bits;
+
+    uint8_t* Row(UINT y) { return bits.data() + size_t(y) * pitch; }
+    const uint8_t* Row(UINT y) const { return bits.data() + size_t(y) * pitch; }
+};
+
+// Bytes per pixel of the formats surfaces can have; 0 for formats we do not store.
+UINT BytesPerPixel(D3DFORMAT format);
+
+// A texture as the samplers see it: its mip chain, largest level first.
+struct TextureStorage {
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    std::vector<std::shared_ptr<SurfaceStorage>> levels;
+};
+
+// A validated vertex shader, ready to run; made by CompileVertexProgram.
+struct VertexProgram;
+
+// Checks Direct3D 9 vertex shader bytecode (versions 1.1 to 2.0) and prepares
+// it to run. Returns null, with a reason in *error, for anything invalid.
+std::shared_ptr<const VertexProgram> CompileVertexProgram(std::span<const DWORD> tokens, std::string* error);
+
+// Number of tokens of a shader, up to and including its end token; 0 when no
+// end token is found within `maxTokens`.
+size_t ShaderTokenCount(const DWORD* tokens, size_t maxTokens);
+
+struct LightSlot {
+    D3DLIGHT9 light;
+    DWORD index;  // the application's light index
+};
+
+// Everything a draw reads, by value (textures and the shader by reference count).
+struct PipelineState {
+    DWORD renderState[D3D_RENDERSTATE_COUNT];
+    DWORD stageState[D3D_MAX_TEXTURE_STAGES][D3D_TEXTURESTAGESTATE_COUNT];
+    DWORD samplerState[D3D_MAX_SAMPLERS][D3D_SAMPLERSTATE_COUNT];
+    D3DMATRIX world;
+    D3DMATRIX view;
+    D3DMATRIX projection;
+    D3DMATRIX textureTransform[D3D_MAX_TEXTURE_STAGES];
+    D3DVIEWPORT9 viewport;
+    RECT scissorRect;
+    D3DMATERIAL9 material;
+    LightSlot lights[8];  // the enabled lights, in index order
+    UINT lightCount;
+    float clipPlanes[6][4];
+    std::shared_ptr<const TextureStorage> textures[D3D_MAX_TEXTURE_STAGES];
+
+    DWORD fvf;                                     // used when `declaration` is empty
+    std::vector<D3DVERTEXELEMENT9> declaration;    // without the end marker
+    std::shared_ptr<const VertexProgram> vertexShader;  // null: fixed function
+    float vsConstantsF[256][4];
+    int vsConstantsI[16][4];
+    BOOL vsConstantsB[16];
+};
+
+// The vertex and index data of one draw, valid only during the Draw call.
+struct DrawInput {
+    D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+    UINT primitiveCount = 0;
+    // Streams: the bytes from the stream's offset on, and the stride.
+    struct Stream {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        UINT stride = 0;
+    } streams[D3DMAXNUMSTREAMS];
+    // Non-indexed: vertices from `startVertex`. Indexed: `indices` (16 or 32
+    // bit) from `startIndex`, each added to `baseVertex`.
+    UINT startVertex = 0;
+    const uint8_t* indices = nullptr;
+    size_t indexBytes = 0;
+    D3DFORMAT indexFormat = D3DFMT_INDEX16;
+    UINT startIndex = 0;
+    INT baseVertex = 0;
+    UINT minVertexIndex = 0;
+    UINT numVertices = 0;
+};
+
+class Renderer;
+
+// One per device. Not thread-safe: the device calls it from the application's
+// thread; the worker threads are its own.
+class Pipeline {
+public:
+    // threadCount 1 renders on the calling thread; more uses worker threads.
+    explicit Pipeline(unsigned threadCount);
+    ~Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    unsigned ThreadCount() const;
+
+    // Targets of the following commands; flushes what was recorded before.
+    void SetTargets(std::shared_ptr<SurfaceStorage> color, std::shared_ptr<SurfaceStorage> depthStencil);
+
+    // Recorded commands, carried out in order at the next Flush.
+    void Clear(std::span<const D3DRECT> rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil,
+               const D3DVIEWPORT9& viewport, const RECT* scissor);
+    HRESULT Draw(const PipelineState& state, const DrawInput& input);
+
+    // Renders everything recorded into the targets and returns when they are final.
+    void Flush();
+
+private:
+    std::unique_ptr<Renderer> renderer_;
+};
+
+// Worker threads for a HAL device: UMBRA_THREADS when set, else all cores.
+unsigned DefaultHalThreadCount();
+
+}  // namespace umbra::d3d9

@@ -1,0 +1,127 @@
+// The window-system boundary. Everything above it (the Win32 layer, the
+// Direct3D device) sees top-level surfaces, displays, input events and a clock
+// through this one table of operations; a backend fills the table. The SDL2
+// backend drives a real desktop; the headless backend is deterministic and
+// scriptable, for tests and benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace umbra::host {
+
+struct DisplayMode {
+    int width = 0;
+    int height = 0;
+    int refreshRate = 0;  // Hz
+    bool operator==(const DisplayMode&) const = default;
+};
+
+struct Display {
+    std::string name;
+    int x = 0, y = 0;           // desktop position
+    DisplayMode desktop;        // the current mode
+    std::vector<DisplayMode> modes;  // what fullscreen can switch to
+};
+
+using SurfaceId = uint32_t;  // 0 is never a surface
+
+enum class EventType {
+    None,
+    KeyDown,       // key: a Win32 virtual-key code; repeat set for auto-repeat
+    KeyUp,
+    Text,          // text: characters typed, in Windows-1252
+    MouseMove,     // x, y in surface pixels
+    MouseDown,     // button: 0 left, 1 right, 2 middle
+    MouseUp,
+    MouseWheel,    // wheel: steps, positive away from the user
+    Resized,       // width, height: the new surface size (the user dragged it)
+    Moved,         // x, y: the new surface position on the desktop
+    Minimized,
+    Maximized,
+    Restored,
+    FocusGained,
+    FocusLost,
+    CloseRequested,  // the window manager's close button
+    Exposed,         // the surface needs repainting
+    DisplayChanged,  // a display's desktop mode changed
+    Quit,            // the host wants the program to end
+};
+
+struct Event {
+    EventType type = EventType::None;
+    SurfaceId surface = 0;
+    int key = 0;
+    bool repeat = false;
+    std::string text;
+    int x = 0, y = 0;
+    int button = 0;
+    int wheel = 0;
+    int width = 0, height = 0;
+};
+
+// What a backend can do. Slots left null fall back to harmless defaults.
+struct Backend {
+    const char* name = "";
+
+    // Displays, primary first.
+    std::vector<Display> (*displays)() = nullptr;
+
+    SurfaceId (*createSurface)(const char* title, int x, int y, int width, int height, bool visible) = nullptr;
+    void (*destroySurface)(SurfaceId) = nullptr;
+    void (*setSurfaceTitle)(SurfaceId, const char* title) = nullptr;
+    void (*setSurfaceRect)(SurfaceId, int x, int y, int width, int height) = nullptr;
+    void (*getSurfaceRect)(SurfaceId, int* x, int* y, int* width, int* height) = nullptr;
+    void (*showSurface)(SurfaceId, bool visible) = nullptr;
+    void (*setMinimumSize)(SurfaceId, int width, int height) = nullptr;
+    void (*setResizable)(SurfaceId, bool resizable) = nullptr;
+    void (*setBordered)(SurfaceId, bool bordered) = nullptr;
+    // Fullscreen on a display in the given mode (null mode: the desktop mode);
+    // `fullscreen` false returns the surface to a normal window.
+    bool (*setFullscreen)(SurfaceId, bool fullscreen, int display, const DisplayMode* mode) = nullptr;
+    void (*minimize)(SurfaceId) = nullptr;
+    void (*maximize)(SurfaceId) = nullptr;
+    void (*restore)(SurfaceId) = nullptr;
+    bool (*hasFocus)(SurfaceId) = nullptr;
+
+    // Shows a BGRX image (32 bits a pixel, rows `pitch` bytes apart) as the
+    // surface's whole content, scaled to the surface size if they differ.
+    // `vsync` waits for the display's refresh.
+    void (*present)(SurfaceId, const uint32_t* pixels, int width, int height, int pitch, bool vsync) = nullptr;
+
+    // Input and window events, oldest first. pollEvent returns false when
+    // there is none; waitEvent blocks until one arrives or timeoutMs passes
+    // (-1: no limit) and returns whether one is waiting.
+    bool (*pollEvent)(Event* event) = nullptr;
+    bool (*waitEvent)(int timeoutMs) = nullptr;
+
+    // Pointer: hidden or shown; confined to a desktop rectangle (null frees it);
+    // its position on the desktop.
+    void (*showPointer)(bool visible) = nullptr;
+    void (*confinePointer)(const int* rect /* left, top, right, bottom */) = nullptr;
+    void (*getPointer)(int* x, int* y) = nullptr;
+    void (*setPointer)(int x, int y) = nullptr;
+
+    // Clock: a monotonic counter and its frequency; sleep.
+    uint64_t (*counter)() = nullptr;
+    uint64_t (*frequency)() = nullptr;
+    void (*sleepMs)(uint32_t ms) = nullptr;
+
+    // Called once per presented frame (the headless virtual clock advances
+    // here) and once per idle pass of the message loop (scripts count these).
+    void (*framePresented)() = nullptr;
+    void (*idlePass)() = nullptr;
+};
+
+// The backend in force, chosen on first use: UMBRA_HOST=headless, or SDL2 when
+// a display can be opened. When neither works the program is told so through
+// Available() and the reason in LastError().
+const Backend& Current();
+bool Available();
+const std::string& LastError();
+
+// For tests: replace the backend (null restores the automatic choice).
+void Override(const Backend* backend);
+
+}  // namespace umbra::host

@@ -1,0 +1,40 @@
+// What the Direct3D device needs of the Win32 layer's windows: where a window's
+// client area is, whether it is minimised or has focus, how to show a picture
+// in it and how to make it fullscreen. Only platform code includes this.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace umbra::win32 {
+
+struct WindowInfo {
+    bool exists = false;
+    bool topLevel = false;
+    bool visible = false;
+    bool minimized = false;
+    bool focused = false;    // its top-level window has the keyboard focus
+    bool fullscreen = false;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    int display = 0;         // index into the host's displays
+};
+
+// False for a handle that names no window.
+bool QueryWindow(HWND window, WindowInfo* info);
+
+// Shows a BGRX picture in the window's client area, stretched to its size when
+// the sizes differ; the menu bar stays as drawn. Waits for the display's refresh
+// when `vsync`. False when the window does not exist.
+bool PresentToClient(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes, bool vsync);
+
+// Makes the top-level window take display `display` in the given mode (width,
+// height, refresh; the picture is scaled keeping its aspect when the mode is
+// not the desktop's), or returns it to a normal window.
+bool SetWindowFullscreen(HWND window, bool fullscreen, int display, int width, int height, int refreshRate);
+
+// Bumped whenever a display's desktop mode changes, so a device can notice.
+uint64_t DisplayChangeCount();
+
+}  // namespace umbra::win32

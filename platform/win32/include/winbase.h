@@ -1,0 +1,5 @@
+// Kernel: time, files, strings, modules, debug output.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"

@@ -1,0 +1,5 @@
+// The read-only registry store.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
