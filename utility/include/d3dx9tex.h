@@ -1,0 +1,4 @@
+// Textures from image files.
+#pragma once
+
+#include "d3dx9core.h"
