@@ -1,0 +1,27 @@
+// Facts about the pixel formats this device stores: which ones may serve as
+// display, back-buffer, depth or texture formats, their bits, and conversion
+// of one pixel to and from 8-bit ARGB for copies, fills and presentation.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+
+namespace umbra::d3d9 {
+
+bool IsDisplayFormat(D3DFORMAT format);
+bool IsBackBufferFormat(D3DFORMAT format);
+bool IsDepthFormat(D3DFORMAT format);
+bool IsLockableDepthFormat(D3DFORMAT format);
+// Formats a texture, plain surface or render target of ours can hold.
+bool IsColorFormat(D3DFORMAT format);
+bool IsRenderTargetFormat(D3DFORMAT format);
+
+UINT DepthBitsOf(D3DFORMAT format);
+UINT StencilBitsOf(D3DFORMAT format);
+
+// One pixel of a colour format as 0xAARRGGBB; formats without alpha read 0xFF.
+D3DCOLOR ReadColor(D3DFORMAT format, const uint8_t* pixel);
+void WriteColor(D3DFORMAT format, uint8_t* pixel, D3DCOLOR color);
+
+}  // namespace umbra::d3d9
