@@ -1,0 +1,31 @@
+// Where each component of a flexible-vertex-format vertex lies, and the copy
+// of vertices from one format into another.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstddef>
+#include <span>
+
+namespace umbra::d3dx {
+
+struct FvfLayout {
+    bool valid = false;
+    UINT size = 0;
+    UINT positionFloats = 0;  // x, y, z plus rhw, w or blend weights
+    int normal = -1;          // byte offsets, -1 when absent
+    int psize = -1;
+    int diffuse = -1;
+    int specular = -1;
+    UINT texCount = 0;
+    int texOffset[8] = {};
+    UINT texFloats[8] = {};
+};
+
+FvfLayout fvfLayout(DWORD fvf);
+
+// Copies count vertices; components the source lacks are zero in the destination.
+void convertVertices(const FvfLayout& from, const std::byte* src, const FvfLayout& to, std::byte* dst,
+                     size_t count);
+
+} // namespace umbra::d3dx
