@@ -3,3 +3,7 @@
 
 #include "windef.h"
 #include "winerror.h"
+
+// The controls this layer offers are built in; initialising them is a no-op
+// that programs still call once at start.
+void WINAPI InitCommonControls(void);

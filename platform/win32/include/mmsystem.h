@@ -3,3 +3,11 @@
 
 #include "windef.h"
 #include "winerror.h"
+
+typedef UINT MMRESULT;
+#define TIMERR_NOERROR 0
+#define TIMERR_NOCANDO 97
+
+DWORD WINAPI timeGetTime(void);
+MMRESULT WINAPI timeBeginPeriod(UINT uPeriod);
+MMRESULT WINAPI timeEndPeriod(UINT uPeriod);

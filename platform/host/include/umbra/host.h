@@ -27,6 +27,10 @@ struct Display {
 
 using SurfaceId = uint32_t;  // 0 is never a surface
 
+// createSurface at this x and y lets the host place the surface (centred on
+// the primary display).
+inline constexpr int kDefaultPosition = INT32_MIN;
+
 enum class EventType {
     None,
     KeyDown,       // key: a Win32 virtual-key code; repeat set for auto-repeat
@@ -47,6 +51,7 @@ enum class EventType {
     Exposed,         // the surface needs repainting
     DisplayChanged,  // a display's desktop mode changed
     Quit,            // the host wants the program to end
+    ResizeEnded,     // the user stopped resizing (sizes stopped changing)
 };
 
 struct Event {
@@ -59,6 +64,7 @@ struct Event {
     int button = 0;
     int wheel = 0;
     int width = 0, height = 0;
+    bool clientRelative = false;  // x, y are in the client area, not the surface
 };
 
 // What a backend can do. Slots left null fall back to harmless defaults.
@@ -121,7 +127,19 @@ const Backend& Current();
 bool Available();
 const std::string& LastError();
 
-// For tests: replace the backend (null restores the automatic choice).
+// For tests: replace the backend (null restores the automatic choice, which
+// reads the environment again and starts a fresh headless host).
 void Override(const Backend* backend);
+
+// The headless backend, configured from UMBRA_DISPLAY, UMBRA_CLOCK and
+// UMBRA_SCRIPT. Exits the program with a message when a setting or a script
+// line cannot be read.
+const Backend& Headless();
+
+// Parses a display list such as "1024x768@60" or "1920x1080@60,1280x1024@75"
+// into displays placed side by side, each with its fullscreen modes. False on
+// malformed text.
+bool ParseDisplays(const std::string& text, std::vector<Display>* displays);
+
 
 }  // namespace umbra::host

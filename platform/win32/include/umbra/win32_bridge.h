@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace umbra::win32 {
@@ -36,5 +37,11 @@ bool SetWindowFullscreen(HWND window, bool fullscreen, int display, int width, i
 
 // Bumped whenever a display's desktop mode changes, so a device can notice.
 uint64_t DisplayChangeCount();
+
+// Makes `data` (a compiled .res file, kept alive by the caller) the program's
+// resources, found through FindResourceA, LoadMenuA, LoadIconA and the like
+// for the program's own module. The program's embedded resources call this
+// before main; tests may call it with resources of their own.
+void RegisterProgramResources(const uint8_t* data, size_t size);
 
 }  // namespace umbra::win32

@@ -1,0 +1,31 @@
+// The backends that host.cpp chooses between, and the defaults that fill the
+// slots a backend leaves empty.
+#pragma once
+
+#include "umbra/host.h"
+
+#include <string>
+
+namespace umbra::host {
+
+// Opens the SDL2 video system; false with the reason when no display can be
+// opened.
+bool OpenSdl(Backend* backend, std::string* error);
+
+// Throws away the headless host's state so that the next Headless() starts
+// afresh from the environment.
+void ResetHeadless();
+
+// Fills every null slot of `backend` with a harmless default.
+void FillDefaults(Backend* backend);
+
+// The fullscreen modes of a display: its desktop mode plus the common sizes
+// up to it at the desktop's rate, sorted.
+std::vector<DisplayMode> ModesFor(const DisplayMode& desktop);
+
+// The real monotonic clock and sleep, shared by the backends.
+uint64_t RealCounter();
+uint64_t CounterFrequency();
+void RealSleep(uint32_t ms);
+
+}  // namespace umbra::host

@@ -1,0 +1,76 @@
+// Display lists as the headless host takes them from UMBRA_DISPLAY, and the
+// fullscreen modes each display offers.
+#include "umbra/host.h"
+
+#include "backends.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace umbra::host {
+namespace {
+
+bool ReadInt(std::string_view* s, int* value)
+{
+    auto [end, ec] = std::from_chars(s->data(), s->data() + s->size(), *value);
+    if (ec != std::errc() || *value <= 0) return false;
+    s->remove_prefix(static_cast<size_t>(end - s->data()));
+    return true;
+}
+
+bool Expect(std::string_view* s, char c)
+{
+    if (s->empty() || s->front() != c) return false;
+    s->remove_prefix(1);
+    return true;
+}
+
+}  // namespace
+
+std::vector<DisplayMode> ModesFor(const DisplayMode& desktop)
+{
+    static constexpr DisplayMode kCommon[] = {
+        {640, 480, 0},   {800, 600, 0},   {1024, 768, 0},  {1152, 864, 0}, {1280, 720, 0},
+        {1280, 960, 0},  {1280, 1024, 0}, {1366, 768, 0},  {1600, 900, 0}, {1600, 1200, 0},
+        {1680, 1050, 0}, {1920, 1080, 0}, {1920, 1200, 0}, {2560, 1440, 0}, {3840, 2160, 0},
+    };
+    std::vector<DisplayMode> modes{desktop};
+    for (DisplayMode m : kCommon) {
+        if (m.width > desktop.width || m.height > desktop.height) continue;
+        m.refreshRate = desktop.refreshRate;
+        if (std::find(modes.begin(), modes.end(), m) == modes.end()) modes.push_back(m);
+    }
+    std::sort(modes.begin(), modes.end(), [](const DisplayMode& a, const DisplayMode& b) {
+        if (a.width != b.width) return a.width < b.width;
+        if (a.height != b.height) return a.height < b.height;
+        return a.refreshRate < b.refreshRate;
+    });
+    return modes;
+}
+
+bool ParseDisplays(const std::string& text, std::vector<Display>* displays)
+{
+    std::vector<Display> out;
+    std::string_view s = text;
+    int x = 0;
+    while (true) {
+        DisplayMode mode;
+        if (!ReadInt(&s, &mode.width) || !Expect(&s, 'x') || !ReadInt(&s, &mode.height) || !Expect(&s, '@') ||
+            !ReadInt(&s, &mode.refreshRate))
+            return false;
+        if (mode.width > 16384 || mode.height > 16384 || mode.refreshRate > 1000) return false;
+        Display d;
+        d.name = "Display " + std::to_string(out.size() + 1);
+        d.x = x;
+        d.desktop = mode;
+        d.modes = ModesFor(mode);
+        x += mode.width;
+        out.push_back(std::move(d));
+        if (s.empty()) break;
+        if (!Expect(&s, ',')) return false;
+    }
+    *displays = std::move(out);
+    return true;
+}
+
+}  // namespace umbra::host

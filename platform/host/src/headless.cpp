@@ -1,0 +1,507 @@
+// The headless backend: no window system, deterministic. Surfaces are records
+// that keep the last picture shown in them; input comes from the UMBRA_SCRIPT
+// file, one line at a time as the message loop asks for events or goes idle;
+// the clock is real or advances a fixed step per presented frame.
+#include "backends.h"
+#include "script.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace umbra::host {
+namespace {
+
+struct Surface {
+    std::string title;
+    int x = 0, y = 0, width = 0, height = 0;
+    int normalX = 0, normalY = 0, normalWidth = 0, normalHeight = 0;  // before maximise/fullscreen
+    int minWidth = 0, minHeight = 0;
+    bool visible = false, minimized = false, maximized = false, fullscreen = false;
+    std::vector<uint32_t> picture;  // last presented, BGRX
+    int pictureWidth = 0, pictureHeight = 0;
+};
+
+struct State {
+    std::vector<Display> displays;
+    bool virtualClock = false;
+    uint64_t ticks = CounterFrequency();  // starts at one second
+    uint64_t ticksPerFrame = 0;
+    std::vector<ScriptLine> script;
+    size_t next = 0;
+    int waitLeft = 0;
+    bool resizing = false;
+    std::deque<Event> events;
+    std::map<SurfaceId, Surface> surfaces;
+    std::vector<SurfaceId> stacking;  // visible surfaces, most recently focused last
+    SurfaceId focused = 0;
+    bool focusAway = false;
+    SurfaceId nextId = 1;
+    int pointerX = 0, pointerY = 0;
+    bool shift = false, control = false, alt = false;
+};
+
+std::unique_ptr<State>& TheState()
+{
+    static std::unique_ptr<State> state;
+    return state;
+}
+
+[[noreturn]] void Fail(const std::string& message)
+{
+    std::fprintf(stderr, "umbra: %s\n", message.c_str());
+    std::exit(2);
+}
+
+std::unique_ptr<State> StateFromEnvironment()
+{
+    auto s = std::make_unique<State>();
+    const char* display = std::getenv("UMBRA_DISPLAY");
+    std::string displays = display && *display ? display : "1024x768@60";
+    if (!ParseDisplays(displays, &s->displays))
+        Fail("UMBRA_DISPLAY=\"" + displays + "\" cannot be read; write it like 1024x768@60 or 1920x1080@60,1280x1024@75");
+    if (const char* clock = std::getenv("UMBRA_CLOCK"); clock && *clock && std::string(clock) != "real") {
+        std::string c = clock;
+        char* end = nullptr;
+        double ms = c.rfind("virtual:", 0) == 0 ? std::strtod(c.c_str() + 8, &end) : 0.0;
+        if (!end || *end || !(ms > 0.0) || ms > 1e6)
+            Fail("UMBRA_CLOCK=\"" + c + "\" cannot be read; write it like virtual:16.667 (milliseconds a frame) or real");
+        s->virtualClock = true;
+        s->ticksPerFrame = static_cast<uint64_t>(std::llround(ms * CounterFrequency() / 1000.0));
+    }
+    if (const char* path = std::getenv("UMBRA_SCRIPT"); path && *path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) Fail(std::string("UMBRA_SCRIPT file ") + path + " cannot be opened");
+        std::stringstream text;
+        text << in.rdbuf();
+        int bad = 0;
+        if (!ParseScript(text.str(), &s->script, &bad))
+            Fail(std::string("UMBRA_SCRIPT ") + path + " line " + std::to_string(bad) + " cannot be read");
+    }
+    return s;
+}
+
+State& S()
+{
+    auto& state = TheState();
+    if (!state) state = StateFromEnvironment();
+    return *state;
+}
+
+Surface* Find(SurfaceId id)
+{
+    auto it = S().surfaces.find(id);
+    return it == S().surfaces.end() ? nullptr : &it->second;
+}
+
+void Push(EventType type, SurfaceId surface, int width = 0, int height = 0)
+{
+    Event e;
+    e.type = type;
+    e.surface = surface;
+    e.width = width;
+    e.height = height;
+    S().events.push_back(std::move(e));
+}
+
+void Unstack(SurfaceId id)
+{
+    auto& st = S().stacking;
+    std::erase(st, id);
+}
+
+// The window manager gives focus to the top visible surface when the focused
+// one goes away.
+void Refocus()
+{
+    State& s = S();
+    SurfaceId top = s.stacking.empty() ? 0 : s.stacking.back();
+    if (top == s.focused) return;
+    s.focused = top;
+    if (top && !s.focusAway) Push(EventType::FocusGained, top);
+}
+
+void Focus(SurfaceId id)
+{
+    Unstack(id);
+    S().stacking.push_back(id);
+    Refocus();
+}
+
+void Key(int vk, bool down)
+{
+    State& s = S();
+    if (vk == 0x10 || vk == 0xA0) s.shift = down;
+    if (vk == 0x11 || vk == 0xA2) s.control = down;
+    if (vk == 0x12 || vk == 0xA4) s.alt = down;
+    Event e;
+    e.type = down ? EventType::KeyDown : EventType::KeyUp;
+    e.surface = s.focused;
+    e.key = vk;
+    s.events.push_back(e);
+    // A printable key also types its character, as a desktop's text input does.
+    bool printable = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == 0x20;
+    if (down && printable && !s.alt && !s.control) {
+        char c = static_cast<char>(vk);
+        if (vk >= 'A' && vk <= 'Z' && !s.shift) c = static_cast<char>(c - 'A' + 'a');
+        Event t;
+        t.type = EventType::Text;
+        t.surface = s.focused;
+        t.text = std::string(1, c);
+        s.events.push_back(std::move(t));
+    }
+}
+
+void Mouse(EventType type, int x, int y, int button)
+{
+    Event e;
+    e.type = type;
+    e.surface = S().focused;
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    e.clientRelative = true;
+    S().events.push_back(e);
+}
+
+void Capture(const std::string& file, int line)
+{
+    Surface* surface = Find(S().focused);
+    if (!surface || surface->picture.empty()) {
+        std::fprintf(stderr, "umbra: script line %d: no window picture to capture into %s\n", line, file.c_str());
+        return;
+    }
+    const int w = surface->pictureWidth, h = surface->pictureHeight;
+    std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+        uint32_t p = surface->picture[i];
+        rgb[i * 3 + 0] = static_cast<unsigned char>(p >> 16);
+        rgb[i * 3 + 1] = static_cast<unsigned char>(p >> 8);
+        rgb[i * 3 + 2] = static_cast<unsigned char>(p);
+    }
+    if (!stbi_write_png(file.c_str(), w, h, 3, rgb.data(), w * 3))
+        std::fprintf(stderr, "umbra: script line %d: cannot write %s\n", line, file.c_str());
+}
+
+void Resize(Surface* surface, SurfaceId id, int width, int height)
+{
+    surface->width = std::max(width, surface->minWidth);
+    surface->height = std::max(height, surface->minHeight);
+    surface->maximized = false;
+    Push(EventType::Resized, id, surface->width, surface->height);
+}
+
+void Execute(const ScriptLine& line)
+{
+    using K = ScriptLine::Kind;
+    State& s = S();
+    if (s.resizing && line.kind != K::Resize) {
+        s.resizing = false;
+        Push(EventType::ResizeEnded, s.focused);
+    }
+    Surface* focused = Find(s.focused);
+    switch (line.kind) {
+    case K::Wait: s.waitLeft = line.a; break;
+    case K::KeyDown: Key(line.a, true); break;
+    case K::KeyUp: Key(line.a, false); break;
+    case K::Key:
+        Key(line.a, true);
+        Key(line.a, false);
+        break;
+    case K::Type: {
+        Event t;
+        t.type = EventType::Text;
+        t.surface = s.focused;
+        t.text = line.text;
+        s.events.push_back(std::move(t));
+        break;
+    }
+    case K::MouseMove: Mouse(EventType::MouseMove, line.a, line.b, 0); break;
+    case K::MouseDown: Mouse(EventType::MouseDown, line.a, line.b, line.c); break;
+    case K::MouseUp: Mouse(EventType::MouseUp, line.a, line.b, line.c); break;
+    case K::Resize:
+        if (focused && !focused->fullscreen) {
+            s.resizing = true;
+            Resize(focused, s.focused, line.a, line.b);
+        }
+        break;
+    case K::Minimize:
+        if (focused && !focused->minimized) {
+            focused->minimized = true;
+            Push(EventType::Minimized, s.focused);
+        }
+        break;
+    case K::Maximize:
+        if (focused && !focused->maximized && !focused->fullscreen) {
+            const Display& d = s.displays.front();
+            if (!focused->minimized) {
+                focused->normalX = focused->x, focused->normalY = focused->y;
+                focused->normalWidth = focused->width, focused->normalHeight = focused->height;
+            }
+            focused->minimized = false;
+            focused->maximized = true;
+            focused->x = d.x, focused->y = d.y;
+            focused->width = d.desktop.width, focused->height = d.desktop.height;
+            Push(EventType::Maximized, s.focused, focused->width, focused->height);
+        }
+        break;
+    case K::Restore:
+        if (focused && (focused->minimized || focused->maximized)) {
+            if (!focused->minimized && focused->maximized) {
+                focused->x = focused->normalX, focused->y = focused->normalY;
+                focused->width = focused->normalWidth, focused->height = focused->normalHeight;
+                focused->maximized = false;
+            }
+            focused->minimized = false;
+            Push(focused->maximized ? EventType::Maximized : EventType::Restored, s.focused, focused->width,
+                 focused->height);
+        }
+        break;
+    case K::FocusLost:
+        if (!s.focusAway) {
+            s.focusAway = true;
+            s.shift = s.control = s.alt = false;
+            if (s.focused) Push(EventType::FocusLost, s.focused);
+        }
+        break;
+    case K::FocusBack:
+        if (s.focusAway) {
+            s.focusAway = false;
+            if (s.focused) Push(EventType::FocusGained, s.focused);
+        }
+        break;
+    case K::Display: {
+        Display& d = s.displays.front();
+        d.desktop = DisplayMode{line.a, line.b, line.c};
+        d.modes = ModesFor(d.desktop);
+        Push(EventType::DisplayChanged, 0);
+        break;
+    }
+    case K::Capture: Capture(line.text, line.line); break;
+    case K::Close:
+        if (s.focused) Push(EventType::CloseRequested, s.focused);
+        break;
+    }
+}
+
+bool ScriptDone() { return S().next >= S().script.size(); }
+
+// Carries out script lines until one produces an event or a wait.
+void Advance()
+{
+    State& s = S();
+    while (s.events.empty() && s.waitLeft == 0 && !ScriptDone()) Execute(s.script[s.next++]);
+    if (ScriptDone() && s.resizing) {
+        s.resizing = false;
+        Push(EventType::ResizeEnded, s.focused);
+    }
+}
+
+// After the script, the close button is pressed on whatever has focus, so that
+// a run always ends; with no window left the host asks the program to quit.
+void CloseWhenDone()
+{
+    State& s = S();
+    if (!ScriptDone() || !s.events.empty() || s.waitLeft > 0) return;
+    if (s.focused) Push(EventType::CloseRequested, s.focused);
+    else Push(EventType::Quit, 0);
+}
+
+std::vector<Display> Displays() { return S().displays; }
+
+SurfaceId CreateSurface(const char* title, int x, int y, int width, int height, bool visible)
+{
+    State& s = S();
+    SurfaceId id = s.nextId++;
+    Surface& surface = s.surfaces[id];
+    surface.title = title ? title : "";
+    surface.width = std::max(width, 1), surface.height = std::max(height, 1);
+    const Display& d = s.displays.front();
+    surface.x = x == kDefaultPosition ? d.x + std::max(0, (d.desktop.width - surface.width) / 2) : x;
+    surface.y = y == kDefaultPosition ? d.y + std::max(0, (d.desktop.height - surface.height) / 2) : y;
+    surface.visible = visible;
+    if (visible) Focus(id);
+    return id;
+}
+
+void DestroySurface(SurfaceId id)
+{
+    if (!S().surfaces.erase(id)) return;
+    Unstack(id);
+    Refocus();
+}
+
+void ShowSurface(SurfaceId id, bool visible)
+{
+    Surface* surface = Find(id);
+    if (!surface || surface->visible == visible) return;
+    surface->visible = visible;
+    if (visible) Focus(id);
+    else {
+        Unstack(id);
+        Refocus();
+    }
+}
+
+void SetSurfaceRect(SurfaceId id, int x, int y, int width, int height)
+{
+    if (Surface* surface = Find(id)) {
+        surface->x = x, surface->y = y;
+        surface->width = std::max(width, 1), surface->height = std::max(height, 1);
+    }
+}
+
+void GetSurfaceRect(SurfaceId id, int* x, int* y, int* width, int* height)
+{
+    Surface* surface = Find(id);
+    *x = surface ? surface->x : 0;
+    *y = surface ? surface->y : 0;
+    *width = surface ? surface->width : 0;
+    *height = surface ? surface->height : 0;
+}
+
+bool SetFullscreen(SurfaceId id, bool fullscreen, int display, const DisplayMode* mode)
+{
+    State& s = S();
+    Surface* surface = Find(id);
+    if (!surface || display < 0 || display >= static_cast<int>(s.displays.size())) return false;
+    if (fullscreen) {
+        const Display& d = s.displays[static_cast<size_t>(display)];
+        if (!surface->fullscreen && !surface->maximized) {
+            surface->normalX = surface->x, surface->normalY = surface->y;
+            surface->normalWidth = surface->width, surface->normalHeight = surface->height;
+        }
+        surface->fullscreen = true;
+        surface->x = d.x, surface->y = d.y;
+        surface->width = mode ? mode->width : d.desktop.width;
+        surface->height = mode ? mode->height : d.desktop.height;
+    } else if (surface->fullscreen) {
+        surface->fullscreen = false;
+        surface->x = surface->normalX, surface->y = surface->normalY;
+        surface->width = surface->normalWidth, surface->height = surface->normalHeight;
+    }
+    return true;
+}
+
+void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int pitch, bool)
+{
+    Surface* surface = Find(id);
+    if (!surface || !pixels || width <= 0 || height <= 0) return;
+    surface->pictureWidth = width;
+    surface->pictureHeight = height;
+    surface->picture.resize(static_cast<size_t>(width) * height);
+    for (int row = 0; row < height; ++row) {
+        const auto* src = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                            static_cast<ptrdiff_t>(row) * pitch);
+        std::copy(src, src + width, surface->picture.begin() + static_cast<ptrdiff_t>(row) * width);
+    }
+}
+
+bool PollEvent(Event* event)
+{
+    Advance();
+    State& s = S();
+    if (s.events.empty()) return false;
+    *event = std::move(s.events.front());
+    s.events.pop_front();
+    return true;
+}
+
+// A blocked message loop lets no idle passes go by, so a pending wait is over.
+bool WaitEvent(int)
+{
+    State& s = S();
+    Advance();
+    if (s.events.empty()) {
+        s.waitLeft = 0;
+        Advance();
+    }
+    CloseWhenDone();
+    return !s.events.empty();
+}
+
+void IdlePass()
+{
+    State& s = S();
+    if (s.waitLeft > 0) --s.waitLeft;
+    else {
+        Advance();
+        CloseWhenDone();
+    }
+}
+
+uint64_t Counter() { return S().virtualClock ? S().ticks : RealCounter(); }
+
+void SleepMs(uint32_t ms)
+{
+    if (S().virtualClock) S().ticks += static_cast<uint64_t>(ms) * CounterFrequency() / 1000;
+    else RealSleep(ms);
+}
+
+void FramePresented()
+{
+    if (S().virtualClock) S().ticks += S().ticksPerFrame;
+}
+
+Backend MakeBackend()
+{
+    Backend b;
+    b.name = "headless";
+    b.displays = Displays;
+    b.createSurface = CreateSurface;
+    b.destroySurface = DestroySurface;
+    b.setSurfaceTitle = [](SurfaceId id, const char* title) {
+        if (Surface* s = Find(id)) s->title = title ? title : "";
+    };
+    b.setSurfaceRect = SetSurfaceRect;
+    b.getSurfaceRect = GetSurfaceRect;
+    b.showSurface = ShowSurface;
+    b.setMinimumSize = [](SurfaceId id, int w, int h) {
+        if (Surface* s = Find(id)) s->minWidth = w, s->minHeight = h;
+    };
+    b.setFullscreen = SetFullscreen;
+    b.minimize = [](SurfaceId id) {
+        if (Surface* s = Find(id)) s->minimized = true;
+    };
+    b.maximize = [](SurfaceId id) {
+        if (Surface* s = Find(id)) s->maximized = true, s->minimized = false;
+    };
+    b.restore = [](SurfaceId id) {
+        if (Surface* s = Find(id)) s->maximized = false, s->minimized = false;
+    };
+    b.hasFocus = [](SurfaceId id) { return id != 0 && id == S().focused && !S().focusAway; };
+    b.present = Present;
+    b.pollEvent = PollEvent;
+    b.waitEvent = WaitEvent;
+    b.getPointer = [](int* x, int* y) { *x = S().pointerX, *y = S().pointerY; };
+    b.setPointer = [](int x, int y) { S().pointerX = x, S().pointerY = y; };
+    b.counter = Counter;
+    b.frequency = CounterFrequency;
+    b.sleepMs = SleepMs;
+    b.framePresented = FramePresented;
+    b.idlePass = IdlePass;
+    FillDefaults(&b);
+    return b;
+}
+
+}  // namespace
+
+const Backend& Headless()
+{
+    static const Backend backend = MakeBackend();
+    S();  // read the environment now, so that bad settings stop the program at start
+    return backend;
+}
+
+void ResetHeadless() { TheState().reset(); }
+
+}  // namespace umbra::host

@@ -1,0 +1,429 @@
+// The SDL2 backend: real desktop windows, each with a streaming texture that
+// the presented pictures are copied into; SDL's events become host events
+// through a key table and the window-event rules below.
+#include "backends.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cassert>
+#include <map>
+#include <unordered_map>
+
+namespace umbra::host {
+namespace {
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0, textureHeight = 0;
+    int expectWidth = -1, expectHeight = -1;  // a size we set ourselves: no Resized for it
+    bool minimized = false, maximized = false;
+    bool vsync = false;
+};
+
+std::map<SurfaceId, Window> windows;
+SurfaceId nextId = 1;
+bool resizing = false;
+uint32_t lastResizeTicks = 0;
+constexpr uint32_t kResizeQuietMs = 200;  // sizes unchanged this long end a drag
+const int* confineRect = nullptr;
+int confineStore[4];
+
+// SDL key codes to Win32 virtual keys, built once with checked inserts so that
+// a duplicate entry is caught at start rather than mapping a key twice.
+const std::unordered_map<SDL_Keycode, int>& KeyTable()
+{
+    static const std::unordered_map<SDL_Keycode, int> table = [] {
+        std::unordered_map<SDL_Keycode, int> t;
+        auto add = [&t](SDL_Keycode k, int vk) {
+            [[maybe_unused]] bool inserted = t.emplace(k, vk).second;
+            assert(inserted && "an SDL key is mapped twice");
+        };
+        for (int i = 0; i < 26; ++i) add(SDLK_a + i, 'A' + i);
+        for (int i = 0; i < 10; ++i) add(SDLK_0 + i, '0' + i);
+        const SDL_Keycode fkeys[] = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5,  SDLK_F6,
+                                     SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F12};
+        for (int i = 0; i < 12; ++i) add(fkeys[i], 0x70 + i);
+        const SDL_Keycode pad[] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3, SDLK_KP_4,
+                                   SDLK_KP_5, SDLK_KP_6, SDLK_KP_7, SDLK_KP_8, SDLK_KP_9};
+        for (int i = 0; i < 10; ++i) add(pad[i], 0x60 + i);
+        add(SDLK_BACKSPACE, 0x08), add(SDLK_TAB, 0x09), add(SDLK_RETURN, 0x0D), add(SDLK_KP_ENTER, 0x0D + 0x1000);
+        add(SDLK_LSHIFT, 0x10), add(SDLK_RSHIFT, 0x10 + 0x1000), add(SDLK_LCTRL, 0x11), add(SDLK_RCTRL, 0x11 + 0x1000);
+        add(SDLK_LALT, 0x12), add(SDLK_RALT, 0x12 + 0x1000), add(SDLK_PAUSE, 0x13), add(SDLK_CAPSLOCK, 0x14);
+        add(SDLK_ESCAPE, 0x1B), add(SDLK_SPACE, 0x20), add(SDLK_PAGEUP, 0x21), add(SDLK_PAGEDOWN, 0x22);
+        add(SDLK_END, 0x23), add(SDLK_HOME, 0x24), add(SDLK_LEFT, 0x25), add(SDLK_UP, 0x26);
+        add(SDLK_RIGHT, 0x27), add(SDLK_DOWN, 0x28), add(SDLK_PRINTSCREEN, 0x2C), add(SDLK_INSERT, 0x2D);
+        add(SDLK_DELETE, 0x2E), add(SDLK_KP_MULTIPLY, 0x6A), add(SDLK_KP_PLUS, 0x6B), add(SDLK_KP_MINUS, 0x6D);
+        add(SDLK_KP_PERIOD, 0x6E), add(SDLK_KP_DIVIDE, 0x6F), add(SDLK_SEMICOLON, 0xBA), add(SDLK_EQUALS, 0xBB);
+        add(SDLK_COMMA, 0xBC), add(SDLK_MINUS, 0xBD), add(SDLK_PERIOD, 0xBE), add(SDLK_SLASH, 0xBF);
+        add(SDLK_BACKQUOTE, 0xC0), add(SDLK_LEFTBRACKET, 0xDB), add(SDLK_BACKSLASH, 0xDC);
+        add(SDLK_RIGHTBRACKET, 0xDD), add(SDLK_QUOTE, 0xDE);
+        return t;
+    }();
+    return table;
+}
+
+// Right-hand and keypad duplicates are marked with 0x1000 in the table so that
+// every SDL key has its own entry; they mean the same virtual key.
+int VirtualKey(SDL_Keycode key)
+{
+    auto it = KeyTable().find(key);
+    return it == KeyTable().end() ? 0 : (it->second & 0xFFF);
+}
+
+SurfaceId IdOf(uint32_t sdlWindowId)
+{
+    for (auto& [id, w] : windows)
+        if (SDL_GetWindowID(w.window) == sdlWindowId) return id;
+    return 0;
+}
+
+Window* Find(SurfaceId id)
+{
+    auto it = windows.find(id);
+    return it == windows.end() ? nullptr : &it->second;
+}
+
+// UTF-8 text to the 8-bit code page; characters outside Latin-1 become '?'.
+std::string ToAnsi(const char* utf8)
+{
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p) {
+        uint32_t c = *p++;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        c &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
+        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) c = (c << 6) | (*p++ & 0x3F);
+        out.push_back(c < 256 ? static_cast<char>(c) : '?');
+    }
+    return out;
+}
+
+std::vector<Display> Displays()
+{
+    std::vector<Display> out;
+    int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        Display d;
+        const char* name = SDL_GetDisplayName(i);
+        d.name = name ? name : "Display " + std::to_string(i + 1);
+        SDL_Rect bounds{};
+        SDL_GetDisplayBounds(i, &bounds);
+        d.x = bounds.x, d.y = bounds.y;
+        SDL_DisplayMode m{};
+        SDL_GetDesktopDisplayMode(i, &m);
+        d.desktop = {m.w, m.h, m.refresh_rate};
+        d.modes = ModesFor(d.desktop);
+        for (int k = 0, n = SDL_GetNumDisplayModes(i); k < n; ++k) {
+            if (SDL_GetDisplayMode(i, k, &m) != 0 || SDL_BITSPERPIXEL(m.format) < 24) continue;
+            DisplayMode mode{m.w, m.h, m.refresh_rate};
+            if (std::find(d.modes.begin(), d.modes.end(), mode) == d.modes.end()) d.modes.push_back(mode);
+        }
+        std::sort(d.modes.begin(), d.modes.end(), [](const DisplayMode& a, const DisplayMode& b) {
+            if (a.width != b.width) return a.width < b.width;
+            if (a.height != b.height) return a.height < b.height;
+            return a.refreshRate < b.refreshRate;
+        });
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+SurfaceId CreateSurface(const char* title, int x, int y, int width, int height, bool visible)
+{
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    int px = x == kDefaultPosition ? SDL_WINDOWPOS_CENTERED : x;
+    int py = y == kDefaultPosition ? SDL_WINDOWPOS_CENTERED : y;
+    SDL_Window* window = SDL_CreateWindow(title, px, py, std::max(width, 1), std::max(height, 1), flags);
+    if (!window) return 0;
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        SDL_DestroyWindow(window);
+        return 0;
+    }
+    SurfaceId id = nextId++;
+    Window& w = windows[id];
+    w.window = window;
+    w.renderer = renderer;
+    w.expectWidth = width, w.expectHeight = height;
+    return id;
+}
+
+void DestroySurface(SurfaceId id)
+{
+    Window* w = Find(id);
+    if (!w) return;
+    if (w->texture) SDL_DestroyTexture(w->texture);
+    SDL_DestroyRenderer(w->renderer);
+    SDL_DestroyWindow(w->window);
+    windows.erase(id);
+}
+
+void SetSurfaceRect(SurfaceId id, int x, int y, int width, int height)
+{
+    Window* w = Find(id);
+    if (!w) return;
+    int cw = 0, ch = 0;
+    SDL_GetWindowSize(w->window, &cw, &ch);
+    if (cw != width || ch != height) {
+        w->expectWidth = width, w->expectHeight = height;
+        SDL_SetWindowSize(w->window, std::max(width, 1), std::max(height, 1));
+    }
+    SDL_SetWindowPosition(w->window, x, y);
+}
+
+void GetSurfaceRect(SurfaceId id, int* x, int* y, int* width, int* height)
+{
+    *x = *y = *width = *height = 0;
+    if (Window* w = Find(id)) {
+        SDL_GetWindowPosition(w->window, x, y);
+        SDL_GetWindowSize(w->window, width, height);
+    }
+}
+
+bool SetFullscreen(SurfaceId id, bool fullscreen, int display, const DisplayMode* mode)
+{
+    Window* w = Find(id);
+    if (!w) return false;
+    if (!fullscreen) return SDL_SetWindowFullscreen(w->window, 0) == 0;
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+    SDL_SetWindowPosition(w->window, bounds.x, bounds.y);
+    SDL_DisplayMode desktop{};
+    SDL_GetDesktopDisplayMode(display, &desktop);
+    if (!mode || (mode->width == desktop.w && mode->height == desktop.h))
+        return SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    SDL_DisplayMode want{desktop.format, mode->width, mode->height, mode->refreshRate, nullptr}, got{};
+    if (!SDL_GetClosestDisplayMode(display, &want, &got)) return false;
+    SDL_SetWindowDisplayMode(w->window, &got);
+    return SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int pitch, bool vsync)
+{
+    Window* w = Find(id);
+    if (!w || !pixels || width <= 0 || height <= 0) return;
+    if (!w->texture || w->textureWidth != width || w->textureHeight != height) {
+        if (w->texture) SDL_DestroyTexture(w->texture);
+        w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        w->textureWidth = width, w->textureHeight = height;
+        if (!w->texture) return;
+    }
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    if (w->vsync != vsync) {
+        SDL_RenderSetVSync(w->renderer, vsync ? 1 : 0);
+        w->vsync = vsync;
+    }
+#endif
+    SDL_UpdateTexture(w->texture, nullptr, pixels, pitch);
+    SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+    SDL_RenderPresent(w->renderer);
+}
+
+bool Translate(const SDL_Event& e, Event* out)
+{
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        out->type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+        out->surface = IdOf(e.key.windowID);
+        out->key = VirtualKey(e.key.keysym.sym);
+        out->repeat = e.key.repeat != 0;
+        return out->key != 0;
+    case SDL_TEXTINPUT:
+        out->type = EventType::Text;
+        out->surface = IdOf(e.text.windowID);
+        out->text = ToAnsi(e.text.text);
+        return true;
+    case SDL_MOUSEMOTION:
+        out->type = EventType::MouseMove;
+        out->surface = IdOf(e.motion.windowID);
+        out->x = e.motion.x, out->y = e.motion.y;
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        out->type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
+        out->surface = IdOf(e.button.windowID);
+        out->x = e.button.x, out->y = e.button.y;
+        out->button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+        return true;
+    case SDL_MOUSEWHEEL:
+        out->type = EventType::MouseWheel;
+        out->surface = IdOf(e.wheel.windowID);
+        out->wheel = e.wheel.y;
+        return true;
+    case SDL_DISPLAYEVENT: out->type = EventType::DisplayChanged; return true;
+    case SDL_WINDOWEVENT: break;
+    default: return false;
+    }
+    SurfaceId id = IdOf(e.window.windowID);
+    Window* w = Find(id);
+    if (!w) return false;
+    out->surface = id;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w->window, &width, &height);
+    out->width = width, out->height = height;
+    switch (e.window.event) {
+    case SDL_WINDOWEVENT_CLOSE: out->type = EventType::CloseRequested; return true;
+    case SDL_WINDOWEVENT_EXPOSED: out->type = EventType::Exposed; return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: out->type = EventType::FocusGained; return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST: out->type = EventType::FocusLost; return true;
+    case SDL_WINDOWEVENT_MOVED:
+        out->type = EventType::Moved;
+        out->x = e.window.data1, out->y = e.window.data2;
+        return true;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (w->minimized) return false;
+        w->minimized = true;
+        out->type = EventType::Minimized;
+        return true;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        if (w->maximized) return false;
+        w->maximized = true, w->minimized = false;
+        out->type = EventType::Maximized;
+        return true;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (!w->minimized && !w->maximized) return false;
+        w->minimized = false;
+        w->maximized = (SDL_GetWindowFlags(w->window) & SDL_WINDOW_MAXIMIZED) != 0;
+        out->type = w->maximized ? EventType::Maximized : EventType::Restored;
+        return true;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        Uint32 flags = SDL_GetWindowFlags(w->window);
+        if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN)) return false;
+        if ((flags & SDL_WINDOW_MAXIMIZED) && !w->maximized) {
+            w->maximized = true;
+            out->type = EventType::Maximized;
+            return true;
+        }
+        if (width == w->expectWidth && height == w->expectHeight) {
+            w->expectWidth = w->expectHeight = -1;
+            return false;
+        }
+        if (w->maximized) return false;
+        resizing = true;
+        lastResizeTicks = SDL_GetTicks();
+        out->type = EventType::Resized;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool ResizeEnded(Event* event)
+{
+    if (!resizing || SDL_GetTicks() - lastResizeTicks < kResizeQuietMs) return false;
+    resizing = false;
+    *event = Event{};
+    event->type = EventType::ResizeEnded;
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    event->surface = focus ? IdOf(SDL_GetWindowID(focus)) : 0;
+    return true;
+}
+
+bool PollEvent(Event* event)
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        *event = Event{};
+        if (Translate(e, event)) return true;
+    }
+    return ResizeEnded(event);
+}
+
+bool WaitEvent(int timeoutMs)
+{
+    if (resizing) {
+        int left = static_cast<int>(kResizeQuietMs) - static_cast<int>(SDL_GetTicks() - lastResizeTicks);
+        timeoutMs = timeoutMs < 0 ? std::max(left, 1) : std::min(timeoutMs, std::max(left, 1));
+    }
+    bool got = timeoutMs < 0 ? SDL_WaitEvent(nullptr) == 1 : SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
+    return got || (resizing && SDL_GetTicks() - lastResizeTicks >= kResizeQuietMs);
+}
+
+void ConfinePointer(const int* rect)
+{
+    confineRect = nullptr;
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    for (auto& [id, w] : windows) {
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+        SDL_SetWindowMouseRect(w.window, nullptr);
+#endif
+        SDL_SetWindowGrab(w.window, SDL_FALSE);
+    }
+    if (!rect || !focus) return;
+    std::copy(rect, rect + 4, confineStore);
+    confineRect = confineStore;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(focus, &wx, &wy);
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    SDL_Rect r{rect[0] - wx, rect[1] - wy, rect[2] - rect[0], rect[3] - rect[1]};
+    SDL_SetWindowMouseRect(focus, &r);
+#endif
+    SDL_SetWindowGrab(focus, SDL_TRUE);
+}
+
+}  // namespace
+
+bool OpenSdl(Backend* b, std::string* error)
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        *error = std::string("no display was found (") + SDL_GetError() +
+                 "). Set DISPLAY to an X display (or WAYLAND_DISPLAY), or run it without one with UMBRA_HOST=headless.";
+        return false;
+    }
+    SDL_StartTextInput();
+    b->name = "sdl";
+    b->displays = Displays;
+    b->createSurface = CreateSurface;
+    b->destroySurface = DestroySurface;
+    b->setSurfaceTitle = [](SurfaceId id, const char* title) {
+        if (Window* w = Find(id)) SDL_SetWindowTitle(w->window, title ? title : "");
+    };
+    b->setSurfaceRect = SetSurfaceRect;
+    b->getSurfaceRect = GetSurfaceRect;
+    b->showSurface = [](SurfaceId id, bool visible) {
+        if (Window* w = Find(id)) visible ? SDL_ShowWindow(w->window) : SDL_HideWindow(w->window);
+    };
+    b->setMinimumSize = [](SurfaceId id, int width, int height) {
+        if (Window* w = Find(id)) SDL_SetWindowMinimumSize(w->window, std::max(width, 1), std::max(height, 1));
+    };
+    b->setResizable = [](SurfaceId id, bool on) {
+        if (Window* w = Find(id)) SDL_SetWindowResizable(w->window, on ? SDL_TRUE : SDL_FALSE);
+    };
+    b->setBordered = [](SurfaceId id, bool on) {
+        if (Window* w = Find(id)) SDL_SetWindowBordered(w->window, on ? SDL_TRUE : SDL_FALSE);
+    };
+    b->setFullscreen = SetFullscreen;
+    b->minimize = [](SurfaceId id) {
+        if (Window* w = Find(id)) SDL_MinimizeWindow(w->window);
+    };
+    b->maximize = [](SurfaceId id) {
+        if (Window* w = Find(id)) SDL_MaximizeWindow(w->window);
+    };
+    b->restore = [](SurfaceId id) {
+        if (Window* w = Find(id)) SDL_RestoreWindow(w->window);
+    };
+    b->hasFocus = [](SurfaceId id) {
+        Window* w = Find(id);
+        return w && (SDL_GetWindowFlags(w->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    };
+    b->present = Present;
+    b->pollEvent = PollEvent;
+    b->waitEvent = WaitEvent;
+    b->showPointer = [](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); };
+    b->confinePointer = ConfinePointer;
+    b->getPointer = [](int* x, int* y) { SDL_GetGlobalMouseState(x, y); };
+    b->setPointer = [](int x, int y) { SDL_WarpMouseGlobal(x, y); };
+    b->counter = RealCounter;
+    b->frequency = CounterFrequency;
+    b->sleepMs = RealSleep;
+    return true;
+}
+
+}  // namespace umbra::host

@@ -1,0 +1,144 @@
+// The headless host: display lists, the virtual clock, and the script reader.
+#include "umbra/host.h"
+#include "script.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace umbra::host {
+namespace {
+
+TEST(Displays, ParseListsAndRejectsMalformedText)
+{
+    std::vector<Display> d;
+    ASSERT_TRUE(ParseDisplays("1920x1080@60,1280x1024@75", &d));
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].desktop, (DisplayMode{1920, 1080, 60}));
+    EXPECT_EQ(d[1].desktop, (DisplayMode{1280, 1024, 75}));
+    EXPECT_EQ(d[1].x, 1920);  // side by side
+    // Modes hold the desktop and common sizes no larger than it, at its rate.
+    bool has640 = false;
+    for (const DisplayMode& m : d[1].modes) {
+        EXPECT_LE(m.width, 1280);
+        EXPECT_LE(m.height, 1024);
+        EXPECT_EQ(m.refreshRate, 75);
+        has640 |= m.width == 640 && m.height == 480;
+    }
+    EXPECT_TRUE(has640);
+
+    for (const char* bad : {"", "1024x768", "1024x768@", "x768@60", "1024x768@60,", "1024*768@60", "0x768@60",
+                            "1024x768@60junk", "-5x768@60", "99999x768@60"})
+        EXPECT_FALSE(ParseDisplays(bad, &d)) << bad;
+}
+
+struct HeadlessHost : ::testing::Test {
+    void Use(const char* clock)
+    {
+        setenv("UMBRA_HOST", "headless", 1);
+        if (clock) setenv("UMBRA_CLOCK", clock, 1);
+        else unsetenv("UMBRA_CLOCK");
+        unsetenv("UMBRA_SCRIPT");
+        unsetenv("UMBRA_DISPLAY");
+        Override(nullptr);
+    }
+    ~HeadlessHost() override { Override(nullptr); }
+};
+
+TEST_F(HeadlessHost, VirtualClockStepsPerFrameAndSleepAdvancesItAtOnce)
+{
+    Use("virtual:16.667");
+    const Backend& host = Current();
+    ASSERT_TRUE(Available());
+    EXPECT_STREQ(host.name, "headless");
+    uint64_t t0 = host.counter();
+    EXPECT_EQ(host.counter(), t0);  // stands still between frames
+    host.framePresented();
+    EXPECT_EQ(host.counter() - t0, host.frequency() * 16667 / 1000000);
+    host.sleepMs(100);
+    EXPECT_EQ(host.counter() - t0, host.frequency() * 16667 / 1000000 + host.frequency() / 10);
+}
+
+TEST_F(HeadlessHost, RealClockMovesOnItsOwn)
+{
+    Use(nullptr);
+    const Backend& host = Current();
+    uint64_t t0 = host.counter();
+    host.sleepMs(2);
+    EXPECT_GT(host.counter(), t0);
+}
+
+TEST_F(HeadlessHost, DefaultDisplayIs1024x768At60)
+{
+    Use(nullptr);
+    std::vector<Display> d = Current().displays();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].desktop, (DisplayMode{1024, 768, 60}));
+}
+
+TEST(Script, ReadsEveryKindOfLine)
+{
+    using K = ScriptLine::Kind;
+    std::vector<ScriptLine> lines;
+    int bad = 0;
+    ASSERT_TRUE(ParseScript("# comment\n"
+                            "wait 3\n"
+                            "key down VK_MENU\n"
+                            "key up VK_MENU   # trailing comment\n"
+                            "key x\n"
+                            "type Hello there\n"
+                            "mouse move 10 20\n"
+                            "mouse down right 1 2\r\n"
+                            "mouse up left 3 4\n"
+                            "\n"
+                            "resize 640 480\nminimize\nmaximize\nrestore\nfocus lost\nfocus back\n"
+                            "display 800 600 75\ncapture out.png\nclose",
+                            &lines, &bad));
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_EQ(lines[0].kind, K::Wait);
+    EXPECT_EQ(lines[0].a, 3);
+    EXPECT_EQ(lines[0].line, 2);
+    EXPECT_EQ(lines[1].kind, K::KeyDown);
+    EXPECT_EQ(lines[1].a, 0x12);
+    EXPECT_EQ(lines[3].kind, K::Key);
+    EXPECT_EQ(lines[3].a, 'X');
+    EXPECT_EQ(lines[4].text, "Hello there");
+    EXPECT_EQ(lines[6].kind, K::MouseDown);
+    EXPECT_EQ(lines[6].c, 1);
+    EXPECT_EQ(lines[14].c, 75);
+    EXPECT_EQ(lines[15].text, "out.png");
+    EXPECT_EQ(lines[16].kind, K::Close);
+}
+
+TEST(Script, ReportsTheFirstUnreadableLine)
+{
+    const struct {
+        const char* text;
+        int line;
+    } cases[] = {
+        {"wait\n", 1},          {"wait 1\nwait x\n", 2},   {"key down VK_NOPE", 1}, {"key sideways A", 1},
+        {"mouse down 1 2", 1},  {"mouse move 1", 1},       {"resize 0 10", 1},      {"focus around", 1},
+        {"display 800 600", 1}, {"capture", 1},            {"close now", 1},        {"jump", 1},
+        {"type", 1},            {"\n\n# ok\nminimize 2", 4}, {"wait -1", 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<ScriptLine> lines;
+        int bad = 0;
+        EXPECT_FALSE(ParseScript(c.text, &lines, &bad)) << c.text;
+        EXPECT_EQ(bad, c.line) << c.text;
+    }
+}
+
+TEST(Script, KnowsKeyNamesLettersAndDigits)
+{
+    EXPECT_EQ(VirtualKeyByName("VK_F2"), 0x71);
+    EXPECT_EQ(VirtualKeyByName("VK_ESCAPE"), 0x1B);
+    EXPECT_EQ(VirtualKeyByName("VK_RETURN"), 0x0D);
+    EXPECT_EQ(VirtualKeyByName("a"), 'A');
+    EXPECT_EQ(VirtualKeyByName("7"), '7');
+    EXPECT_EQ(VirtualKeyByName("VK_"), 0);
+    EXPECT_EQ(VirtualKeyByName("!"), 0);
+}
+
+}  // namespace
+}  // namespace umbra::host
