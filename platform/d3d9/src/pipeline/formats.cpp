@@ -1,0 +1,148 @@
+// Pixel formats of the renderer: sizes and conversions of stored pixels.
+#include "formats.h"
+
+namespace umbra::d3d9 {
+
+UINT BytesPerPixel(D3DFORMAT format) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8:
+    case D3DFMT_D32:
+        return 4;
+    case D3DFMT_R8G8B8:
+        return 3;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+    case D3DFMT_A8L8:
+    case D3DFMT_D16:
+    case D3DFMT_D16_LOCKABLE:
+        return 2;
+    case D3DFMT_L8:
+    case D3DFMT_A8:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+DepthLayout DepthLayoutOf(D3DFORMAT format) {
+    switch (format) {
+    case D3DFMT_D16:
+    case D3DFMT_D16_LOCKABLE:
+        return {2, 16, 0, 0};
+    case D3DFMT_D24X8:
+        return {4, 24, 8, 0};
+    case D3DFMT_D24S8:
+        return {4, 24, 8, 8};
+    case D3DFMT_D32:
+        return {4, 32, 0, 0};
+    default:
+        return {};
+    }
+}
+
+bool IsColorTargetFormat(D3DFORMAT format) {
+    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8 || format == D3DFMT_R5G6B5;
+}
+
+bool TargetHasAlpha(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8; }
+
+static uint32_t Expand(uint32_t v, unsigned bits) {
+    // Replicating the high bits maps the largest value to 255 exactly.
+    uint32_t x = v << (8 - bits);
+    return x | (x >> bits);
+}
+
+uint32_t ReadTargetPixel(D3DFORMAT format, const uint8_t* pixel) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        return *reinterpret_cast<const uint32_t*>(pixel);
+    case D3DFMT_X8R8G8B8:
+        return *reinterpret_cast<const uint32_t*>(pixel) | 0xFF000000u;
+    case D3DFMT_R5G6B5: {
+        uint32_t p = *reinterpret_cast<const uint16_t*>(pixel);
+        return 0xFF000000u | (Expand(p >> 11, 5) << 16) | (Expand((p >> 5) & 63, 6) << 8) | Expand(p & 31, 5);
+    }
+    default:
+        return 0;
+    }
+}
+
+void WriteTargetPixel(D3DFORMAT format, uint8_t* pixel, uint32_t argb) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        *reinterpret_cast<uint32_t*>(pixel) = argb;
+        break;
+    case D3DFMT_X8R8G8B8:
+        *reinterpret_cast<uint32_t*>(pixel) = argb | 0xFF000000u;
+        break;
+    case D3DFMT_R5G6B5: {
+        uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+        // Round to the nearest representable level.
+        r = (r * 31 + 127) / 255;
+        g = (g * 63 + 127) / 255;
+        b = (b * 31 + 127) / 255;
+        *reinterpret_cast<uint16_t*>(pixel) = uint16_t((r << 11) | (g << 5) | b);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+Color4 DecodeTexel(D3DFORMAT format, const uint8_t* texel) {
+    constexpr float k8 = 1.0f / 255.0f;
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        return ColorFromArgb(*reinterpret_cast<const uint32_t*>(texel));
+    case D3DFMT_X8R8G8B8:
+        return ColorFromArgb(*reinterpret_cast<const uint32_t*>(texel) | 0xFF000000u);
+    case D3DFMT_A8B8G8R8: {
+        uint32_t p = *reinterpret_cast<const uint32_t*>(texel);
+        return {float(p & 0xFF) * k8, float((p >> 8) & 0xFF) * k8, float((p >> 16) & 0xFF) * k8, float(p >> 24) * k8};
+    }
+    case D3DFMT_X8B8G8R8: {
+        uint32_t p = *reinterpret_cast<const uint32_t*>(texel);
+        return {float(p & 0xFF) * k8, float((p >> 8) & 0xFF) * k8, float((p >> 16) & 0xFF) * k8, 1.0f};
+    }
+    case D3DFMT_R8G8B8:
+        return {float(texel[2]) * k8, float(texel[1]) * k8, float(texel[0]) * k8, 1.0f};
+    case D3DFMT_R5G6B5: {
+        uint32_t p = *reinterpret_cast<const uint16_t*>(texel);
+        return {float(p >> 11) / 31.0f, float((p >> 5) & 63) / 63.0f, float(p & 31) / 31.0f, 1.0f};
+    }
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: {
+        uint32_t p = *reinterpret_cast<const uint16_t*>(texel);
+        float a = format == D3DFMT_X1R5G5B5 ? 1.0f : float(p >> 15);
+        return {float((p >> 10) & 31) / 31.0f, float((p >> 5) & 31) / 31.0f, float(p & 31) / 31.0f, a};
+    }
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4: {
+        uint32_t p = *reinterpret_cast<const uint16_t*>(texel);
+        float a = format == D3DFMT_X4R4G4B4 ? 1.0f : float(p >> 12) / 15.0f;
+        return {float((p >> 8) & 15) / 15.0f, float((p >> 4) & 15) / 15.0f, float(p & 15) / 15.0f, a};
+    }
+    case D3DFMT_A8L8: {
+        float l = float(texel[0]) * k8;
+        return {l, l, l, float(texel[1]) * k8};
+    }
+    case D3DFMT_L8: {
+        float l = float(texel[0]) * k8;
+        return {l, l, l, 1.0f};
+    }
+    case D3DFMT_A8:
+        return {0.0f, 0.0f, 0.0f, float(texel[0]) * k8};
+    default:
+        return {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+}
+
+}  // namespace umbra::d3d9

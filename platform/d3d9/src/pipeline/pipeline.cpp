@@ -1,0 +1,115 @@
+// The renderer behind the seam: records clears and draws into a frame of
+// binned commands and renders the frame's tiles on the worker pool at Flush.
+#include "pipeline.h"
+
+#include "formats.h"
+#include "frame.h"
+#include "geometry.h"
+#include "raster.h"
+#include "worker_pool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace umbra::d3d9 {
+
+class Renderer {
+public:
+    explicit Renderer(unsigned threads) : pool_(std::max(1u, threads)) {}
+
+    unsigned ThreadCount() const { return pool_.ThreadCount(); }
+
+    void SetTargets(std::shared_ptr<SurfaceStorage> color, std::shared_ptr<SurfaceStorage> depth) {
+        Flush();
+        color_ = std::move(color);
+        depth_ = std::move(depth);
+        int w = 0, h = 0;
+        if (color_) {
+            w = int(color_->width);
+            h = int(color_->height);
+        } else if (depth_) {
+            w = int(depth_->width);
+            h = int(depth_->height);
+        }
+        frame_.Reset(w, h);
+    }
+
+    void Clear(std::span<const D3DRECT> rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil,
+               const D3DVIEWPORT9& viewport, const RECT* scissor) {
+        if (!color_) flags &= ~DWORD(D3DCLEAR_TARGET);
+        if (!depth_) flags &= ~DWORD(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+        if (!flags) return;
+        // A clear is limited to the viewport (and the scissor rectangle when
+        // the scissor test is on), then to each given rectangle.
+        int bx0 = int(viewport.X), by0 = int(viewport.Y);
+        int bx1 = int(std::min<uint64_t>(uint64_t(viewport.X) + viewport.Width, uint64_t(frame_.width)));
+        int by1 = int(std::min<uint64_t>(uint64_t(viewport.Y) + viewport.Height, uint64_t(frame_.height)));
+        if (scissor) {
+            bx0 = std::max(bx0, int(scissor->left));
+            by0 = std::max(by0, int(scissor->top));
+            bx1 = std::min(bx1, int(scissor->right));
+            by1 = std::min(by1, int(scissor->bottom));
+        }
+        ClearCommand c{bx0, by0, bx1, by1, flags, color, double(z), stencil};
+        if (rects.empty()) {
+            frame_.AddClear(c);
+            return;
+        }
+        for (const D3DRECT& r : rects) {
+            ClearCommand rc = c;
+            rc.x0 = std::max(bx0, int(r.x1));
+            rc.y0 = std::max(by0, int(r.y1));
+            rc.x1 = std::min(bx1, int(r.x2));
+            rc.y1 = std::min(by1, int(r.y2));
+            frame_.AddClear(rc);
+        }
+    }
+
+    HRESULT Draw(const PipelineState& state, const DrawInput& input) {
+        if (frame_.width == 0) return S_OK;
+        return RecordDraw(state, input, color_.get(), depth_.get(), frame_);
+    }
+
+    void Flush() {
+        if (frame_.Empty()) return;
+        RenderTargets targets{color_.get(), depth_.get()};
+        pool_.Run(unsigned(frame_.tiles.size()), [&](unsigned tile) { RenderTile(frame_, tile, targets); });
+        frame_.Reset(frame_.width, frame_.height);
+    }
+
+private:
+    WorkerPool pool_;
+    std::shared_ptr<SurfaceStorage> color_, depth_;
+    Frame frame_;
+};
+
+Pipeline::Pipeline(unsigned threadCount) : renderer_(std::make_unique<Renderer>(threadCount)) {}
+Pipeline::~Pipeline() = default;
+
+unsigned Pipeline::ThreadCount() const { return renderer_->ThreadCount(); }
+
+void Pipeline::SetTargets(std::shared_ptr<SurfaceStorage> color, std::shared_ptr<SurfaceStorage> depthStencil) {
+    renderer_->SetTargets(std::move(color), std::move(depthStencil));
+}
+
+void Pipeline::Clear(std::span<const D3DRECT> rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil,
+                     const D3DVIEWPORT9& viewport, const RECT* scissor) {
+    renderer_->Clear(rects, flags, color, z, stencil, viewport, scissor);
+}
+
+HRESULT Pipeline::Draw(const PipelineState& state, const DrawInput& input) { return renderer_->Draw(state, input); }
+
+void Pipeline::Flush() { renderer_->Flush(); }
+
+unsigned DefaultHalThreadCount() {
+    if (const char* env = std::getenv("UMBRA_THREADS")) {
+        char* end = nullptr;
+        long n = std::strtol(env, &end, 10);
+        if (end != env && *end == '\0' && n >= 1) return unsigned(std::min(n, 256L));
+    }
+    unsigned n = std::thread::hardware_concurrency();
+    return n ? n : 1;
+}
+
+}  // namespace umbra::d3d9

@@ -1,0 +1,16 @@
+// Rendering of one screen tile: its clears and triangles, in recording order,
+// straight into the target surfaces (tiles never share a pixel).
+#pragma once
+
+#include "frame.h"
+
+namespace umbra::d3d9 {
+
+struct RenderTargets {
+    SurfaceStorage* color = nullptr;
+    SurfaceStorage* depth = nullptr;
+};
+
+void RenderTile(const Frame& frame, unsigned tile, const RenderTargets& targets);
+
+}  // namespace umbra::d3d9
