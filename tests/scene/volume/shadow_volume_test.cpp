@@ -3,8 +3,11 @@
 // past its array.
 #include "cshadowvolume.h"
 
+#include "../recording_device.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -232,4 +235,46 @@ TEST(ShadowVolume, ClearIsRepeatable)
     volume.Clear();
     EXPECT_EQ(volume.NumFaces(), 0u);
     EXPECT_EQ(volume.Vertices(), nullptr);
+}
+
+// Build reads the mesh through a copy with positions and normals only, whatever
+// the mesh's own layout, and Draw sends the whole list in one call from memory.
+TEST(ShadowVolume, BuildsFromAMeshCopyAndDrawsInOneCall)
+{
+    struct PosNormTex {
+        Point p;
+        float n[3], uv[2];
+    };
+    auto* device = new scene_test::RecordingDevice;
+    const Mesh box = SplitBox();
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3DXCreateMeshFVF(box.Faces(), static_cast<DWORD>(box.points.size()), D3DXMESH_SYSTEMMEM,
+                                D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, device, &mesh),
+              S_OK);
+    PosNormTex* v = nullptr;
+    mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&v));
+    for (size_t i = 0; i < box.points.size(); ++i)
+        v[i] = {box.points[i], {0, 0, 0}, {0, 0}};
+    mesh->UnlockVertexBuffer();
+    WORD* indices = nullptr;
+    mesh->LockIndexBuffer(0, reinterpret_cast<void**>(&indices));
+    std::copy(box.indices.begin(), box.indices.end(), indices);
+    mesh->UnlockIndexBuffer();
+
+    CShadowVolume volume;
+    EXPECT_EQ(volume.Build(device, mesh), S_OK);
+    mesh->Release();
+    EXPECT_EQ(volume.NumFaces(), 48u);
+
+    volume.Draw(device);
+    ASSERT_EQ(device->unindexed.size(), 1u);
+    const scene_test::UnindexedDraw& draw = device->unindexed[0];
+    EXPECT_EQ(draw.type, D3DPT_TRIANGLELIST);
+    EXPECT_EQ(draw.primitives, 48u);
+    EXPECT_EQ(draw.userData, volume.Vertices());
+    EXPECT_EQ(draw.stride, 24u);
+    EXPECT_EQ(draw.fvf, static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_NORMAL));
+
+    volume.Clear();
+    EXPECT_EQ(device->Release(), 0u) << "the mesh copy still holds the device";
 }
