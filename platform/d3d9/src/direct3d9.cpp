@@ -3,6 +3,7 @@
 // back buffers, D16/D24X8/D24S8/D32 depth, no multisampling).
 #include "direct3d9.h"
 
+#include "device.h"
 #include "format.h"
 
 #include <new>
@@ -160,10 +161,8 @@ HRESULT Direct3D9::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocus
     if (!ppReturnedDeviceInterface) return D3DERR_INVALIDCALL;
     *ppReturnedDeviceInterface = nullptr;
     if (HRESULT hr = CheckAdapterAndType(Adapter, DeviceType); FAILED(hr)) return hr;
-    (void)hFocusWindow;
-    (void)BehaviorFlags;
-    (void)pPresentationParameters;
-    return D3DERR_NOTAVAILABLE;
+    return Direct3DDevice9::Create(this, Adapter, DeviceType, hFocusWindow, BehaviorFlags, pPresentationParameters,
+                                   ppReturnedDeviceInterface);
 }
 
 // Internal methods

@@ -1,0 +1,43 @@
+// The bytes of a vertex or index buffer and their Lock/Unlock rules, shared by
+// both buffer interfaces. The renderer copies what a draw reads during the
+// draw call, so a lock never has to wait for it, and DISCARD can hand back
+// the same memory.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace umbra::d3d9 {
+
+class BufferMemory {
+public:
+    explicit BufferMemory(UINT size) : bytes_(size, 0) {}
+
+    HRESULT Lock(UINT offset, UINT size, void** data) {
+        if (!data) return D3DERR_INVALIDCALL;
+        *data = nullptr;
+        // DISCARD and NOOVERWRITE need no work here: the renderer never reads
+        // a buffer after its draw call returned. Size 0 means to the end.
+        if (offset > bytes_.size() || (size && size > bytes_.size() - offset)) return D3DERR_INVALIDCALL;
+        ++locks_;
+        *data = bytes_.data() + offset;
+        return D3D_OK;
+    }
+
+    HRESULT Unlock() {
+        if (locks_ == 0) return D3DERR_INVALIDCALL;
+        --locks_;
+        return D3D_OK;
+    }
+
+    const uint8_t* Data() const { return bytes_.data(); }
+    UINT Size() const { return UINT(bytes_.size()); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    UINT locks_ = 0;  // buffer locks nest
+};
+
+}  // namespace umbra::d3d9

@@ -1,0 +1,579 @@
+// IDirect3DDevice9, its life: creation and validation of the present
+// parameters, reference counting, resource creation, presentation with the
+// device cursor, Reset and the lost-device rules.
+//
+// Lost devices: a fullscreen device whose focus window loses the focus or is
+// minimised becomes LOST (Present answers DEVICELOST); once the window is back
+// it is NOT_RESET until a Reset succeeds. A change of the desktop mode makes a
+// windowed device NOT_RESET.
+#include "device.h"
+
+#include "adapter.h"
+#include "direct3d9.h"
+#include "format.h"
+#include "index_buffer.h"
+#include "state_block.h"
+#include "texture.h"
+#include "vertex_buffer.h"
+#include "vertex_declaration.h"
+#include "vertex_shader.h"
+
+#include <umbra/win32_bridge.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace umbra::d3d9 {
+
+namespace {
+
+// Larger surfaces than this are refused rather than allocated.
+constexpr UINT kMaxSurfaceSize = 8192;
+constexpr UINT kMaxBackBuffers = 3;
+constexpr UINT kMaxShaderTokens = 1u << 20;
+
+bool ValidSurfaceSize(UINT width, UINT height) {
+    return width > 0 && height > 0 && width <= kMaxSurfaceSize && height <= kMaxSurfaceSize;
+}
+
+bool ValidWindowedInterval(UINT interval) {
+    return interval == D3DPRESENT_INTERVAL_DEFAULT || interval == D3DPRESENT_INTERVAL_ONE ||
+           interval == D3DPRESENT_INTERVAL_IMMEDIATE;
+}
+
+bool ValidFullscreenInterval(UINT interval) {
+    return ValidWindowedInterval(interval) || interval == D3DPRESENT_INTERVAL_TWO ||
+           interval == D3DPRESENT_INTERVAL_THREE || interval == D3DPRESENT_INTERVAL_FOUR;
+}
+
+// How many refreshes one Present waits for.
+int RefreshesOf(UINT interval) {
+    switch (interval) {
+    case D3DPRESENT_INTERVAL_IMMEDIATE: return 0;
+    case D3DPRESENT_INTERVAL_TWO: return 2;
+    case D3DPRESENT_INTERVAL_THREE: return 3;
+    case D3DPRESENT_INTERVAL_FOUR: return 4;
+    default: return 1;
+    }
+}
+
+// Hands a new object to the application, or reports that it could not be made.
+template <class T, class I>
+HRESULT Hand(T* object, I** out) {
+    if (!object) return E_OUTOFMEMORY;
+    *out = object;
+    return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT ValidatePresentParameters(const Adapter& adapter, HWND focusWindow, D3DPRESENT_PARAMETERS& p) {
+    HWND window = p.hDeviceWindow ? p.hDeviceWindow : focusWindow;
+    win32::WindowInfo info;
+    if (!window || !win32::QueryWindow(window, &info) || !info.exists) return D3DERR_INVALIDCALL;
+    if (p.BackBufferCount > kMaxBackBuffers) return D3DERR_INVALIDCALL;
+    if (p.SwapEffect < D3DSWAPEFFECT_DISCARD || p.SwapEffect > D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
+    if (p.SwapEffect == D3DSWAPEFFECT_COPY && p.BackBufferCount > 1) return D3DERR_INVALIDCALL;
+    const DWORD knownFlags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER | D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL |
+                             D3DPRESENTFLAG_DEVICECLIP | D3DPRESENTFLAG_VIDEO;
+    if (p.Flags & ~knownFlags) return D3DERR_INVALIDCALL;
+    if (DWORD(p.MultiSampleType) > D3DMULTISAMPLE_16_SAMPLES) return D3DERR_INVALIDCALL;
+    if (p.MultiSampleType != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
+    if (p.MultiSampleQuality != 0) return D3DERR_INVALIDCALL;
+    if (p.EnableAutoDepthStencil && !IsDepthFormat(p.AutoDepthStencilFormat))
+        return DepthBitsOf(p.AutoDepthStencilFormat) || p.AutoDepthStencilFormat == D3DFMT_D15S1 ||
+                       p.AutoDepthStencilFormat == D3DFMT_D24X4S4
+                   ? D3DERR_NOTAVAILABLE
+                   : D3DERR_INVALIDCALL;
+
+    D3DPRESENT_PARAMETERS filled = p;
+    if (filled.BackBufferCount == 0) filled.BackBufferCount = 1;
+    if (p.Windowed) {
+        if (filled.BackBufferWidth == 0) filled.BackBufferWidth = UINT(std::max(1, info.clientWidth));
+        if (filled.BackBufferHeight == 0) filled.BackBufferHeight = UINT(std::max(1, info.clientHeight));
+        if (filled.BackBufferFormat == D3DFMT_UNKNOWN) filled.BackBufferFormat = adapter.desktop.Format;
+        if (filled.FullScreen_RefreshRateInHz != 0 || !ValidWindowedInterval(filled.PresentationInterval))
+            return D3DERR_INVALIDCALL;
+        if (!ValidSurfaceSize(filled.BackBufferWidth, filled.BackBufferHeight)) return D3DERR_INVALIDCALL;
+    } else {
+        if (filled.BackBufferFormat == D3DFMT_UNKNOWN || !ValidFullscreenInterval(filled.PresentationInterval))
+            return D3DERR_INVALIDCALL;
+        bool found = std::any_of(adapter.modes.begin(), adapter.modes.end(), [&](const D3DDISPLAYMODE& m) {
+            return m.Width == filled.BackBufferWidth && m.Height == filled.BackBufferHeight &&
+                   (filled.FullScreen_RefreshRateInHz == 0 || m.RefreshRate == filled.FullScreen_RefreshRateInHz);
+        });
+        if (!found) return D3DERR_INVALIDCALL;
+    }
+    if (!IsBackBufferFormat(filled.BackBufferFormat)) return D3DERR_NOTAVAILABLE;
+    p = filled;
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::Create(Direct3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                                D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) {
+    *device = nullptr;
+    if (!parameters) return D3DERR_INVALIDCALL;
+    DWORD processing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                                        D3DCREATE_MIXED_VERTEXPROCESSING);
+    if (processing == 0 || (processing & (processing - 1))) return D3DERR_INVALIDCALL;
+    if ((behaviorFlags & D3DCREATE_PUREDEVICE) && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING)
+        return D3DERR_INVALIDCALL;
+    if (!focusWindow && !parameters->hDeviceWindow) return D3DERR_INVALIDCALL;
+    if (!focusWindow && !parameters->Windowed) return D3DERR_INVALIDCALL;
+    D3DPRESENT_PARAMETERS filled = *parameters;
+    if (HRESULT hr = ValidatePresentParameters(*d3d->AdapterAt(adapter), focusWindow, filled); FAILED(hr)) return hr;
+
+    auto* created = new (std::nothrow) Direct3DDevice9(d3d, adapter, type, focusWindow, behaviorFlags);
+    if (!created) return E_OUTOFMEMORY;
+    if (HRESULT hr = created->BuildSwapChain(filled); FAILED(hr)) {
+        created->Release();
+        return hr;
+    }
+    created->EnterPresentationMode(filled, false);
+    *parameters = filled;
+    *device = created;
+    return D3D_OK;
+}
+
+Direct3DDevice9::Direct3DDevice9(Direct3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
+                                 DWORD behaviorFlags)
+    : d3d_(d3d), adapter_(adapter), type_(type), focusWindow_(focusWindow), behaviorFlags_(behaviorFlags),
+      pipeline_(std::make_unique<Pipeline>(ThreadCountOf(type))), state_(std::make_unique<DeviceState>()),
+      pipelineState_(std::make_unique<PipelineState>()) {
+    d3d_->AddRef();
+    for (UINT i = 0; i < 256; ++i) {
+        WORD level = WORD(i * 0x101);
+        gammaRamp_.red[i] = gammaRamp_.green[i] = gammaRamp_.blue[i] = level;
+    }
+}
+
+Direct3DDevice9::~Direct3DDevice9() {
+    if (Fullscreen()) win32::SetWindowFullscreen(DeviceWindow(), false, int(adapter_), 0, 0, 0);
+    pipeline_->Flush();
+    recording_.reset();
+    state_.reset();
+    renderTarget_ = {};
+    depthStencil_ = {};
+    autoDepthStencil_ = {};
+    swapChain_ = {};
+    pipeline_.reset();
+    d3d_->Release();
+}
+
+// IUnknown
+
+HRESULT Direct3DDevice9::QueryInterface(REFIID riid, void** ppvObject) {
+    if (!ppvObject) return E_POINTER;
+    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DDevice9)) {
+        *ppvObject = static_cast<IDirect3DDevice9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppvObject = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG Direct3DDevice9::AddRef() { return ++references_; }
+
+ULONG Direct3DDevice9::Release() {
+    if (references_ == 0) return 0;
+    ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+}
+
+// IDirect3DDevice9: life, resources, presentation
+
+HRESULT Direct3DDevice9::TestCooperativeLevel() {
+    UpdateCooperation();
+    switch (cooperation_) {
+    case Cooperation::LOST: return D3DERR_DEVICELOST;
+    case Cooperation::NOT_RESET: return D3DERR_DEVICENOTRESET;
+    default: return D3D_OK;
+    }
+}
+
+UINT Direct3DDevice9::GetAvailableTextureMem() { return 512u << 20; }
+
+HRESULT Direct3DDevice9::EvictManagedResources() { return D3D_OK; }
+
+HRESULT Direct3DDevice9::GetDirect3D(IDirect3D9** ppD3D9) {
+    if (!ppD3D9) return D3DERR_INVALIDCALL;
+    d3d_->AddRef();
+    *ppD3D9 = d3d_;
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::GetDeviceCaps(D3DCAPS9* pCaps) {
+    if (!pCaps) return D3DERR_INVALIDCALL;
+    *pCaps = DeviceCapsOf(adapter_, type_);
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode) {
+    if (iSwapChain != 0 || !pMode) return D3DERR_INVALIDCALL;
+    const Adapter* adapter = d3d_->AdapterAt(adapter_);
+    D3DDISPLAYMODE desktop = CurrentDesktopMode(adapter_, adapter->desktop);
+    if (Fullscreen()) {
+        const auto& p = swapChain_->Parameters();
+        *pMode = D3DDISPLAYMODE{p.BackBufferWidth, p.BackBufferHeight,
+                                p.FullScreen_RefreshRateInHz ? p.FullScreen_RefreshRateInHz : desktop.RefreshRate,
+                                D3DFMT_X8R8G8B8};
+    } else {
+        *pMode = desktop;
+    }
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* pParameters) {
+    if (!pParameters) return D3DERR_INVALIDCALL;
+    *pParameters = D3DDEVICE_CREATION_PARAMETERS{adapter_, type_, focusWindow_, behaviorFlags_};
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::SetCursorProperties(UINT XHotSpot, UINT YHotSpot, IDirect3DSurface9* pCursorBitmap) {
+    auto* surface = ObjectOf<Direct3DSurface9>(pCursorBitmap);
+    if (!surface || surface->Format() != D3DFMT_A8R8G8B8) return D3DERR_INVALIDCALL;
+    UINT width = surface->Width(), height = surface->Height();
+    if (XHotSpot >= width || YHotSpot >= height || width > 256 || height > 256) return D3DERR_INVALIDCALL;
+    FlushRendering();
+    const SurfaceStorage& storage = *surface->Storage();
+    cursor_.pixels.resize(size_t(width) * height);
+    for (UINT y = 0; y < height; ++y) std::memcpy(&cursor_.pixels[size_t(y) * width], storage.Row(y), width * 4);
+    cursor_.width = width;
+    cursor_.height = height;
+    cursor_.hotX = XHotSpot;
+    cursor_.hotY = YHotSpot;
+    return D3D_OK;
+}
+
+void Direct3DDevice9::SetCursorPosition(int X, int Y, DWORD) {
+    cursor_.x = X;
+    cursor_.y = Y;
+}
+
+BOOL Direct3DDevice9::ShowCursor(BOOL bShow) {
+    BOOL was = cursor_.visible;
+    cursor_.visible = bShow != FALSE;
+    return was;
+}
+
+HRESULT Direct3DDevice9::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain9** pSwapChain) {
+    if (pSwapChain) *pSwapChain = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT Direct3DDevice9::GetSwapChain(UINT iSwapChain, IDirect3DSwapChain9** pSwapChain) {
+    if (!pSwapChain) return D3DERR_INVALIDCALL;
+    *pSwapChain = nullptr;
+    if (iSwapChain != 0) return D3DERR_INVALIDCALL;
+    swapChain_->AddRef();
+    *pSwapChain = swapChain_.get();
+    return D3D_OK;
+}
+
+UINT Direct3DDevice9::GetNumberOfSwapChains() { return 1; }
+
+HRESULT Direct3DDevice9::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
+    if (!pPresentationParameters) return D3DERR_INVALIDCALL;
+    UpdateCooperation();
+    if (cooperation_ == Cooperation::LOST) return D3DERR_DEVICELOST;
+    // A failed Reset leaves the device waiting for one that succeeds.
+    if (resetBlockers_ > 0) {
+        cooperation_ = Cooperation::NOT_RESET;
+        return D3DERR_INVALIDCALL;
+    }
+    D3DPRESENT_PARAMETERS filled = *pPresentationParameters;
+    if (HRESULT hr = ValidatePresentParameters(*d3d_->AdapterAt(adapter_), focusWindow_, filled); FAILED(hr)) {
+        cooperation_ = Cooperation::NOT_RESET;
+        return hr;
+    }
+    bool wasFullscreen = Fullscreen();
+    pipeline_->Flush();
+    recording_.reset();
+    inScene_ = false;
+    if (HRESULT hr = BuildSwapChain(filled); FAILED(hr)) {
+        cooperation_ = Cooperation::NOT_RESET;
+        return hr;
+    }
+    EnterPresentationMode(filled, wasFullscreen);
+    *pPresentationParameters = filled;
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                                 const RGNDATA*) {
+    UpdateCooperation();
+    if (cooperation_ != Cooperation::OK) return D3DERR_DEVICELOST;
+    const D3DPRESENT_PARAMETERS& p = swapChain_->Parameters();
+    if ((pSourceRect || pDestRect) && p.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
+    pipeline_->Flush();
+    const SurfaceStorage& backBuffer = *swapChain_->BackBuffer()->Storage();
+    const uint32_t* pixels = PictureWithCursor(backBuffer);
+    int pitch = cursor_.visible && !cursor_.pixels.empty() ? int(backBuffer.width * 4) : int(backBuffer.pitch);
+    HWND window = hDestWindowOverride ? hDestWindowOverride : DeviceWindow();
+    int refreshes = RefreshesOf(p.PresentationInterval);
+    bool shown = true;
+    for (int i = 0; i < std::max(1, refreshes); ++i)
+        shown = win32::PresentToClient(window, pixels, int(backBuffer.width), int(backBuffer.height), pitch,
+                                       refreshes > 0) &&
+                shown;
+    return shown ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT Direct3DDevice9::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                                       IDirect3DSurface9** ppBackBuffer) {
+    if (!ppBackBuffer) return D3DERR_INVALIDCALL;
+    *ppBackBuffer = nullptr;
+    if (iSwapChain != 0) return D3DERR_INVALIDCALL;
+    return swapChain_->GetBackBuffer(iBackBuffer, Type, ppBackBuffer);
+}
+
+HRESULT Direct3DDevice9::GetRasterStatus(UINT iSwapChain, D3DRASTER_STATUS* pRasterStatus) {
+    if (iSwapChain != 0 || !pRasterStatus) return D3DERR_INVALIDCALL;
+    *pRasterStatus = D3DRASTER_STATUS{FALSE, 0};
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::SetDialogBoxMode(BOOL bEnableDialogs) {
+    const auto& p = swapChain_->Parameters();
+    if (bEnableDialogs && !(p.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER)) return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
+void Direct3DDevice9::SetGammaRamp(UINT iSwapChain, DWORD, const D3DGAMMARAMP* pRamp) {
+    if (iSwapChain == 0 && pRamp) gammaRamp_ = *pRamp;
+}
+
+void Direct3DDevice9::GetGammaRamp(UINT iSwapChain, D3DGAMMARAMP* pRamp) {
+    if (iSwapChain == 0 && pRamp) *pRamp = gammaRamp_;
+}
+
+HRESULT Direct3DDevice9::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                                       D3DPOOL Pool, IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) {
+    if (!ppTexture) return D3DERR_INVALIDCALL;
+    *ppTexture = nullptr;
+    if (pSharedHandle) return D3DERR_INVALIDCALL;
+    Direct3DTexture9* texture = nullptr;
+    HRESULT hr = Direct3DTexture9::Create(this, Width, Height, Levels, Usage, Format, Pool, &texture);
+    *ppTexture = texture;
+    return hr;
+}
+
+HRESULT Direct3DDevice9::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+                                             IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE*) {
+    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT Direct3DDevice9::CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+                                           IDirect3DCubeTexture9** ppCubeTexture, HANDLE*) {
+    if (ppCubeTexture) *ppCubeTexture = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT Direct3DDevice9::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
+                                            IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) {
+    if (!ppVertexBuffer) return D3DERR_INVALIDCALL;
+    *ppVertexBuffer = nullptr;
+    if (Length == 0 || pSharedHandle || Pool > D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
+    if ((Usage & D3DUSAGE_DYNAMIC) && Pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+    return Hand(new (std::nothrow) Direct3DVertexBuffer9(this, Length, Usage, FVF, Pool),
+                ppVertexBuffer);
+}
+
+HRESULT Direct3DDevice9::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                           IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) {
+    if (!ppIndexBuffer) return D3DERR_INVALIDCALL;
+    *ppIndexBuffer = nullptr;
+    if (Length == 0 || pSharedHandle || Pool > D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
+    if (Format != D3DFMT_INDEX16 && Format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
+    if ((Usage & D3DUSAGE_DYNAMIC) && Pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+    return Hand(new (std::nothrow) Direct3DIndexBuffer9(this, Length, Usage, Format, Pool),
+                ppIndexBuffer);
+}
+
+HRESULT Direct3DDevice9::CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format,
+                                            D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality, BOOL Lockable,
+                                            IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) {
+    if (!ppSurface) return D3DERR_INVALIDCALL;
+    *ppSurface = nullptr;
+    if (pSharedHandle || !ValidSurfaceSize(Width, Height) || !IsRenderTargetFormat(Format) ||
+        MultisampleQuality != 0)
+        return D3DERR_INVALIDCALL;
+    if (MultiSample != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
+    auto storage = MakeSurfaceStorage(Format, Width, Height);
+    if (!storage) return E_OUTOFMEMORY;
+    Direct3DSurface9::Kind kind{D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, Lockable != FALSE};
+    return Hand(new (std::nothrow) Direct3DSurface9(this, nullptr, false, storage, kind),
+                ppSurface);
+}
+
+HRESULT Direct3DDevice9::CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                                   D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality, BOOL,
+                                                   IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) {
+    if (!ppSurface) return D3DERR_INVALIDCALL;
+    *ppSurface = nullptr;
+    if (pSharedHandle || !ValidSurfaceSize(Width, Height) || !IsDepthFormat(Format) || MultisampleQuality != 0)
+        return D3DERR_INVALIDCALL;
+    if (MultiSample != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
+    auto storage = MakeSurfaceStorage(Format, Width, Height);
+    if (!storage) return E_OUTOFMEMORY;
+    Direct3DSurface9::Kind kind{D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, IsLockableDepthFormat(Format)};
+    return Hand(new (std::nothrow) Direct3DSurface9(this, nullptr, false, storage, kind),
+                ppSurface);
+}
+
+HRESULT Direct3DDevice9::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
+                                                     IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) {
+    if (!ppSurface) return D3DERR_INVALIDCALL;
+    *ppSurface = nullptr;
+    if (pSharedHandle || !ValidSurfaceSize(Width, Height) || !IsColorFormat(Format) || Pool == D3DPOOL_MANAGED ||
+        Pool > D3DPOOL_SCRATCH)
+        return D3DERR_INVALIDCALL;
+    auto storage = MakeSurfaceStorage(Format, Width, Height);
+    if (!storage) return E_OUTOFMEMORY;
+    Direct3DSurface9::Kind kind{0, Pool, true};
+    return Hand(new (std::nothrow) Direct3DSurface9(this, nullptr, false, storage, kind),
+                ppSurface);
+}
+
+HRESULT Direct3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements,
+                                                 IDirect3DVertexDeclaration9** ppDecl) {
+    if (!ppDecl) return D3DERR_INVALIDCALL;
+    *ppDecl = nullptr;
+    if (!pVertexElements) return D3DERR_INVALIDCALL;
+    auto* declaration = Direct3DVertexDeclaration9::Create(this, pVertexElements);
+    if (!declaration) return D3DERR_INVALIDCALL;
+    *ppDecl = declaration;
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) {
+    if (!ppShader) return D3DERR_INVALIDCALL;
+    *ppShader = nullptr;
+    if (!pFunction) return D3DERR_INVALIDCALL;
+    size_t count = ShaderTokenCount(pFunction, kMaxShaderTokens);
+    if (count == 0) return D3DERR_INVALIDCALL;
+    std::vector<DWORD> tokens(pFunction, pFunction + count);
+    std::string error;
+    auto program = CompileVertexProgram(tokens, &error);
+    if (!program) return D3DERR_INVALIDCALL;
+    return Hand(new (std::nothrow) Direct3DVertexShader9(this, std::move(tokens), std::move(program)),
+                ppShader);
+}
+
+HRESULT Direct3DDevice9::CreatePixelShader(const DWORD*, IDirect3DPixelShader9** ppShader) {
+    // The caps offer no pixel shaders; the texture stages do the pixel work.
+    if (ppShader) *ppShader = nullptr;
+    return D3DERR_INVALIDCALL;
+}
+
+HRESULT Direct3DDevice9::CreateQuery(D3DQUERYTYPE, IDirect3DQuery9** ppQuery) {
+    if (ppQuery) *ppQuery = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+// Internal methods
+
+void Direct3DDevice9::FlushRendering() { pipeline_->Flush(); }
+
+void Direct3DDevice9::ApplyState(const StateMask& mask, const DeviceState& state) {
+    CopyMasked(mask, state, Target());
+    if (auto* recorded = Recorded()) Merge(*recorded, mask);
+}
+
+HRESULT Direct3DDevice9::BuildSwapChain(const D3DPRESENT_PARAMETERS& parameters) {
+    renderTarget_ = {};
+    depthStencil_ = {};
+    autoDepthStencil_ = {};
+    swapChain_ = {};
+    swapChain_ = Binding<Direct3DSwapChain9>(new (std::nothrow) Direct3DSwapChain9(this, parameters));
+    if (!swapChain_ || !swapChain_->Valid()) return E_OUTOFMEMORY;
+    if (parameters.EnableAutoDepthStencil) {
+        auto storage = MakeSurfaceStorage(parameters.AutoDepthStencilFormat, parameters.BackBufferWidth,
+                                          parameters.BackBufferHeight);
+        if (!storage) return E_OUTOFMEMORY;
+        Direct3DSurface9::Kind kind{D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
+                                    IsLockableDepthFormat(parameters.AutoDepthStencilFormat)};
+        autoDepthStencil_ =
+            Binding<Direct3DSurface9>(new (std::nothrow) Direct3DSurface9(this, nullptr, true, storage, kind));
+        if (!autoDepthStencil_) return E_OUTOFMEMORY;
+    }
+    renderTarget_ = Binding<Direct3DSurface9>(swapChain_->BackBuffer());
+    depthStencil_ = autoDepthStencil_;
+    ResetToDefaults(*state_, parameters.BackBufferWidth, parameters.BackBufferHeight,
+                    parameters.EnableAutoDepthStencil != FALSE);
+    UpdateTargets();
+    return D3D_OK;
+}
+
+void Direct3DDevice9::EnterPresentationMode(const D3DPRESENT_PARAMETERS& p, bool wasFullscreen) {
+    HWND window = DeviceWindow();
+    if (!p.Windowed)
+        win32::SetWindowFullscreen(window, true, int(adapter_), int(p.BackBufferWidth), int(p.BackBufferHeight),
+                                   int(p.FullScreen_RefreshRateInHz));
+    else if (wasFullscreen)
+        win32::SetWindowFullscreen(window, false, int(adapter_), 0, 0, 0);
+    cooperation_ = Cooperation::OK;
+    displayChanges_ = win32::DisplayChangeCount();
+}
+
+HWND Direct3DDevice9::DeviceWindow() const {
+    HWND window = swapChain_ ? swapChain_->Parameters().hDeviceWindow : nullptr;
+    return window ? window : focusWindow_;
+}
+
+bool Direct3DDevice9::Fullscreen() const { return swapChain_ && !swapChain_->Parameters().Windowed; }
+
+void Direct3DDevice9::UpdateCooperation() {
+    if (Fullscreen()) {
+        win32::WindowInfo info;
+        HWND window = focusWindow_ ? focusWindow_ : DeviceWindow();
+        bool away = !win32::QueryWindow(window, &info) || !info.focused || info.minimized;
+        if (away)
+            cooperation_ = Cooperation::LOST;
+        else if (cooperation_ == Cooperation::LOST)
+            cooperation_ = Cooperation::NOT_RESET;
+    } else if (cooperation_ == Cooperation::OK && win32::DisplayChangeCount() != displayChanges_) {
+        cooperation_ = Cooperation::NOT_RESET;
+    }
+}
+
+void Direct3DDevice9::UpdateTargets() {
+    pipeline_->SetTargets(renderTarget_ ? renderTarget_->Storage() : nullptr,
+                          depthStencil_ ? depthStencil_->Storage() : nullptr);
+}
+
+// The back buffer as it is shown: with the device cursor blended over it
+// when the cursor is visible (a copy, so the back buffer stays as drawn).
+const uint32_t* Direct3DDevice9::PictureWithCursor(const SurfaceStorage& backBuffer) {
+    if (!cursor_.visible || cursor_.pixels.empty())
+        return reinterpret_cast<const uint32_t*>(backBuffer.bits.data());
+    const int width = int(backBuffer.width), height = int(backBuffer.height);
+    picture_.resize(size_t(width) * height);
+    for (int y = 0; y < height; ++y) std::memcpy(&picture_[size_t(y) * width], backBuffer.Row(UINT(y)), width * 4);
+    const int left = cursor_.x - int(cursor_.hotX), top = cursor_.y - int(cursor_.hotY);
+    for (int cy = 0; cy < int(cursor_.height); ++cy) {
+        int y = top + cy;
+        if (y < 0 || y >= height) continue;
+        for (int cx = 0; cx < int(cursor_.width); ++cx) {
+            int x = left + cx;
+            if (x < 0 || x >= width) continue;
+            uint32_t src = cursor_.pixels[size_t(cy) * cursor_.width + cx];
+            uint32_t alpha = src >> 24;
+            if (alpha == 0) continue;
+            uint32_t& dst = picture_[size_t(y) * width + x];
+            uint32_t out = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+                out |= ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
+            }
+            dst = out | 0xFF000000u;
+        }
+    }
+    return picture_.data();
+}
+
+}  // namespace umbra::d3d9

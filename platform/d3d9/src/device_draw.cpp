@@ -1,0 +1,390 @@
+// IDirect3DDevice9, its drawing: render targets, scenes, clears, draw calls
+// (checked against the bound buffers, then handed to the renderer with a copy
+// of the state they read) and the copies between surfaces.
+#include "device.h"
+
+#include "format.h"
+#include "index_buffer.h"
+#include "surface_copy.h"
+#include "texture.h"
+#include "vertex_buffer.h"
+#include "vertex_declaration.h"
+#include "vertex_shader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace umbra::d3d9 {
+
+namespace {
+
+// Vertices a draw of `count` primitives reads; false for an unknown type.
+bool VertexCountOf(D3DPRIMITIVETYPE type, UINT count, UINT* vertices) {
+    switch (type) {
+    case D3DPT_POINTLIST: *vertices = count; return true;
+    case D3DPT_LINELIST: *vertices = count * 2; return true;
+    case D3DPT_LINESTRIP: *vertices = count + 1; return true;
+    case D3DPT_TRIANGLELIST: *vertices = count * 3; return true;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: *vertices = count + 2; return true;
+    default: return false;
+    }
+}
+
+UINT FvfVertexSize(DWORD fvf) {
+    UINT size = 0;
+    switch (fvf & D3DFVF_POSITION_MASK) {
+    case D3DFVF_XYZ: size = 12; break;
+    case D3DFVF_XYZRHW:
+    case D3DFVF_XYZW: size = 16; break;
+    case D3DFVF_XYZB1: size = 16; break;
+    case D3DFVF_XYZB2: size = 20; break;
+    case D3DFVF_XYZB3: size = 24; break;
+    case D3DFVF_XYZB4: size = 28; break;
+    case D3DFVF_XYZB5: size = 32; break;
+    default: break;
+    }
+    if (fvf & D3DFVF_NORMAL) size += 12;
+    if (fvf & D3DFVF_PSIZE) size += 4;
+    if (fvf & D3DFVF_DIFFUSE) size += 4;
+    if (fvf & D3DFVF_SPECULAR) size += 4;
+    UINT sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    for (UINT i = 0; i < sets && i < 8; ++i) {
+        static constexpr UINT kCoordBytes[4] = {8, 12, 16, 4};  // D3DFVF_TEXTUREFORMAT2, 3, 4, 1
+        size += kCoordBytes[(fvf >> (16 + 2 * i)) & 3];
+    }
+    return size;
+}
+
+// Whether `rect` (null: all) lies in a surface of the given size.
+bool ResolveDestPoint(const POINT* point, const RECT& source, const Direct3DSurface9& dest, RECT* out) {
+    LONG x = point ? point->x : 0, y = point ? point->y : 0;
+    RECT r{x, y, x + (source.right - source.left), y + (source.bottom - source.top)};
+    return dest.ResolveRect(&r, out);
+}
+
+}  // namespace
+
+// IDirect3DDevice9: surfaces, scenes, clears, draws and copies
+
+HRESULT Direct3DDevice9::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
+                                       IDirect3DSurface9* pDestinationSurface, const POINT* pDestPoint) {
+    auto* source = ObjectOf<Direct3DSurface9>(pSourceSurface);
+    auto* dest = ObjectOf<Direct3DSurface9>(pDestinationSurface);
+    if (!source || !dest || source->Pool() != D3DPOOL_SYSTEMMEM || dest->Pool() != D3DPOOL_DEFAULT ||
+        source->Format() != dest->Format() || source->IsLocked() || dest->IsLocked() || dest->IsDepthStencil())
+        return D3DERR_INVALIDCALL;
+    RECT sr, dr;
+    if (!source->ResolveRect(pSourceRect, &sr) || !ResolveDestPoint(pDestPoint, sr, *dest, &dr))
+        return D3DERR_INVALIDCALL;
+    FlushRendering();
+    CopyPixels(*source->Storage(), sr, *dest->Storage(), dr, D3DTEXF_NONE);
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture,
+                                       IDirect3DBaseTexture9* pDestinationTexture) {
+    auto* source = ObjectOf<Direct3DTexture9>(pSourceTexture);
+    auto* dest = ObjectOf<Direct3DTexture9>(pDestinationTexture);
+    if (!source || !dest || source->Pool() != D3DPOOL_SYSTEMMEM || dest->Pool() != D3DPOOL_DEFAULT ||
+        source->Format() != dest->Format())
+        return D3DERR_INVALIDCALL;
+    // The destination's levels match the source's from the first level of
+    // the destination's size on.
+    UINT first = 0;
+    while (source->Level(first) && source->Level(first)->Width() > dest->Level(0)->Width()) ++first;
+    if (source->GetLevelCount() - first < dest->GetLevelCount()) return D3DERR_INVALIDCALL;
+    for (UINT level = 0; level < dest->GetLevelCount(); ++level) {
+        Direct3DSurface9* s = source->Level(first + level);
+        Direct3DSurface9* d = dest->Level(level);
+        if (s->Width() != d->Width() || s->Height() != d->Height()) return D3DERR_INVALIDCALL;
+    }
+    FlushRendering();
+    for (UINT level = 0; level < dest->GetLevelCount(); ++level) {
+        Direct3DSurface9* s = source->Level(first + level);
+        Direct3DSurface9* d = dest->Level(level);
+        RECT all{0, 0, LONG(s->Width()), LONG(s->Height())};
+        CopyPixels(*s->Storage(), all, *d->Storage(), all, D3DTEXF_NONE);
+    }
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface) {
+    auto* source = ObjectOf<Direct3DSurface9>(pRenderTarget);
+    auto* dest = ObjectOf<Direct3DSurface9>(pDestSurface);
+    if (!source || !dest || !source->IsRenderTarget() || dest->Pool() != D3DPOOL_SYSTEMMEM ||
+        source->Format() != dest->Format() || source->Width() != dest->Width() ||
+        source->Height() != dest->Height() || dest->IsLocked())
+        return D3DERR_INVALIDCALL;
+    FlushRendering();
+    RECT all{0, 0, LONG(source->Width()), LONG(source->Height())};
+    CopyPixels(*source->Storage(), all, *dest->Storage(), all, D3DTEXF_NONE);
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::GetFrontBufferData(UINT, IDirect3DSurface9*) { return D3DERR_NOTAVAILABLE; }
+
+HRESULT Direct3DDevice9::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
+                                     IDirect3DSurface9* pDestSurface, const RECT* pDestRect,
+                                     D3DTEXTUREFILTERTYPE Filter) {
+    auto* source = ObjectOf<Direct3DSurface9>(pSourceSurface);
+    auto* dest = ObjectOf<Direct3DSurface9>(pDestSurface);
+    if (!source || !dest || source == dest || source->Pool() != D3DPOOL_DEFAULT ||
+        dest->Pool() != D3DPOOL_DEFAULT || source->IsLocked() || dest->IsLocked())
+        return D3DERR_INVALIDCALL;
+    if (Filter != D3DTEXF_NONE && Filter != D3DTEXF_POINT && Filter != D3DTEXF_LINEAR) return D3DERR_INVALIDCALL;
+    RECT sr, dr;
+    if (!source->ResolveRect(pSourceRect, &sr) || !dest->ResolveRect(pDestRect, &dr)) return D3DERR_INVALIDCALL;
+    if (source->IsDepthStencil() || dest->IsDepthStencil()) {
+        // Depth buffers copy whole, between equal surfaces only.
+        if (pSourceRect || pDestRect || source->Format() != dest->Format() || source->Width() != dest->Width() ||
+            source->Height() != dest->Height())
+            return D3DERR_INVALIDCALL;
+        FlushRendering();
+        dest->Storage()->bits = source->Storage()->bits;
+        return D3D_OK;
+    }
+    // The destination must be something the device renders into: a render
+    // target or a plain offscreen surface.
+    if (!dest->IsRenderTarget() && (dest->Usage() & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
+    FlushRendering();
+    CopyPixels(*source->Storage(), sr, *dest->Storage(), dr, Filter);
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
+    auto* surface = ObjectOf<Direct3DSurface9>(pSurface);
+    if (!surface || surface->Pool() != D3DPOOL_DEFAULT || surface->IsDepthStencil() || surface->IsLocked())
+        return D3DERR_INVALIDCALL;
+    RECT rect;
+    if (!surface->ResolveRect(pRect, &rect)) return D3DERR_INVALIDCALL;
+    FlushRendering();
+    FillPixels(*surface->Storage(), rect, color);
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) {
+    auto* surface = ObjectOf<Direct3DSurface9>(pRenderTarget);
+    if (RenderTargetIndex != 0) return pRenderTarget ? D3DERR_INVALIDCALL : D3D_OK;
+    if (!surface || !surface->IsRenderTarget()) return D3DERR_INVALIDCALL;
+    renderTarget_ = Binding<Direct3DSurface9>(surface);
+    // A new render target resets the viewport and the scissor rectangle to its size.
+    state_->viewport = D3DVIEWPORT9{0, 0, surface->Width(), surface->Height(), 0.0f, 1.0f};
+    state_->scissorRect = RECT{0, 0, LONG(surface->Width()), LONG(surface->Height())};
+    UpdateTargets();
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) {
+    if (!ppRenderTarget) return D3DERR_INVALIDCALL;
+    *ppRenderTarget = nullptr;
+    if (RenderTargetIndex != 0) return D3DERR_NOTFOUND;
+    renderTarget_->AddRef();
+    *ppRenderTarget = renderTarget_.get();
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) {
+    auto* surface = ObjectOf<Direct3DSurface9>(pNewZStencil);
+    if (pNewZStencil && (!surface || !surface->IsDepthStencil())) return D3DERR_INVALIDCALL;
+    depthStencil_ = Binding<Direct3DSurface9>(surface);
+    UpdateTargets();
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) {
+    if (!ppZStencilSurface) return D3DERR_INVALIDCALL;
+    *ppZStencilSurface = nullptr;
+    if (!depthStencil_) return D3DERR_NOTFOUND;
+    depthStencil_->AddRef();
+    *ppZStencilSurface = depthStencil_.get();
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::BeginScene() {
+    if (inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = true;
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::EndScene() {
+    if (!inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = false;
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
+                               DWORD Stencil) {
+    const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+    if ((Count && !pRects) || Flags == 0 || (Flags & ~known) || !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
+    if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil_) return D3DERR_INVALIDCALL;
+    if ((Flags & D3DCLEAR_STENCIL) && StencilBitsOf(depthStencil_->Format()) == 0) return D3DERR_INVALIDCALL;
+    const DeviceState& s = *state_;
+    const RECT* scissor = s.renderState[D3DRS_SCISSORTESTENABLE] ? &s.scissorRect : nullptr;
+    pipeline_->Clear(std::span<const D3DRECT>(pRects, pRects ? Count : 0), Flags, Color, Z, Stencil, s.viewport,
+                     scissor);
+    return D3D_OK;
+}
+
+HRESULT Direct3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) {
+    UINT vertices;
+    if (!inScene_ || !VertexCountOf(PrimitiveType, PrimitiveCount, &vertices)) return D3DERR_INVALIDCALL;
+    if (PrimitiveCount == 0) return D3D_OK;
+    DrawInput input;
+    input.type = PrimitiveType;
+    input.primitiveCount = PrimitiveCount;
+    input.startVertex = StartVertex;
+    return SubmitDraw(input, StartVertex + vertices);
+}
+
+HRESULT Direct3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex,
+                                              UINT MinVertexIndex, UINT NumVertices, UINT startIndex,
+                                              UINT primCount) {
+    UINT indexCount;
+    if (!inScene_ || !VertexCountOf(PrimitiveType, primCount, &indexCount)) return D3DERR_INVALIDCALL;
+    if (primCount == 0) return D3D_OK;
+    const Direct3DIndexBuffer9* indices = state_->indices.get();
+    if (!indices) return D3DERR_INVALIDCALL;
+    const UINT indexSize = indices->Format() == D3DFMT_INDEX32 ? 4 : 2;
+    if (uint64_t(startIndex) + indexCount > indices->Memory().Size() / indexSize) return D3DERR_INVALIDCALL;
+    const int64_t vertexEnd = int64_t(BaseVertexIndex) + MinVertexIndex + NumVertices;
+    if (int64_t(BaseVertexIndex) + MinVertexIndex < 0 || vertexEnd > INT32_MAX) return D3DERR_INVALIDCALL;
+    DrawInput input;
+    input.type = PrimitiveType;
+    input.primitiveCount = primCount;
+    input.indices = indices->Memory().Data();
+    input.indexBytes = indices->Memory().Size();
+    input.indexFormat = indices->Format();
+    input.startIndex = startIndex;
+    input.baseVertex = BaseVertexIndex;
+    input.minVertexIndex = MinVertexIndex;
+    input.numVertices = NumVertices;
+    return SubmitDraw(input, UINT(vertexEnd));
+}
+
+HRESULT Direct3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
+                                         const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
+    UINT vertices;
+    if (!inScene_ || !pVertexStreamZeroData || VertexStreamZeroStride == 0 ||
+        !VertexCountOf(PrimitiveType, PrimitiveCount, &vertices))
+        return D3DERR_INVALIDCALL;
+    // The user-pointer draws leave stream 0 and the indices unset, as Direct3D 9 does.
+    state_->stream[0] = {};
+    state_->indices = {};
+    if (PrimitiveCount == 0) return D3D_OK;
+    DrawInput input;
+    input.type = PrimitiveType;
+    input.primitiveCount = PrimitiveCount;
+    input.streams[0] = {static_cast<const uint8_t*>(pVertexStreamZeroData), size_t(vertices) * VertexStreamZeroStride,
+                        VertexStreamZeroStride};
+    return SubmitDraw(input, vertices);
+}
+
+HRESULT Direct3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex,
+                                                UINT NumVertices, UINT PrimitiveCount, const void* pIndexData,
+                                                D3DFORMAT IndexDataFormat, const void* pVertexStreamZeroData,
+                                                UINT VertexStreamZeroStride) {
+    UINT indexCount;
+    if (!inScene_ || !pIndexData || !pVertexStreamZeroData || VertexStreamZeroStride == 0 ||
+        (IndexDataFormat != D3DFMT_INDEX16 && IndexDataFormat != D3DFMT_INDEX32) ||
+        !VertexCountOf(PrimitiveType, PrimitiveCount, &indexCount))
+        return D3DERR_INVALIDCALL;
+    state_->stream[0] = {};
+    state_->indices = {};
+    if (PrimitiveCount == 0) return D3D_OK;
+    const UINT vertexEnd = MinVertexIndex + NumVertices;
+    DrawInput input;
+    input.type = PrimitiveType;
+    input.primitiveCount = PrimitiveCount;
+    input.streams[0] = {static_cast<const uint8_t*>(pVertexStreamZeroData), size_t(vertexEnd) * VertexStreamZeroStride,
+                        VertexStreamZeroStride};
+    input.indices = static_cast<const uint8_t*>(pIndexData);
+    input.indexBytes = size_t(indexCount) * (IndexDataFormat == D3DFMT_INDEX32 ? 4 : 2);
+    input.indexFormat = IndexDataFormat;
+    input.minVertexIndex = MinVertexIndex;
+    input.numVertices = NumVertices;
+    return SubmitDraw(input, vertexEnd);
+}
+
+HRESULT Direct3DDevice9::ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*,
+                                         DWORD) {
+    return D3DERR_INVALIDCALL;
+}
+
+// Higher-order patches are not offered (no D3DDEVCAPS_RTPATCHES).
+HRESULT Direct3DDevice9::DrawRectPatch(UINT, const float*, const D3DRECTPATCH_INFO*) { return D3DERR_INVALIDCALL; }
+HRESULT Direct3DDevice9::DrawTriPatch(UINT, const float*, const D3DTRIPATCH_INFO*) { return D3DERR_INVALIDCALL; }
+HRESULT Direct3DDevice9::DeletePatch(UINT) { return D3DERR_INVALIDCALL; }
+
+// Internal methods
+
+// Checks that every stream the vertex format reads holds vertices up to
+// `vertexEnd`, fills in the streams that come from buffers, and draws.
+HRESULT Direct3DDevice9::SubmitDraw(DrawInput& input, UINT vertexEnd) {
+    const DeviceState& s = *state_;
+    UINT extent[D3DMAXNUMSTREAMS] = {};  // bytes of one vertex each stream must hold; 0: unused
+    if (s.declaration) {
+        for (const auto& e : s.declaration->Elements())
+            extent[e.Stream] = std::max<UINT>(extent[e.Stream], e.Offset + DeclTypeSize(e.Type));
+    } else if (s.fvf) {
+        extent[0] = FvfVertexSize(s.fvf);
+    } else {
+        return D3DERR_INVALIDCALL;
+    }
+    const bool userPointer = input.streams[0].data != nullptr;
+    for (UINT i = 0; i < D3DMAXNUMSTREAMS; ++i) {
+        if (i == 0 && userPointer) {
+            if (extent[0] > input.streams[0].stride) return D3DERR_INVALIDCALL;
+            continue;
+        }
+        const StreamBinding& stream = s.stream[i];
+        if (!stream.buffer) {
+            if (extent[i]) return D3DERR_INVALIDCALL;
+            continue;
+        }
+        const BufferMemory& memory = stream.buffer->Memory();
+        if (stream.offset > memory.Size()) {
+            if (extent[i]) return D3DERR_INVALIDCALL;
+            continue;
+        }
+        const size_t available = memory.Size() - stream.offset;
+        if (extent[i] && vertexEnd > 0 &&
+            uint64_t(vertexEnd - 1) * stream.stride + extent[i] > available)
+            return D3DERR_INVALIDCALL;
+        input.streams[i] = {memory.Data() + stream.offset, available, stream.stride};
+    }
+    BuildPipelineState();
+    return pipeline_->Draw(*pipelineState_, input);
+}
+
+void Direct3DDevice9::BuildPipelineState() {
+    const DeviceState& s = *state_;
+    PipelineState& p = *pipelineState_;
+    std::memcpy(p.renderState, s.renderState, sizeof p.renderState);
+    std::memcpy(p.stageState, s.stageState, sizeof p.stageState);
+    std::memcpy(p.samplerState, s.samplerState, sizeof p.samplerState);
+    p.world = s.transform[256];
+    p.view = s.transform[D3DTS_VIEW];
+    p.projection = s.transform[D3DTS_PROJECTION];
+    for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) p.textureTransform[i] = s.transform[D3DTS_TEXTURE0 + i];
+    p.viewport = s.viewport;
+    p.scissorRect = s.scissorRect;
+    p.material = s.material;
+    p.lightCount = 0;
+    for (const auto& [index, entry] : s.lights)
+        if (entry.enabled && p.lightCount < 8) p.lights[p.lightCount++] = LightSlot{entry.light, index};
+    std::memcpy(p.clipPlanes, s.clipPlane, sizeof p.clipPlanes);
+    for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i)
+        p.textures[i] = s.texture[i] ? s.texture[i]->Storage() : nullptr;
+    p.fvf = s.fvf;
+    if (s.declaration)
+        p.declaration = s.declaration->Elements();
+    else
+        p.declaration.clear();
+    p.vertexShader = s.vertexShader ? s.vertexShader->Program() : nullptr;
+    std::memcpy(p.vsConstantsF, s.vsConstantF, sizeof p.vsConstantsF);
+    std::memcpy(p.vsConstantsI, s.vsConstantI, sizeof p.vsConstantsI);
+    std::memcpy(p.vsConstantsB, s.vsConstantB, sizeof p.vsConstantsB);
+}
+
+}  // namespace umbra::d3d9

@@ -1,0 +1,51 @@
+// Reference counting of device objects (see device_object.h).
+#include "device_object.h"
+
+#include "device.h"
+
+namespace umbra::d3d9 {
+
+DeviceObject::DeviceObject(Direct3DDevice9* device, IUnknown* owner, bool implicit, bool blocksReset)
+    : device_(device), owner_(owner ? owner : static_cast<IUnknown*>(device)), blocksReset_(blocksReset) {
+    if (!implicit) AddRefApp();
+}
+
+ULONG DeviceObject::AddRefApp() {
+    if (references_++ == 0) Acquire();
+    return references_;
+}
+
+ULONG DeviceObject::ReleaseApp() {
+    if (references_ == 0) return 0;
+    ULONG left = --references_;
+    if (left == 0) Relinquish();
+    return left;
+}
+
+void DeviceObject::Unbind() {
+    if (bindings_ > 0 && --bindings_ == 0 && references_ == 0) delete this;
+}
+
+HRESULT DeviceObject::DeviceOf(IDirect3DDevice9** ppDevice) const {
+    if (!ppDevice) return D3DERR_INVALIDCALL;
+    device_->AddRef();
+    *ppDevice = device_;
+    return D3D_OK;
+}
+
+void DeviceObject::Acquire() {
+    owner_->AddRef();
+    if (blocksReset_) device_->CountResetBlocker(+1);
+}
+
+// The last application reference went: give back the owner's reference last,
+// because releasing the owner may destroy the device and, through its
+// bindings, this object.
+void DeviceObject::Relinquish() {
+    if (blocksReset_) device_->CountResetBlocker(-1);
+    IUnknown* owner = owner_;
+    if (bindings_ == 0) delete this;
+    owner->Release();
+}
+
+}  // namespace umbra::d3d9

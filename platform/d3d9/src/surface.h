@@ -1,0 +1,61 @@
+// IDirect3DSurface9: a back buffer, depth/stencil buffer, render target,
+// offscreen plain surface or texture level over one SurfaceStorage.
+#pragma once
+
+#include "pipeline/pipeline.h"
+#include "resource.h"
+
+#include <memory>
+
+namespace umbra::d3d9 {
+
+// Zeroed pixel memory for a surface; null for a format we cannot store.
+std::shared_ptr<SurfaceStorage> MakeSurfaceStorage(D3DFORMAT format, UINT width, UINT height);
+
+class Direct3DSurface9 final : public Resource<IDirect3DSurface9> {
+public:
+    struct Kind {
+        DWORD usage = 0;      // D3DUSAGE_RENDERTARGET, D3DUSAGE_DEPTHSTENCIL, D3DUSAGE_DYNAMIC
+        D3DPOOL pool = D3DPOOL_DEFAULT;
+        bool lockable = true;
+    };
+
+    // `container` is the texture or swap chain a surface belongs to (null for
+    // one of the device's own); such surfaces are implicit and their
+    // application references hold the container.
+    Direct3DSurface9(Direct3DDevice9* device, IUnknown* container, bool implicit, std::shared_ptr<SurfaceStorage> storage,
+                     const Kind& kind);
+
+    // IDirect3DResource9
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+
+    // IDirect3DSurface9
+    HRESULT GetContainer(REFIID riid, void** ppContainer) override;
+    HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
+    HRESULT UnlockRect() override;
+    HRESULT GetDC(HDC* phdc) override;
+    HRESULT ReleaseDC(HDC hdc) override;
+
+    // Internal methods
+    const std::shared_ptr<SurfaceStorage>& Storage() const { return storage_; }
+    D3DFORMAT Format() const { return storage_->format; }
+    UINT Width() const { return storage_->width; }
+    UINT Height() const { return storage_->height; }
+    DWORD Usage() const { return kind_.usage; }
+    bool IsLocked() const { return locked_; }
+    bool IsRenderTarget() const { return kind_.usage & D3DUSAGE_RENDERTARGET; }
+    bool IsDepthStencil() const { return kind_.usage & D3DUSAGE_DEPTHSTENCIL; }
+    // The whole surface when `rect` is null; false when it does not lie inside.
+    bool ResolveRect(const RECT* rect, RECT* out) const;
+
+private:
+    bool Implements(REFIID riid) const override;
+
+    IUnknown* container_;
+    std::shared_ptr<SurfaceStorage> storage_;
+    Kind kind_;
+    bool locked_ = false;
+};
+
+}  // namespace umbra::d3d9

@@ -1,0 +1,72 @@
+// Pixel copies and fills (see surface_copy.h).
+#include "surface_copy.h"
+
+#include "format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace umbra::d3d9 {
+
+namespace {
+
+D3DCOLOR Lerp(D3DCOLOR a, D3DCOLOR b, float t) {
+    D3DCOLOR out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        float x = float((a >> shift) & 0xFF), y = float((b >> shift) & 0xFF);
+        out |= D3DCOLOR(std::lround(x + (y - x) * t)) << shift;
+    }
+    return out;
+}
+
+D3DCOLOR Sample(const SurfaceStorage& s, const RECT& r, float u, float v, bool linear) {
+    const UINT bytes = BytesPerPixel(s.format);
+    auto at = [&](LONG x, LONG y) {
+        x = std::clamp(x, r.left, r.right - 1);
+        y = std::clamp(y, r.top, r.bottom - 1);
+        return ReadColor(s.format, s.Row(UINT(y)) + size_t(x) * bytes);
+    };
+    if (!linear) return at(r.left + LONG(std::floor(u)), r.top + LONG(std::floor(v)));
+    float x = u - 0.5f, y = v - 0.5f;
+    LONG x0 = LONG(std::floor(x)), y0 = LONG(std::floor(y));
+    float fx = x - float(x0), fy = y - float(y0);
+    D3DCOLOR top = Lerp(at(r.left + x0, r.top + y0), at(r.left + x0 + 1, r.top + y0), fx);
+    D3DCOLOR bottom = Lerp(at(r.left + x0, r.top + y0 + 1), at(r.left + x0 + 1, r.top + y0 + 1), fx);
+    return Lerp(top, bottom, fy);
+}
+
+}  // namespace
+
+void CopyPixels(const SurfaceStorage& source, const RECT& sr, SurfaceStorage& dest, const RECT& dr,
+                D3DTEXTUREFILTERTYPE filter) {
+    const LONG sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+    const LONG dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+    const UINT sb = BytesPerPixel(source.format), db = BytesPerPixel(dest.format);
+    if (source.format == dest.format && sw == dw && sh == dh) {
+        for (LONG y = 0; y < dh; ++y)
+            std::memmove(dest.Row(UINT(dr.top + y)) + size_t(dr.left) * db,
+                         source.Row(UINT(sr.top + y)) + size_t(sr.left) * sb, size_t(dw) * db);
+        return;
+    }
+    const bool linear = filter == D3DTEXF_LINEAR && (sw != dw || sh != dh);
+    const float sx = float(sw) / float(dw), sy = float(sh) / float(dh);
+    for (LONG y = 0; y < dh; ++y) {
+        uint8_t* row = dest.Row(UINT(dr.top + y)) + size_t(dr.left) * db;
+        for (LONG x = 0; x < dw; ++x)
+            WriteColor(dest.format, row + size_t(x) * db,
+                       Sample(source, sr, (float(x) + 0.5f) * sx, (float(y) + 0.5f) * sy, linear));
+    }
+}
+
+void FillPixels(SurfaceStorage& dest, const RECT& rect, D3DCOLOR color) {
+    const UINT bytes = BytesPerPixel(dest.format);
+    uint8_t pixel[4] = {};
+    WriteColor(dest.format, pixel, color);
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        uint8_t* row = dest.Row(UINT(y)) + size_t(rect.left) * bytes;
+        for (LONG x = rect.left; x < rect.right; ++x, row += bytes) std::memcpy(row, pixel, bytes);
+    }
+}
+
+}  // namespace umbra::d3d9

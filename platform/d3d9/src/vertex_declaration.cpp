@@ -1,0 +1,65 @@
+// IDirect3DVertexDeclaration9 (see vertex_declaration.h).
+#include "vertex_declaration.h"
+
+#include <new>
+
+namespace umbra::d3d9 {
+
+UINT DeclTypeSize(BYTE type) {
+    switch (type) {
+    case D3DDECLTYPE_FLOAT1: return 4;
+    case D3DDECLTYPE_FLOAT2: return 8;
+    case D3DDECLTYPE_FLOAT3: return 12;
+    case D3DDECLTYPE_FLOAT4: return 16;
+    case D3DDECLTYPE_D3DCOLOR:
+    case D3DDECLTYPE_UBYTE4:
+    case D3DDECLTYPE_SHORT2:
+    case D3DDECLTYPE_UBYTE4N:
+    case D3DDECLTYPE_SHORT2N:
+    case D3DDECLTYPE_USHORT2N:
+    case D3DDECLTYPE_UDEC3:
+    case D3DDECLTYPE_DEC3N:
+    case D3DDECLTYPE_FLOAT16_2:
+        return 4;
+    case D3DDECLTYPE_SHORT4:
+    case D3DDECLTYPE_SHORT4N:
+    case D3DDECLTYPE_USHORT4N:
+    case D3DDECLTYPE_FLOAT16_4:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+Direct3DVertexDeclaration9* Direct3DVertexDeclaration9::Create(Direct3DDevice9* device,
+                                                               const D3DVERTEXELEMENT9* elements) {
+    std::vector<D3DVERTEXELEMENT9> list;
+    for (UINT i = 0;; ++i) {
+        if (i >= MAXD3DDECLLENGTH) return nullptr;
+        const D3DVERTEXELEMENT9& e = elements[i];
+        if (e.Stream == 0xFF) break;
+        if (e.Stream >= D3DMAXNUMSTREAMS || DeclTypeSize(e.Type) == 0 || e.Usage > MAXD3DDECLUSAGE ||
+            e.UsageIndex > MAXD3DDECLUSAGEINDEX || (e.Offset & 3))
+            return nullptr;
+        for (const auto& other : list)
+            if (other.Usage == e.Usage && other.UsageIndex == e.UsageIndex) return nullptr;
+        list.push_back(e);
+    }
+    return new (std::nothrow) Direct3DVertexDeclaration9(device, std::move(list));
+}
+
+Direct3DVertexDeclaration9::Direct3DVertexDeclaration9(Direct3DDevice9* device, std::vector<D3DVERTEXELEMENT9> elements)
+    : DeviceChild(device, nullptr, false, false), elements_(std::move(elements)) {}
+
+HRESULT Direct3DVertexDeclaration9::GetDeclaration(D3DVERTEXELEMENT9* pElement, UINT* pNumElements) {
+    if (!pNumElements) return D3DERR_INVALIDCALL;
+    UINT count = UINT(elements_.size()) + 1;  // with the end marker
+    if (pElement) {
+        for (UINT i = 0; i + 1 < count; ++i) pElement[i] = elements_[i];
+        pElement[count - 1] = D3DVERTEXELEMENT9 D3DDECL_END();
+    }
+    *pNumElements = count;
+    return D3D_OK;
+}
+
+}  // namespace umbra::d3d9
