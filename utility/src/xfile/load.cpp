@@ -2,10 +2,10 @@
 // into a mesh with its adjacency and material buffers.
 #include "xfile/xfile.h"
 
+#include "common/file.h"
 #include "mesh/fvf.h"
 #include "mesh/topology.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -122,29 +122,13 @@ HRESULT WINAPI D3DXLoadMeshFromXA(LPCSTR pFilename, DWORD Options, LPDIRECT3DDEV
                                   LPD3DXBUFFER* ppEffectInstances, DWORD* pNumMaterials, LPD3DXMESH* ppMesh)
 {
     if (!pFilename) return D3DERR_INVALIDCALL;
-    std::string path(pFilename);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (!f) {
+    std::vector<std::byte> bytes;
+    if (HRESULT hr = readWholeFile(pFilename, bytes); FAILED(hr)) {
         for (LPD3DXBUFFER* out : {ppAdjacency, ppMaterials, ppEffectInstances})
             if (out) *out = nullptr;
         if (ppMesh) *ppMesh = nullptr;
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        return hr;
     }
-    std::vector<std::byte> bytes;
-    std::byte chunk[65536];
-    bool readError = false;
-    try {
-        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-        readError = std::ferror(f);
-    } catch (const std::bad_alloc&) {
-        std::fclose(f);
-        return E_OUTOFMEMORY;
-    }
-    std::fclose(f);
-    // A folder opens but cannot be read.
-    if (readError || bytes.size() > UINT32_MAX) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     return D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), Options, pD3DDevice,
                                      ppAdjacency, ppMaterials, ppEffectInstances, pNumMaterials, ppMesh);
 }

@@ -1,0 +1,36 @@
+// Decoded images for the texture loader: 32-bit ARGB texels in rows from the
+// top, whether the source had an alpha channel, and the box-filtered halving
+// that makes each mip level from the one above.
+#pragma once
+
+#include <d3dx9tex.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace umbra::d3dx {
+
+struct Image {
+    UINT width = 0, height = 0;
+    bool alpha = false;
+    std::vector<uint32_t> argb;  // width * height texels, row 0 at the top
+    D3DXIMAGE_FILEFORMAT fileFormat = D3DXIFF_BMP;
+    D3DFORMAT sourceFormat = D3DFMT_UNKNOWN;
+    UINT sourceLevels = 1;
+};
+
+// The larger side of an image we accept; beyond it the data is called invalid.
+constexpr UINT kMaxImageSide = 16384;
+
+// By signature: DDS here, the other formats through stb_image.
+HRESULT decodeImage(std::span<const std::byte> file, Image& out);
+HRESULT decodeDds(std::span<const std::byte> file, Image& out);
+HRESULT decodeWithStb(std::span<const std::byte> file, Image& out);
+
+// The next mip level: half the size (at least 1), each texel the mean of the
+// 2x2 (or 2x1) block above it, rounded.
+Image halve(const Image& image);
+
+} // namespace umbra::d3dx

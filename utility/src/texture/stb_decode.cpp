@@ -1,0 +1,71 @@
+// PNG, JPEG, BMP, TGA and PPM/PGM through stb_image, a maintained decoder of
+// those formats; limited to the formats the texture loader offers.
+#include "texture/image.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_ONLY_PNM
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS 16384
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#include <cstring>
+#include <new>
+
+namespace umbra::d3dx {
+namespace {
+
+D3DXIMAGE_FILEFORMAT formatBySignature(std::span<const std::byte> f)
+{
+    auto starts = [&](const char* sig, size_t n) { return f.size() >= n && std::memcmp(f.data(), sig, n) == 0; };
+    if (starts("\x89PNG", 4)) return D3DXIFF_PNG;
+    if (starts("\xFF\xD8", 2)) return D3DXIFF_JPG;
+    if (starts("BM", 2)) return D3DXIFF_BMP;
+    if (starts("P5", 2) || starts("P6", 2)) return D3DXIFF_PPM;
+    return D3DXIFF_TGA;
+}
+
+} // namespace
+
+HRESULT decodeWithStb(std::span<const std::byte> file, Image& out)
+{
+    if (file.empty() || file.size() > INT32_MAX) return D3DXERR_INVALIDDATA;
+    int w = 0, h = 0, channels = 0;
+    const auto* bytes = reinterpret_cast<const stbi_uc*>(file.data());
+    stbi_uc* pixels = stbi_load_from_memory(bytes, static_cast<int>(file.size()), &w, &h, &channels, 4);
+    if (!pixels) return D3DXERR_INVALIDDATA;
+    if (w <= 0 || h <= 0 || UINT(w) > kMaxImageSide || UINT(h) > kMaxImageSide) {
+        stbi_image_free(pixels);
+        return D3DXERR_INVALIDDATA;
+    }
+    try {
+        out.argb.resize(size_t(w) * h);
+    } catch (const std::bad_alloc&) {
+        stbi_image_free(pixels);
+        return E_OUTOFMEMORY;
+    }
+    for (size_t i = 0; i < out.argb.size(); ++i) {
+        const stbi_uc* p = pixels + i * 4;
+        out.argb[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    stbi_image_free(pixels);
+    out.width = UINT(w);
+    out.height = UINT(h);
+    out.alpha = channels == 2 || channels == 4;
+    out.fileFormat = formatBySignature(file);
+    out.sourceFormat = out.alpha ? D3DFMT_A8R8G8B8 : channels == 1 ? D3DFMT_L8 : D3DFMT_R8G8B8;
+    out.sourceLevels = 1;
+    return S_OK;
+}
+
+} // namespace umbra::d3dx

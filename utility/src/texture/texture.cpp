@@ -1,0 +1,161 @@
+// D3DXCreateTextureFromFile* and D3DXGetImageInfoFromFile*: a decoded image
+// written into every level of a new texture, each level the box-filtered
+// half of the one above.
+#include "common/file.h"
+#include "texture/image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+using namespace umbra::d3dx;
+
+namespace {
+
+UINT fullChainLength(UINT w, UINT h)
+{
+    UINT levels = 1;
+    for (UINT side = std::max(w, h); side > 1; side >>= 1) ++levels;
+    return levels;
+}
+
+bool takesImageSize(UINT size) { return size == 0 || size == D3DX_DEFAULT || size == D3DX_DEFAULT_NONPOW2; }
+
+Image resample(const Image& image, UINT w, UINT h)
+{
+    Image out = image;
+    out.width = w;
+    out.height = h;
+    out.argb.resize(size_t(w) * h);
+    for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x)
+            out.argb[size_t(y) * w + x] =
+                image.argb[size_t(uint64_t(y) * image.height / h) * image.width + uint64_t(x) * image.width / w];
+    return out;
+}
+
+void fillInfo(const Image& image, D3DXIMAGE_INFO* info)
+{
+    if (!info) return;
+    *info = {image.width, image.height, 1, image.sourceLevels, image.sourceFormat, D3DRTYPE_TEXTURE,
+             image.fileFormat};
+}
+
+HRESULT writeLevel(IDirect3DTexture9* texture, UINT level, const Image& image, bool keepAlpha)
+{
+    D3DLOCKED_RECT rect;
+    HRESULT hr = texture->LockRect(level, &rect, nullptr, 0);
+    if (FAILED(hr)) return hr;
+    for (UINT y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<std::byte*>(rect.pBits) + size_t(y) * rect.Pitch);
+        const uint32_t* src = &image.argb[size_t(y) * image.width];
+        for (UINT x = 0; x < image.width; ++x) row[x] = keepAlpha ? src[x] : src[x] | 0xFF000000u;
+    }
+    return texture->UnlockRect(level);
+}
+
+HRESULT createFromMemory(IDirect3DDevice9* device, std::span<const std::byte> file, UINT width, UINT height,
+                         UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, D3DCOLOR colorKey,
+                         D3DXIMAGE_INFO* info, IDirect3DTexture9** out)
+{
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (!device) return D3DERR_INVALIDCALL;
+    try {
+        Image image;
+        if (HRESULT hr = decodeImage(file, image); FAILED(hr)) return hr;
+        fillInfo(image, info);
+        const UINT w = takesImageSize(width) ? image.width : width;
+        const UINT h = takesImageSize(height) ? image.height : height;
+        if (w > kMaxImageSide || h > kMaxImageSide) return D3DERR_INVALIDCALL;
+        if (w != image.width || h != image.height) image = resample(image, w, h);
+        if (colorKey)
+            for (uint32_t& t : image.argb)
+                if (t == colorKey) t = 0;
+        if (colorKey) image.alpha = true;
+
+        if (format == D3DFMT_UNKNOWN) format = image.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+        const UINT full = fullChainLength(w, h);
+        UINT levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT ? full
+                      : mipLevels == D3DX_FROM_FILE                ? image.sourceLevels
+                                                                   : mipLevels;
+        levels = std::min(levels, full);
+
+        IDirect3DTexture9* texture = nullptr;
+        HRESULT hr = device->CreateTexture(w, h, levels, usage, format, pool, &texture, nullptr);
+        if (FAILED(hr)) return hr;
+        for (UINT level = 0; level < levels && SUCCEEDED(hr); ++level) {
+            if (level) image = halve(image);
+            hr = writeLevel(texture, level, image, format == D3DFMT_A8R8G8B8);
+        }
+        if (FAILED(hr)) {
+            texture->Release();
+            return hr;
+        }
+        *out = texture;
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+std::span<const std::byte> bytesOf(LPCVOID data, UINT size)
+{
+    return {static_cast<const std::byte*>(data), data ? size : 0};
+}
+
+} // namespace
+
+HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo)
+{
+    if (!pSrcInfo) return D3DERR_INVALIDCALL;
+    Image image;
+    HRESULT hr = decodeImage(bytesOf(pSrcData, SrcDataSize), image);
+    if (SUCCEEDED(hr)) fillInfo(image, pSrcInfo);
+    return hr;
+}
+
+HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo)
+{
+    std::vector<std::byte> bytes;
+    if (HRESULT hr = readWholeFile(pSrcFile, bytes); FAILED(hr)) return hr;
+    return D3DXGetImageInfoFromFileInMemory(bytes.data(), static_cast<UINT>(bytes.size()), pSrcInfo);
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
+                                                   UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
+                                                   D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                                   D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                                   PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture)
+{
+    return createFromMemory(pDevice, bytesOf(pSrcData, SrcDataSize), Width, Height, MipLevels, Usage, Format, Pool,
+                            ColorKey, pSrcInfo, ppTexture);
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                            LPDIRECT3DTEXTURE9* ppTexture)
+{
+    if (ppTexture) *ppTexture = nullptr;
+    std::vector<std::byte> bytes;
+    if (HRESULT hr = readWholeFile(pSrcFile, bytes); FAILED(hr)) return hr;
+    return createFromMemory(pDevice, bytes, Width, Height, MipLevels, Usage, Format, Pool, ColorKey, pSrcInfo,
+                            ppTexture);
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
+                                                 LPDIRECT3DTEXTURE9* ppTexture)
+{
+    return createFromMemory(pDevice, bytesOf(pSrcData, SrcDataSize), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                            D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 0, nullptr, ppTexture);
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, LPDIRECT3DTEXTURE9* ppTexture)
+{
+    return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                        nullptr, ppTexture);
+}
