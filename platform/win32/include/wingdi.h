@@ -293,39 +293,9 @@ typedef struct _RGNDATA {
 #define DT_HIDEPREFIX 0x00100000
 #define DT_PREFIXONLY 0x00200000
 
-// System colours (GetSysColor, GetSysColorBrush, and brushes given as
-// (HBRUSH)(COLOR_xxx + 1)).
-#define COLOR_SCROLLBAR 0
-#define COLOR_BACKGROUND 1
+// System colour indices beyond the classic ones in winuser.h (GetSysColorBrush,
+// and brushes given as (HBRUSH)(COLOR_xxx + 1)).
 #define COLOR_DESKTOP 1
-#define COLOR_ACTIVECAPTION 2
-#define COLOR_INACTIVECAPTION 3
-#define COLOR_MENU 4
-#define COLOR_WINDOW 5
-#define COLOR_WINDOWFRAME 6
-#define COLOR_MENUTEXT 7
-#define COLOR_WINDOWTEXT 8
-#define COLOR_CAPTIONTEXT 9
-#define COLOR_ACTIVEBORDER 10
-#define COLOR_INACTIVEBORDER 11
-#define COLOR_APPWORKSPACE 12
-#define COLOR_HIGHLIGHT 13
-#define COLOR_HIGHLIGHTTEXT 14
-#define COLOR_BTNFACE 15
-#define COLOR_3DFACE 15
-#define COLOR_BTNSHADOW 16
-#define COLOR_3DSHADOW 16
-#define COLOR_GRAYTEXT 17
-#define COLOR_BTNTEXT 18
-#define COLOR_INACTIVECAPTIONTEXT 19
-#define COLOR_BTNHIGHLIGHT 20
-#define COLOR_BTNHILIGHT 20
-#define COLOR_3DHIGHLIGHT 20
-#define COLOR_3DHILIGHT 20
-#define COLOR_3DDKSHADOW 21
-#define COLOR_3DLIGHT 22
-#define COLOR_INFOTEXT 23
-#define COLOR_INFOBK 24
 #define COLOR_HOTLIGHT 26
 #define COLOR_GRADIENTACTIVECAPTION 27
 #define COLOR_GRADIENTINACTIVECAPTION 28
@@ -529,7 +499,7 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length);
 
 // ---------------------------------------------------------------------------
 // The user-interface side of drawing: window DCs, rectangles, formatted text,
-// system colours.
+// system-colour brushes.
 
 HDC WINAPI GetDC(HWND window);  // null: the screen
 HDC WINAPI GetWindowDC(HWND window);
@@ -539,7 +509,6 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
 BOOL WINAPI InvertRect(HDC hdc, const RECT* rect);
 BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect);
-DWORD WINAPI GetSysColor(int index);
-HBRUSH WINAPI GetSysColorBrush(int index);
+HBRUSH WINAPI GetSysColorBrush(int index);  // GetSysColor itself is declared with the user calls
 
 #define DrawText DrawTextA
