@@ -69,10 +69,36 @@ std::string FamilyToAsk(const LOGFONTA& log)
     return log.lfFaceName;
 }
 
+// Fontconfig, the FreeType library and the faces opened with it, torn down
+// together so that no face outlives its library.
+struct FontSystem {
+    bool fontconfig = false;
+    FT_Library library = nullptr;
+    std::map<std::string, std::unique_ptr<RealizedFont>> cache;
+    FontSystem()
+    {
+        fontconfig = FcInit();
+        FT_Init_FreeType(&library);
+    }
+    ~FontSystem()
+    {
+        cache.clear();
+        FT_Done_FreeType(library);
+        if (fontconfig) FcFini();
+    }
+};
+
+FontSystem& Fonts()
+{
+    static FontSystem system;
+    return system;
+}
+
+FT_Library Library() { return Fonts().library; }
+
 std::optional<FaceMatch> MatchFace(const std::string& family, int weight, bool italic)
 {
-    static bool ready = FcInit();
-    if (!ready) return std::nullopt;
+    if (!Fonts().fontconfig) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
@@ -235,26 +261,6 @@ std::string CacheKey(const LOGFONTA& log)
            std::to_string(log.lfPitchAndFamily);
 }
 
-// The FreeType library and the faces opened with it, torn down together so
-// that no face outlives its library.
-struct FontSystem {
-    FT_Library library = nullptr;
-    std::map<std::string, std::unique_ptr<RealizedFont>> cache;
-    FontSystem() { FT_Init_FreeType(&library); }
-    ~FontSystem()
-    {
-        cache.clear();
-        FT_Done_FreeType(library);
-    }
-};
-
-FontSystem& Fonts()
-{
-    static FontSystem system;
-    return system;
-}
-
-FT_Library Library() { return Fonts().library; }
 
 std::unique_ptr<RealizedFont> Load(const LOGFONTA& log)
 {

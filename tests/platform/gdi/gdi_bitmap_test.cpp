@@ -1,5 +1,6 @@
 // Bitmaps, DIB sections, DCs and raster drawing, checked pixel by pixel on
 // memory DCs.
+#include <umbra/host.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,30 @@ TEST(GdiDraw, BitBltConvertsMonochromeWithTheDestinationColours)
     SelectObject(maskDc, old);
     DeleteObject(mask);
     DeleteDC(maskDc);
+}
+
+TEST(GdiCaps, EveryDcReportsThePrimaryDisplayAtNinetySixDpi)
+{
+    static umbra::host::Backend backend;
+    backend.name = "test";
+    backend.displays = [] {
+        umbra::host::Display primary;
+        primary.desktop = {1280, 720, 75};
+        umbra::host::Display second;
+        second.desktop = {640, 480, 60};
+        return std::vector<umbra::host::Display>{primary, second};
+    };
+    umbra::host::Override(&backend);
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1280);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 720);
+    EXPECT_EQ(GetDeviceCaps(dc, VREFRESH), 75);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
+    EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSY), 0) << "no DC";
+    DeleteDC(dc);
+    umbra::host::Override(nullptr);
 }
 
 }  // namespace

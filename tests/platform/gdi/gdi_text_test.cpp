@@ -244,4 +244,42 @@ TEST(GdiText, DrawTextCentresMeasuresAndMarksMnemonics)
     EXPECT_GT(differing, 0);
 }
 
+TEST(GdiText, DrawTextPlacesLinesByFormat)
+{
+    TextCanvas t(4, 4, Font(-12, FW_NORMAL, "Arial"));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(t.dc, &tm);
+    SIZE word{};
+    GetTextExtentPoint32A(t.dc, "word", 4, &word);
+    SIZE two{};
+    GetTextExtentPoint32A(t.dc, "word word", 9, &two);
+    struct Case {
+        const char* text;
+        UINT format;
+        LONG width;  // of the layout rectangle
+        int lines;
+        LONG widest;
+    };
+    const Case cases[] = {
+        {"word word word", DT_SINGLELINE, 10, 1, 2 * two.cx - word.cx},
+        {"word word word", DT_WORDBREAK, two.cx, 2, two.cx},
+        {"word word word", DT_WORDBREAK, two.cx - 1, 3, word.cx},
+        {"word\nword", 0, 1000, 2, word.cx},
+        {"word\r\nword", DT_WORDBREAK, 1, 2, word.cx},
+        {"word\n\nword", 0, 1000, 3, word.cx},
+        {"word\n", 0, 1000, 1, word.cx},
+        {"", 0, 100, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RECT r{5, 7, 5 + c.width, 7};
+        const int height = DrawTextA(t.dc, c.text, -1, &r, c.format | DT_CALCRECT);
+        EXPECT_EQ(height, c.lines * tm.tmHeight);
+        EXPECT_EQ(r.bottom - r.top, height);
+        if (c.widest) {
+            EXPECT_EQ(r.right - r.left, c.widest);
+        }
+    }
+}
+
 }  // namespace
