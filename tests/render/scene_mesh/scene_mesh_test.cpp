@@ -32,7 +32,9 @@ class SceneMeshTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::path(::testing::TempDir()) / "umbra_scene_mesh_test";
+        // One folder per test: ctest runs the tests of this file in parallel.
+        folder = std::filesystem::path(::testing::TempDir()) /
+                 (std::string("umbra_scene_mesh_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder);
