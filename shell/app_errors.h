@@ -22,3 +22,7 @@ enum ErrorAction {
     ERR_FATAL = 1,      // exit suffix, error icon, the window closes
     ERR_USING_REF = 2,  // reference-rasterizer suffix, warning icon
 };
+
+// How DisplayError shows its box; tests install a recorder (null: MessageBoxA).
+typedef int(WINAPI* MessageBoxFunction)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+void SetMessageBoxFunction(MessageBoxFunction show);

@@ -8,6 +8,7 @@
 namespace {
 
 bool fatalShown = false;
+MessageBoxFunction showMessageBox = MessageBoxA;
 
 constexpr size_t kMessageLength = 512;
 constexpr char kExitSuffix[] = "\n\nThis sample will now exit.";
@@ -86,13 +87,18 @@ HRESULT CRenderApp::DisplayError(HRESULT code, ErrorAction action)
     if (action == ERR_FATAL) {
         fatalShown = true;
         AppendBounded(text, sizeof text, kExitSuffix);
-        MessageBoxA(nullptr, text, title, MB_ICONERROR);
+        showMessageBox(nullptr, text, title, MB_ICONERROR);
         if (mainWindow != nullptr)
             SendMessageA(mainWindow, WM_CLOSE, 0, 0);
     } else {
         if (action == ERR_USING_REF)
             AppendBounded(text, sizeof text, kReferenceSuffix);
-        MessageBoxA(nullptr, text, title, MB_ICONWARNING);
+        showMessageBox(nullptr, text, title, MB_ICONWARNING);
     }
     return code;
+}
+
+void SetMessageBoxFunction(MessageBoxFunction show)
+{
+    showMessageBox = show != nullptr ? show : MessageBoxA;
 }

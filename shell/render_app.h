@@ -127,10 +127,11 @@ protected:
     bool confineCursor;
     bool beginFullscreen;
 
-private:
     // The device description from the device type, the behaviour flags and
     // the adapter, after a successful CreateDevice.
     void BuildDeviceText(D3DDEVTYPE type, DWORD flags, const AdapterRecord* adapter);
+
+private:
     // Refreshes backBufferDesc and sets up the cursor after a create or reset.
     void TakeUpNewBackBuffer();
     // Puts the window back at its windowed place and size.

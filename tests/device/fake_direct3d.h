@@ -1,7 +1,8 @@
 // A table-driven stand-in for the Direct3D object: each test lists adapters,
 // their desktop and display modes, the caps of each device type and the answer
 // to each capability check, so enumeration and choice rules can be set up
-// directly. Device creation is not offered.
+// directly. Device creation answers through `createDevice` (refused unless a
+// test installs one).
 #pragma once
 
 #include <windows.h>
@@ -59,6 +60,11 @@ public:
             if (qualities)
                 *qualities = 1;
             return true;
+        };
+
+    std::function<HRESULT(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice9**)>
+        createDevice = [](UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice9**) {
+            return D3DERR_NOTAVAILABLE;
         };
 
     // Every capability check in call order, for tests of what was tried.
@@ -146,9 +152,10 @@ public:
         return D3D_OK;
     }
     HMONITOR GetAdapterMonitor(UINT) override { return nullptr; }
-    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice9**) override
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags, D3DPRESENT_PARAMETERS* params,
+                         IDirect3DDevice9** device) override
     {
-        return D3DERR_NOTAVAILABLE;
+        return createDevice(adapter, type, focus, flags, params, device);
     }
 };
 
