@@ -1,9 +1,509 @@
-// Geometry stages of a draw.
+// Geometry stages of a draw: vertices are processed once each, primitives
+// are assembled, clipped in homogeneous space (0 <= z <= w, w > 0, and a
+// guard band in x and y that keeps screen positions inside the fixed-point
+// range), mapped to the viewport, culled on their screen winding (clockwise
+// is front) and set up as edge functions and attribute planes.
 #include "geometry.h"
+
+#include "draw_context.h"
+#include "fixed_function.h"
+#include "vertex_input.h"
+#include "vertex_program.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace umbra::d3d9 {
 
-HRESULT RecordDraw(const PipelineState&, const DrawInput&, const SurfaceStorage*, const SurfaceStorage*, Frame&) {
+namespace {
+
+// Screen positions stay within ±kGuardBand·(viewport size) of the viewport.
+constexpr float kGuardBand = 16.0f;
+constexpr float kMinW = 1.0e-6f;
+
+struct ClipVertex {
+    float clip[4];      // homogeneous position used for clipping
+    float screen[3];    // x, y in pixels, depth
+    float q;            // 1/w
+    float v[kMaxVaryings];
+};
+
+struct Viewport {
+    float x, y, w, h, minZ, maxZ;
+    int px0, py0, px1, py1;  // pixel rectangle that may be written
+};
+
+class Setup {
+public:
+    Setup(const PipelineState& state, const DrawContext& draw, const Viewport& vp, bool pretransformed, Frame& frame)
+        : draw_(draw), vp_(vp), pretransformed_(pretransformed), frame_(frame) {
+        const DWORD* rs = state.renderState;
+        cull_ = rs[D3DRS_CULLMODE];
+        wireframe_ = rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME;
+        points_ = rs[D3DRS_FILLMODE] == D3DFILL_POINT;
+        clipZ_ = !pretransformed;
+        std::memcpy(&pointMin_, &rs[D3DRS_POINTSIZE_MIN], 4);
+        std::memcpy(&pointMax_, &rs[D3DRS_POINTSIZE_MAX], 4);
+    }
+
+    // Screen position of a vertex from its clip-space position.
+    void Project(ClipVertex& c) const {
+        float w = c.clip[3];
+        float iw = 1.0f / w;
+        c.q = iw;
+        if (pretransformed_) {
+            // Clip space here is the screen position times w (see MakeVertex).
+            c.screen[0] = c.clip[0] * iw;
+            c.screen[1] = c.clip[1] * iw;
+            c.screen[2] = c.clip[2] * iw;
+            return;
+        }
+        c.screen[0] = vp_.x + (1.0f + c.clip[0] * iw) * vp_.w * 0.5f;
+        c.screen[1] = vp_.y + (1.0f - c.clip[1] * iw) * vp_.h * 0.5f;
+        c.screen[2] = vp_.minZ + c.clip[2] * iw * (vp_.maxZ - vp_.minZ);
+    }
+
+    // Builds the clipping vertex of a processed vertex.
+    bool MakeVertex(const VertexOutputs& o, ClipVertex& c) const {
+        if (pretransformed_) {
+            float rhw = o.position[3];
+            if (!(rhw > 0.0f) || !std::isfinite(rhw)) return false;
+            float w = 1.0f / rhw;
+            // Homogeneous screen position: the guard-band planes become
+            // linear in it and clipping interpolates perspective-correctly.
+            c.clip[0] = o.position[0] * w;
+            c.clip[1] = o.position[1] * w;
+            c.clip[2] = o.position[2] * w;
+            c.clip[3] = w;
+            c.screen[0] = o.position[0];
+            c.screen[1] = o.position[1];
+            c.screen[2] = o.position[2];
+            c.q = rhw;
+        } else {
+            std::memcpy(c.clip, o.position, sizeof c.clip);
+            for (float f : c.clip)
+                if (!std::isfinite(f)) return false;
+            if (c.clip[3] > kMinW) Project(c);
+        }
+        std::memcpy(c.v, o.diffuse, 4 * sizeof(float));
+        if (draw_.specularVarying >= 0) std::memcpy(c.v + draw_.specularVarying, o.specular, 4 * sizeof(float));
+        for (int s = 0; s < draw_.stageCount; ++s) {
+            const StageSetup& st = draw_.stages[s];
+            if (st.coordVarying < 0) continue;
+            c.v[st.coordVarying] = o.texcoord[st.coordSet][0];
+            c.v[st.coordVarying + 1] = o.texcoord[st.coordSet][1];
+        }
+        pointSize_ = o.pointSize;
+        return true;
+    }
+
+    void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool flip) {
+        const ClipVertex* in[3] = {&a, &b, &c};
+        unsigned all = ~0u, any = 0;
+        for (const ClipVertex* v : in) {
+            unsigned code = Outcode(*v);
+            all &= code;
+            any |= code;
+        }
+        if (all) return;
+        if (!any) {
+            Polygon(in, 3, a, flip);
+            return;
+        }
+        ClipVertex buf[2][kMaxClipVertices];
+        int n = 3;
+        for (int i = 0; i < 3; ++i) buf[0][i] = *in[i];
+        int cur = 0;
+        for (int plane = 0; plane < kPlaneCount && n >= 3; ++plane) {
+            if (!(any & (1u << plane))) continue;
+            const ClipVertex* src = buf[cur];
+            ClipVertex* dst = buf[cur ^ 1];
+            int m = 0;
+            for (int i = 0; i < n && m + 2 <= kMaxClipVertices; ++i) {
+                const ClipVertex& p = src[i];
+                const ClipVertex& q = src[(i + 1) % n];
+                float dp = Distance(plane, p), dq = Distance(plane, q);
+                bool pin = dp >= 0, qin = dq >= 0;
+                if (pin) dst[m++] = p;
+                if (pin != qin) {
+                    // Interpolate from the inside vertex, so that an edge
+                    // shared by two triangles is cut at the same point.
+                    const ClipVertex& i0 = pin ? p : q;
+                    const ClipVertex& o0 = pin ? q : p;
+                    float di = pin ? dp : dq, dout = pin ? dq : dp;
+                    dst[m++] = Lerp(i0, o0, di / (di - dout));
+                }
+            }
+            n = m;
+            cur ^= 1;
+        }
+        const ClipVertex* poly[kMaxClipVertices];
+        for (int i = 0; i < n; ++i) poly[i] = &buf[cur][i];
+        if (n >= 3) Polygon(poly, n, a, flip);
+    }
+
+    void Line(const ClipVertex& a, const ClipVertex& b) {
+        unsigned ca = Outcode(a), cb = Outcode(b);
+        if (ca & cb) return;
+        ClipVertex p = a, q = b;
+        if (ca | cb) {
+            float t0 = 0, t1 = 1;
+            for (int plane = 0; plane < kPlaneCount; ++plane) {
+                float da = Distance(plane, a), db = Distance(plane, b);
+                if (da < 0 && db < 0) return;
+                if (da < 0) t0 = std::max(t0, da / (da - db));
+                if (db < 0) t1 = std::min(t1, da / (da - db));
+            }
+            if (t0 >= t1) return;
+            if (t0 > 0) p = Lerp(a, b, t0);
+            if (t1 < 1) q = Lerp(a, b, t1);
+        }
+        LineQuad(p, q, false);
+    }
+
+    void Point(const ClipVertex& a, float size) {
+        if (Outcode(a)) return;
+        size = std::clamp(size, std::max(pointMin_, 0.0f), std::max(pointMax_, 1.0f));
+        if (!(size > 0)) return;
+        float h = size * 0.5f;
+        ClipVertex c[4] = {a, a, a, a};
+        const float dx[4] = {-h, h, h, -h}, dy[4] = {-h, -h, h, h};
+        for (int i = 0; i < 4; ++i) {
+            c[i].screen[0] += dx[i];
+            c[i].screen[1] += dy[i];
+        }
+        Emit(c[0], c[1], c[2], &a, false);
+        Emit(c[0], c[2], c[3], &a, false);
+    }
+
+    float pointSize() const { return pointSize_; }
+
+private:
+    static constexpr int kPlaneCount = 7;
+    static constexpr int kMaxClipVertices = 3 + kPlaneCount + 2;
+
+    // Signed distance to a clip plane, >= 0 inside: w > 0, x and y within the
+    // guard band, 0 <= z <= w (the z planes only for transformed vertices).
+    float Distance(int plane, const ClipVertex& v) const {
+        const float* c = v.clip;
+        switch (plane) {
+        case 0: return c[3] - kMinW;
+        case 1: return GuardX(c, -1);
+        case 2: return GuardX(c, 1);
+        case 3: return GuardY(c, -1);
+        case 4: return GuardY(c, 1);
+        case 5: return clipZ_ ? c[2] : 1.0f;
+        default: return clipZ_ ? c[3] - c[2] : 1.0f;
+        }
+    }
+
+    float GuardX(const float* c, float side) const {
+        if (pretransformed_) {
+            // screen x within [x - G·w, x + (G+1)·w] of the viewport.
+            float lo = vp_.x - kGuardBand * vp_.w, hi = vp_.x + (kGuardBand + 1) * vp_.w;
+            return side < 0 ? c[0] - lo * c[3] : hi * c[3] - c[0];
+        }
+        return side < 0 ? c[0] + kGuardBand * c[3] : kGuardBand * c[3] - c[0];
+    }
+
+    float GuardY(const float* c, float side) const {
+        if (pretransformed_) {
+            float lo = vp_.y - kGuardBand * vp_.h, hi = vp_.y + (kGuardBand + 1) * vp_.h;
+            return side < 0 ? c[1] - lo * c[3] : hi * c[3] - c[1];
+        }
+        return side < 0 ? c[1] + kGuardBand * c[3] : kGuardBand * c[3] - c[1];
+    }
+
+    unsigned Outcode(const ClipVertex& v) const {
+        unsigned code = 0;
+        for (int p = 0; p < kPlaneCount; ++p)
+            if (!(Distance(p, v) >= 0)) code |= 1u << p;
+        return code;
+    }
+
+    ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) const {
+        ClipVertex r;
+        for (int k = 0; k < 4; ++k) r.clip[k] = a.clip[k] + (b.clip[k] - a.clip[k]) * t;
+        for (int k = 0; k < draw_.varyingCount; ++k) r.v[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
+        Project(r);
+        return r;
+    }
+
+    static int64_t Snap(float v) { return int64_t(std::llround(double(v) * kSubPixelScale)); }
+
+    static int64_t Area2(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+        int64_t ax = Snap(a.screen[0]), ay = Snap(a.screen[1]);
+        return (Snap(b.screen[0]) - ax) * (Snap(c.screen[1]) - ay) - (Snap(b.screen[1]) - ay) * (Snap(c.screen[0]) - ax);
+    }
+
+    // A clipped, convex polygon of one triangle: fanned out and emitted.
+    void Polygon(const ClipVertex* const* p, int n, const ClipVertex& provoking, bool flip) {
+        // Winding of the polygon as a whole (its sub-triangles agree).
+        int64_t area = 0;
+        for (int i = 1; i + 1 < n && area == 0; ++i) area = Area2(*p[0], *p[i], *p[i + 1]);
+        if (area == 0) return;
+        bool clockwise = (area > 0) != flip;
+        if (cull_ == D3DCULL_CW && clockwise) return;
+        if (cull_ == D3DCULL_CCW && !clockwise) return;
+        bool back = !clockwise;
+        if (wireframe_) {
+            for (int i = 0; i < n; ++i) LineQuad(*p[i], *p[(i + 1) % n], back, &provoking);
+            return;
+        }
+        if (points_) {
+            for (int i = 0; i < n; ++i) Point(*p[i], pointSize_);
+            return;
+        }
+        for (int i = 1; i + 1 < n; ++i) Emit(*p[0], *p[i], *p[i + 1], &provoking, back);
+    }
+
+    // A line as a one-pixel-wide parallelogram along its minor axis, which
+    // lights one pixel per step of the major axis.
+    void LineQuad(const ClipVertex& a, const ClipVertex& b, bool back, const ClipVertex* provoking = nullptr) {
+        float dx = b.screen[0] - a.screen[0], dy = b.screen[1] - a.screen[1];
+        if (dx == 0 && dy == 0) return;
+        bool xMajor = std::fabs(dx) >= std::fabs(dy);
+        ClipVertex c[4] = {a, a, b, b};
+        for (int i = 0; i < 4; ++i) c[i].screen[xMajor ? 1 : 0] += (i == 0 || i == 3) ? -0.5f : 0.5f;
+        const ClipVertex* pv = provoking ? provoking : &a;
+        Emit(c[0], c[1], c[2], pv, back);
+        Emit(c[0], c[2], c[3], pv, back);
+    }
+
+    static double FloorDiv256(int64_t v) { return std::floor(double(v) / kSubPixelScale); }
+
+    // Edge functions, bounds and planes of one screen triangle.
+    void Emit(const ClipVertex& v0, const ClipVertex& v1, const ClipVertex& v2, const ClipVertex* provoking, bool back) {
+        const ClipVertex* v[3] = {&v0, &v1, &v2};
+        int64_t X[3], Y[3];
+        for (int i = 0; i < 3; ++i) {
+            X[i] = Snap(v[i]->screen[0]);
+            Y[i] = Snap(v[i]->screen[1]);
+        }
+        int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+        if (area == 0) return;
+        if (area < 0) {
+            // Edges are built for clockwise order, with positive values inside.
+            std::swap(v[1], v[2]);
+            std::swap(X[1], X[2]);
+            std::swap(Y[1], Y[2]);
+        }
+        umbra::d3d9::Triangle t;
+        t.draw = &draw_;
+        t.backFace = back;
+        for (int e = 0; e < 3; ++e) {
+            int n = (e + 1) % 3;
+            int64_t dx = X[n] - X[e], dy = Y[n] - Y[e];
+            // Top edge: horizontal, going right; left edge: going up.
+            bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+            t.edgeA[e] = -dy * kSubPixelScale;
+            t.edgeB[e] = dx * kSubPixelScale;
+            t.edgeC[e] = dy * X[e] - dx * Y[e] - (topLeft ? 0 : 1);
+        }
+        int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+        int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+        double bx0 = std::ceil(double(minX) / kSubPixelScale), bx1 = FloorDiv256(maxX) + 1;
+        double by0 = std::ceil(double(minY) / kSubPixelScale), by1 = FloorDiv256(maxY) + 1;
+        t.x0 = int(std::max<double>(bx0, vp_.px0));
+        t.x1 = int(std::min<double>(bx1, vp_.px1));
+        t.y0 = int(std::max<double>(by0, vp_.py0));
+        t.y1 = int(std::min<double>(by1, vp_.py1));
+        if (t.x0 >= t.x1 || t.y0 >= t.y1) return;
+
+        // Planes through the snapped positions, in double precision.
+        double x0 = double(X[0]) / kSubPixelScale, y0 = double(Y[0]) / kSubPixelScale;
+        double ex1 = double(X[1]) / kSubPixelScale - x0, ey1 = double(Y[1]) / kSubPixelScale - y0;
+        double ex2 = double(X[2]) / kSubPixelScale - x0, ey2 = double(Y[2]) / kSubPixelScale - y0;
+        double det = ex1 * ey2 - ex2 * ey1;
+        auto plane = [&](double f0, double f1, double f2) {
+            double a = ((f1 - f0) * ey2 - (f2 - f0) * ey1) / det;
+            double b = ((f2 - f0) * ex1 - (f1 - f0) * ex2) / det;
+            return Plane{float(a), float(b), float(f0 - a * x0 - b * y0)};
+        };
+        t.z = plane(v[0]->screen[2], v[1]->screen[2], v[2]->screen[2]);
+        if (draw_.depthBias != 0 || draw_.slopeBias != 0) {
+            float slope = std::max(std::fabs(t.z.a), std::fabs(t.z.b));
+            t.z.c += draw_.depthBias + draw_.slopeBias * slope;
+        }
+        t.invW = plane(v[0]->q, v[1]->q, v[2]->q);
+        t.planeOffset = uint32_t(frame_.planes.size());
+        int colorEnd = draw_.flat ? (draw_.specularVarying >= 0 ? 8 : 4) : 0;
+        for (int k = 0; k < draw_.varyingCount; ++k) {
+            if (k < colorEnd) {
+                // Flat: the first vertex's colour, not divided by w.
+                frame_.planes.push_back({0, 0, provoking->v[k]});
+            } else {
+                frame_.planes.push_back(
+                    plane(double(v[0]->v[k]) * v[0]->q, double(v[1]->v[k]) * v[1]->q, double(v[2]->v[k]) * v[2]->q));
+            }
+        }
+        frame_.AddTriangle(t);
+    }
+
+    const DrawContext& draw_;
+    Viewport vp_;
+    bool pretransformed_;
+    Frame& frame_;
+    DWORD cull_;
+    bool wireframe_, points_, clipZ_;
+    float pointMin_ = 0, pointMax_ = 64;
+    mutable float pointSize_ = 1;
+};
+
+// Number of vertices a draw reads.
+UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
+    switch (type) {
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return primitives * 2;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return primitives * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return primitives + 2;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+HRESULT RecordDraw(const PipelineState& state, const DrawInput& input, const SurfaceStorage* color,
+                   const SurfaceStorage* depth, Frame& frame) {
+    if (input.primitiveCount == 0) return S_OK;
+    UINT count = VertexCount(input.type, input.primitiveCount);
+    if (count == 0) return D3DERR_INVALIDCALL;
+
+    // Vertex numbers of the draw, before processing.
+    std::vector<uint32_t> indices(count);
+    if (input.indices) {
+        size_t width = input.indexFormat == D3DFMT_INDEX32 ? 4 : 2;
+        if ((size_t(input.startIndex) + count) * width > input.indexBytes) return D3DERR_INVALIDCALL;
+        for (UINT i = 0; i < count; ++i) {
+            const uint8_t* p = input.indices + (size_t(input.startIndex) + i) * width;
+            uint32_t idx;
+            if (width == 4) {
+                std::memcpy(&idx, p, 4);
+            } else {
+                uint16_t s;
+                std::memcpy(&s, p, 2);
+                idx = s;
+            }
+            int64_t v = int64_t(idx) + input.baseVertex;
+            if (v < 0 || v > 0xFFFFFFFFll) return D3DERR_INVALIDCALL;
+            indices[i] = uint32_t(v);
+        }
+    } else {
+        for (UINT i = 0; i < count; ++i) indices[i] = input.startVertex + i;
+    }
+
+    auto draw = BuildDrawContext(state, color, depth);
+    InputLayout layout = BuildInputLayout(state, input);
+
+    Viewport vp;
+    const D3DVIEWPORT9& v = state.viewport;
+    vp.x = float(v.X);
+    vp.y = float(v.Y);
+    vp.w = float(v.Width);
+    vp.h = float(v.Height);
+    vp.minZ = v.MinZ;
+    vp.maxZ = v.MaxZ;
+    vp.px0 = int(std::min<uint64_t>(v.X, uint64_t(frame.width)));
+    vp.py0 = int(std::min<uint64_t>(v.Y, uint64_t(frame.height)));
+    vp.px1 = int(std::min<uint64_t>(uint64_t(v.X) + v.Width, uint64_t(frame.width)));
+    vp.py1 = int(std::min<uint64_t>(uint64_t(v.Y) + v.Height, uint64_t(frame.height)));
+    if (state.renderState[D3DRS_SCISSORTESTENABLE]) {
+        vp.px0 = std::max(vp.px0, int(state.scissorRect.left));
+        vp.py0 = std::max(vp.py0, int(state.scissorRect.top));
+        vp.px1 = std::min(vp.px1, int(state.scissorRect.right));
+        vp.py1 = std::min(vp.py1, int(state.scissorRect.bottom));
+    }
+    if (vp.px0 >= vp.px1 || vp.py0 >= vp.py1 || vp.w <= 0 || vp.h <= 0) return S_OK;
+
+    // Vertex processing, once per distinct vertex.
+    std::function<void(uint32_t, VertexOutputs&)> process;
+    std::unique_ptr<FixedFunction> fixed;
+    std::unique_ptr<ProgramRunner> runner;
+    std::vector<std::pair<unsigned, const InputElement*>> bindings;
+    bool pretransformed = false;
+    if (state.vertexShader) {
+        VertexProgramConstants k{state.vsConstantsF, state.vsConstantsI, state.vsConstantsB};
+        runner = std::make_unique<ProgramRunner>(*state.vertexShader, k);
+        for (const VertexProgramInput& in : ProgramInputs(*state.vertexShader))
+            if (const InputElement* e = layout.Find(in.usage, in.usageIndex)) bindings.push_back({in.reg, e});
+        process = [&](uint32_t vertex, VertexOutputs& out) {
+            float regs[16][4] = {};
+            for (auto& [reg, e] : bindings) FetchElement(*e, vertex, regs[reg]);
+            runner->Run(regs, &out);
+        };
+    } else {
+        pretransformed = layout.pretransformed;
+        fixed = std::make_unique<FixedFunction>(state, layout, *draw);
+        process = [&](uint32_t vertex, VertexOutputs& out) { fixed->Process(vertex, out); };
+    }
+
+    Setup setup(state, *draw, vp, pretransformed, frame);
+    uint32_t lo = *std::min_element(indices.begin(), indices.end());
+    uint32_t hi = *std::max_element(indices.begin(), indices.end());
+    std::vector<ClipVertex> verts;
+    std::vector<float> pointSizes;
+    std::vector<int32_t> slot;  // vertex number - lo -> processed vertex, -1 while unseen, -2 unusable
+    std::vector<int32_t> ref(count);
+    bool cache = uint64_t(hi) - lo < 4ull * count + 65536;
+    if (cache) slot.assign(size_t(hi - lo) + 1, -1);
+    verts.reserve(std::min<size_t>(count, cache ? slot.size() : count));
+    for (UINT i = 0; i < count; ++i) {
+        int32_t* s = cache ? &slot[indices[i] - lo] : nullptr;
+        if (s && *s != -1) {
+            ref[i] = *s;
+            continue;
+        }
+        VertexOutputs out;
+        process(indices[i], out);
+        ClipVertex c;
+        int32_t id = -2;
+        if (setup.MakeVertex(out, c)) {
+            id = int32_t(verts.size());
+            verts.push_back(c);
+            pointSizes.push_back(out.pointSize);
+        }
+        if (s) *s = id;
+        ref[i] = id;
+    }
+
+    frame.draws.push_back(draw);
+    auto tri = [&](UINT a, UINT b, UINT c, bool flip) {
+        if (ref[a] < 0 || ref[b] < 0 || ref[c] < 0) return;
+        setup.Triangle(verts[ref[a]], verts[ref[b]], verts[ref[c]], flip);
+    };
+    auto line = [&](UINT a, UINT b) {
+        if (ref[a] < 0 || ref[b] < 0) return;
+        setup.Line(verts[ref[a]], verts[ref[b]]);
+    };
+    UINT n = input.primitiveCount;
+    switch (input.type) {
+    case D3DPT_TRIANGLELIST:
+        for (UINT i = 0; i < n; ++i) tri(3 * i, 3 * i + 1, 3 * i + 2, false);
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        // Every second triangle of a strip runs the other way round.
+        for (UINT i = 0; i < n; ++i) tri(i, i + 1, i + 2, (i & 1) != 0);
+        break;
+    case D3DPT_TRIANGLEFAN:
+        for (UINT i = 0; i < n; ++i) tri(0, i + 1, i + 2, false);
+        break;
+    case D3DPT_LINELIST:
+        for (UINT i = 0; i < n; ++i) line(2 * i, 2 * i + 1);
+        break;
+    case D3DPT_LINESTRIP:
+        for (UINT i = 0; i < n; ++i) line(i, i + 1);
+        break;
+    case D3DPT_POINTLIST:
+        for (UINT i = 0; i < n; ++i)
+            if (ref[i] >= 0) setup.Point(verts[ref[i]], pointSizes[ref[i]]);
+        break;
+    default:
+        break;
+    }
     return S_OK;
 }
 

@@ -46,6 +46,32 @@ struct VertexProgram;
 // it to run. Returns null, with a reason in *error, for anything invalid.
 std::shared_ptr<const VertexProgram> CompileVertexProgram(std::span<const DWORD> tokens, std::string* error);
 
+// What vertex processing produces for one vertex: the clip-space position
+// (for pre-transformed vertices the screen position and 1/w), the two colours,
+// eight texture coordinate sets, fog and point size (the oPos, oD0, oD1,
+// oT0-oT7, oFog and oPts registers of a vertex program).
+struct VertexOutputs {
+    float position[4];
+    float diffuse[4];
+    float specular[4];
+    float texcoord[8][4];
+    float fog;
+    float pointSize;
+};
+
+// Constant registers of a program run: 256 float, 16 integer and 16 boolean
+// registers. Values the program defines with def/defi/defb take precedence.
+struct VertexProgramConstants {
+    const float (*f)[4];
+    const int (*i)[4];
+    const BOOL* b;
+};
+
+// Runs a compiled program for one vertex: `inputs` are the registers v0-v15.
+// Outputs the program does not write are zero; colours are clamped to [0, 1].
+void RunVertexProgram(const VertexProgram& program, const float (*inputs)[4], const VertexProgramConstants& constants,
+                      VertexOutputs* outputs);
+
 // Number of tokens of a shader, up to and including its end token; 0 when no
 // end token is found within `maxTokens`.
 size_t ShaderTokenCount(const DWORD* tokens, size_t maxTokens);

@@ -1,9 +1,12 @@
 // Tile rendering: clears and triangles in recording order.
 #include "raster.h"
 
+#include "draw_context.h"
 #include "formats.h"
+#include "pixel_stages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace umbra::d3d9 {
@@ -65,15 +68,168 @@ static void RunClear(const ClearCommand& c, int tx0, int ty0, int tx1, int ty1, 
         ClearDepthStencil(*t.depth, x0, y0, x1, y1, c.flags, c.depth, c.stencil);
 }
 
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// Narrows [lo, hi) to the pixels where A·i + R >= 0.
+void EdgeSpan(int64_t A, int64_t R, int64_t& lo, int64_t& hi) {
+    if (A > 0)
+        lo = std::max(lo, -FloorDiv(R, A));  // ceil(-R / A)
+    else if (A < 0)
+        hi = std::min(hi, FloorDiv(R, -A) + 1);
+    else if (R < 0)
+        hi = lo;
+}
+
+struct TileTargets {
+    SurfaceStorage* color;
+    SurfaceStorage* depth;
+    DepthLayout layout;
+    unsigned colorBytes;
+};
+
+inline float PlaneAt(const Plane& p, float x, float y) { return p.a * x + p.b * y + p.c; }
+
+// The varyings of pixel (x, y) of a triangle, divided back by 1/w.
+void Interpolate(const Triangle& t, const DrawContext& d, const Plane* planes, float x, float y, PixelInputs& in) {
+    float q = PlaneAt(t.invW, x, y);
+    float w = q != 0.0f ? 1.0f / q : 0.0f;
+    int colorEnd = d.flat ? (d.specularVarying >= 0 ? 8 : 4) : 0;
+    for (int k = 0; k < d.varyingCount; ++k) {
+        float v = PlaneAt(planes[k], x, y);
+        in.v[k] = k < colorEnd ? v : v * w;
+    }
+    for (int k = 0; k < 4; ++k) in.v[k] = std::clamp(in.v[k], 0.0f, 1.0f);
+    if (d.specularVarying >= 0)
+        for (int k = 4; k < 8; ++k) in.v[k] = std::clamp(in.v[k], 0.0f, 1.0f);
+    for (int s = 0; s < d.stageCount; ++s) {
+        const StageSetup& st = d.stages[s];
+        if (!st.sampler.texture || !st.sampler.needsLod) continue;
+        // d(u)/dx of u = U/Q is (U_x - u·Q_x)/Q; scaled to texels of level 0.
+        const Plane& pu = planes[st.coordVarying];
+        const Plane& pv = planes[st.coordVarying + 1];
+        float u = in.v[st.coordVarying], v = in.v[st.coordVarying + 1];
+        const SurfaceStorage& l0 = *st.sampler.texture->levels[0];
+        float tw = float(l0.width), th = float(l0.height);
+        float dudx = (pu.a - u * t.invW.a) * w * tw, dvdx = (pv.a - v * t.invW.a) * w * th;
+        float dudy = (pu.b - u * t.invW.b) * w * tw, dvdy = (pv.b - v * t.invW.b) * w * th;
+        float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+        in.lod[s] = rho2 > 0.0f ? 0.5f * std::log2(rho2) : -100.0f;
+    }
+}
+
+Color4 ShadePixel(const Triangle& t, const DrawContext& d, const Plane* planes, int x, int y) {
+    PixelInputs in;
+    Interpolate(t, d, planes, float(x), float(y), in);
+    return RunTextureStages(d, in);
+}
+
+// Depth and stencil for one pixel; returns whether it passed both tests.
+bool DepthStencil(const Triangle& t, const DrawContext& d, const TileTargets& tt, uint8_t* ds, int x, int y) {
+    const DepthLayout& l = tt.layout;
+    uint32_t raw = l.bytes == 2 ? *reinterpret_cast<uint16_t*>(ds) : *reinterpret_cast<uint32_t*>(ds);
+    uint32_t depthMax = l.DepthMax();
+    uint32_t zbuf = (raw >> l.depthShift) & depthMax;
+    bool zpass = true;
+    uint32_t zq = 0;
+    if (d.depthTest) {
+        zq = QuantizeDepth(double(PlaneAt(t.z, float(x), float(y))), depthMax);
+        zpass = Compare(d.depthFunc, zq, zbuf);
+    }
+    uint32_t out = raw;
+    bool pass = zpass;
+    if (d.stencil) {
+        const StencilFace& f = d.stencilFace[d.twoSided && t.backFace ? 1 : 0];
+        uint32_t smax = l.StencilMax();
+        uint32_t s = raw & smax;
+        bool spass = Compare(f.func, d.stencilRef & d.stencilMask, s & d.stencilMask);
+        DWORD op = !spass ? f.fail : (!zpass ? f.zfail : f.pass);
+        uint32_t ns = StencilOp(op, s, d.stencilRef, smax);
+        ns = ((s & ~d.stencilWriteMask) | (ns & d.stencilWriteMask)) & smax;
+        out = (out & ~smax) | ns;
+        pass = spass && zpass;
+    }
+    if (pass && d.depthWrite) out = (out & ~(depthMax << l.depthShift)) | (zq << l.depthShift);
+    if (out != raw) {
+        if (l.bytes == 2)
+            *reinterpret_cast<uint16_t*>(ds) = uint16_t(out);
+        else
+            *reinterpret_cast<uint32_t*>(ds) = out;
+    }
+    return pass;
+}
+
+bool AlphaPasses(const DrawContext& d, const Color4& c) {
+    return Compare(d.alphaFunc, UnitToByte(c.a), d.alphaRef);
+}
+
+void WriteColor(const DrawContext& d, const TileTargets& tt, uint8_t* p, Color4 c) {
+    D3DFORMAT f = tt.color->format;
+    uint32_t old = 0;
+    bool needOld = d.blend || d.colorWriteMask != 0xF;
+    if (needOld) old = ReadTargetPixel(f, p);
+    if (d.blend) c = Blend(d, c, ColorFromArgb(old));
+    uint32_t v = ArgbFromColor(c);
+    if (d.colorWriteMask != 0xF) {
+        uint32_t keep = 0;
+        if (!(d.colorWriteMask & D3DCOLORWRITEENABLE_RED)) keep |= 0x00FF0000;
+        if (!(d.colorWriteMask & D3DCOLORWRITEENABLE_GREEN)) keep |= 0x0000FF00;
+        if (!(d.colorWriteMask & D3DCOLORWRITEENABLE_BLUE)) keep |= 0x000000FF;
+        if (!(d.colorWriteMask & D3DCOLORWRITEENABLE_ALPHA)) keep |= 0xFF000000;
+        v = (v & ~keep) | (old & keep);
+    }
+    WriteTargetPixel(f, p, v);
+}
+
+void ShadeSpan(const Triangle& t, const DrawContext& d, const Plane* planes, const TileTargets& tt, int y, int x0,
+               int x1) {
+    bool useDepth = tt.depth && (d.depthTest || d.stencil);
+    uint8_t* dsRow = useDepth ? tt.depth->Row(UINT(y)) : nullptr;
+    bool color = tt.color && d.colorWriteMask;
+    uint8_t* cRow = color ? tt.color->Row(UINT(y)) : nullptr;
+    for (int x = x0; x < x1; ++x) {
+        Color4 c{};
+        if (d.alphaTest) {
+            c = ShadePixel(t, d, planes, x, y);
+            if (!AlphaPasses(d, c)) continue;
+        }
+        if (useDepth && !DepthStencil(t, d, tt, dsRow + size_t(x) * tt.layout.bytes, x, y)) continue;
+        if (!color) continue;
+        if (!d.alphaTest) c = ShadePixel(t, d, planes, x, y);
+        WriteColor(d, tt, cRow + size_t(x) * tt.colorBytes, c);
+    }
+}
+
+void DrawTriangle(const Triangle& t, const Frame& frame, int tx0, int ty0, int tx1, int ty1, const TileTargets& tt) {
+    const DrawContext& d = *t.draw;
+    const Plane* planes = frame.planes.data() + t.planeOffset;
+    int y0 = std::max(t.y0, ty0), y1 = std::min(t.y1, ty1);
+    int64_t bx0 = std::max(t.x0, tx0), bx1 = std::min(t.x1, tx1);
+    for (int y = y0; y < y1; ++y) {
+        int64_t lo = bx0, hi = bx1;
+        for (int e = 0; e < 3 && lo < hi; ++e) EdgeSpan(t.edgeA[e], t.edgeB[e] * y + t.edgeC[e], lo, hi);
+        if (lo < hi) ShadeSpan(t, d, planes, tt, y, int(lo), int(hi));
+    }
+}
+
+}  // namespace
+
 void RenderTile(const Frame& frame, unsigned tile, const RenderTargets& targets) {
     int tx0 = int(tile % unsigned(frame.tilesX)) << kTileShift;
     int ty0 = int(tile / unsigned(frame.tilesX)) << kTileShift;
     int tx1 = std::min(tx0 + kTileSize, frame.width);
     int ty1 = std::min(ty0 + kTileSize, frame.height);
+    TileTargets tt{targets.color, targets.depth, targets.depth ? DepthLayoutOf(targets.depth->format) : DepthLayout{},
+                   targets.color ? BytesPerPixel(targets.color->format) : 0};
     for (uint32_t cmd : frame.tiles[tile]) {
-        if (cmd & Frame::kClearBit) {
+        if (cmd & Frame::kClearBit)
             RunClear(frame.clears[cmd & ~Frame::kClearBit], tx0, ty0, tx1, ty1, targets);
-        }
+        else
+            DrawTriangle(frame.triangles[cmd], frame, tx0, ty0, tx1, ty1, tt);
     }
 }
 

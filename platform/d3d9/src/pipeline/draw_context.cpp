@@ -1,0 +1,149 @@
+// Derivation of the pixel-stage state of a draw from the device's states.
+#include "draw_context.h"
+
+#include <cstring>
+
+namespace umbra::d3d9 {
+
+static float FloatOf(DWORD bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// Which of arguments 0, 1, 2 a texture operation reads (bit i: argument i).
+static unsigned ArgumentsRead(DWORD op) {
+    switch (op) {
+    case D3DTOP_DISABLE:
+        return 0;
+    case D3DTOP_SELECTARG1:
+        return 2;
+    case D3DTOP_SELECTARG2:
+        return 4;
+    case D3DTOP_MULTIPLYADD:
+    case D3DTOP_LERP:
+        return 7;
+    default:
+        return 6;
+    }
+}
+
+static bool IsTextureOp(DWORD op) {
+    return op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM;
+}
+
+std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const SurfaceStorage* color,
+                                              const SurfaceStorage* depth) {
+    auto d = std::make_shared<DrawContext>();
+    const DWORD* rs = state.renderState;
+
+    d->flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    d->textureFactor = ColorFromArgb(rs[D3DRS_TEXTUREFACTOR]);
+    d->specularAdd = rs[D3DRS_SPECULARENABLE] != FALSE;
+
+    bool readsSpecular = d->specularAdd;
+    int stageCount = 0;
+    for (int s = 0; s < D3D_MAX_TEXTURE_STAGES; ++s) {
+        const DWORD* ts = state.stageState[s];
+        if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE || ts[D3DTSS_COLOROP] == 0) break;
+        StageSetup& st = d->stages[s];
+        st.colorOp = ts[D3DTSS_COLOROP];
+        st.alphaOp = ts[D3DTSS_ALPHAOP];
+        st.colorArg[0] = ts[D3DTSS_COLORARG0];
+        st.colorArg[1] = ts[D3DTSS_COLORARG1];
+        st.colorArg[2] = ts[D3DTSS_COLORARG2];
+        st.alphaArg[0] = ts[D3DTSS_ALPHAARG0];
+        st.alphaArg[1] = ts[D3DTSS_ALPHAARG1];
+        st.alphaArg[2] = ts[D3DTSS_ALPHAARG2];
+        st.resultArg = (ts[D3DTSS_RESULTARG] & D3DTA_SELECTMASK) == D3DTA_TEMP ? D3DTA_TEMP : D3DTA_CURRENT;
+        bool texture = IsTextureOp(st.colorOp) || IsTextureOp(st.alphaOp);
+        unsigned cr = ArgumentsRead(st.colorOp), ar = ArgumentsRead(st.alphaOp);
+        for (int a = 0; a < 3; ++a) {
+            DWORD sources[2] = {(cr >> a) & 1 ? st.colorArg[a] : ~0u, (ar >> a) & 1 ? st.alphaArg[a] : ~0u};
+            for (DWORD src : sources) {
+                if (src == ~0u) continue;
+                texture |= (src & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
+                readsSpecular |= (src & D3DTA_SELECTMASK) == D3DTA_SPECULAR;
+            }
+        }
+        st.readsTexture = texture;
+        st.coordSet = state.vertexShader ? int(ts[D3DTSS_TEXCOORDINDEX] & 7) : s;
+        st.coordVarying = -1;
+        const TextureStorage* tex = state.textures[s].get();
+        if (texture && tex && !tex->levels.empty() && tex->levels[0] && tex->levels[0]->width > 0) {
+            d->textures[s] = state.textures[s];
+            const DWORD* ss = state.samplerState[s];
+            SamplerSetup& sm = st.sampler;
+            sm.texture = tex;
+            sm.addressU = ss[D3DSAMP_ADDRESSU];
+            sm.addressV = ss[D3DSAMP_ADDRESSV];
+            sm.magFilter = ss[D3DSAMP_MAGFILTER];
+            sm.minFilter = ss[D3DSAMP_MINFILTER];
+            sm.mipFilter = ss[D3DSAMP_MIPFILTER];
+            sm.border = ColorFromArgb(ss[D3DSAMP_BORDERCOLOR]);
+            sm.maxMipLevel = ss[D3DSAMP_MAXMIPLEVEL];
+            sm.lodBias = FloatOf(ss[D3DSAMP_MIPMAPLODBIAS]);
+            bool mips = sm.mipFilter != D3DTEXF_NONE && tex->levels.size() > 1;
+            sm.needsLod = mips || (sm.minFilter != sm.magFilter);
+        }
+        ++stageCount;
+    }
+    d->stageCount = stageCount;
+
+    int next = 4;
+    if (readsSpecular) {
+        d->specularVarying = next;
+        next += 4;
+    }
+    for (int s = 0; s < stageCount; ++s) {
+        if (d->stages[s].sampler.texture) {
+            d->stages[s].coordVarying = next;
+            next += 2;
+        }
+    }
+    d->varyingCount = next;
+
+    if (rs[D3DRS_ALPHATESTENABLE]) {
+        d->alphaTest = true;
+        d->alphaFunc = rs[D3DRS_ALPHAFUNC];
+        d->alphaRef = rs[D3DRS_ALPHAREF] & 0xFF;
+    }
+
+    DepthLayout layout = depth ? DepthLayoutOf(depth->format) : DepthLayout{};
+    if (layout.bytes && rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
+        d->depthTest = true;
+        d->depthWrite = rs[D3DRS_ZWRITEENABLE] != FALSE;
+        d->depthFunc = rs[D3DRS_ZFUNC];
+    }
+    d->depthBias = FloatOf(rs[D3DRS_DEPTHBIAS]);
+    d->slopeBias = FloatOf(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
+
+    if (layout.stencilBits && rs[D3DRS_STENCILENABLE]) {
+        d->stencil = true;
+        d->twoSided = rs[D3DRS_TWOSIDEDSTENCILMODE] != FALSE;
+        d->stencilFace[0] = {rs[D3DRS_STENCILFUNC], rs[D3DRS_STENCILFAIL], rs[D3DRS_STENCILZFAIL],
+                             rs[D3DRS_STENCILPASS]};
+        d->stencilFace[1] = d->twoSided ? StencilFace{rs[D3DRS_CCW_STENCILFUNC], rs[D3DRS_CCW_STENCILFAIL],
+                                                      rs[D3DRS_CCW_STENCILZFAIL], rs[D3DRS_CCW_STENCILPASS]}
+                                        : d->stencilFace[0];
+        d->stencilRef = rs[D3DRS_STENCILREF];
+        d->stencilMask = rs[D3DRS_STENCILMASK];
+        d->stencilWriteMask = rs[D3DRS_STENCILWRITEMASK];
+    }
+
+    if (rs[D3DRS_ALPHABLENDENABLE]) {
+        d->blend = true;
+        d->srcBlend = rs[D3DRS_SRCBLEND];
+        d->dstBlend = rs[D3DRS_DESTBLEND];
+        d->blendOp = rs[D3DRS_BLENDOP];
+        d->separateAlpha = rs[D3DRS_SEPARATEALPHABLENDENABLE] != FALSE;
+        d->srcBlendAlpha = d->separateAlpha ? rs[D3DRS_SRCBLENDALPHA] : d->srcBlend;
+        d->dstBlendAlpha = d->separateAlpha ? rs[D3DRS_DESTBLENDALPHA] : d->dstBlend;
+        d->blendOpAlpha = d->separateAlpha ? rs[D3DRS_BLENDOPALPHA] : d->blendOp;
+        d->blendFactor = ColorFromArgb(rs[D3DRS_BLENDFACTOR]);
+    }
+    d->colorWriteMask = color && IsColorTargetFormat(color->format) ? rs[D3DRS_COLORWRITEENABLE] & 0xF : 0;
+    return d;
+}
+
+}  // namespace umbra::d3d9

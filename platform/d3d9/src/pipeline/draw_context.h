@@ -1,0 +1,84 @@
+// The per-draw state that the pixel stages read, derived once at the draw from
+// the device's render, texture-stage and sampler states: the varying layout,
+// the texture stages with their samplers, and the depth, stencil, alpha-test,
+// blend and write settings. Triangles point at it; the frame keeps it alive.
+#pragma once
+
+#include "formats.h"
+#include "frame.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace umbra::d3d9 {
+
+// Varyings, interpolated per pixel: the diffuse colour first, the specular
+// colour next when something reads it, then two coordinates per textured stage.
+constexpr int kDiffuseVarying = 0;
+constexpr int kMaxVaryings = 8 + 2 * D3D_MAX_TEXTURE_STAGES;
+
+struct SamplerSetup {
+    const TextureStorage* texture = nullptr;  // null: the stage reads white
+    DWORD addressU = D3DTADDRESS_WRAP, addressV = D3DTADDRESS_WRAP;
+    DWORD magFilter = D3DTEXF_POINT, minFilter = D3DTEXF_POINT, mipFilter = D3DTEXF_NONE;
+    Color4 border{0, 0, 0, 0};
+    unsigned maxMipLevel = 0;
+    float lodBias = 0;
+    bool needsLod = false;  // min and mag filters differ, or mip levels are used
+};
+
+struct StageSetup {
+    DWORD colorOp, alphaOp;
+    DWORD colorArg[3], alphaArg[3];  // arguments 0, 1, 2
+    DWORD resultArg;                 // D3DTA_CURRENT or D3DTA_TEMP
+    bool readsTexture;
+    int coordSet;                    // the vertex output whose coordinates the stage reads
+    int coordVarying;                // first of the stage's two coordinates, or -1
+    SamplerSetup sampler;
+};
+
+struct StencilFace {
+    DWORD func, fail, zfail, pass;
+};
+
+struct DrawContext {
+    std::array<std::shared_ptr<const TextureStorage>, D3D_MAX_TEXTURE_STAGES> textures;
+
+    int varyingCount = 4;
+    int specularVarying = -1;
+    bool flat = false;  // colours come from the first vertex, without perspective
+
+    int stageCount = 0;
+    StageSetup stages[D3D_MAX_TEXTURE_STAGES];
+    Color4 textureFactor{1, 1, 1, 1};
+    bool specularAdd = false;
+
+    bool alphaTest = false;
+    DWORD alphaFunc = D3DCMP_ALWAYS;
+    uint32_t alphaRef = 0;
+
+    bool depthTest = false, depthWrite = false;
+    DWORD depthFunc = D3DCMP_LESSEQUAL;
+    float depthBias = 0, slopeBias = 0;
+
+    bool stencil = false, twoSided = false;
+    StencilFace stencilFace[2];  // clockwise, counter-clockwise
+    uint32_t stencilRef = 0, stencilMask = 0xFFFFFFFF, stencilWriteMask = 0xFFFFFFFF;
+
+    bool blend = false, separateAlpha = false;
+    DWORD srcBlend = D3DBLEND_ONE, dstBlend = D3DBLEND_ZERO, blendOp = D3DBLENDOP_ADD;
+    DWORD srcBlendAlpha = D3DBLEND_ONE, dstBlendAlpha = D3DBLEND_ZERO, blendOpAlpha = D3DBLENDOP_ADD;
+    Color4 blendFactor{1, 1, 1, 1};
+    uint32_t colorWriteMask = 0xF;  // D3DCOLORWRITEENABLE bits; 0 when there is no colour target
+
+    // Nothing but depth and stencil can change.
+    bool DepthStencilOnly() const { return colorWriteMask == 0 && !alphaTest; }
+};
+
+// With a vertex program a stage reads the oT register its TEXCOORDINDEX names;
+// fixed-function processing computes one coordinate set per stage.
+std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const SurfaceStorage* color,
+                                              const SurfaceStorage* depth);
+
+}  // namespace umbra::d3d9

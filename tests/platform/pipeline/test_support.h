@@ -1,0 +1,171 @@
+// Small fixtures for the pipeline tests: surfaces, the device's default
+// states, and draws of pre-transformed or transformed vertices.
+#pragma once
+
+#include "pipeline/pipeline.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace pipeline_test {
+
+using namespace umbra::d3d9;
+
+inline DWORD Bits(float f) {
+    DWORD d;
+    std::memcpy(&d, &f, 4);
+    return d;
+}
+
+inline std::shared_ptr<SurfaceStorage> MakeSurface(D3DFORMAT f, UINT w, UINT h) {
+    auto s = std::make_shared<SurfaceStorage>();
+    s->format = f;
+    s->width = w;
+    s->height = h;
+    s->pitch = w * BytesPerPixel(f);
+    s->bits.assign(size_t(s->pitch) * h, 0);
+    return s;
+}
+
+inline uint32_t Read(const SurfaceStorage& s, UINT x, UINT y) {
+    uint32_t v = 0;
+    std::memcpy(&v, s.Row(y) + x * BytesPerPixel(s.format), BytesPerPixel(s.format));
+    return v;
+}
+
+inline D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1;
+    return m;
+}
+
+// The device's initial states.
+inline std::unique_ptr<PipelineState> DefaultState(UINT w, UINT h) {
+    auto s = std::make_unique<PipelineState>();
+    std::memset(static_cast<void*>(s.get()), 0, offsetof(PipelineState, textures));
+    DWORD* rs = s->renderState;
+    rs[D3DRS_ZENABLE] = D3DZB_TRUE;
+    rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
+    rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
+    rs[D3DRS_ZWRITEENABLE] = TRUE;
+    rs[D3DRS_LASTPIXEL] = TRUE;
+    rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    rs[D3DRS_CULLMODE] = D3DCULL_CCW;
+    rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+    rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRS_STENCILFAIL] = rs[D3DRS_STENCILZFAIL] = rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
+    rs[D3DRS_CCW_STENCILFAIL] = rs[D3DRS_CCW_STENCILZFAIL] = rs[D3DRS_CCW_STENCILPASS] = D3DSTENCILOP_KEEP;
+    rs[D3DRS_STENCILFUNC] = rs[D3DRS_CCW_STENCILFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRS_STENCILMASK] = rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
+    rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFF;
+    rs[D3DRS_CLIPPING] = TRUE;
+    rs[D3DRS_LIGHTING] = TRUE;
+    rs[D3DRS_COLORVERTEX] = TRUE;
+    rs[D3DRS_LOCALVIEWER] = TRUE;
+    rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
+    rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
+    rs[D3DRS_POINTSIZE] = Bits(1.0f);
+    rs[D3DRS_POINTSIZE_MIN] = Bits(1.0f);
+    rs[D3DRS_POINTSIZE_MAX] = Bits(64.0f);
+    rs[D3DRS_COLORWRITEENABLE] = 0xF;
+    rs[D3DRS_BLENDOP] = rs[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
+    rs[D3DRS_BLENDFACTOR] = 0xFFFFFFFF;
+    rs[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
+    rs[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
+    for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
+        DWORD* ts = s->stageState[i];
+        ts[D3DTSS_COLOROP] = i == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        ts[D3DTSS_ALPHAOP] = i == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        ts[D3DTSS_COLORARG1] = ts[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        ts[D3DTSS_COLORARG2] = ts[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        ts[D3DTSS_COLORARG0] = ts[D3DTSS_ALPHAARG0] = ts[D3DTSS_RESULTARG] = D3DTA_CURRENT;
+        ts[D3DTSS_TEXCOORDINDEX] = i;
+        s->textureTransform[i] = Identity();
+    }
+    for (auto& ss : s->samplerState) {
+        ss[D3DSAMP_ADDRESSU] = ss[D3DSAMP_ADDRESSV] = ss[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+        ss[D3DSAMP_MAGFILTER] = ss[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+        ss[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+    }
+    s->world = s->view = s->projection = Identity();
+    s->viewport = {0, 0, w, h, 0.0f, 1.0f};
+    s->scissorRect = {0, 0, LONG(w), LONG(h)};
+    return s;
+}
+
+struct RhwVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+};
+constexpr DWORD kRhwFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+
+struct XyzVertex {
+    float x, y, z;
+    D3DCOLOR color;
+};
+constexpr DWORD kXyzFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+
+template <class V>
+HRESULT DrawUp(Pipeline& p, PipelineState& s, DWORD fvf, D3DPRIMITIVETYPE type, UINT primitives,
+               const std::vector<V>& v) {
+    s.fvf = fvf;
+    DrawInput in;
+    in.type = type;
+    in.primitiveCount = primitives;
+    in.streams[0] = {reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(V), UINT(sizeof(V))};
+    return p.Draw(s, in);
+}
+
+// A target with a colour and a depth/stencil surface, cleared.
+struct Target {
+    Target(UINT w, UINT h, unsigned threads = 1, D3DFORMAT depthFormat = D3DFMT_D24S8)
+        : width(w), height(h), pipeline(threads) {
+        color = MakeSurface(D3DFMT_A8R8G8B8, w, h);
+        depth = MakeSurface(depthFormat, w, h);
+        pipeline.SetTargets(color, depth);
+        D3DVIEWPORT9 vp{0, 0, w, h, 0, 1};
+        pipeline.Clear({}, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0, vp, nullptr);
+        state = DefaultState(w, h);
+        state->renderState[D3DRS_LIGHTING] = FALSE;
+    }
+    uint32_t Color(UINT x, UINT y) {
+        pipeline.Flush();
+        return Read(*color, x, y);
+    }
+    uint32_t Stencil(UINT x, UINT y) {
+        pipeline.Flush();
+        return Read(*depth, x, y) & 0xFF;
+    }
+    uint32_t Depth(UINT x, UINT y) {
+        pipeline.Flush();
+        return Read(*depth, x, y) >> 8;
+    }
+    // Stencil values of the whole target, row by row.
+    std::vector<uint32_t> Stencils() {
+        pipeline.Flush();
+        std::vector<uint32_t> out;
+        for (UINT y = 0; y < height; ++y)
+            for (UINT x = 0; x < width; ++x) out.push_back(Read(*depth, x, y) & 0xFF);
+        return out;
+    }
+    // Counts coverage in the stencil buffer: every drawn pixel increments it.
+    void CountInStencil() {
+        DWORD* rs = state->renderState;
+        rs[D3DRS_STENCILENABLE] = TRUE;
+        rs[D3DRS_STENCILPASS] = D3DSTENCILOP_INCR;
+        rs[D3DRS_ZENABLE] = FALSE;
+        rs[D3DRS_CULLMODE] = D3DCULL_NONE;
+    }
+    HRESULT Rhw(D3DPRIMITIVETYPE type, UINT primitives, const std::vector<RhwVertex>& v) {
+        return DrawUp(pipeline, *state, kRhwFvf, type, primitives, v);
+    }
+
+    UINT width, height;
+    Pipeline pipeline;
+    std::shared_ptr<SurfaceStorage> color, depth;
+    std::unique_ptr<PipelineState> state;
+};
+
+}  // namespace pipeline_test
