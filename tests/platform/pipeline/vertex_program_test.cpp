@@ -1,0 +1,336 @@
+// Vertex programs: bytecode that is refused, the arithmetic and flow control
+// of the interpreter against hand-computed values, and a transform program
+// that draws the same picture as the fixed-function path.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace pipeline_test;
+
+namespace {
+
+// A tiny assembler for the token format.
+DWORD Reg(unsigned type, unsigned index) {
+    return 0x80000000u | ((type & 7) << 28) | ((type & 0x18) << 8) | index;
+}
+DWORD Dst(unsigned type, unsigned index, unsigned mask = 0xF) { return Reg(type, index) | (mask << 16); }
+DWORD Src(unsigned type, unsigned index, DWORD swizzle = D3DVS_NOSWIZZLE, DWORD mod = 0) {
+    return Reg(type, index) | swizzle | mod;
+}
+constexpr DWORD kX = D3DVS_X_X | D3DVS_Y_X | D3DVS_Z_X | D3DVS_W_X;
+constexpr DWORD kY = D3DVS_X_Y | D3DVS_Y_Y | D3DVS_Z_Y | D3DVS_W_Y;
+
+const DWORD kVs11 = D3DVS_VERSION(1, 1), kVs20 = D3DVS_VERSION(2, 0);
+
+// Instruction token; version 2.0 carries the operand count.
+DWORD Op(DWORD version, DWORD op, unsigned operands) {
+    return version == kVs20 ? op | (operands << 24) : op;
+}
+
+struct Program {
+    DWORD version;
+    std::vector<DWORD> t;
+    explicit Program(DWORD v) : version(v), t{v} {}
+    Program& I(DWORD op, std::initializer_list<DWORD> operands) {
+        t.push_back(Op(version, op, unsigned(operands.size())));
+        t.insert(t.end(), operands);
+        return *this;
+    }
+    Program& Dcl(unsigned usage, unsigned index, unsigned reg) {
+        return I(D3DSIO_DCL, {0x80000000u | usage | (index << 16), Dst(D3DSPR_INPUT, reg)});
+    }
+    Program& Def(unsigned reg, float x, float y, float z, float w) {
+        return I(D3DSIO_DEF, {Dst(D3DSPR_CONST, reg), Bits(x), Bits(y), Bits(z), Bits(w)});
+    }
+    std::vector<DWORD> End() const {
+        auto out = t;
+        out.push_back(D3DVS_END());
+        return out;
+    }
+};
+
+std::shared_ptr<const VertexProgram> Compile(const std::vector<DWORD>& tokens, std::string* why = nullptr) {
+    std::string e;
+    auto p = CompileVertexProgram(tokens, why ? why : &e);
+    return p;
+}
+
+struct Registers {
+    float v[16][4] = {};
+    float c[256][4] = {};
+    int i[16][4] = {};
+    BOOL b[16] = {};
+};
+
+VertexOutputs Execute(const VertexProgram& p, const Registers& r) {
+    VertexOutputs o;
+    RunVertexProgram(p, r.v, {r.c, r.i, r.b}, &o);
+    return o;
+}
+
+}  // namespace
+
+TEST(VertexProgram, RefusesMalformedBytecode) {
+    const DWORD oPos = Dst(D3DSPR_RASTOUT, 0), r0 = Src(D3DSPR_TEMP, 0), v0 = Src(D3DSPR_INPUT, 0);
+    auto mov = [&](DWORD version, DWORD dst, DWORD src) { return Program(version).I(D3DSIO_MOV, {dst, src}).End(); };
+    std::vector<DWORD> tooLong{kVs11};
+    for (int i = 0; i < 129; ++i) tooLong.insert(tooLong.end(), {D3DSIO_MOV, oPos, v0});
+    tooLong.push_back(D3DVS_END());
+    std::vector<DWORD> truncated = mov(kVs11, oPos, v0);
+    truncated.erase(truncated.end() - 2);  // drops the source
+    auto lengthMismatch = mov(kVs20, oPos, v0);
+    lengthMismatch[1] = D3DSIO_MOV | (3u << 24);
+    auto noMarker = mov(kVs11, oPos, v0);
+    noMarker[3] &= 0x7FFFFFFF;
+    const DWORD b0 = Src(D3DSPR_CONSTBOOL, 0), l0 = Src(D3DSPR_LABEL, 0);
+    struct Case {
+        const char* what;
+        std::vector<DWORD> tokens;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"pixel shader version", {D3DPS_VERSION(2, 0), D3DVS_END()}},
+        {"vs_3_0", {D3DVS_VERSION(3, 0), D3DVS_END()}},
+        {"vs_1_0", {D3DVS_VERSION(1, 0), D3DVS_END()}},
+        {"missing end", Program(kVs11).I(D3DSIO_MOV, {oPos, v0}).t},
+        {"tokens after the end", {kVs11, D3DVS_END(), D3DVS_END()}},
+        {"unknown opcode", {kVs11, 0x00000077, D3DVS_END()}},
+        {"pixel opcode", Program(kVs11).I(D3DSIO_TEXKILL, {Dst(D3DSPR_TEMP, 0)}).End()},
+        {"truncated", truncated},
+        {"length field mismatch", lengthMismatch},
+        {"parameter without marker", noMarker},
+        {"temporary out of range", mov(kVs11, oPos, Src(D3DSPR_TEMP, 12))},
+        {"constant out of range", mov(kVs11, oPos, Src(D3DSPR_CONST, 256))},
+        {"input out of range", mov(kVs11, oPos, Src(D3DSPR_INPUT, 16))},
+        {"texture output out of range", mov(kVs11, Dst(D3DSPR_TEXCRDOUT, 8), v0)},
+        {"colour output out of range", mov(kVs11, Dst(D3DSPR_ATTROUT, 2), v0)},
+        {"writes an input", mov(kVs11, Dst(D3DSPR_INPUT, 0), r0)},
+        {"writes a constant", mov(kVs11, Dst(D3DSPR_CONST, 0), r0)},
+        {"empty write mask", mov(kVs11, Dst(D3DSPR_TEMP, 0, 0), v0)},
+        {"relative temporary", mov(kVs11, oPos, Src(D3DSPR_TEMP, 0) | D3DVS_ADDRMODE_RELATIVE)},
+        {"bias modifier", mov(kVs11, oPos, Src(D3DSPR_INPUT, 0, D3DVS_NOSWIZZLE, D3DSPSM_BIAS))},
+        {"abs modifier in 1.1", mov(kVs11, oPos, Src(D3DSPR_INPUT, 0, D3DVS_NOSWIZZLE, D3DSPSM_ABS))},
+        {"2.0 instruction in 1.1", Program(kVs11).I(D3DSIO_NRM, {Dst(D3DSPR_TEMP, 0), v0}).End()},
+        {"co-issue", {kVs11, D3DSIO_MOV | D3DSI_COISSUE, oPos, v0, D3DVS_END()}},
+        {"too many instructions", tooLong},
+        {"comment past the end", {kVs11, D3DSHADER_COMMENT(5), 1, D3DVS_END()}},
+        {"if without endif", Program(kVs20).I(D3DSIO_IF, {b0}).End()},
+        {"endif without if", Program(kVs20).I(D3DSIO_ENDIF, {}).End()},
+        {"endrep closes a loop",
+         Program(kVs20).I(D3DSIO_LOOP, {Src(D3DSPR_LOOP, 0), Src(D3DSPR_CONSTINT, 0)}).I(D3DSIO_ENDREP, {}).End()},
+        {"call to a missing label", Program(kVs20).I(D3DSIO_CALL, {l0}).I(D3DSIO_RET, {}).End()},
+        {"recursion", Program(kVs20).I(D3DSIO_CALL, {l0}).I(D3DSIO_RET, {}).I(D3DSIO_LABEL, {l0})
+                          .I(D3DSIO_CALL, {l0}).I(D3DSIO_RET, {}).End()},
+        {"if on a float register", Program(kVs20).I(D3DSIO_IF, {r0}).I(D3DSIO_ENDIF, {}).End()},
+        {"matrix rows past the constants", Program(kVs11).I(D3DSIO_M4x4, {oPos, v0, Src(D3DSPR_CONST, 253)}).End()},
+        {"declared input twice", Program(kVs11).Dcl(0, 0, 0).Dcl(3, 0, 0).End()},
+        {"mov to a0.y in 1.1", mov(kVs11, Dst(D3DSPR_ADDR, 0, 2), v0)},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(Compile(c.tokens, &why), nullptr) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+    }
+    // Comments and definitions are fine, in both versions.
+    EXPECT_NE(Compile(Program(kVs11).Def(3, 1, 2, 3, 4).I(D3DSIO_MOV, {oPos, Src(D3DSPR_CONST, 3)}).End()), nullptr);
+    EXPECT_NE(Compile({kVs20, D3DSHADER_COMMENT(2), 0x12345678, 0x9ABCDEF0, D3DVS_END()}), nullptr);
+    EXPECT_EQ(ShaderTokenCount(mov(kVs11, oPos, v0).data(), 100), 5u);
+    EXPECT_EQ(ShaderTokenCount(Program(kVs11).t.data(), 1), 0u);
+}
+
+TEST(VertexProgram, ArithmeticMatchesItsDefinition) {
+    const DWORD oPos = Dst(D3DSPR_RASTOUT, 0);
+    const DWORD c0 = Src(D3DSPR_CONST, 0), c1 = Src(D3DSPR_CONST, 1), c2 = Src(D3DSPR_CONST, 2);
+    struct Case {
+        const char* what;
+        DWORD version, op;
+        std::vector<DWORD> sources;
+        float expected[4];
+    };
+    // c0 = (1, -2, 3, 0.5), c1 = (4, 5, -6, 2), c2 = (0.25, 0.5, 0.75, 1)
+    const Case cases[] = {
+        {"add", kVs11, D3DSIO_ADD, {c0, c1}, {5, 3, -3, 2.5f}},
+        {"sub", kVs11, D3DSIO_SUB, {c0, c1}, {-3, -7, 9, -1.5f}},
+        {"mul", kVs11, D3DSIO_MUL, {c0, c1}, {4, -10, -18, 1}},
+        {"mad", kVs11, D3DSIO_MAD, {c0, c1, c2}, {4.25f, -9.5f, -17.25f, 2}},
+        {"dp3", kVs11, D3DSIO_DP3, {c0, c1}, {-24, -24, -24, -24}},
+        {"dp4", kVs11, D3DSIO_DP4, {c0, c1}, {-23, -23, -23, -23}},
+        {"min", kVs11, D3DSIO_MIN, {c0, c1}, {1, -2, -6, 0.5f}},
+        {"max", kVs11, D3DSIO_MAX, {c0, c1}, {4, 5, 3, 2}},
+        {"slt", kVs11, D3DSIO_SLT, {c0, c1}, {1, 1, 0, 1}},
+        {"sge", kVs11, D3DSIO_SGE, {c0, c1}, {0, 0, 1, 0}},
+        {"rcp of w", kVs11, D3DSIO_RCP, {c1}, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"rsq of x", kVs11, D3DSIO_RSQ, {Src(D3DSPR_CONST, 1, kX)}, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"exp", kVs11, D3DSIO_EXP, {Src(D3DSPR_CONST, 0, kY)}, {0.25f, 0.25f, 0.25f, 0.25f}},
+        {"log", kVs11, D3DSIO_LOG, {Src(D3DSPR_CONST, 1, kX)}, {2, 2, 2, 2}},
+        {"lit", kVs11, D3DSIO_LIT, {c2}, {1, 0.25f, 0.5f, 1}},
+        {"dst", kVs11, D3DSIO_DST, {c0, c1}, {1, -10, 3, 2}},
+        {"frc", kVs11, D3DSIO_FRC, {c0}, {0, 0, 0, 0.5f}},
+        {"expp", kVs11, D3DSIO_EXPP, {Src(D3DSPR_CONST, 0, D3DVS_X_W | D3DVS_Y_W | D3DVS_Z_W | D3DVS_W_W)},
+         {1, 0.5f, std::sqrt(2.0f), 1}},
+        {"logp", kVs11, D3DSIO_LOGP, {Src(D3DSPR_CONST, 1, D3DVS_X_Z | D3DVS_Y_Z | D3DVS_Z_Z | D3DVS_W_Z)},
+         {2, 1.5f, std::log2(6.0f), 1}},
+        {"neg modifier", kVs11, D3DSIO_MOV, {Src(D3DSPR_CONST, 0, D3DVS_NOSWIZZLE, D3DSPSM_NEG)}, {-1, 2, -3, -0.5f}},
+        {"swizzle", kVs11, D3DSIO_MOV, {Src(D3DSPR_CONST, 0, D3DVS_X_W | D3DVS_Y_Z | D3DVS_Z_Y | D3DVS_W_X)},
+         {0.5f, 3, -2, 1}},
+        {"abs", kVs20, D3DSIO_ABS, {c0}, {1, 2, 3, 0.5f}},
+        {"abs modifier", kVs20, D3DSIO_MOV, {Src(D3DSPR_CONST, 1, D3DVS_NOSWIZZLE, D3DSPSM_ABSNEG)}, {-4, -5, -6, -2}},
+        {"lrp", kVs20, D3DSIO_LRP, {c2, c0, c1}, {3.25f, 1.5f, 0.75f, 0.5f}},
+        {"pow", kVs20, D3DSIO_POW, {Src(D3DSPR_CONST, 1, kX), Src(D3DSPR_CONST, 2, D3DVS_X_Y | D3DVS_Y_Y | D3DVS_Z_Y | D3DVS_W_Y)},
+         {2, 2, 2, 2}},
+        {"nrm", kVs20, D3DSIO_NRM, {Src(D3DSPR_CONST, 3)}, {0.6f, 0.8f, 0, 1}},
+        {"sgn", kVs20, D3DSIO_SGN, {c1, Src(D3DSPR_TEMP, 1), Src(D3DSPR_TEMP, 2)}, {1, 1, -1, 1}},
+    };
+    for (const Case& c : cases) {
+        Program p(c.version);
+        std::vector<DWORD> ops{oPos};
+        ops.insert(ops.end(), c.sources.begin(), c.sources.end());
+        p.t.push_back(Op(c.version, c.op, unsigned(ops.size())));
+        p.t.insert(p.t.end(), ops.begin(), ops.end());
+        std::string why;
+        auto prog = Compile(p.End(), &why);
+        ASSERT_NE(prog, nullptr) << c.what << ": " << why;
+        Registers r;
+        const float k[4][4] = {{1, -2, 3, 0.5f}, {4, 5, -6, 2}, {0.25f, 0.5f, 0.75f, 1}, {3, 4, 0, 5}};
+        std::memcpy(r.c, k, sizeof k);
+        VertexOutputs o = Execute(*prog, r);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(o.position[i], c.expected[i], 1e-5f) << c.what << " component " << i;
+    }
+}
+
+TEST(VertexProgram, MatrixMacrosAddressingAndOutputs) {
+    const DWORD oPos = Dst(D3DSPR_RASTOUT, 0);
+    // m4x4 with rows c4..c7, m3x3 into r0, relative reads through a0 (1.1: mov a0.x).
+    auto prog = Compile(Program(kVs11)
+                            .Dcl(D3DDECLUSAGE_POSITION, 0, 0)
+                            .I(D3DSIO_M4x4, {oPos, Src(D3DSPR_INPUT, 0), Src(D3DSPR_CONST, 4)})
+                            .I(D3DSIO_MOV, {Dst(D3DSPR_ADDR, 0, 1), Src(D3DSPR_CONST, 0, kX)})
+                            .I(D3DSIO_MOV, {Dst(D3DSPR_ATTROUT, 0), Src(D3DSPR_CONST, 1) | D3DVS_ADDRMODE_RELATIVE})
+                            .I(D3DSIO_M3x2, {Dst(D3DSPR_TEXCRDOUT, 3, 0x3), Src(D3DSPR_INPUT, 0), Src(D3DSPR_CONST, 4)})
+                            .I(D3DSIO_MOV, {Dst(D3DSPR_ATTROUT, 1), Src(D3DSPR_CONST, 1, D3DVS_NOSWIZZLE, D3DSPSM_NEG)})
+                            .End());
+    ASSERT_NE(prog, nullptr);
+    Registers r;
+    r.v[0][0] = 1, r.v[0][1] = 2, r.v[0][2] = 3, r.v[0][3] = 1;
+    r.c[0][0] = 2.7f;  // a0.x = floor(2.7) = 2 -> c3
+    const float rows[4][4] = {{1, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 3, 0}, {10, 20, 30, 1}};
+    std::memcpy(r.c[4], rows, sizeof rows);
+    r.c[3][0] = 0.25f, r.c[3][1] = 0.5f, r.c[3][2] = 2.0f, r.c[3][3] = -1.0f;
+    VertexOutputs o = Execute(*prog, r);
+    // (1, 2, 3, 1) · column j of rows c4..c7 taken as dot products with each row.
+    EXPECT_FLOAT_EQ(o.position[0], 1);
+    EXPECT_FLOAT_EQ(o.position[1], 4);
+    EXPECT_FLOAT_EQ(o.position[2], 9);
+    EXPECT_FLOAT_EQ(o.position[3], 10 + 40 + 90 + 1);
+    EXPECT_FLOAT_EQ(o.diffuse[0], 0.25f);
+    EXPECT_FLOAT_EQ(o.diffuse[2], 1.0f);  // colours are clamped
+    EXPECT_FLOAT_EQ(o.diffuse[3], 0.0f);
+    EXPECT_FLOAT_EQ(o.texcoord[3][0], 1);
+    EXPECT_FLOAT_EQ(o.texcoord[3][1], 4);
+    EXPECT_FLOAT_EQ(o.specular[0], 0.0f);  // negated c1 = 0, clamped
+}
+
+TEST(VertexProgram, StaticFlowControl) {
+    const DWORD r0 = Dst(D3DSPR_TEMP, 0), r0s = Src(D3DSPR_TEMP, 0), one = Src(D3DSPR_CONST, 0);
+    const DWORD oPos = Dst(D3DSPR_RASTOUT, 0), aL = Src(D3DSPR_LOOP, 0);
+    auto relAL = [](unsigned base) {
+        return std::vector<DWORD>{Src(D3DSPR_CONST, base) | D3DVS_ADDRMODE_RELATIVE, Reg(D3DSPR_LOOP, 0)};
+    };
+    Program p(kVs20);
+    p.Def(0, 1, 1, 1, 1).I(D3DSIO_DEFI, {Dst(D3DSPR_CONSTINT, 0), 3, 10, 2, 0});  // 3 iterations: aL = 10, 12, 14
+    p.I(D3DSIO_MOV, {r0, Src(D3DSPR_CONST, 1)});
+    p.I(D3DSIO_LOOP, {aL, Src(D3DSPR_CONSTINT, 0)});
+    {
+        auto src = relAL(0);
+        p.t.push_back(Op(kVs20, D3DSIO_ADD, 4));
+        p.t.insert(p.t.end(), {r0, r0s});
+        p.t.insert(p.t.end(), src.begin(), src.end());
+    }
+    p.I(D3DSIO_ENDLOOP, {});
+    p.I(D3DSIO_REP, {Src(D3DSPR_CONSTINT, 1)});  // i1.x times
+    p.I(D3DSIO_ADD, {r0, r0s, one});
+    p.I(D3DSIO_ENDREP, {});
+    p.I(D3DSIO_IF, {Src(D3DSPR_CONSTBOOL, 0)});
+    p.I(D3DSIO_ADD, {r0, r0s, Src(D3DSPR_CONST, 2)});
+    p.I(D3DSIO_ELSE, {});
+    p.I(D3DSIO_CALLNZ, {Src(D3DSPR_LABEL, 1), Src(D3DSPR_CONSTBOOL, 1)});
+    p.I(D3DSIO_ENDIF, {});
+    p.I(D3DSIO_CALL, {Src(D3DSPR_LABEL, 2)});
+    p.I(D3DSIO_MOV, {oPos, r0s});
+    p.I(D3DSIO_RET, {});
+    p.I(D3DSIO_LABEL, {Src(D3DSPR_LABEL, 1)}).I(D3DSIO_ADD, {r0, r0s, Src(D3DSPR_CONST, 3)}).I(D3DSIO_RET, {});
+    p.I(D3DSIO_LABEL, {Src(D3DSPR_LABEL, 2)}).I(D3DSIO_MUL, {r0, r0s, Src(D3DSPR_CONST, 4)}).I(D3DSIO_RET, {});
+    std::string why;
+    auto prog = Compile(p.End(), &why);
+    ASSERT_NE(prog, nullptr) << why;
+    struct Case {
+        int rep;
+        BOOL b0, b1;
+        float expected;
+    };
+    // start 0; loop adds c10 + c12 + c14 = 1 + 2 + 4 = 7; rep adds 1 each; if b0
+    // adds 100, else b1 calls l1 adding 1000; l2 doubles.
+    const Case cases[] = {{0, TRUE, FALSE, 214}, {2, FALSE, TRUE, 2018}, {1, FALSE, FALSE, 16}};
+    for (const Case& c : cases) {
+        Registers r;
+        r.c[10][0] = 1, r.c[12][0] = 2, r.c[14][0] = 4;
+        r.c[11][0] = r.c[13][0] = 1000;  // would show a wrong step
+        r.c[2][0] = 100, r.c[3][0] = 1000, r.c[4][0] = 2;
+        r.i[1][0] = c.rep;
+        r.b[0] = c.b0;
+        r.b[1] = c.b1;
+        r.c[0][0] = 5;  // overridden by the program's def
+        EXPECT_FLOAT_EQ(Execute(*prog, r).position[0], c.expected) << c.rep << c.b0 << c.b1;
+    }
+}
+
+TEST(VertexProgram, TransformProgramDrawsWhatFixedFunctionDraws) {
+    // A perspective view of a few triangles through world · view · projection.
+    D3DMATRIX world = Identity(), view = Identity(), proj{};
+    world._11 = std::cos(0.3f), world._13 = -std::sin(0.3f), world._31 = std::sin(0.3f), world._33 = std::cos(0.3f);
+    view._43 = 5;
+    float zn = 1, zf = 100, h = 1 / std::tan(0.5f), w = h * 0.75f;
+    proj._11 = w, proj._22 = h, proj._33 = zf / (zf - zn), proj._34 = 1, proj._43 = -zn * zf / (zf - zn);
+    std::vector<XyzVertex> tris = {{-1, -1, 0, 0xFFFF0000}, {0, 1, 0.5f, 0xFF00FF00}, {1, -1, 0, 0xFF0000FF},
+                                   {-2, 0, 2, 0xFFFFFF00}, {-1, 1, 2, 0xFF00FFFF}, {0.5f, 0, -1, 0xFFFF00FF}};
+    auto multiply = [](const D3DMATRIX& a, const D3DMATRIX& b) {
+        D3DMATRIX r{};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+        return r;
+    };
+    D3DMATRIX wvp = multiply(multiply(world, view), proj);
+
+    Target fixed(64, 48);
+    fixed.state->world = world;
+    fixed.state->view = view;
+    fixed.state->projection = proj;
+    fixed.state->renderState[D3DRS_CULLMODE] = D3DCULL_NONE;
+    DrawUp(fixed.pipeline, *fixed.state, kXyzFvf, D3DPT_TRIANGLELIST, 2, tris);
+
+    Target shaded(64, 48);
+    auto prog = Compile(Program(kVs11)
+                            .Dcl(D3DDECLUSAGE_POSITION, 0, 0)
+                            .Dcl(D3DDECLUSAGE_COLOR, 0, 1)
+                            .I(D3DSIO_M4x4, {Dst(D3DSPR_RASTOUT, 0), Src(D3DSPR_INPUT, 0), Src(D3DSPR_CONST, 0)})
+                            .I(D3DSIO_MOV, {Dst(D3DSPR_ATTROUT, 0), Src(D3DSPR_INPUT, 1)})
+                            .End());
+    ASSERT_NE(prog, nullptr);
+    shaded.state->vertexShader = prog;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) shaded.state->vsConstantsF[row][col] = wvp.m[col][row];  // transposed
+    shaded.state->renderState[D3DRS_CULLMODE] = D3DCULL_NONE;
+    DrawUp(shaded.pipeline, *shaded.state, kXyzFvf, D3DPT_TRIANGLELIST, 2, tris);
+
+    int drawn = 0;
+    for (UINT y = 0; y < 48; ++y)
+        for (UINT x = 0; x < 64; ++x) {
+            ASSERT_EQ(fixed.Color(x, y), shaded.Color(x, y)) << x << "," << y;
+            ASSERT_EQ(fixed.Depth(x, y), shaded.Depth(x, y)) << x << "," << y;
+            drawn += fixed.Color(x, y) != 0;
+        }
+    EXPECT_GT(drawn, 100);
+}
