@@ -1,0 +1,1877 @@
+// Code generation: turns the entry function of a `compile vs_1_1|vs_2_0`
+// expression into vertex shader bytecode.
+//
+// [SECTION] values    what an expression evaluates to: constants known now, or
+//                     components of registers; matrices as columns, structs as fields
+// [SECTION] emitter   instructions over virtual temporaries, literals and uniforms
+// [SECTION] operators arithmetic, comparisons and intrinsics on values
+// [SECTION] execution statements run at compile time: functions inlined, loops
+//                     unrolled, branches on unknown conditions flattened into selects
+// [SECTION] assembly  dead-code removal, the one-constant and one-input rules,
+//                     register allocation, literal packing and the token stream
+//
+// The program is straight-line code, so all passes after execution are simple
+// walks over one list. Matrices use column-major packing: register base+c holds
+// column c, so that mul(v, M) is one dp4 per column and SetMatrix uploads the
+// transpose of a row-vector matrix.
+#include "effect/hlsl.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace umbra::fx {
+
+Profile ProfileFromName(const std::string& name)
+{
+    static const std::pair<const char*, Profile> kProfiles[] = {
+        {"vs_1_1", Profile::vs_1_1}, {"vs_2_0", Profile::vs_2_0}, {"vs_2_a", Profile::vs_2_0},
+        {"vs_3_0", Profile::vs_3_0}, {"ps_1_1", Profile::ps_1_1}, {"ps_1_2", Profile::ps_1_1},
+        {"ps_1_3", Profile::ps_1_1}, {"ps_1_4", Profile::ps_1_4}, {"ps_2_0", Profile::ps_2_0},
+        {"ps_2_a", Profile::ps_2_0}, {"ps_2_b", Profile::ps_2_0}, {"ps_3_0", Profile::ps_3_0},
+    };
+    for (const auto& [n, p] : kProfiles)
+        if (name == n) return p;
+    return Profile::Unknown;
+}
+
+bool IsRunnable(Profile p) { return p == Profile::vs_1_1 || p == Profile::vs_2_0; }
+
+namespace {
+
+// ---------------------------------------------------------------- [SECTION] values
+
+enum class File : uint8_t { Temp, Input, Uniform, Literal, RastOut, AttrOut, TexOut };
+
+// Register components, read through a logical selection of up to four.
+struct Operand {
+    File file = File::Temp;
+    int index = 0;
+    std::array<uint8_t, 4> comp = {0, 1, 2, 3};
+    bool neg = false;
+};
+
+// An evaluated expression. Vectors and scalars are `count` components, each
+// either known (`known`) or taken from `reg`. Matrices hold their columns in
+// `parts`, structs their fields and arrays their elements.
+struct Val {
+    enum class Kind { Undefined, Const, Reg, Composite } kind = Kind::Undefined;
+    int count = 0;
+    std::array<float, 4> known = {0, 0, 0, 0};
+    Operand reg;
+    std::vector<Val> parts;
+
+    static Val Const(std::span<const float> v)
+    {
+        Val r;
+        r.kind = Kind::Const;
+        r.count = static_cast<int>(v.size());
+        for (size_t i = 0; i < v.size() && i < 4; ++i) r.known[i] = v[i];
+        return r;
+    }
+    static Val Scalar(float f) { return Const(std::span<const float>(&f, 1)); }
+    static Val Reg(File file, int index, int count)
+    {
+        Val r;
+        r.kind = Kind::Reg;
+        r.count = count;
+        r.reg.file = file;
+        r.reg.index = index;
+        return r;
+    }
+    bool IsConst() const { return kind == Kind::Const; }
+};
+
+bool SameVal(const Val& a, const Val& b)
+{
+    if (a.kind != b.kind || a.count != b.count) return false;
+    switch (a.kind) {
+    case Val::Kind::Undefined: return true;
+    case Val::Kind::Const:
+        for (int i = 0; i < a.count; ++i)
+            if (std::memcmp(&a.known[i], &b.known[i], sizeof(float)) != 0) return false;
+        return true;
+    case Val::Kind::Reg:
+        if (a.reg.file != b.reg.file || a.reg.index != b.reg.index || a.reg.neg != b.reg.neg) return false;
+        for (int i = 0; i < a.count; ++i)
+            if (a.reg.comp[i] != b.reg.comp[i]) return false;
+        return true;
+    case Val::Kind::Composite:
+        if (a.parts.size() != b.parts.size()) return false;
+        for (size_t i = 0; i < a.parts.size(); ++i)
+            if (!SameVal(a.parts[i], b.parts[i])) return false;
+        return true;
+    }
+    return false;
+}
+
+// Component i of a scalar or vector value, as a scalar.
+Val Component(const Val& v, int i)
+{
+    if (v.count == 1) i = 0;
+    if (v.kind == Val::Kind::Const) return Val::Scalar(v.known[i]);
+    if (v.kind == Val::Kind::Undefined) return Val::Scalar(0);
+    Val r = v;
+    r.count = 1;
+    r.reg.comp[0] = v.reg.comp[i];
+    return r;
+}
+
+Val UndefinedOf(const Type& t);
+
+// ---------------------------------------------------------------- [SECTION] emitter
+
+struct Src {
+    File file;
+    int index;
+    std::array<uint8_t, 4> swizzle;  // physical: the source component read for each destination slot
+    bool neg;
+};
+
+struct Instr {
+    DWORD op;
+    File dstFile;
+    int dstIndex;
+    int mask;  // bits 0..3 = x..w
+    std::vector<Src> src;
+};
+
+struct InputDecl {
+    DWORD usage, usageIndex;
+    int reg;
+};
+
+class CodeGen {
+public:
+    CodeGen(const Program& p, Profile profile, Diagnostics& d) : program_(p), profile_(profile), diag_(d) {}
+
+    std::optional<CompiledShader> Run(const Expr& compile);
+
+private:
+    // Errors
+    void Error(SourceLoc at, int code, const std::string& message)
+    {
+        if (!failed_) diag_.Error(at, code, message);
+        failed_ = true;
+    }
+
+    // Emitter
+    int NewTemp() { return tempCount_++; }
+    Src SourceFor(const Val& v, std::span<const int> slots);
+    void Emit(DWORD op, File file, int index, int mask, std::vector<Src> src)
+    {
+        code_.push_back({op, file, index, mask, std::move(src)});
+    }
+    Val Componentwise(DWORD op, std::span<const Val> args, int count);
+    Val PerComponent(DWORD op, const Val& a);
+    Val Gather(std::span<const Val> scalars);
+
+    // Operators
+    Val Broadcast(const Val& v, int count);
+    Val Add(const Val& a, const Val& b);
+    Val Sub(const Val& a, const Val& b);
+    Val Mul(const Val& a, const Val& b);
+    Val Mad(const Val& a, const Val& b, const Val& c);
+    Val Div(const Val& a, const Val& b);
+    Val Neg(const Val& a);
+    Val Min(const Val& a, const Val& b);
+    Val Max(const Val& a, const Val& b);
+    Val Slt(const Val& a, const Val& b);
+    Val Sge(const Val& a, const Val& b);
+    Val Rcp(const Val& a);
+    Val Rsq(const Val& a);
+    Val Exp2(const Val& a);
+    Val Log2(const Val& a);
+    Val Frac(const Val& a);
+    Val Dot(const Val& a, const Val& b);
+    Val Equal(const Val& a, const Val& b);
+    Val ToBool(const Val& v, const Type& t);
+    Val Select(const Val& cond, const Val& a, const Val& b);
+    Val Trunc(const Val& a);
+    Val Sin(const Val& a);
+    Val Convert(const Val& v, const Type& from, const Type& to);
+    Val Shape(const Val& v, const Type& from, const Type& to);
+    Val Binary(const std::string& op, const Val& a, const Val& b, const Type& at, const Type& bt,
+               const Type& result, SourceLoc loc);
+    Val MulIntrinsic(const Val& a, const Val& b, const Type& at, const Type& bt);
+    Val CallIntrinsic(const Expr& e, std::vector<Val> args);
+
+    // Execution
+    enum class Flow { Normal, Return, Break, Continue };
+    struct Frame {
+        const FunctionDecl* function;
+        Val result;
+        int loopDepth = 0;
+    };
+    Val ReadVar(const VarDecl* v, SourceLoc loc);
+    Val Uniform(const VarDecl* v, SourceLoc loc);
+    Val UniformValue(const Type& t, int& reg);
+    Val Eval(const Expr& e);
+    Val EvalCall(const Expr& e);
+    Val Inline(const FunctionDecl& f, std::vector<Val> args, SourceLoc loc);
+    void Store(const Expr& target, const Val& value, const Type& valueType);
+    Val Replace(const Val& whole, const Expr& path, size_t depth, const Val& value);
+    Val InitialValue(const VarDecl& v);
+    Flow Exec(std::vector<const Stmt*> seq);
+    Flow Loop(const Stmt& s);
+    Val FlattenedInit(const Expr& list, const Type& t);
+
+    // Assembly
+    std::optional<CompiledShader> Assemble(SourceLoc at);
+
+    const Program& program_;
+    Profile profile_;
+    Diagnostics& diag_;
+    bool failed_ = false;
+
+    std::vector<Instr> code_;
+    int tempCount_ = 0;
+    std::vector<std::array<float, 4>> literals_;
+    std::vector<int> literalUsed_;  // components filled per literal register
+    std::map<const VarDecl*, Val> env_;
+    std::map<const VarDecl*, std::pair<int, int>> uniforms_;  // first register, count
+    int uniformRegisters_ = 0;
+    std::vector<InputDecl> inputs_;
+    std::vector<Frame> frames_;
+    int inlineDepth_ = 0;
+};
+
+int SlotsMask(std::span<const int> slots)
+{
+    int m = 0;
+    for (int s : slots) m |= 1 << s;
+    return m;
+}
+
+// A source reading logical component i of `v` in destination slot slots[i].
+// Constants go to literal registers, sharing registers where the values fit.
+Src CodeGen::SourceFor(const Val& v, std::span<const int> slots)
+{
+    Src s{File::Temp, 0, {0, 0, 0, 0}, false};
+    std::array<uint8_t, 4> logical = {0, 1, 2, 3};
+    if (v.kind == Val::Kind::Reg) {
+        s.file = v.reg.file;
+        s.index = v.reg.index;
+        s.neg = v.reg.neg;
+        logical = v.reg.comp;
+    } else {
+        // Find or make a literal register that holds every value.
+        std::array<float, 4> values = v.known;
+        int n = v.kind == Val::Kind::Const ? v.count : 1;
+        if (v.kind != Val::Kind::Const) values = {0, 0, 0, 0};
+        int chosen = -1;
+        std::array<uint8_t, 4> where = {0, 0, 0, 0};
+        for (size_t r = 0; r < literals_.size() && chosen < 0; ++r) {
+            std::array<float, 4> trial = literals_[r];
+            int used = literalUsed_[r];
+            bool ok = true;
+            for (int i = 0; i < n && ok; ++i) {
+                int found = -1;
+                for (int c = 0; c < used; ++c)
+                    if (std::memcmp(&trial[c], &values[i], sizeof(float)) == 0) found = c;
+                if (found < 0 && used < 4) {
+                    trial[used] = values[i];
+                    found = used++;
+                }
+                if (found < 0) ok = false;
+                else where[i] = static_cast<uint8_t>(found);
+            }
+            if (ok) {
+                literals_[r] = trial;
+                literalUsed_[r] = used;
+                chosen = static_cast<int>(r);
+            }
+        }
+        if (chosen < 0) {
+            std::array<float, 4> fresh = {0, 0, 0, 0};
+            int used = 0;
+            for (int i = 0; i < n; ++i) {
+                int found = -1;
+                for (int c = 0; c < used; ++c)
+                    if (std::memcmp(&fresh[c], &values[i], sizeof(float)) == 0) found = c;
+                if (found < 0) {
+                    fresh[used] = values[i];
+                    found = used++;
+                }
+                where[i] = static_cast<uint8_t>(found);
+            }
+            literals_.push_back(fresh);
+            literalUsed_.push_back(used);
+            chosen = static_cast<int>(literals_.size()) - 1;
+        }
+        s.file = File::Literal;
+        s.index = chosen;
+        logical = where;
+    }
+    int count = std::max(1, v.count);
+    for (int slot = 0; slot < 4; ++slot) s.swizzle[slot] = logical[0];
+    for (size_t i = 0; i < slots.size(); ++i)
+        s.swizzle[slots[i]] = logical[count == 1 ? 0 : std::min<int>(static_cast<int>(i), count - 1)];
+    // Unwritten slots repeat the last written one, which keeps swizzles tidy.
+    if (!slots.empty())
+        for (int slot = slots.back() + 1; slot < 4; ++slot) s.swizzle[slot] = s.swizzle[slots.back()];
+    return s;
+}
+
+// op applied componentwise to `count` components; args of one component are replicated.
+Val CodeGen::Componentwise(DWORD op, std::span<const Val> args, int count)
+{
+    int t = NewTemp();
+    std::vector<int> slots;
+    for (int i = 0; i < count; ++i) slots.push_back(i);
+    std::vector<Src> src;
+    for (const Val& a : args) src.push_back(SourceFor(a, slots));
+    Emit(op, File::Temp, t, SlotsMask(slots), std::move(src));
+    return Val::Reg(File::Temp, t, count);
+}
+
+// Scalar instructions (rcp, rsq, exp, log): one instruction per component.
+Val CodeGen::PerComponent(DWORD op, const Val& a)
+{
+    int t = NewTemp();
+    for (int i = 0; i < a.count; ++i) {
+        int slot[1] = {i};
+        Val c = Component(a, i);
+        Emit(op, File::Temp, t, 1 << i, {SourceFor(c, slot)});
+    }
+    return Val::Reg(File::Temp, t, a.count);
+}
+
+// A vector from scalars: free when they come from one register, movs otherwise.
+Val CodeGen::Gather(std::span<const Val> scalars)
+{
+    int n = static_cast<int>(scalars.size());
+    bool allConst = std::all_of(scalars.begin(), scalars.end(), [](const Val& s) { return s.IsConst(); });
+    if (allConst) {
+        float v[4];
+        for (int i = 0; i < n; ++i) v[i] = scalars[i].known[0];
+        return Val::Const(std::span<const float>(v, static_cast<size_t>(n)));
+    }
+    bool oneReg = std::all_of(scalars.begin(), scalars.end(), [&](const Val& s) {
+        return s.kind == Val::Kind::Reg && s.reg.file == scalars[0].reg.file && s.reg.index == scalars[0].reg.index &&
+               s.reg.neg == scalars[0].reg.neg;
+    });
+    if (oneReg && scalars[0].kind == Val::Kind::Reg) {
+        Val r = scalars[0];
+        r.count = n;
+        for (int i = 0; i < n; ++i) r.reg.comp[i] = scalars[i].reg.comp[0];
+        return r;
+    }
+    int t = NewTemp();
+    // One mov per run of slots that read the same register (or the literals together).
+    std::vector<bool> done(static_cast<size_t>(n), false);
+    for (int i = 0; i < n; ++i) {
+        if (done[i]) continue;
+        std::vector<int> slots;
+        std::vector<float> known;
+        Val group;
+        if (scalars[i].IsConst()) {
+            for (int j = i; j < n; ++j)
+                if (!done[j] && scalars[j].IsConst()) {
+                    slots.push_back(j);
+                    known.push_back(scalars[j].known[0]);
+                    done[j] = true;
+                }
+            group = Val::Const(known);
+        } else {
+            group = scalars[i];
+            group.count = 0;
+            for (int j = i; j < n; ++j) {
+                const Val& s = scalars[j];
+                if (!done[j] && s.kind == Val::Kind::Reg && s.reg.file == scalars[i].reg.file &&
+                    s.reg.index == scalars[i].reg.index && s.reg.neg == scalars[i].reg.neg) {
+                    group.reg.comp[group.count++] = s.reg.comp[0];
+                    slots.push_back(j);
+                    done[j] = true;
+                }
+            }
+        }
+        Emit(D3DSIO_MOV, File::Temp, t, SlotsMask(slots), {SourceFor(group, slots)});
+    }
+    return Val::Reg(File::Temp, t, n);
+}
+
+// ---------------------------------------------------------------- [SECTION] operators
+
+Val CodeGen::Broadcast(const Val& v, int count)
+{
+    if (v.count == count || v.count != 1) return v;
+    if (v.IsConst()) {
+        Val r = v;
+        r.count = count;
+        for (int i = 1; i < count; ++i) r.known[i] = v.known[0];
+        return r;
+    }
+    Val r = v;
+    r.count = count;
+    for (int i = 1; i < count; ++i) r.reg.comp[i] = v.reg.comp[0];
+    return r;
+}
+
+template <typename F>
+Val FoldConst(const Val& a, const Val& b, F f)
+{
+    int n = std::max(a.count, b.count);
+    float out[4];
+    for (int i = 0; i < n; ++i) out[i] = f(a.known[a.count == 1 ? 0 : i], b.known[b.count == 1 ? 0 : i]);
+    return Val::Const(std::span<const float>(out, static_cast<size_t>(n)));
+}
+
+Val CodeGen::Add(const Val& a, const Val& b)
+{
+    if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x + y; });
+    Val args[2] = {a, b};
+    return Componentwise(D3DSIO_ADD, args, std::max(a.count, b.count));
+}
+
+Val CodeGen::Sub(const Val& a, const Val& b)
+{
+    if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x - y; });
+    return Add(a, Neg(b));
+}
+
+Val CodeGen::Mul(const Val& a, const Val& b)
+{
+    if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x * y; });
+    Val args[2] = {a, b};
+    return Componentwise(D3DSIO_MUL, args, std::max(a.count, b.count));
+}
+
+Val CodeGen::Mad(const Val& a, const Val& b, const Val& c)
+{
+    if (a.IsConst() && b.IsConst()) return Add(Mul(a, b), c);
+    Val args[3] = {a, b, c};
+    return Componentwise(D3DSIO_MAD, args, std::max({a.count, b.count, c.count}));
+}
+
+Val CodeGen::Neg(const Val& a)
+{
+    Val r = a;
+    if (a.kind == Val::Kind::Const) {
+        for (int i = 0; i < a.count; ++i) r.known[i] = -a.known[i];
+    } else if (a.kind == Val::Kind::Reg) {
+        r.reg.neg = !a.reg.neg;
+    } else if (a.kind == Val::Kind::Composite) {
+        for (Val& p : r.parts) p = Neg(p);
+    }
+    return r;
+}
+
+Val CodeGen::Min(const Val& a, const Val& b)
+{
+    if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x < y ? x : y; });
+    Val args[2] = {a, b};
+    return Componentwise(D3DSIO_MIN, args, std::max(a.count, b.count));
+}
+
+Val CodeGen::Max(const Val& a, const Val& b)
+{
+    if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x >= y ? x : y; });
+    Val args[2] = {a, b};
+    return Componentwise(D3DSIO_MAX, args, std::max(a.count, b.count));
+}
+
+Val CodeGen::Slt(const Val& a, const Val& b)
+{
+    if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x < y ? 1.f : 0.f; });
+    Val args[2] = {a, b};
+    return Componentwise(D3DSIO_SLT, args, std::max(a.count, b.count));
+}
+
+Val CodeGen::Sge(const Val& a, const Val& b)
+{
+    if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x >= y ? 1.f : 0.f; });
+    Val args[2] = {a, b};
+    return Componentwise(D3DSIO_SGE, args, std::max(a.count, b.count));
+}
+
+template <typename F>
+Val FoldUnary(const Val& a, F f)
+{
+    float out[4];
+    for (int i = 0; i < a.count; ++i) out[i] = f(a.known[i]);
+    return Val::Const(std::span<const float>(out, static_cast<size_t>(a.count)));
+}
+
+Val CodeGen::Rcp(const Val& a)
+{
+    if (a.IsConst()) return FoldUnary(a, [](float x) { return 1.f / x; });
+    return PerComponent(D3DSIO_RCP, a);
+}
+
+Val CodeGen::Rsq(const Val& a)
+{
+    if (a.IsConst()) return FoldUnary(a, [](float x) { return 1.f / std::sqrt(std::fabs(x)); });
+    return PerComponent(D3DSIO_RSQ, a);
+}
+
+Val CodeGen::Exp2(const Val& a)
+{
+    if (a.IsConst()) return FoldUnary(a, [](float x) { return std::exp2(x); });
+    return PerComponent(D3DSIO_EXP, a);
+}
+
+Val CodeGen::Log2(const Val& a)
+{
+    if (a.IsConst()) return FoldUnary(a, [](float x) { return std::log2(std::fabs(x)); });
+    return PerComponent(D3DSIO_LOG, a);
+}
+
+Val CodeGen::Frac(const Val& a)
+{
+    if (a.IsConst()) return FoldUnary(a, [](float x) { return x - std::floor(x); });
+    if (profile_ != Profile::vs_1_1) {
+        Val args[1] = {a};
+        return Componentwise(D3DSIO_FRC, args, a.count);
+    }
+    // vs_1_1 has no general frc; expp leaves the fraction of its scalar source in .y.
+    std::vector<Val> parts;
+    for (int i = 0; i < a.count; ++i) {
+        int t = NewTemp();
+        int slot[1] = {1};
+        Emit(D3DSIO_EXPP, File::Temp, t, 1 << 1, {SourceFor(Component(a, i), slot)});
+        Val c = Val::Reg(File::Temp, t, 1);
+        c.reg.comp[0] = 1;
+        parts.push_back(c);
+    }
+    return Gather(parts);
+}
+
+Val CodeGen::Dot(const Val& a, const Val& b)
+{
+    int n = std::min(a.count, b.count);
+    if (a.count == 1 || b.count == 1) n = std::max(a.count, b.count);
+    if (a.IsConst() && b.IsConst()) {
+        float s = 0;
+        for (int i = 0; i < n; ++i) s += a.known[a.count == 1 ? 0 : i] * b.known[b.count == 1 ? 0 : i];
+        return Val::Scalar(s);
+    }
+    if (n == 1) return Mul(a, b);
+    if (n == 2) {
+        Val s = Mul(Component(a, 0), Component(b, 0));
+        return Mad(Component(a, 1), Component(b, 1), s);
+    }
+    int t = NewTemp();
+    int slots[4] = {0, 1, 2, 3};
+    Val x = Broadcast(a, n), y = Broadcast(b, n);
+    Emit(n == 3 ? D3DSIO_DP3 : D3DSIO_DP4, File::Temp, t, 1,
+         {SourceFor(x, std::span<const int>(slots, static_cast<size_t>(n))),
+          SourceFor(y, std::span<const int>(slots, static_cast<size_t>(n)))});
+    return Val::Reg(File::Temp, t, 1);
+}
+
+Val CodeGen::Div(const Val& a, const Val& b)
+{
+    if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x / y; });
+    return Mul(a, Rcp(b));
+}
+
+// 1 where a == b, else 0, per component.
+Val CodeGen::Equal(const Val& a, const Val& b) { return Mul(Sge(a, b), Sge(b, a)); }
+
+// Booleans are 0 or 1; other numbers become 1 when not zero.
+Val CodeGen::ToBool(const Val& v, const Type& t)
+{
+    if (t.base == BaseType::Bool) return v;
+    Val zero = Val::Scalar(0);
+    return Sub(Val::Scalar(1), Equal(v, zero));
+}
+
+// cond ? a : b, by arithmetic: b + cond * (a - b). cond is 0 or 1 (or per component).
+Val CodeGen::Select(const Val& cond, const Val& a, const Val& b)
+{
+    if (SameVal(a, b)) return a;
+    if (cond.IsConst() && cond.count == 1) return cond.known[0] != 0 ? a : b;
+    if (a.kind == Val::Kind::Composite || b.kind == Val::Kind::Composite) {
+        Val r = a.kind == Val::Kind::Composite ? a : b;
+        for (size_t i = 0; i < r.parts.size(); ++i) {
+            const Val& pa = a.kind == Val::Kind::Composite && i < a.parts.size() ? a.parts[i] : Val{};
+            const Val& pb = b.kind == Val::Kind::Composite && i < b.parts.size() ? b.parts[i] : Val{};
+            r.parts[i] = Select(cond, pa, pb);
+        }
+        return r;
+    }
+    // An undefined side takes the other's value: reading it would be undefined anyway.
+    if (a.kind == Val::Kind::Undefined) return b;
+    if (b.kind == Val::Kind::Undefined) return a;
+    return Mad(Sub(a, b), cond, b);
+}
+
+// Toward zero: floor(|x|) with the sign of x.
+Val CodeGen::Trunc(const Val& a)
+{
+    if (a.IsConst()) return FoldUnary(a, [](float x) { return std::trunc(x); });
+    Val absA = Max(a, Neg(a));
+    Val whole = Sub(absA, Frac(absA));
+    Val sign = Sub(Slt(Val::Scalar(0), a), Slt(a, Val::Scalar(0)));
+    return Mul(whole, sign);
+}
+
+// sin(x) from a polynomial on [-pi, pi), after reducing x by whole turns.
+Val CodeGen::Sin(const Val& a)
+{
+    if (a.IsConst()) return FoldUnary(a, [](float x) { return std::sin(x); });
+    const float pi = std::numbers::pi_v<float>;
+    // t = frac(x / 2pi + 0.5) * 2pi - pi, so that sin(x) = -sin(t).
+    Val turns = Mad(a, Val::Scalar(1 / (2 * pi)), Val::Scalar(0.5f));
+    Val t = Mad(Frac(turns), Val::Scalar(2 * pi), Val::Scalar(-pi));
+    Val t2 = Mul(t, t);
+    static const float kCoeff[] = {-1.f / 39916800, 1.f / 362880, -1.f / 5040, 1.f / 120, -1.f / 6, 1.f};
+    Val p = Val::Scalar(kCoeff[0]);
+    for (size_t i = 1; i < sizeof(kCoeff) / sizeof(kCoeff[0]); ++i) p = Mad(p, t2, Val::Scalar(kCoeff[i]));
+    return Mul(p, Neg(t));
+}
+
+// Implicit and explicit conversions between numeric types: truncation,
+// scalar splats, and float-to-int or -to-bool rounding rules.
+Val CodeGen::Convert(const Val& v, const Type& from, const Type& to)
+{
+    if (!to.IsNumeric() || !from.IsNumeric()) return v;
+    Val r = Shape(v, from, to);
+    bool wasFloat = from.base == BaseType::Float;
+    auto each = [&](auto f) {
+        if (r.kind == Val::Kind::Composite)
+            for (Val& p : r.parts) p = f(p);
+        else
+            r = f(r);
+    };
+    if (to.base == BaseType::Int && wasFloat) each([&](const Val& x) { return Trunc(x); });
+    if (to.base == BaseType::Bool && from.base != BaseType::Bool)
+        each([&](const Val& x) { return ToBool(x, Type::Vector(BaseType::Float, x.count)); });
+    return r;
+}
+
+// Reshapes a value between scalar, vector and matrix types with the same or fewer components.
+Val CodeGen::Shape(const Val& v, const Type& from, const Type& to)
+{
+    if (from.shape == Shape::Matrix && to.shape == Shape::Matrix) {
+        Val r;
+        r.kind = Val::Kind::Composite;
+        for (int c = 0; c < to.cols; ++c) {
+            Val col = c < static_cast<int>(v.parts.size()) ? v.parts[c] : Val::Scalar(0);
+            col.count = std::min(col.count, to.rows);
+            r.parts.push_back(col);
+        }
+        return r;
+    }
+    if (from.shape == Shape::Matrix || to.shape == Shape::Matrix) {
+        // Between matrices and vectors or scalars, components go in row-major order.
+        std::vector<Val> comps;
+        if (from.shape == Shape::Matrix) {
+            for (int row = 0; row < from.rows; ++row)
+                for (int c = 0; c < from.cols; ++c) comps.push_back(Component(v.parts[c], row));
+        } else {
+            for (int i = 0; i < std::max(1, v.count); ++i) comps.push_back(Component(v, i));
+        }
+        if (to.shape != Shape::Matrix) {
+            comps.resize(std::min<size_t>(comps.size(), static_cast<size_t>(to.cols)));
+            return Gather(comps);
+        }
+        Val r;
+        r.kind = Val::Kind::Composite;
+        for (int c = 0; c < to.cols; ++c) {
+            std::vector<Val> column;
+            for (int row = 0; row < to.rows; ++row) {
+                size_t k = comps.size() == 1 ? 0 : static_cast<size_t>(row * to.cols + c);
+                column.push_back(k < comps.size() ? comps[k] : Val::Scalar(0));
+            }
+            r.parts.push_back(Gather(column));
+        }
+        return r;
+    }
+    int n = to.cols;
+    if (v.count == 1) return Broadcast(v, n);
+    Val r = v;
+    r.count = std::min(v.count, n);
+    return r;
+}
+
+// mul() of every shape pair: vector x matrix is one dot product per column;
+// matrix x vector is a sum of columns scaled by the vector's components.
+Val CodeGen::MulIntrinsic(const Val& a, const Val& b, const Type& at, const Type& bt)
+{
+    if (at.shape == Shape::Scalar || bt.shape == Shape::Scalar) {
+        const Val& s = at.shape == Shape::Scalar ? a : b;
+        const Val& m = at.shape == Shape::Scalar ? b : a;
+        if (m.kind != Val::Kind::Composite) return Mul(s, m);
+        Val r = m;
+        for (Val& p : r.parts) p = Mul(s, p);
+        return r;
+    }
+    if (at.shape == Shape::Vector && bt.shape == Shape::Vector) return Dot(a, b);
+    if (at.shape == Shape::Vector) {
+        // Row vector times matrix: result[c] = dot(a, column c).
+        int k = std::min(at.cols, bt.rows);
+        Val row = a;
+        row.count = k;
+        std::vector<Val> comps;
+        for (int c = 0; c < bt.cols; ++c) {
+            Val col = b.parts[c];
+            col.count = k;
+            comps.push_back(Dot(row, col));
+        }
+        return Gather(comps);
+    }
+    auto matVec = [&](const Val& m, int rows, int cols, const Val& v) {
+        int k = std::min(cols, v.count);
+        Val acc;
+        for (int j = 0; j < k; ++j) {
+            Val col = m.parts[j];
+            col.count = rows;
+            acc = j == 0 ? Mul(col, Component(v, j)) : Mad(col, Component(v, j), acc);
+        }
+        return acc;
+    };
+    if (bt.shape == Shape::Vector) return matVec(a, at.rows, at.cols, b);
+    // Matrix times matrix: column c of the product is a times column c of b.
+    Val r;
+    r.kind = Val::Kind::Composite;
+    int k = std::min(at.cols, bt.rows);
+    for (int c = 0; c < bt.cols; ++c) {
+        Val col = b.parts[c];
+        col.count = k;
+        r.parts.push_back(matVec(a, at.rows, k, col));
+    }
+    if (at.rows == 1 && bt.cols == 1) return Component(r.parts[0], 0);
+    return r;
+}
+
+Val CodeGen::Binary(const std::string& op, const Val& a0, const Val& b0, const Type& at, const Type& bt,
+                    const Type& result, SourceLoc loc)
+{
+    if (at.shape == Shape::Matrix || bt.shape == Shape::Matrix) {
+        // Componentwise on matrices, column by column.
+        Type colType = Type::Vector(result.base, result.rows);
+        Val r;
+        r.kind = Val::Kind::Composite;
+        for (int c = 0; c < result.cols; ++c) {
+            Val pa = at.shape == Shape::Matrix ? a0.parts[c] : a0;
+            Val pb = bt.shape == Shape::Matrix ? b0.parts[c] : b0;
+            pa.count = at.shape == Shape::Matrix ? result.rows : pa.count;
+            pb.count = bt.shape == Shape::Matrix ? result.rows : pb.count;
+            r.parts.push_back(Binary(op, pa, pb, colType, colType, colType, loc));
+        }
+        return r;
+    }
+    int n = result.shape == Shape::Scalar ? 1 : result.cols;
+    Val a = a0, b = b0;
+    if (a.count > n) a.count = n;
+    if (b.count > n) b.count = n;
+    if (op == "+") return Add(a, b);
+    if (op == "-") return Sub(a, b);
+    if (op == "*") return Mul(a, b);
+    if (op == "/") {
+        if (result.base == BaseType::Int) return Trunc(Div(a, b));
+        return Div(a, b);
+    }
+    if (op == "%") {
+        // The remainder takes the sign of a: sign(a) * frac(|a / b|) * |b|.
+        Val q = Div(a, b);
+        Val absQ = Max(q, Neg(q));
+        Val absB = Max(b, Neg(b));
+        Val sign = Sub(Slt(Val::Scalar(0), a), Slt(a, Val::Scalar(0)));
+        return Mul(Mul(Frac(absQ), absB), sign);
+    }
+    if (op == "<") return Slt(a, b);
+    if (op == ">") return Slt(b, a);
+    if (op == "<=") return Sge(b, a);
+    if (op == ">=") return Sge(a, b);
+    if (op == "==") return Equal(a, b);
+    if (op == "!=") return Add(Slt(a, b), Slt(b, a));
+    if (op == "&&") return Mul(ToBool(a, at), ToBool(b, bt));
+    if (op == "||") return Max(ToBool(a, at), ToBool(b, bt));
+    Error(loc, ERR_UNSUPPORTED, "operator '" + op + "' is not supported in vertex shaders");
+    return Val::Scalar(0);
+}
+
+Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args)
+{
+    auto type = [&](size_t i) -> const Type& { return e.args[i]->type; };
+    const Type& rt = e.type;
+    int n = rt.shape == Shape::Scalar ? 1 : rt.cols;
+    // Componentwise intrinsics see their arguments in the result's shape.
+    auto shaped = [&](size_t i) {
+        Type to = rt;
+        to.base = type(i).base;
+        return Shape(args[i], type(i), to);
+    };
+    auto componentwise = [&](auto f) -> Val {
+        if (rt.shape == Shape::Matrix) {
+            std::vector<Val> s;
+            for (size_t i = 0; i < args.size(); ++i) s.push_back(shaped(i));
+            Val r;
+            r.kind = Val::Kind::Composite;
+            for (int c = 0; c < rt.cols; ++c) {
+                std::vector<Val> cols;
+                for (const Val& v : s) cols.push_back(v.kind == Val::Kind::Composite ? v.parts[c] : v);
+                r.parts.push_back(f(cols));
+            }
+            return r;
+        }
+        std::vector<Val> s;
+        for (size_t i = 0; i < args.size(); ++i) {
+            Val v = shaped(i);
+            if (v.count > n) v.count = n;
+            s.push_back(v);
+        }
+        return f(s);
+    };
+    const float ln2 = std::numbers::ln2_v<float>;
+    switch (e.intrinsic) {
+    case Intrinsic::Mul: return MulIntrinsic(args[0], args[1], type(0), type(1));
+    case Intrinsic::Dot: return Dot(args[0], args[1]);
+    case Intrinsic::Cross: {
+        auto pick = [&](const Val& v, int x, int y, int z) {
+            Val c[3] = {Component(v, x), Component(v, y), Component(v, z)};
+            return Gather(c);
+        };
+        Val t = Mul(pick(args[0], 2, 0, 1), pick(args[1], 1, 2, 0));
+        return Mad(pick(args[0], 1, 2, 0), pick(args[1], 2, 0, 1), Neg(t));
+    }
+    case Intrinsic::Normalize: return Mul(args[0], Rsq(Dot(args[0], args[0])));
+    case Intrinsic::Length: return Rcp(Rsq(Dot(args[0], args[0])));
+    case Intrinsic::Distance: {
+        Val d = Sub(args[0], args[1]);
+        if (d.count > std::min(args[0].count, args[1].count) && args[0].count > 1 && args[1].count > 1)
+            d.count = std::min(args[0].count, args[1].count);
+        return Rcp(Rsq(Dot(d, d)));
+    }
+    case Intrinsic::Min: return componentwise([&](auto& s) { return Min(s[0], s[1]); });
+    case Intrinsic::Max: return componentwise([&](auto& s) { return Max(s[0], s[1]); });
+    case Intrinsic::Clamp: return componentwise([&](auto& s) { return Min(Max(s[0], s[1]), s[2]); });
+    case Intrinsic::Saturate:
+        return componentwise([&](auto& s) { return Min(Max(s[0], Val::Scalar(0)), Val::Scalar(1)); });
+    case Intrinsic::Abs: return componentwise([&](auto& s) { return Max(s[0], Neg(s[0])); });
+    case Intrinsic::Sign:
+        return componentwise([&](auto& s) { return Sub(Slt(Val::Scalar(0), s[0]), Slt(s[0], Val::Scalar(0))); });
+    case Intrinsic::Step: return componentwise([&](auto& s) { return Sge(s[1], s[0]); });
+    case Intrinsic::Lerp: return componentwise([&](auto& s) { return Mad(Sub(s[1], s[0]), s[2], s[0]); });
+    case Intrinsic::Rsqrt: return componentwise([&](auto& s) { return Rsq(s[0]); });
+    case Intrinsic::Sqrt: return componentwise([&](auto& s) { return Rcp(Rsq(s[0])); });
+    case Intrinsic::Pow: return componentwise([&](auto& s) { return Exp2(Mul(Broadcast(s[1], s[0].count), Log2(s[0]))); });
+    case Intrinsic::Exp: return componentwise([&](auto& s) { return Exp2(Mul(s[0], Val::Scalar(1 / ln2))); });
+    case Intrinsic::Log: return componentwise([&](auto& s) { return Mul(Log2(s[0]), Val::Scalar(ln2)); });
+    case Intrinsic::Exp2: return componentwise([&](auto& s) { return Exp2(s[0]); });
+    case Intrinsic::Log2: return componentwise([&](auto& s) { return Log2(s[0]); });
+    case Intrinsic::Frac: return componentwise([&](auto& s) { return Frac(s[0]); });
+    case Intrinsic::Floor: return componentwise([&](auto& s) { return Sub(s[0], Frac(s[0])); });
+    case Intrinsic::Ceil: return componentwise([&](auto& s) { return Add(s[0], Frac(Neg(s[0]))); });
+    case Intrinsic::Round:
+        return componentwise([&](auto& s) {
+            Val h = Add(s[0], Val::Scalar(0.5f));
+            return Sub(h, Frac(h));
+        });
+    case Intrinsic::Sin: return componentwise([&](auto& s) { return Sin(s[0]); });
+    case Intrinsic::Cos:
+        return componentwise([&](auto& s) { return Sin(Add(s[0], Val::Scalar(std::numbers::pi_v<float> / 2))); });
+    case Intrinsic::Fmod:
+        return componentwise([&](auto& s) {
+            Type t = Type::Vector(BaseType::Float, s[0].count);
+            return Binary("%", s[0], s[1], t, t, t, e.loc);
+        });
+    case Intrinsic::Smoothstep:
+        return componentwise([&](auto& s) {
+            Val t = Min(Max(Div(Sub(s[2], s[0]), Sub(s[1], s[0])), Val::Scalar(0)), Val::Scalar(1));
+            return Mul(Mul(t, t), Mad(t, Val::Scalar(-2), Val::Scalar(3)));
+        });
+    case Intrinsic::Reflect: {
+        Val d = Dot(args[1], args[0]);
+        return Mad(Mul(args[1], d), Val::Scalar(-2), args[0]);
+    }
+    case Intrinsic::Lit: {
+        Val parts[4] = {Component(args[0], 0), Component(args[1], 0), Val::Scalar(0), Component(args[2], 0)};
+        Val src = Gather(parts);
+        if (src.IsConst()) {
+            float ndl = src.known[0], ndh = src.known[1], m = src.known[3];
+            float spec = (ndl < 0 || ndh < 0) ? 0.f : std::pow(ndh, m);
+            float r[4] = {1, std::max(ndl, 0.f), spec, 1};
+            return Val::Const(r);
+        }
+        Val a[1] = {src};
+        return Componentwise(D3DSIO_LIT, a, 4);
+    }
+    case Intrinsic::Dst: {
+        Val a[2] = {args[0], args[1]};
+        if (args[0].count != 4 || args[1].count != 4) {
+            a[0] = Shape(args[0], type(0), Type::Vector(BaseType::Float, 4));
+            a[1] = Shape(args[1], type(1), Type::Vector(BaseType::Float, 4));
+        }
+        return Componentwise(D3DSIO_DST, a, 4);
+    }
+    case Intrinsic::Transpose: {
+        if (type(0).shape != Shape::Matrix) return args[0];
+        Val r;
+        r.kind = Val::Kind::Composite;
+        for (int c = 0; c < type(0).rows; ++c) {
+            std::vector<Val> col;
+            for (int row = 0; row < type(0).cols; ++row) col.push_back(Component(args[0].parts[row], c));
+            r.parts.push_back(Gather(col));
+        }
+        return r;
+    }
+    case Intrinsic::Any:
+    case Intrinsic::All: {
+        Type t = type(0);
+        std::vector<Val> comps;
+        if (t.shape == Shape::Matrix)
+            for (const Val& p : args[0].parts)
+                for (int i = 0; i < p.count; ++i) comps.push_back(Component(p, i));
+        else
+            for (int i = 0; i < std::max(1, args[0].count); ++i) comps.push_back(Component(args[0], i));
+        Val acc;
+        for (size_t i = 0; i < comps.size(); ++i) {
+            Val b = ToBool(comps[i], Type::Scalar(t.base));
+            acc = i == 0 ? b : (e.intrinsic == Intrinsic::Any ? Max(acc, b) : Mul(acc, b));
+        }
+        return acc;
+    }
+    default:
+        Error(e.loc, ERR_UNSUPPORTED, "intrinsic '" + e.op + "' cannot be used in a vertex shader of this profile");
+        return Val::Scalar(0);
+    }
+}
+
+// ---------------------------------------------------------------- [SECTION] execution
+
+// The registers of a uniform of type t, starting at `reg`.
+Val CodeGen::UniformValue(const Type& t, int& reg)
+{
+    if (t.arraySize) {
+        Type element = t;
+        element.arraySize = 0;
+        Val r;
+        r.kind = Val::Kind::Composite;
+        for (int i = 0; i < t.arraySize; ++i) r.parts.push_back(UniformValue(element, reg));
+        return r;
+    }
+    if (t.base == BaseType::Struct) {
+        Val r;
+        r.kind = Val::Kind::Composite;
+        for (const VarDecl& m : t.structDecl->members) r.parts.push_back(UniformValue(m.type, reg));
+        return r;
+    }
+    if (t.shape == Shape::Matrix) {
+        Val r;
+        r.kind = Val::Kind::Composite;
+        for (int c = 0; c < t.cols; ++c) r.parts.push_back(Val::Reg(File::Uniform, reg++, t.rows));
+        return r;
+    }
+    return Val::Reg(File::Uniform, reg++, t.cols);
+}
+
+Val CodeGen::Uniform(const VarDecl* v, SourceLoc loc)
+{
+    if (!v->type.IsNumeric() && v->type.base != BaseType::Struct && !(v->type.arraySize && v->type.base != BaseType::Sampler)) {
+        Error(loc, ERR_TYPE, "'" + v->name + "' of type '" + TypeName(v->type) + "' cannot be read in a vertex shader");
+        return Val::Scalar(0);
+    }
+    auto it = uniforms_.find(v);
+    int reg;
+    if (it == uniforms_.end()) {
+        reg = uniformRegisters_;
+        int end = reg;
+        UniformValue(v->type, end);
+        uniforms_[v] = {reg, end - reg};
+        uniformRegisters_ = end;
+    } else {
+        reg = it->second.first;
+    }
+    return UniformValue(v->type, reg);
+}
+
+Val CodeGen::FlattenedInit(const Expr& list, const Type& t)
+{
+    std::optional<std::vector<float>> known = EvaluateConstant(list);
+    std::vector<Val> comps;
+    if (known) {
+        for (float f : *known) comps.push_back(Val::Scalar(f));
+    } else {
+        std::function<void(const Expr&)> walk = [&](const Expr& e) {
+            if (e.kind == Expr::Kind::InitList) {
+                for (const auto& a : e.args) walk(*a);
+                return;
+            }
+            Val v = Eval(e);
+            if (e.type.shape == Shape::Matrix) {
+                for (int row = 0; row < e.type.rows; ++row)
+                    for (int c = 0; c < e.type.cols; ++c) comps.push_back(Component(v.parts[c], row));
+            } else {
+                for (int i = 0; i < std::max(1, v.count); ++i) comps.push_back(Component(v, i));
+            }
+        };
+        walk(list);
+    }
+    Type element = t;
+    element.arraySize = 0;
+    auto build = [&](size_t offset) {
+        if (element.shape == Shape::Matrix) {
+            Val r;
+            r.kind = Val::Kind::Composite;
+            for (int c = 0; c < element.cols; ++c) {
+                std::vector<Val> col;
+                for (int row = 0; row < element.rows; ++row) {
+                    size_t k = offset + static_cast<size_t>(row * element.cols + c);
+                    col.push_back(k < comps.size() ? comps[k] : Val::Scalar(0));
+                }
+                r.parts.push_back(Gather(col));
+            }
+            return r;
+        }
+        std::vector<Val> v;
+        for (int i = 0; i < element.cols; ++i) {
+            size_t k = offset + static_cast<size_t>(i);
+            v.push_back(k < comps.size() ? comps[k] : Val::Scalar(0));
+        }
+        return Gather(v);
+    };
+    if (!t.arraySize) return build(0);
+    Val r;
+    r.kind = Val::Kind::Composite;
+    for (int i = 0; i < t.arraySize; ++i) r.parts.push_back(build(static_cast<size_t>(i * element.Components())));
+    return r;
+}
+
+Val CodeGen::InitialValue(const VarDecl& v)
+{
+    if (!v.init) return UndefinedOf(v.type);
+    if (v.init->kind == Expr::Kind::InitList) return FlattenedInit(*v.init, v.type);
+    return Convert(Eval(*v.init), v.init->type, v.type);
+}
+
+// A value of type t whose leaves are undefined: what a variable without initializer holds.
+Val UndefinedOf(const Type& t)
+{
+    Val r;
+    if (t.arraySize || t.base == BaseType::Struct || t.shape == Shape::Matrix) {
+        r.kind = Val::Kind::Composite;
+        Type element = t;
+        element.arraySize = 0;
+        if (t.arraySize) {
+            r.parts.assign(static_cast<size_t>(t.arraySize), UndefinedOf(element));
+        } else if (t.base == BaseType::Struct) {
+            for (const VarDecl& m : t.structDecl->members) r.parts.push_back(UndefinedOf(m.type));
+        } else {
+            Val col;
+            col.count = t.rows;
+            r.parts.assign(static_cast<size_t>(t.cols), col);
+        }
+        return r;
+    }
+    r.count = t.cols;
+    return r;
+}
+
+// Reading an undefined scalar or vector gives zeros.
+Val Defined(const Val& v, const Type& t)
+{
+    if (v.kind != Val::Kind::Undefined || !t.IsNumeric() || t.shape == Shape::Matrix) return v;
+    std::vector<float> zeros(static_cast<size_t>(t.cols), 0.f);
+    return Val::Const(zeros);
+}
+
+Val CodeGen::ReadVar(const VarDecl* v, SourceLoc loc)
+{
+    if (auto it = env_.find(v); it != env_.end()) return it->second;
+    if (v->isConst && v->init) {
+        if (auto k = EvaluateConstant(*v->init); k && v->type.IsNumeric() && v->type.shape != Shape::Matrix) {
+            if (k->size() == 1) k->resize(static_cast<size_t>(v->type.cols), (*k)[0]);
+            if (static_cast<int>(k->size()) == v->type.cols) return Val::Const(*k);
+        }
+    }
+    // A global: static ones live in the environment (zero when not initialised), the others are uniforms.
+    if (v->isStatic) {
+        Val init = v->init ? InitialValue(*v) : UndefinedOf(v->type);
+        env_[v] = init;
+        return init;
+    }
+    return Uniform(v, loc);
+}
+
+Val CodeGen::Eval(const Expr& e)
+{
+    if (failed_) return UndefinedOf(e.type);
+    switch (e.kind) {
+    case Expr::Kind::Literal:
+        return Val::Scalar(static_cast<float>(e.value));
+    case Expr::Kind::Name:
+        return Defined(ReadVar(e.var, e.loc), e.type);
+    case Expr::Kind::Unary: {
+        Val a = Eval(*e.args[0]);
+        const Type& t = e.args[0]->type;
+        if (e.op == "-") return Neg(a);
+        if (e.op == "+") return a;
+        if (e.op == "!") {
+            if (t.shape == Shape::Matrix) break;
+            return Sub(Val::Scalar(1), ToBool(a, t));
+        }
+        // ++x and --x
+        Type one = Type::Scalar(BaseType::Int);
+        Val r = Binary(e.op == "++" ? "+" : "-", a, Val::Scalar(1), t, one, t, e.loc);
+        Store(*e.args[0], r, t);
+        return r;
+    }
+    case Expr::Kind::Postfix: {
+        Val a = Eval(*e.args[0]);
+        const Type& t = e.args[0]->type;
+        Type one = Type::Scalar(BaseType::Int);
+        Store(*e.args[0], Binary(e.op == "++" ? "+" : "-", a, Val::Scalar(1), t, one, t, e.loc), t);
+        return a;
+    }
+    case Expr::Kind::Binary: {
+        Val a = Eval(*e.args[0]);
+        Val b = Eval(*e.args[1]);
+        if (e.op == ",") return b;
+        const Type& at = e.args[0]->type;
+        const Type& bt = e.args[1]->type;
+        // Operands in the result's shape, with its base type for arithmetic.
+        Type common = e.type;
+        bool compare = e.type.base == BaseType::Bool && e.op != "&&" && e.op != "||";
+        if (compare) common.base = at.base == BaseType::Float || bt.base == BaseType::Float ? BaseType::Float : at.base;
+        if (e.op == "&&" || e.op == "||") common = e.type;
+        Type ta = common, tb = common;
+        if (at.shape == Shape::Scalar) ta = Type::Scalar(common.base);
+        if (bt.shape == Shape::Scalar) tb = Type::Scalar(common.base);
+        ta.base = at.base;
+        tb.base = bt.base;
+        if (at.shape != Shape::Scalar) a = Shape(a, at, ta);
+        if (bt.shape != Shape::Scalar) b = Shape(b, bt, tb);
+        return Binary(e.op, a, b, ta, tb, e.type, e.loc);
+    }
+    case Expr::Kind::Assign: {
+        const Expr& lhs = *e.args[0];
+        Val r = Eval(*e.args[1]);
+        Type rt = e.args[1]->type;
+        if (e.op != "=") {
+            Val cur = Eval(lhs);
+            std::string op = e.op.substr(0, 1);
+            Type lt = lhs.type;
+            Val rr = Shape(r, rt, rt.shape == Shape::Scalar ? rt : Type{rt.base, lt.shape, lt.rows, lt.cols, 0, nullptr});
+            Type rs = rt.shape == Shape::Scalar ? rt : Type{rt.base, lt.shape, lt.rows, lt.cols, 0, nullptr};
+            Type result = lt;
+            if (lt.base != BaseType::Float && rt.base == BaseType::Float) result.base = BaseType::Float;
+            r = Binary(op, cur, rr, lt, rs, result, e.loc);
+            rt = result;
+        }
+        Val stored = Convert(r, rt, lhs.type);
+        Store(lhs, stored, lhs.type);
+        return stored;
+    }
+    case Expr::Kind::Ternary: {
+        Val c = ToBool(Eval(*e.args[0]), e.args[0]->type);
+        if (c.IsConst() && c.count == 1) {
+            const Expr& chosen = c.known[0] != 0 ? *e.args[1] : *e.args[2];
+            return Convert(Eval(chosen), chosen.type, e.type);
+        }
+        Val a = Convert(Eval(*e.args[1]), e.args[1]->type, e.type);
+        Val b = Convert(Eval(*e.args[2]), e.args[2]->type, e.type);
+        if (e.args[0]->type.shape != Shape::Scalar && e.type.shape == Shape::Vector) c.count = std::min(c.count, e.type.cols);
+        return Select(c, a, b);
+    }
+    case Expr::Kind::Construct: {
+        const Type& t = e.castType;
+        if (e.args.size() == 1 && e.args[0]->type.shape == Shape::Scalar)
+            return Convert(Eval(*e.args[0]), e.args[0]->type, t);
+        std::vector<Val> comps;
+        for (const auto& a : e.args) {
+            Val v = Eval(*a);
+            Type scalar = Type::Scalar(a->type.base);
+            if (a->type.shape == Shape::Matrix) {
+                for (int row = 0; row < a->type.rows; ++row)
+                    for (int c = 0; c < a->type.cols; ++c)
+                        comps.push_back(Convert(Component(v.parts[c], row), scalar, Type::Scalar(t.base)));
+            } else {
+                for (int i = 0; i < a->type.cols; ++i)
+                    comps.push_back(Convert(Component(v, i), scalar, Type::Scalar(t.base)));
+            }
+        }
+        if (t.shape != Shape::Matrix) return Gather(comps);
+        Val r;
+        r.kind = Val::Kind::Composite;
+        for (int c = 0; c < t.cols; ++c) {
+            std::vector<Val> col;
+            for (int row = 0; row < t.rows; ++row) col.push_back(comps[static_cast<size_t>(row * t.cols + c)]);
+            r.parts.push_back(Gather(col));
+        }
+        return r;
+    }
+    case Expr::Kind::Cast:
+        return Convert(Eval(*e.args[0]), e.args[0]->type, e.castType);
+    case Expr::Kind::Call:
+        return EvalCall(e);
+    case Expr::Kind::Member: {
+        Val a = Eval(*e.args[0]);
+        if (e.fieldIndex >= 0) return Defined(a.parts[e.fieldIndex], e.type);
+        const Type& t = e.args[0]->type;
+        std::vector<Val> comps;
+        for (int i = 0; i < e.swizzleCount; ++i) {
+            int s = e.swizzle[i];
+            comps.push_back(t.shape == Shape::Matrix ? Component(a.parts[s % 4], s / 4) : Component(a, s));
+        }
+        return Gather(comps);
+    }
+    case Expr::Kind::Index: {
+        Val a = Eval(*e.args[0]);
+        Val ix = Eval(*e.args[1]);
+        if (!ix.IsConst()) {
+            Error(e.args[1]->loc, ERR_NOT_CONSTANT, "index must be known at compile time in vertex shaders 1.1 and 2.0");
+            return Val::Scalar(0);
+        }
+        const Type& t = e.args[0]->type;
+        float f = ix.known[0];
+        int limit = t.arraySize ? t.arraySize : t.shape == Shape::Matrix ? t.rows : t.cols;
+        if (!(f >= 0 && f < static_cast<float>(limit))) {
+            Error(e.args[1]->loc, ERR_SUBSCRIPT, "index " + std::to_string(static_cast<long long>(f)) +
+                                                     " is out of bounds (size " + std::to_string(limit) + ")");
+            return Val::Scalar(0);
+        }
+        int i = static_cast<int>(f);
+        if (t.arraySize) return Defined(a.parts[i], e.type);
+        if (t.shape == Shape::Matrix) {
+            std::vector<Val> row;
+            for (int c = 0; c < t.cols; ++c) row.push_back(Component(a.parts[c], i));
+            return Gather(row);
+        }
+        return Component(a, i);
+    }
+    default:
+        break;
+    }
+    Error(e.loc, ERR_UNSUPPORTED, "expression cannot be compiled into a vertex shader");
+    return Val::Scalar(0);
+}
+
+Val CodeGen::EvalCall(const Expr& e)
+{
+    std::vector<Val> args;
+    for (const auto& a : e.args) args.push_back(Eval(*a));
+    if (e.intrinsic != Intrinsic::None) return CallIntrinsic(e, std::move(args));
+    const FunctionDecl& f = *e.function;
+    for (size_t i = 0; i < args.size(); ++i) args[i] = Convert(args[i], e.args[i]->type, f.params[i].type);
+    Val r = Inline(f, args, e.loc);
+    // Out parameters go back to the caller's variables.
+    for (size_t i = 0; i < e.args.size(); ++i)
+        if (f.params[i].isOut) Store(*e.args[i], env_[&f.params[i]], f.params[i].type);
+    return r;
+}
+
+Val CodeGen::Inline(const FunctionDecl& f, std::vector<Val> args, SourceLoc loc)
+{
+    if (++inlineDepth_ > 32) {
+        Error(loc, ERR_UNSUPPORTED, "calls nested too deeply (recursion through '" + f.name + "'?)");
+        --inlineDepth_;
+        return Val::Scalar(0);
+    }
+    for (size_t i = 0; i < f.params.size(); ++i) {
+        const VarDecl& p = f.params[i];
+        if (!p.isIn) env_[&p] = UndefinedOf(p.type);
+        else env_[&p] = i < args.size() ? args[i] : InitialValue(p);
+    }
+    frames_.push_back({&f, Val{}});
+    Flow flow = Exec({f.body.get()});
+    Val result = frames_.back().result;
+    frames_.pop_back();
+    --inlineDepth_;
+    if (f.returnType.base != BaseType::Void && flow != Flow::Return && !failed_)
+        Error(f.loc, ERR_RETURN, "not every path of '" + f.name + "' returns a value");
+    return result;
+}
+
+// The value of `whole` with the part that `path` names (down from depth) replaced.
+Val CodeGen::Replace(const Val& whole, const Expr& path, size_t depth, const Val& value)
+{
+    // Collect the chain from the variable to the target.
+    std::vector<const Expr*> chain;
+    for (const Expr* p = &path; p->kind != Expr::Kind::Name; p = p->args[0].get()) chain.push_back(p);
+    std::reverse(chain.begin(), chain.end());
+    if (depth == chain.size()) return value;
+    const Expr& step = *chain[depth];
+    const Type& t = step.args[0]->type;
+    Val r = whole;
+    if (r.kind == Val::Kind::Undefined) {
+        // Writing into part of an undefined variable: start from zeros of its shape.
+        if (t.base == BaseType::Struct || t.arraySize || t.shape == Shape::Matrix) {
+            r.kind = Val::Kind::Composite;
+            size_t n = t.arraySize ? static_cast<size_t>(t.arraySize)
+                       : t.base == BaseType::Struct ? t.structDecl->members.size()
+                                                     : static_cast<size_t>(t.cols);
+            r.parts.assign(n, Val{});
+            if (t.shape == Shape::Matrix && !t.arraySize) {
+                std::vector<float> zeros(static_cast<size_t>(t.rows), 0.f);
+                for (Val& p : r.parts) p = Val::Const(zeros);
+            }
+        } else {
+            std::vector<float> zeros(static_cast<size_t>(t.cols), 0.f);
+            r = Val::Const(zeros);
+        }
+    }
+    if (step.kind == Expr::Kind::Member && step.fieldIndex >= 0) {
+        r.parts[step.fieldIndex] = Replace(r.parts[step.fieldIndex], path, depth + 1, value);
+        return r;
+    }
+    // Component writes: a swizzle, or an index into a vector or matrix row.
+    std::vector<int> targets;  // matrix: row*4+col; vector: component
+    if (step.kind == Expr::Kind::Member) {
+        targets.assign(step.swizzle, step.swizzle + step.swizzleCount);
+    } else {
+        Val ix = Eval(*step.args[1]);
+        int limit = t.arraySize ? t.arraySize : t.shape == Shape::Matrix ? t.rows : t.cols;
+        if (!ix.IsConst() || !(ix.known[0] >= 0 && ix.known[0] < static_cast<float>(limit))) {
+            Error(step.args[1]->loc, ERR_NOT_CONSTANT, "index of an assignment must be a constant within bounds");
+            return whole;
+        }
+        int i = static_cast<int>(ix.known[0]);
+        if (t.arraySize) {
+            r.parts[i] = Replace(r.parts[i], path, depth + 1, value);
+            return r;
+        }
+        if (t.shape == Shape::Matrix) {
+            Val row = Replace(Val{}, path, depth + 1, value);  // the new row
+            for (int c = 0; c < t.cols; ++c) {
+                std::vector<Val> col;
+                for (int k = 0; k < t.rows; ++k) col.push_back(k == i ? Component(row, c) : Component(r.parts[c], k));
+                r.parts[c] = Gather(col);
+            }
+            return r;
+        }
+        targets.push_back(i);
+    }
+    // The new part value, then each target component replaced in a gather.
+    std::vector<Val> current;
+    for (int s : targets)
+        current.push_back(t.shape == Shape::Matrix ? Component(r.parts[s % 4], s / 4) : Component(r, s));
+    Val part = Replace(Gather(current), path, depth + 1, value);
+    if (t.shape == Shape::Matrix) {
+        for (size_t k = 0; k < targets.size(); ++k) {
+            int s = targets[k];
+            std::vector<Val> col;
+            for (int row = 0; row < t.rows; ++row)
+                col.push_back(row == s / 4 ? Component(part, static_cast<int>(k)) : Component(r.parts[s % 4], row));
+            r.parts[s % 4] = Gather(col);
+        }
+        return r;
+    }
+    std::vector<Val> comps;
+    for (int i = 0; i < t.cols; ++i) comps.push_back(Component(r, i));
+    for (size_t k = 0; k < targets.size(); ++k) comps[targets[k]] = Component(part, static_cast<int>(k));
+    return Gather(comps);
+}
+
+void CodeGen::Store(const Expr& target, const Val& value, const Type&)
+{
+    const Expr* root = &target;
+    while (root->kind != Expr::Kind::Name) root = root->args[0].get();
+    const VarDecl* v = root->var;
+    Val whole = env_.count(v) ? env_[v] : (v->isStatic ? ReadVar(v, root->loc) : UndefinedOf(v->type));
+    env_[v] = Replace(whole, target, 0, value);
+}
+
+CodeGen::Flow CodeGen::Loop(const Stmt& s)
+{
+    constexpr int kMaxIterations = 1024;
+    if (s.init) {
+        Flow f = Exec({s.init.get()});
+        if (f != Flow::Normal) return f;
+    }
+    ++frames_.back().loopDepth;
+    Flow result = Flow::Normal;
+    for (int iteration = 0;; ++iteration) {
+        if (failed_) break;
+        if (s.kind != Stmt::Kind::DoWhile || iteration > 0) {
+            if (s.expr) {
+                Val c = ToBool(Eval(*s.expr), s.expr->type);
+                if (!c.IsConst()) {
+                    Error(s.expr->loc, ERR_NOT_CONSTANT,
+                          "loop condition must be known at compile time: loops are unrolled in vertex shaders 1.1 and 2.0");
+                    break;
+                }
+                if (c.known[0] == 0) break;
+            }
+        }
+        if (iteration >= kMaxIterations) {
+            Error(s.loc, ERR_LIMIT, "loop runs more than " + std::to_string(kMaxIterations) + " times when unrolled");
+            break;
+        }
+        Flow f = Exec({s.then.get()});
+        if (f == Flow::Return) {
+            result = f;
+            break;
+        }
+        if (f == Flow::Break) break;
+        if (s.step) Eval(*s.step);
+    }
+    --frames_.back().loopDepth;
+    return result;
+}
+
+// Does the statement contain a return, break or continue?
+bool Jumps(const Stmt* s)
+{
+    if (!s) return false;
+    if (s->kind == Stmt::Kind::Return || s->kind == Stmt::Kind::Break || s->kind == Stmt::Kind::Continue) return true;
+    if (s->kind == Stmt::Kind::Block)
+        return std::any_of(s->body.begin(), s->body.end(), [](const StmtPtr& b) { return Jumps(b.get()); });
+    if (s->kind == Stmt::Kind::If) return Jumps(s->then.get()) || Jumps(s->otherwise.get());
+    return false;  // jumps inside loops stay inside them
+}
+
+// Runs a statement sequence. A block's statements are spliced into the
+// sequence, so that a branch on an unknown condition that returns early can
+// take the rest of the function as its other side.
+CodeGen::Flow CodeGen::Exec(std::vector<const Stmt*> seq)
+{
+    for (size_t k = 0; k < seq.size(); ++k) {
+        if (failed_) return Flow::Normal;
+        const Stmt& s = *seq[k];
+        switch (s.kind) {
+        case Stmt::Kind::Block: {
+            std::vector<const Stmt*> rest;
+            for (const auto& b : s.body) rest.push_back(b.get());
+            rest.insert(rest.end(), seq.begin() + static_cast<long>(k) + 1, seq.end());
+            return Exec(std::move(rest));
+        }
+        case Stmt::Kind::Decl:
+            for (const auto& v : s.decls) env_[v.get()] = InitialValue(*v);
+            break;
+        case Stmt::Kind::Expr:
+            Eval(*s.expr);
+            break;
+        case Stmt::Kind::Return:
+            if (s.expr) frames_.back().result = Convert(Eval(*s.expr), s.expr->type, frames_.back().function->returnType);
+            return Flow::Return;
+        case Stmt::Kind::Break:
+            return Flow::Break;
+        case Stmt::Kind::Continue:
+            return Flow::Continue;
+        case Stmt::Kind::Discard:
+            Error(s.loc, ERR_UNSUPPORTED, "'discard' is allowed in pixel shaders only");
+            return Flow::Normal;
+        case Stmt::Kind::Empty:
+            break;
+        case Stmt::Kind::For:
+        case Stmt::Kind::While:
+        case Stmt::Kind::DoWhile:
+            if (Flow f = Loop(s); f != Flow::Normal) return f;
+            break;
+        case Stmt::Kind::If: {
+            Val c = ToBool(Eval(*s.expr), s.expr->type);
+            if (c.count > 1) c = Component(c, 0);
+            if (c.IsConst()) {
+                const Stmt* chosen = c.known[0] != 0 ? s.then.get() : s.otherwise.get();
+                if (!chosen) break;
+                std::vector<const Stmt*> rest(seq.begin() + static_cast<long>(k) + 1, seq.end());
+                rest.insert(rest.begin(), chosen);
+                return Exec(std::move(rest));
+            }
+            // Flattened: both sides run, and every variable they change becomes a select.
+            bool jumps = Jumps(s.then.get()) || Jumps(s.otherwise.get());
+            if (jumps && frames_.back().loopDepth > 0) {
+                Error(s.loc, ERR_UNSUPPORTED,
+                      "return, break or continue under a condition not known at compile time cannot be used in a loop");
+                return Flow::Normal;
+            }
+            std::vector<const Stmt*> thenSeq = {s.then.get()};
+            std::vector<const Stmt*> elseSeq;
+            if (s.otherwise) elseSeq.push_back(s.otherwise.get());
+            if (jumps) {
+                // Both sides go on with the rest of the function.
+                thenSeq.insert(thenSeq.end(), seq.begin() + static_cast<long>(k) + 1, seq.end());
+                elseSeq.insert(elseSeq.end(), seq.begin() + static_cast<long>(k) + 1, seq.end());
+            }
+            auto saved = env_;
+            Val savedResult = frames_.back().result;
+            Flow thenFlow = Exec(thenSeq);
+            auto thenEnv = std::move(env_);
+            Val thenResult = frames_.back().result;
+            env_ = saved;
+            frames_.back().result = savedResult;
+            Flow elseFlow = Exec(elseSeq);
+            if (thenFlow != elseFlow && !failed_) {
+                Error(s.loc, ERR_RETURN, "one side of this 'if' returns and the other does not reach a return");
+                return Flow::Normal;
+            }
+            for (auto& [var, value] : env_) {
+                auto other = thenEnv.find(var);
+                if (other != thenEnv.end()) value = Select(c, other->second, value);
+            }
+            if (thenFlow == Flow::Return) frames_.back().result = Select(c, thenResult, frames_.back().result);
+            if (jumps) return thenFlow;
+            break;
+        }
+        }
+    }
+    return Flow::Normal;
+}
+
+// ---------------------------------------------------------------- [SECTION] entry
+
+struct Semantic {
+    std::string name;  // upper case, without the index
+    int index = 0;
+};
+
+Semantic ParseSemantic(const std::string& s)
+{
+    Semantic r;
+    size_t digits = s.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(s[digits - 1]))) --digits;
+    for (size_t i = 0; i < digits; ++i) r.name += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+    if (digits < s.size()) r.index = std::atoi(s.c_str() + digits);
+    if (r.name.compare(0, 3, "SV_") == 0) r.name = r.name.substr(3);
+    return r;
+}
+
+std::optional<DWORD> InputUsage(const std::string& name)
+{
+    static const std::pair<const char*, DWORD> kUsages[] = {
+        {"POSITION", D3DDECLUSAGE_POSITION}, {"BLENDWEIGHT", D3DDECLUSAGE_BLENDWEIGHT},
+        {"BLENDINDICES", D3DDECLUSAGE_BLENDINDICES}, {"NORMAL", D3DDECLUSAGE_NORMAL},
+        {"PSIZE", D3DDECLUSAGE_PSIZE}, {"TEXCOORD", D3DDECLUSAGE_TEXCOORD},
+        {"TANGENT", D3DDECLUSAGE_TANGENT}, {"BINORMAL", D3DDECLUSAGE_BINORMAL},
+        {"TESSFACTOR", D3DDECLUSAGE_TESSFACTOR}, {"POSITIONT", D3DDECLUSAGE_POSITIONT},
+        {"COLOR", D3DDECLUSAGE_COLOR}, {"FOG", D3DDECLUSAGE_FOG}, {"DEPTH", D3DDECLUSAGE_DEPTH},
+        {"SAMPLE", D3DDECLUSAGE_SAMPLE},
+    };
+    for (const auto& [n, u] : kUsages)
+        if (name == n) return u;
+    return std::nullopt;
+}
+
+// The output register of a vertex shader semantic: file and index, and components.
+std::optional<std::pair<File, int>> OutputRegister(const Semantic& s)
+{
+    if (s.name == "POSITION" && s.index == 0) return std::pair{File::RastOut, int(D3DSRO_POSITION)};
+    if (s.name == "FOG" && s.index == 0) return std::pair{File::RastOut, int(D3DSRO_FOG)};
+    if (s.name == "PSIZE" && s.index == 0) return std::pair{File::RastOut, int(D3DSRO_POINT_SIZE)};
+    if (s.name == "COLOR" && s.index < 2) return std::pair{File::AttrOut, s.index};
+    if (s.name == "TEXCOORD" && s.index < 8) return std::pair{File::TexOut, s.index};
+    return std::nullopt;
+}
+
+std::optional<CompiledShader> CodeGen::Run(const Expr& compile)
+{
+    const Expr& call = *compile.args[0];
+    const FunctionDecl& f = *compile.function;
+    SourceLoc at = call.loc;
+    // Arguments of the compile expression bind the entry's uniform parameters, in order.
+    std::vector<Val> args;
+    size_t bound = 0;
+    for (const VarDecl& p : f.params) {
+        bool uniform = p.isUniform || (p.semantic.empty() && p.type.base != BaseType::Struct && !p.isOut);
+        if (uniform) {
+            if (bound < call.args.size()) {
+                args.push_back(Convert(Eval(*call.args[bound]), call.args[bound]->type, p.type));
+                ++bound;
+            } else if (p.init) {
+                args.push_back(Convert(Eval(*p.init), p.init->type, p.type));
+            } else {
+                Error(p.loc, ERR_SEMANTIC, "parameter '" + p.name + "' of entry point '" + f.name +
+                                               "' has no semantic and no value in the compile expression");
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (!p.isIn) {
+            args.push_back(UndefinedOf(p.type));
+            continue;
+        }
+        // Inputs: one register per semantic, declared in parameter order.
+        auto input = [&](const Type& t, const std::string& semantic, SourceLoc loc) -> Val {
+            Semantic s = ParseSemantic(semantic);
+            std::optional<DWORD> usage = InputUsage(s.name);
+            if (semantic.empty() || !usage || s.index > 15) {
+                Error(loc, ERR_SEMANTIC,
+                      semantic.empty() ? "input '" + p.name + "' of entry point '" + f.name + "' needs a semantic"
+                                       : "'" + semantic + "' is not a vertex input semantic");
+                return Val::Scalar(0);
+            }
+            if (!t.IsNumeric() || t.shape == Shape::Matrix) {
+                Error(loc, ERR_SEMANTIC, "vertex input '" + semantic + "' must be a scalar or a vector");
+                return Val::Scalar(0);
+            }
+            for (const InputDecl& d : inputs_)
+                if (d.usage == *usage && d.usageIndex == static_cast<DWORD>(s.index))
+                    return Val::Reg(File::Input, d.reg, t.cols);
+            int reg = static_cast<int>(inputs_.size());
+            if (reg >= 16) {
+                Error(loc, ERR_LIMIT, "more than 16 vertex inputs");
+                return Val::Scalar(0);
+            }
+            inputs_.push_back({*usage, static_cast<DWORD>(s.index), reg});
+            return Val::Reg(File::Input, reg, t.cols);
+        };
+        if (p.type.base == BaseType::Struct) {
+            Val v;
+            v.kind = Val::Kind::Composite;
+            for (const VarDecl& m : p.type.structDecl->members) v.parts.push_back(input(m.type, m.semantic, m.loc));
+            args.push_back(v);
+        } else {
+            args.push_back(input(p.type, p.semantic, p.loc));
+        }
+    }
+    if (bound < call.args.size()) {
+        Error(call.loc, ERR_ARG_COUNT, "entry point '" + f.name + "' has " + std::to_string(bound) +
+                                           " uniform parameters, the compile expression gives " +
+                                           std::to_string(call.args.size()));
+        return std::nullopt;
+    }
+    Val result = Inline(f, args, at);
+    if (failed_) return std::nullopt;
+
+    // Outputs: the return value and the out parameters, by semantic.
+    bool wrotePosition = false;
+    std::vector<std::pair<File, int>> written;
+    auto output = [&](const Val& v, const Type& t, const std::string& semantic, SourceLoc loc) {
+        if (v.kind == Val::Kind::Undefined) return;
+        Semantic s = ParseSemantic(semantic);
+        auto reg = OutputRegister(s);
+        if (semantic.empty() || !reg) {
+            Error(loc, ERR_SEMANTIC,
+                  semantic.empty() ? "output of entry point '" + f.name + "' needs a semantic"
+                                   : "'" + semantic + "' is not a vertex output semantic of this profile");
+            return;
+        }
+        if (!t.IsNumeric() || t.shape == Shape::Matrix) {
+            Error(loc, ERR_SEMANTIC, "vertex output '" + semantic + "' must be a scalar or a vector");
+            return;
+        }
+        if (std::find(written.begin(), written.end(), *reg) != written.end()) {
+            Error(loc, ERR_SEMANTIC, "output semantic '" + semantic + "' is used twice");
+            return;
+        }
+        written.push_back(*reg);
+        if (reg->first == File::RastOut && reg->second == D3DSRO_POSITION) wrotePosition = true;
+        int n = reg->first == File::RastOut && reg->second != D3DSRO_POSITION ? 1 : std::max(1, v.count);
+        std::vector<int> slots;
+        for (int i = 0; i < n; ++i) slots.push_back(i);
+        Val src = v;
+        if (src.count > n) src.count = n;
+        Emit(D3DSIO_MOV, reg->first, reg->second, SlotsMask(slots), {SourceFor(src, slots)});
+    };
+    if (f.returnType.base == BaseType::Struct) {
+        const auto& members = f.returnType.structDecl->members;
+        for (size_t i = 0; i < members.size() && result.kind == Val::Kind::Composite; ++i)
+            output(result.parts[i], members[i].type, members[i].semantic, members[i].loc);
+    } else if (f.returnType.base != BaseType::Void) {
+        output(result, f.returnType, f.semantic, f.loc);
+    }
+    for (const VarDecl& p : f.params) {
+        if (!p.isOut) continue;
+        const Val& v = env_[&p];
+        if (p.type.base == BaseType::Struct) {
+            const auto& members = p.type.structDecl->members;
+            for (size_t i = 0; i < members.size() && v.kind == Val::Kind::Composite; ++i)
+                output(v.parts[i], members[i].type, members[i].semantic, members[i].loc);
+        } else {
+            output(v, p.type, p.semantic, p.loc);
+        }
+    }
+    if (failed_) return std::nullopt;
+    if (!wrotePosition) {
+        Error(f.loc, ERR_SEMANTIC, "vertex shader '" + f.name + "' must write an output with semantic POSITION");
+        return std::nullopt;
+    }
+    return Assemble(at);
+}
+
+// ---------------------------------------------------------------- [SECTION] assembly
+
+// Components of the source read by each destination slot, for liveness.
+int ReadMask(const Instr& in, const Src& s)
+{
+    int mask = 0;
+    switch (in.op) {
+    case D3DSIO_DP3: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[2]);
+    case D3DSIO_DP4: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[2]) | (1 << s.swizzle[3]);
+    case D3DSIO_RCP: case D3DSIO_RSQ: case D3DSIO_EXP: case D3DSIO_LOG: case D3DSIO_EXPP: case D3DSIO_LOGP:
+        return 1 << s.swizzle[3];  // scalar sources read their replicated component
+    case D3DSIO_LIT: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[3]);
+    case D3DSIO_DST: return 0xF;
+    default:
+        for (int slot = 0; slot < 4; ++slot)
+            if (in.mask & (1 << slot)) mask |= 1 << s.swizzle[slot];
+        return mask;
+    }
+}
+
+DWORD RegisterType(File f)
+{
+    switch (f) {
+    case File::Temp: return D3DSPR_TEMP;
+    case File::Input: return D3DSPR_INPUT;
+    case File::Uniform:
+    case File::Literal: return D3DSPR_CONST;
+    case File::RastOut: return D3DSPR_RASTOUT;
+    case File::AttrOut: return D3DSPR_ATTROUT;
+    case File::TexOut: return D3DSPR_TEXCRDOUT;
+    }
+    return D3DSPR_TEMP;
+}
+
+DWORD RegisterBits(DWORD type, int index)
+{
+    return 0x80000000u | (static_cast<DWORD>(index) & D3DSP_REGNUM_MASK) | ((type & 7) << D3DSP_REGTYPE_SHIFT) |
+           (((type >> 3) & 3) << 11);
+}
+
+std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
+{
+    // Scalar instructions read the component in their source's last slot; make
+    // every slot read it so that the swizzle is a replicate one.
+    for (Instr& in : code_) {
+        if (in.op == D3DSIO_RCP || in.op == D3DSIO_RSQ || in.op == D3DSIO_EXP || in.op == D3DSIO_LOG ||
+            in.op == D3DSIO_EXPP || in.op == D3DSIO_LOGP) {
+            int slot = 0;
+            while (slot < 4 && !(in.mask & (1 << slot))) ++slot;
+            uint8_t c = in.src[0].swizzle[std::min(slot, 3)];
+            in.src[0].swizzle = {c, c, c, c};
+        }
+    }
+
+    // Dead code: walk backwards keeping the live components of each temporary.
+    std::vector<int> live(static_cast<size_t>(tempCount_), 0);
+    std::vector<Instr> kept;
+    for (auto it = code_.rbegin(); it != code_.rend(); ++it) {
+        Instr& in = *it;
+        if (in.dstFile == File::Temp) {
+            int needed = live[in.dstIndex] & in.mask;
+            if (!needed) continue;
+            // Componentwise instructions compute only what is needed.
+            if (in.op != D3DSIO_DP3 && in.op != D3DSIO_DP4 && in.op != D3DSIO_LIT && in.op != D3DSIO_DST &&
+                in.op != D3DSIO_EXPP)
+                in.mask = needed;
+            live[in.dstIndex] &= ~in.mask;
+        }
+        for (const Src& s : in.src)
+            if (s.file == File::Temp) live[s.index] |= ReadMask(in, s);
+        kept.push_back(in);
+    }
+    std::reverse(kept.begin(), kept.end());
+
+    // One constant register and one input register per instruction: extra ones
+    // are copied to temporaries first.
+    std::vector<Instr> legal;
+    for (Instr in : kept) {
+        for (File file : {File::Uniform, File::Input}) {
+            std::optional<std::pair<File, int>> first;
+            for (Src& s : in.src) {
+                bool isConst = s.file == File::Uniform || s.file == File::Literal;
+                bool matches = file == File::Uniform ? isConst : s.file == File::Input;
+                if (!matches) continue;
+                std::pair<File, int> key{s.file, s.index};
+                if (!first) {
+                    first = key;
+                    continue;
+                }
+                if (key == *first) continue;
+                int t = tempCount_++;
+                legal.push_back({D3DSIO_MOV, File::Temp, t, 0xF, {{s.file, s.index, {0, 1, 2, 3}, false}}});
+                s.file = File::Temp;
+                s.index = t;
+            }
+        }
+        legal.push_back(std::move(in));
+    }
+
+    // Register allocation: each temporary lives from its first write to its
+    // last read; physical registers are reused once free.
+    std::vector<int> lastUse(static_cast<size_t>(tempCount_), -1);
+    for (size_t i = 0; i < legal.size(); ++i)
+        for (const Src& s : legal[i].src)
+            if (s.file == File::Temp) lastUse[s.index] = static_cast<int>(i);
+    const int maxTemps = 12;
+    std::vector<int> physical(static_cast<size_t>(tempCount_), -1);
+    std::vector<int> owner(maxTemps, -1);
+    int usedTemps = 0;
+    for (size_t i = 0; i < legal.size(); ++i) {
+        Instr& in = legal[i];
+        for (Src& s : in.src)
+            if (s.file == File::Temp) s.index = physical[s.index];
+        // Free registers whose last read is this instruction before choosing one for its result.
+        for (int r = 0; r < maxTemps; ++r)
+            if (owner[r] >= 0 && lastUse[owner[r]] <= static_cast<int>(i)) owner[r] = -1;
+        if (in.dstFile == File::Temp) {
+            int v = in.dstIndex;
+            if (physical[v] < 0) {
+                int r = 0;
+                while (r < maxTemps && owner[r] >= 0) ++r;
+                if (r == maxTemps) {
+                    Error(at, ERR_LIMIT, "the shader needs more than 12 temporary registers");
+                    return std::nullopt;
+                }
+                physical[v] = r;
+                usedTemps = std::max(usedTemps, r + 1);
+            }
+            if (lastUse[v] > static_cast<int>(i)) owner[physical[v]] = v;
+            in.dstIndex = physical[v];
+        }
+    }
+
+    // Constant registers: uniforms first, literals after them.
+    int literalBase = uniformRegisters_;
+    int constLimit = profile_ == Profile::vs_1_1 ? 96 : 256;
+    if (literalBase + static_cast<int>(literals_.size()) > constLimit) {
+        Error(at, ERR_LIMIT, "the shader needs more than " + std::to_string(constLimit) + " constant registers");
+        return std::nullopt;
+    }
+    int instructionLimit = profile_ == Profile::vs_1_1 ? 128 : 256;
+    if (static_cast<int>(legal.size()) > instructionLimit) {
+        Error(at, ERR_LIMIT, "the shader needs " + std::to_string(legal.size()) + " instructions, more than the " +
+                                 std::to_string(instructionLimit) + " of this profile");
+        return std::nullopt;
+    }
+
+    CompiledShader out;
+    bool lengths = profile_ != Profile::vs_1_1;  // 2.0 tokens carry the instruction length
+    auto opToken = [&](DWORD op, DWORD params) { return op | (lengths ? params << D3DSI_INSTLENGTH_SHIFT : 0); };
+    std::vector<DWORD>& t = out.tokens;
+    t.push_back(profile_ == Profile::vs_1_1 ? D3DVS_VERSION(1, 1) : D3DVS_VERSION(2, 0));
+    for (const InputDecl& d : inputs_) {
+        t.push_back(opToken(D3DSIO_DCL, 2));
+        t.push_back(0x80000000u | (d.usage << D3DSP_DCL_USAGE_SHIFT) | (d.usageIndex << D3DSP_DCL_USAGEINDEX_SHIFT));
+        t.push_back(RegisterBits(D3DSPR_INPUT, d.reg) | D3DSP_WRITEMASK_ALL);
+    }
+    for (size_t i = 0; i < literals_.size(); ++i) {
+        t.push_back(opToken(D3DSIO_DEF, 5));
+        t.push_back(RegisterBits(D3DSPR_CONST, literalBase + static_cast<int>(i)) | D3DSP_WRITEMASK_ALL);
+        for (float f : literals_[i]) {
+            DWORD bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            t.push_back(bits);
+        }
+    }
+    for (const Instr& in : legal) {
+        t.push_back(opToken(in.op, static_cast<DWORD>(1 + in.src.size())));
+        t.push_back(RegisterBits(RegisterType(in.dstFile), in.dstIndex) | (static_cast<DWORD>(in.mask) << 16));
+        for (const Src& s : in.src) {
+            int index = s.file == File::Literal ? literalBase + s.index : s.index;
+            DWORD swz = 0;
+            for (int k = 0; k < 4; ++k) swz |= static_cast<DWORD>(s.swizzle[k]) << (16 + 2 * k);
+            t.push_back(RegisterBits(RegisterType(s.file), index) | swz | (s.neg ? (1u << 24) : 0));
+        }
+    }
+    t.push_back(D3DVS_END());
+    for (const auto& [var, range] : uniforms_) out.constants.push_back({var, range.first, range.second});
+    std::sort(out.constants.begin(), out.constants.end(),
+              [](const ConstantBinding& a, const ConstantBinding& b) { return a.registerIndex < b.registerIndex; });
+    return out;
+}
+
+}  // namespace
+
+std::optional<CompiledShader> GenerateVertexShader(const Program& program, const Expr& compile, Diagnostics& diag)
+{
+    Profile profile = ProfileFromName(compile.op);
+    if (!IsRunnable(profile)) {
+        diag.Error(compile.loc, ERR_PROFILE,
+                   profile == Profile::Unknown
+                       ? "unknown shader profile '" + compile.op + "'"
+                       : "profile '" + compile.op + "' is not supported: the device runs vertex shaders 1.1 and 2.0 only");
+        return std::nullopt;
+    }
+    if (!compile.function) return std::nullopt;
+    return CodeGen(program, profile, diag).Run(compile);
+}
+
+}  // namespace umbra::fx

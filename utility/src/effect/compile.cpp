@@ -1,0 +1,145 @@
+// The compiler's whole chain for one effect: preprocess, parse, check, then
+// make the passes' state settings and compile each vertex shader they name.
+// Includes without a handler resolve beside the including file.
+#include "effect/hlsl.h"
+
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+
+namespace umbra::fx {
+
+namespace {
+
+std::optional<std::string> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Directory(const std::string& path)
+{
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool IsNull(const Expr& e) { return e.kind == Expr::Kind::Name && (e.op == "NULL" || e.op == "null"); }
+
+std::optional<CompiledPass> CompilePass(const Program& program, const PassDecl& pass, Diagnostics& diag,
+                                        std::map<const Expr*, std::shared_ptr<CompiledShader>>& cache)
+{
+    CompiledPass out;
+    out.name = pass.name;
+    bool ok = true;
+    for (const StateAssignment& s : pass.states) {
+        const Expr& v = *s.value;
+        if (strcasecmp(s.name.c_str(), "VertexShader") == 0 || strcasecmp(s.name.c_str(), "PixelShader") == 0) {
+            bool vertex = strcasecmp(s.name.c_str(), "VertexShader") == 0;
+            if (IsNull(v)) {
+                (vertex ? out.setsVertexShader : out.setsPixelShader) = true;
+                if (vertex) out.vertexShader.reset();
+                continue;
+            }
+            if (v.kind != Expr::Kind::Compile) {
+                diag.Error(v.loc, ERR_STATE, s.name + " takes 'compile <profile> <function>(...)' or NULL");
+                ok = false;
+                continue;
+            }
+            Profile profile = ProfileFromName(v.op);
+            bool vertexProfile = profile == Profile::vs_1_1 || profile == Profile::vs_2_0 || profile == Profile::vs_3_0;
+            if (profile != Profile::Unknown && vertexProfile != vertex) {
+                diag.Error(v.loc, ERR_PROFILE, "profile '" + v.op + "' does not make a " +
+                                                   (vertex ? "vertex" : "pixel") + " shader");
+                ok = false;
+                continue;
+            }
+            if (!vertex || !IsRunnable(profile)) {
+                // Still check that the function exists; then refuse by profile.
+                diag.Error(v.loc, ERR_PROFILE,
+                           profile == Profile::Unknown
+                               ? "unknown shader profile '" + v.op + "'"
+                               : "profile '" + v.op + "' is not supported: the device runs vertex shaders 1.1 and 2.0 only");
+                ok = false;
+                continue;
+            }
+            if (!v.function) {
+                ok = false;
+                continue;
+            }
+            auto& cached = cache[&v];
+            if (!cached) {
+                std::optional<CompiledShader> shader = GenerateVertexShader(program, v, diag);
+                if (!shader) {
+                    ok = false;
+                    continue;
+                }
+                cached = std::make_shared<CompiledShader>(std::move(*shader));
+            }
+            out.setsVertexShader = true;
+            out.vertexShader = cached;
+            continue;
+        }
+        const StateInfo* info = FindState(s.name);
+        if (!info) {
+            diag.Error(s.loc, ERR_STATE, "unknown state '" + s.name + "'");
+            ok = false;
+            continue;
+        }
+        int limit = info->kind == StateKind::Render ? 0 : info->kind == StateKind::TextureStage ? 7 : 15;
+        if (s.index > limit) {
+            diag.Error(s.loc, ERR_STATE, "index " + std::to_string(s.index) + " of state '" + s.name + "' is out of range");
+            ok = false;
+            continue;
+        }
+        std::optional<DWORD> value = StateValue(*info, v);
+        if (!value) {
+            diag.Error(v.loc, ERR_STATE, "invalid value for state '" + s.name + "'");
+            ok = false;
+            continue;
+        }
+        out.settings.push_back({info->kind, static_cast<DWORD>(s.index), info->type, *value});
+    }
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+std::optional<CompiledEffect> CompileEffect(const CompileInput& input, Diagnostics& diag)
+{
+    auto text = std::make_shared<const std::string>(input.text);
+    int file = diag.AddFile(input.fileName, text);
+    std::vector<Token> tokens = Tokenize(*text, file, diag);
+    IncludeResolver beside = [&diag](const std::string& name, bool, int fromFile, std::string* path) {
+        std::string full = name;
+        bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
+        if (!absolute) full = Directory(diag.FileName(fromFile)) + name;
+        *path = full;
+        return ReadFile(full);
+    };
+    tokens = Preprocess(std::move(tokens), input.macros, input.include ? input.include : beside, diag);
+    if (diag.ErrorCount()) return std::nullopt;
+    CompiledEffect effect;
+    effect.program = Parse(tokens, diag);
+    if (diag.ErrorCount()) return std::nullopt;
+    Check(effect.program, diag);
+    if (diag.ErrorCount()) return std::nullopt;
+
+    std::map<const Expr*, std::shared_ptr<CompiledShader>> cache;
+    for (const TechniqueDecl& t : effect.program.techniques) {
+        CompiledTechnique ct;
+        ct.name = t.name;
+        for (const PassDecl& p : t.passes) {
+            std::optional<CompiledPass> pass = CompilePass(effect.program, p, diag, cache);
+            if (pass) ct.passes.push_back(std::move(*pass));
+        }
+        effect.techniques.push_back(std::move(ct));
+    }
+    if (diag.ErrorCount()) return std::nullopt;
+    return effect;
+}
+
+}  // namespace umbra::fx

@@ -1,0 +1,344 @@
+// The effect compiler's internal interface: one section per phase, in the
+// order the source goes through them.
+//   [diagnostics] positions and "file(line,col): error X####: message" texts
+//   [tokenize]    characters -> tokens
+//   [preprocess]  directives and macro expansion over tokens
+//   [ast]         the syntax tree of an effect file
+//   [parse]       tokens -> syntax tree
+//   [check]       names, types and intrinsics of the tree
+//   [codegen]     a vertex function -> shader bytecode
+//   [disasm]      bytecode -> assembly text
+//   [states]      names and values of pass state assignments
+//   [compile]     the whole chain, as the effect object uses it
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace umbra::fx {
+
+// ---------------------------------------------------------------- [diagnostics]
+
+struct SourceLoc {
+    int file = 0;  // index into Diagnostics::files
+    int line = 1;
+    int col = 1;
+};
+
+class Diagnostics {
+public:
+    int AddFile(std::string name, std::shared_ptr<const std::string> text);
+    const std::string& FileName(int file) const { return files_[file].name; }
+
+    // Records "file(line,col): error X<code>: message" and the source line with a caret.
+    void Error(SourceLoc at, int code, const std::string& message);
+    int ErrorCount() const { return errors_; }
+    const std::string& Text() const { return text_; }
+
+private:
+    struct File {
+        std::string name;
+        std::shared_ptr<const std::string> text;
+    };
+    std::vector<File> files_;
+    std::string text_;
+    int errors_ = 0;
+};
+
+// Error codes, grouped by phase.
+enum ErrorCode {
+    ERR_PP_DIRECTIVE = 1501,      // malformed or unknown directive
+    ERR_PP_INCLUDE = 1507,        // include file not found
+    ERR_PP_ERROR_DIRECTIVE = 1503,
+    ERR_PP_CONDITIONAL = 1504,    // unbalanced #if/#endif
+    ERR_PP_EXPRESSION = 1505,     // bad #if expression
+    ERR_PP_MACRO_ARGS = 1506,     // wrong macro argument count
+    ERR_TOKEN = 3000,             // bad character, unterminated comment or string
+    ERR_SYNTAX = 3000,
+    ERR_UNDECLARED = 3004,
+    ERR_REDEFINITION = 3003,
+    ERR_NO_OVERLOAD = 3013,
+    ERR_ARG_COUNT = 3014,
+    ERR_CONVERSION = 3017,
+    ERR_SUBSCRIPT = 3018,
+    ERR_TYPE = 3020,
+    ERR_LVALUE = 3025,
+    ERR_SWIZZLE = 3018,
+    ERR_RETURN = 3080,
+    ERR_NOT_CONSTANT = 3011,
+    ERR_ENTRY = 3501,
+    ERR_SEMANTIC = 4502,
+    ERR_PROFILE = 3506,
+    ERR_LIMIT = 5001,             // too many temporaries, constants or instructions
+    ERR_UNSUPPORTED = 3000 + 600, // language feature the compiler does not handle
+    ERR_STATE = 3050,             // unknown state or state value
+};
+
+// ---------------------------------------------------------------- [tokenize]
+
+enum class TokKind { Ident, Number, String, Punct, End };
+
+struct Token {
+    TokKind kind = TokKind::End;
+    std::string text;
+    double number = 0;
+    bool isFloat = false;     // number literal with a point, exponent or f suffix
+    bool lineStart = false;   // first token of its line
+    bool spaceBefore = false;
+    SourceLoc loc;
+    std::shared_ptr<const std::vector<std::string>> hideset;  // macros not to expand again
+};
+
+std::vector<Token> Tokenize(const std::string& text, int file, Diagnostics& diag);
+
+// ---------------------------------------------------------------- [preprocess]
+
+struct MacroDefinition {
+    std::string name;
+    std::string value;
+};
+
+// Returns the text of an #include target, or nullopt when it cannot be found.
+// `fromFile` is the file index of the including file.
+using IncludeResolver =
+    std::function<std::optional<std::string>(const std::string& name, bool system, int fromFile, std::string* path)>;
+
+std::vector<Token> Preprocess(std::vector<Token> tokens, std::span<const MacroDefinition> macros,
+                              const IncludeResolver& include, Diagnostics& diag);
+
+// ---------------------------------------------------------------- [ast]
+
+struct StructDecl;
+
+enum class BaseType { Void, Bool, Int, Float, Struct, String, Texture, Sampler, VertexShader, PixelShader };
+enum class Shape { Scalar, Vector, Matrix };
+
+struct Type {
+    BaseType base = BaseType::Void;
+    Shape shape = Shape::Scalar;
+    int rows = 1;  // matrices only
+    int cols = 1;  // vector size, or matrix columns
+    int arraySize = 0;
+    const StructDecl* structDecl = nullptr;
+
+    static Type Scalar(BaseType b) { return Type{b, Shape::Scalar, 1, 1, 0, nullptr}; }
+    static Type Vector(BaseType b, int n) { return Type{b, n == 1 ? Shape::Scalar : Shape::Vector, 1, n, 0, nullptr}; }
+    static Type Matrix(BaseType b, int r, int c) { return Type{b, Shape::Matrix, r, c, 0, nullptr}; }
+    bool IsNumeric() const
+    {
+        return arraySize == 0 && (base == BaseType::Bool || base == BaseType::Int || base == BaseType::Float);
+    }
+    int Components() const { return rows * cols; }
+    bool operator==(const Type& o) const
+    {
+        return base == o.base && shape == o.shape && rows == o.rows && cols == o.cols && arraySize == o.arraySize &&
+               structDecl == o.structDecl;
+    }
+};
+std::string TypeName(const Type& t);
+
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct Annotation {
+    Type type;
+    std::string name;
+    ExprPtr value;
+};
+
+struct VarDecl {
+    SourceLoc loc;
+    Type type;
+    std::string name;
+    std::string semantic;
+    bool isStatic = false, isConst = false, isUniform = false;
+    bool isIn = true, isOut = false;  // parameters
+    ExprPtr init;                     // also a {...} list (Expr::Kind::InitList)
+    std::vector<Annotation> annotations;
+};
+
+struct StructDecl {
+    SourceLoc loc;
+    std::string name;
+    std::vector<VarDecl> members;
+};
+
+struct Stmt;
+using StmtPtr = std::unique_ptr<Stmt>;
+
+struct FunctionDecl {
+    SourceLoc loc;
+    Type returnType;
+    std::string name;
+    std::string semantic;
+    std::vector<VarDecl> params;
+    StmtPtr body;  // null for a declaration only
+};
+
+enum class Intrinsic {
+    None, Mul, Dot, Cross, Normalize, Length, Distance, Min, Max, Clamp, Saturate, Abs, Sign, Step, Lerp,
+    Rsqrt, Sqrt, Pow, Exp, Log, Exp2, Log2, Frac, Floor, Ceil, Reflect, Lit, Sin, Cos, Transpose, Any, All,
+    Tex2D, Tex2Dproj, TexCube, Fmod, Smoothstep, Dst, Round,
+};
+
+struct Expr {
+    enum class Kind {
+        Literal, Name, Unary, Postfix, Binary, Assign, Ternary, Call, Construct, Cast, Member, Index, InitList,
+        Compile, SamplerState,
+    };
+    Kind kind;
+    SourceLoc loc;
+    std::string op;    // operator, or the name for Name/Call/Member, or the profile for Compile
+    double value = 0;  // literal
+    bool isFloatLiteral = false;
+    Type castType;     // Construct, Cast
+    std::vector<ExprPtr> args;
+    // Filled by the checker.
+    Type type;
+    const VarDecl* var = nullptr;             // Name
+    const FunctionDecl* function = nullptr;   // Call to a user function, Compile
+    Intrinsic intrinsic = Intrinsic::None;    // Call to an intrinsic
+    int swizzle[4] = {0, 1, 2, 3};            // Member: components read (matrix: rows*4+col)
+    int swizzleCount = 0;                     // Member: 0 for a struct field
+    int fieldIndex = -1;                      // Member of a struct
+};
+
+struct Stmt {
+    enum class Kind { Block, Decl, Expr, If, For, While, DoWhile, Return, Break, Continue, Discard, Empty };
+    Kind kind;
+    SourceLoc loc;
+    std::vector<StmtPtr> body;              // Block
+    std::vector<std::unique_ptr<VarDecl>> decls;  // Decl
+    ExprPtr expr;                           // Expr, Return value, If/loop condition
+    ExprPtr step;                           // For
+    StmtPtr init, then, otherwise;          // For init; If branches; loop body in `then`
+};
+
+struct StateAssignment {
+    SourceLoc loc;
+    std::string name;
+    int index = 0;
+    ExprPtr value;
+};
+
+struct PassDecl {
+    SourceLoc loc;
+    std::string name;
+    std::vector<Annotation> annotations;
+    std::vector<StateAssignment> states;
+};
+
+struct TechniqueDecl {
+    SourceLoc loc;
+    std::string name;
+    std::vector<Annotation> annotations;
+    std::vector<PassDecl> passes;
+};
+
+struct Program {
+    std::vector<std::unique_ptr<StructDecl>> structs;
+    std::vector<std::unique_ptr<VarDecl>> globals;
+    std::vector<std::unique_ptr<FunctionDecl>> functions;
+    std::vector<TechniqueDecl> techniques;
+};
+
+// ---------------------------------------------------------------- [parse]
+
+// Parses an effect file. Errors go to `diag`; the tree holds what was understood.
+Program Parse(const std::vector<Token>& tokens, Diagnostics& diag);
+
+// ---------------------------------------------------------------- [check]
+
+// Resolves names and types in the whole program, every function included.
+void Check(Program& program, Diagnostics& diag);
+
+// Value of a constant expression (literals, static const globals, constructors
+// and arithmetic of them), components in row-major order; nullopt if not constant.
+std::optional<std::vector<float>> EvaluateConstant(const Expr& e);
+
+// ---------------------------------------------------------------- [codegen]
+
+// Where a uniform's registers start in a compiled shader. Matrices take one
+// register per column (column-major packing), arrays one block per element.
+struct ConstantBinding {
+    const VarDecl* global = nullptr;
+    int registerIndex = 0;
+    int registerCount = 0;
+};
+
+struct CompiledShader {
+    std::vector<DWORD> tokens;
+    std::vector<ConstantBinding> constants;
+};
+
+enum class Profile { vs_1_1, vs_2_0, vs_3_0, ps_1_1, ps_1_4, ps_2_0, ps_3_0, Unknown };
+Profile ProfileFromName(const std::string& name);
+bool IsRunnable(Profile p);
+
+// Compiles a `compile <profile> Name(args)` expression. Returns nullopt on error.
+std::optional<CompiledShader> GenerateVertexShader(const Program& program, const Expr& compile, Diagnostics& diag);
+
+// ---------------------------------------------------------------- [disasm]
+
+// One instruction per line, as "    dp4 oPos.x, v0, c0". Unknown tokens print as such.
+std::string Disassemble(std::span<const DWORD> tokens);
+
+// ---------------------------------------------------------------- [states]
+
+enum class StateKind { Render, TextureStage, Sampler };
+struct StateInfo {
+    StateKind kind;
+    DWORD type;  // D3DRENDERSTATETYPE, D3DTEXTURESTAGESTATETYPE or D3DSAMPLERSTATETYPE
+    enum class Value { Dword, Bool, Float, Enum } value;
+    const std::pair<const char*, DWORD>* names = nullptr;  // Enum: value names, null-terminated
+};
+
+const StateInfo* FindState(const std::string& name);
+// The DWORD a state takes for `value` (a name or a constant); nullopt if unknown.
+std::optional<DWORD> StateValue(const StateInfo& state, const Expr& value);
+
+// ---------------------------------------------------------------- [compile]
+
+struct CompiledPass {
+    std::string name;
+    struct Setting {
+        StateKind kind;
+        DWORD stage;
+        DWORD type;
+        DWORD value;
+    };
+    std::vector<Setting> settings;
+    bool setsVertexShader = false;  // VertexShader = ... (NULL when `vertexShader` is empty)
+    bool setsPixelShader = false;   // PixelShader = NULL
+    std::shared_ptr<CompiledShader> vertexShader;
+};
+
+struct CompiledTechnique {
+    std::string name;
+    std::vector<CompiledPass> passes;
+};
+
+struct CompiledEffect {
+    Program program;
+    std::vector<CompiledTechnique> techniques;
+};
+
+struct CompileInput {
+    std::string fileName;  // for messages and for resolving includes beside it
+    std::string text;
+    std::span<const MacroDefinition> macros;
+    IncludeResolver include;  // null: resolve #include beside the including file
+};
+
+// The whole chain; nullopt when anything failed (messages in diag).
+std::optional<CompiledEffect> CompileEffect(const CompileInput& input, Diagnostics& diag);
+
+}  // namespace umbra::fx

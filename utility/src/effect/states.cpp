@@ -1,0 +1,239 @@
+// The state assignments a pass may make: render states, texture stage states
+// and sampler states by their effect-file names, and the names of their values
+// (TRUE/FALSE, CCW, SRCALPHA, ...). Names compare without regard to case;
+// float states take their value bit-cast into the DWORD the device stores.
+#include "effect/hlsl.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace umbra::fx {
+
+namespace {
+
+using Names = std::pair<const char*, DWORD>;
+
+const Names kBool[] = {{"TRUE", 1}, {"FALSE", 0}, {nullptr, 0}};
+const Names kZBuffer[] = {{"TRUE", D3DZB_TRUE}, {"FALSE", D3DZB_FALSE}, {"USEW", D3DZB_USEW}, {nullptr, 0}};
+const Names kFill[] = {{"POINT", D3DFILL_POINT}, {"WIREFRAME", D3DFILL_WIREFRAME}, {"SOLID", D3DFILL_SOLID}, {nullptr, 0}};
+const Names kShade[] = {{"FLAT", D3DSHADE_FLAT}, {"GOURAUD", D3DSHADE_GOURAUD}, {"PHONG", D3DSHADE_PHONG}, {nullptr, 0}};
+const Names kCull[] = {{"NONE", D3DCULL_NONE}, {"CW", D3DCULL_CW}, {"CCW", D3DCULL_CCW}, {nullptr, 0}};
+const Names kBlend[] = {
+    {"ZERO", D3DBLEND_ZERO}, {"ONE", D3DBLEND_ONE}, {"SRCCOLOR", D3DBLEND_SRCCOLOR},
+    {"INVSRCCOLOR", D3DBLEND_INVSRCCOLOR}, {"SRCALPHA", D3DBLEND_SRCALPHA}, {"INVSRCALPHA", D3DBLEND_INVSRCALPHA},
+    {"DESTALPHA", D3DBLEND_DESTALPHA}, {"INVDESTALPHA", D3DBLEND_INVDESTALPHA}, {"DESTCOLOR", D3DBLEND_DESTCOLOR},
+    {"INVDESTCOLOR", D3DBLEND_INVDESTCOLOR}, {"SRCALPHASAT", D3DBLEND_SRCALPHASAT},
+    {"BOTHSRCALPHA", D3DBLEND_BOTHSRCALPHA}, {"BOTHINVSRCALPHA", D3DBLEND_BOTHINVSRCALPHA},
+    {"BLENDFACTOR", D3DBLEND_BLENDFACTOR}, {"INVBLENDFACTOR", D3DBLEND_INVBLENDFACTOR}, {nullptr, 0}};
+const Names kBlendOp[] = {{"ADD", D3DBLENDOP_ADD}, {"SUBTRACT", D3DBLENDOP_SUBTRACT},
+                          {"REVSUBTRACT", D3DBLENDOP_REVSUBTRACT}, {"MIN", D3DBLENDOP_MIN},
+                          {"MAX", D3DBLENDOP_MAX}, {nullptr, 0}};
+const Names kCmp[] = {{"NEVER", D3DCMP_NEVER}, {"LESS", D3DCMP_LESS}, {"EQUAL", D3DCMP_EQUAL},
+                      {"LESSEQUAL", D3DCMP_LESSEQUAL}, {"GREATER", D3DCMP_GREATER}, {"NOTEQUAL", D3DCMP_NOTEQUAL},
+                      {"GREATEREQUAL", D3DCMP_GREATEREQUAL}, {"ALWAYS", D3DCMP_ALWAYS}, {nullptr, 0}};
+const Names kStencilOp[] = {{"KEEP", D3DSTENCILOP_KEEP}, {"ZERO", D3DSTENCILOP_ZERO},
+                            {"REPLACE", D3DSTENCILOP_REPLACE}, {"INCRSAT", D3DSTENCILOP_INCRSAT},
+                            {"DECRSAT", D3DSTENCILOP_DECRSAT}, {"INVERT", D3DSTENCILOP_INVERT},
+                            {"INCR", D3DSTENCILOP_INCR}, {"DECR", D3DSTENCILOP_DECR}, {nullptr, 0}};
+const Names kFog[] = {{"NONE", D3DFOG_NONE}, {"EXP", D3DFOG_EXP}, {"EXP2", D3DFOG_EXP2}, {"LINEAR", D3DFOG_LINEAR},
+                      {nullptr, 0}};
+const Names kMaterialSource[] = {{"MATERIAL", D3DMCS_MATERIAL}, {"COLOR1", D3DMCS_COLOR1}, {"COLOR2", D3DMCS_COLOR2},
+                                 {nullptr, 0}};
+const Names kColorWrite[] = {{"RED", D3DCOLORWRITEENABLE_RED}, {"GREEN", D3DCOLORWRITEENABLE_GREEN},
+                             {"BLUE", D3DCOLORWRITEENABLE_BLUE}, {"ALPHA", D3DCOLORWRITEENABLE_ALPHA},
+                             {nullptr, 0}};
+const Names kTextureOp[] = {
+    {"DISABLE", D3DTOP_DISABLE}, {"SELECTARG1", D3DTOP_SELECTARG1}, {"SELECTARG2", D3DTOP_SELECTARG2},
+    {"MODULATE", D3DTOP_MODULATE}, {"MODULATE2X", D3DTOP_MODULATE2X}, {"MODULATE4X", D3DTOP_MODULATE4X},
+    {"ADD", D3DTOP_ADD}, {"ADDSIGNED", D3DTOP_ADDSIGNED}, {"ADDSIGNED2X", D3DTOP_ADDSIGNED2X},
+    {"SUBTRACT", D3DTOP_SUBTRACT}, {"ADDSMOOTH", D3DTOP_ADDSMOOTH}, {"BLENDDIFFUSEALPHA", D3DTOP_BLENDDIFFUSEALPHA},
+    {"BLENDTEXTUREALPHA", D3DTOP_BLENDTEXTUREALPHA}, {"BLENDFACTORALPHA", D3DTOP_BLENDFACTORALPHA},
+    {"BLENDTEXTUREALPHAPM", D3DTOP_BLENDTEXTUREALPHAPM}, {"BLENDCURRENTALPHA", D3DTOP_BLENDCURRENTALPHA},
+    {"PREMODULATE", D3DTOP_PREMODULATE}, {"MODULATEALPHA_ADDCOLOR", D3DTOP_MODULATEALPHA_ADDCOLOR},
+    {"MODULATECOLOR_ADDALPHA", D3DTOP_MODULATECOLOR_ADDALPHA},
+    {"MODULATEINVALPHA_ADDCOLOR", D3DTOP_MODULATEINVALPHA_ADDCOLOR},
+    {"MODULATEINVCOLOR_ADDALPHA", D3DTOP_MODULATEINVCOLOR_ADDALPHA}, {"BUMPENVMAP", D3DTOP_BUMPENVMAP},
+    {"BUMPENVMAPLUMINANCE", D3DTOP_BUMPENVMAPLUMINANCE}, {"DOTPRODUCT3", D3DTOP_DOTPRODUCT3},
+    {"MULTIPLYADD", D3DTOP_MULTIPLYADD}, {"LERP", D3DTOP_LERP}, {nullptr, 0}};
+const Names kTextureArg[] = {{"DIFFUSE", D3DTA_DIFFUSE}, {"CURRENT", D3DTA_CURRENT}, {"TEXTURE", D3DTA_TEXTURE},
+                             {"TFACTOR", D3DTA_TFACTOR}, {"SPECULAR", D3DTA_SPECULAR}, {"TEMP", D3DTA_TEMP},
+                             {"CONSTANT", D3DTA_CONSTANT}, {nullptr, 0}};
+const Names kFilter[] = {{"NONE", D3DTEXF_NONE}, {"POINT", D3DTEXF_POINT}, {"LINEAR", D3DTEXF_LINEAR},
+                         {"ANISOTROPIC", D3DTEXF_ANISOTROPIC}, {"PYRAMIDALQUAD", D3DTEXF_PYRAMIDALQUAD},
+                         {"GAUSSIANQUAD", D3DTEXF_GAUSSIANQUAD}, {nullptr, 0}};
+const Names kAddress[] = {{"WRAP", D3DTADDRESS_WRAP}, {"MIRROR", D3DTADDRESS_MIRROR}, {"CLAMP", D3DTADDRESS_CLAMP},
+                          {"BORDER", D3DTADDRESS_BORDER}, {"MIRRORONCE", D3DTADDRESS_MIRRORONCE}, {nullptr, 0}};
+
+struct Entry {
+    const char* name;
+    StateInfo info;
+};
+
+constexpr auto R = StateKind::Render;
+constexpr auto T = StateKind::TextureStage;
+constexpr auto S = StateKind::Sampler;
+using V = StateInfo::Value;
+
+const Entry kStates[] = {
+    {"ZEnable", {R, D3DRS_ZENABLE, V::Enum, kZBuffer}},
+    {"FillMode", {R, D3DRS_FILLMODE, V::Enum, kFill}},
+    {"ShadeMode", {R, D3DRS_SHADEMODE, V::Enum, kShade}},
+    {"ZWriteEnable", {R, D3DRS_ZWRITEENABLE, V::Bool, kBool}},
+    {"AlphaTestEnable", {R, D3DRS_ALPHATESTENABLE, V::Bool, kBool}},
+    {"LastPixel", {R, D3DRS_LASTPIXEL, V::Bool, kBool}},
+    {"SrcBlend", {R, D3DRS_SRCBLEND, V::Enum, kBlend}},
+    {"DestBlend", {R, D3DRS_DESTBLEND, V::Enum, kBlend}},
+    {"CullMode", {R, D3DRS_CULLMODE, V::Enum, kCull}},
+    {"ZFunc", {R, D3DRS_ZFUNC, V::Enum, kCmp}},
+    {"AlphaRef", {R, D3DRS_ALPHAREF, V::Dword, nullptr}},
+    {"AlphaFunc", {R, D3DRS_ALPHAFUNC, V::Enum, kCmp}},
+    {"DitherEnable", {R, D3DRS_DITHERENABLE, V::Bool, kBool}},
+    {"AlphaBlendEnable", {R, D3DRS_ALPHABLENDENABLE, V::Bool, kBool}},
+    {"FogEnable", {R, D3DRS_FOGENABLE, V::Bool, kBool}},
+    {"SpecularEnable", {R, D3DRS_SPECULARENABLE, V::Bool, kBool}},
+    {"FogColor", {R, D3DRS_FOGCOLOR, V::Dword, nullptr}},
+    {"FogTableMode", {R, D3DRS_FOGTABLEMODE, V::Enum, kFog}},
+    {"FogStart", {R, D3DRS_FOGSTART, V::Float, nullptr}},
+    {"FogEnd", {R, D3DRS_FOGEND, V::Float, nullptr}},
+    {"FogDensity", {R, D3DRS_FOGDENSITY, V::Float, nullptr}},
+    {"RangeFogEnable", {R, D3DRS_RANGEFOGENABLE, V::Bool, kBool}},
+    {"StencilEnable", {R, D3DRS_STENCILENABLE, V::Bool, kBool}},
+    {"StencilFail", {R, D3DRS_STENCILFAIL, V::Enum, kStencilOp}},
+    {"StencilZFail", {R, D3DRS_STENCILZFAIL, V::Enum, kStencilOp}},
+    {"StencilPass", {R, D3DRS_STENCILPASS, V::Enum, kStencilOp}},
+    {"StencilFunc", {R, D3DRS_STENCILFUNC, V::Enum, kCmp}},
+    {"StencilRef", {R, D3DRS_STENCILREF, V::Dword, nullptr}},
+    {"StencilMask", {R, D3DRS_STENCILMASK, V::Dword, nullptr}},
+    {"StencilWriteMask", {R, D3DRS_STENCILWRITEMASK, V::Dword, nullptr}},
+    {"TextureFactor", {R, D3DRS_TEXTUREFACTOR, V::Dword, nullptr}},
+    {"Wrap0", {R, D3DRS_WRAP0, V::Dword, nullptr}},
+    {"Wrap1", {R, D3DRS_WRAP1, V::Dword, nullptr}},
+    {"Wrap2", {R, D3DRS_WRAP2, V::Dword, nullptr}},
+    {"Wrap3", {R, D3DRS_WRAP3, V::Dword, nullptr}},
+    {"Clipping", {R, D3DRS_CLIPPING, V::Bool, kBool}},
+    {"Lighting", {R, D3DRS_LIGHTING, V::Bool, kBool}},
+    {"Ambient", {R, D3DRS_AMBIENT, V::Dword, nullptr}},
+    {"FogVertexMode", {R, D3DRS_FOGVERTEXMODE, V::Enum, kFog}},
+    {"ColorVertex", {R, D3DRS_COLORVERTEX, V::Bool, kBool}},
+    {"LocalViewer", {R, D3DRS_LOCALVIEWER, V::Bool, kBool}},
+    {"NormalizeNormals", {R, D3DRS_NORMALIZENORMALS, V::Bool, kBool}},
+    {"DiffuseMaterialSource", {R, D3DRS_DIFFUSEMATERIALSOURCE, V::Enum, kMaterialSource}},
+    {"SpecularMaterialSource", {R, D3DRS_SPECULARMATERIALSOURCE, V::Enum, kMaterialSource}},
+    {"AmbientMaterialSource", {R, D3DRS_AMBIENTMATERIALSOURCE, V::Enum, kMaterialSource}},
+    {"EmissiveMaterialSource", {R, D3DRS_EMISSIVEMATERIALSOURCE, V::Enum, kMaterialSource}},
+    {"VertexBlend", {R, D3DRS_VERTEXBLEND, V::Dword, nullptr}},
+    {"ClipPlaneEnable", {R, D3DRS_CLIPPLANEENABLE, V::Dword, nullptr}},
+    {"PointSize", {R, D3DRS_POINTSIZE, V::Float, nullptr}},
+    {"PointSize_Min", {R, D3DRS_POINTSIZE_MIN, V::Float, nullptr}},
+    {"PointSize_Max", {R, D3DRS_POINTSIZE_MAX, V::Float, nullptr}},
+    {"PointSpriteEnable", {R, D3DRS_POINTSPRITEENABLE, V::Bool, kBool}},
+    {"PointScaleEnable", {R, D3DRS_POINTSCALEENABLE, V::Bool, kBool}},
+    {"PointScale_A", {R, D3DRS_POINTSCALE_A, V::Float, nullptr}},
+    {"PointScale_B", {R, D3DRS_POINTSCALE_B, V::Float, nullptr}},
+    {"PointScale_C", {R, D3DRS_POINTSCALE_C, V::Float, nullptr}},
+    {"MultiSampleAntialias", {R, D3DRS_MULTISAMPLEANTIALIAS, V::Bool, kBool}},
+    {"MultiSampleMask", {R, D3DRS_MULTISAMPLEMASK, V::Dword, nullptr}},
+    {"IndexedVertexBlendEnable", {R, D3DRS_INDEXEDVERTEXBLENDENABLE, V::Bool, kBool}},
+    {"ColorWriteEnable", {R, D3DRS_COLORWRITEENABLE, V::Enum, kColorWrite}},
+    {"TweenFactor", {R, D3DRS_TWEENFACTOR, V::Float, nullptr}},
+    {"BlendOp", {R, D3DRS_BLENDOP, V::Enum, kBlendOp}},
+    {"ScissorTestEnable", {R, D3DRS_SCISSORTESTENABLE, V::Bool, kBool}},
+    {"SlopeScaleDepthBias", {R, D3DRS_SLOPESCALEDEPTHBIAS, V::Float, nullptr}},
+    {"AntialiasedLineEnable", {R, D3DRS_ANTIALIASEDLINEENABLE, V::Bool, kBool}},
+    {"TwoSidedStencilMode", {R, D3DRS_TWOSIDEDSTENCILMODE, V::Bool, kBool}},
+    {"CCW_StencilFail", {R, D3DRS_CCW_STENCILFAIL, V::Enum, kStencilOp}},
+    {"CCW_StencilZFail", {R, D3DRS_CCW_STENCILZFAIL, V::Enum, kStencilOp}},
+    {"CCW_StencilPass", {R, D3DRS_CCW_STENCILPASS, V::Enum, kStencilOp}},
+    {"CCW_StencilFunc", {R, D3DRS_CCW_STENCILFUNC, V::Enum, kCmp}},
+    {"ColorWriteEnable1", {R, D3DRS_COLORWRITEENABLE1, V::Enum, kColorWrite}},
+    {"ColorWriteEnable2", {R, D3DRS_COLORWRITEENABLE2, V::Enum, kColorWrite}},
+    {"ColorWriteEnable3", {R, D3DRS_COLORWRITEENABLE3, V::Enum, kColorWrite}},
+    {"BlendFactor", {R, D3DRS_BLENDFACTOR, V::Dword, nullptr}},
+    {"SRGBWriteEnable", {R, D3DRS_SRGBWRITEENABLE, V::Bool, kBool}},
+    {"DepthBias", {R, D3DRS_DEPTHBIAS, V::Float, nullptr}},
+    {"SeparateAlphaBlendEnable", {R, D3DRS_SEPARATEALPHABLENDENABLE, V::Bool, kBool}},
+    {"SrcBlendAlpha", {R, D3DRS_SRCBLENDALPHA, V::Enum, kBlend}},
+    {"DestBlendAlpha", {R, D3DRS_DESTBLENDALPHA, V::Enum, kBlend}},
+    {"BlendOpAlpha", {R, D3DRS_BLENDOPALPHA, V::Enum, kBlendOp}},
+
+    {"ColorOp", {T, D3DTSS_COLOROP, V::Enum, kTextureOp}},
+    {"ColorArg0", {T, D3DTSS_COLORARG0, V::Enum, kTextureArg}},
+    {"ColorArg1", {T, D3DTSS_COLORARG1, V::Enum, kTextureArg}},
+    {"ColorArg2", {T, D3DTSS_COLORARG2, V::Enum, kTextureArg}},
+    {"AlphaOp", {T, D3DTSS_ALPHAOP, V::Enum, kTextureOp}},
+    {"AlphaArg0", {T, D3DTSS_ALPHAARG0, V::Enum, kTextureArg}},
+    {"AlphaArg1", {T, D3DTSS_ALPHAARG1, V::Enum, kTextureArg}},
+    {"AlphaArg2", {T, D3DTSS_ALPHAARG2, V::Enum, kTextureArg}},
+    {"ResultArg", {T, D3DTSS_RESULTARG, V::Enum, kTextureArg}},
+    {"BumpEnvMat00", {T, D3DTSS_BUMPENVMAT00, V::Float, nullptr}},
+    {"BumpEnvMat01", {T, D3DTSS_BUMPENVMAT01, V::Float, nullptr}},
+    {"BumpEnvMat10", {T, D3DTSS_BUMPENVMAT10, V::Float, nullptr}},
+    {"BumpEnvMat11", {T, D3DTSS_BUMPENVMAT11, V::Float, nullptr}},
+    {"BumpEnvLScale", {T, D3DTSS_BUMPENVLSCALE, V::Float, nullptr}},
+    {"BumpEnvLOffset", {T, D3DTSS_BUMPENVLOFFSET, V::Float, nullptr}},
+    {"TexCoordIndex", {T, D3DTSS_TEXCOORDINDEX, V::Dword, nullptr}},
+    {"TextureTransformFlags", {T, D3DTSS_TEXTURETRANSFORMFLAGS, V::Dword, nullptr}},
+
+    {"AddressU", {S, D3DSAMP_ADDRESSU, V::Enum, kAddress}},
+    {"AddressV", {S, D3DSAMP_ADDRESSV, V::Enum, kAddress}},
+    {"AddressW", {S, D3DSAMP_ADDRESSW, V::Enum, kAddress}},
+    {"BorderColor", {S, D3DSAMP_BORDERCOLOR, V::Dword, nullptr}},
+    {"MagFilter", {S, D3DSAMP_MAGFILTER, V::Enum, kFilter}},
+    {"MinFilter", {S, D3DSAMP_MINFILTER, V::Enum, kFilter}},
+    {"MipFilter", {S, D3DSAMP_MIPFILTER, V::Enum, kFilter}},
+    {"MipMapLodBias", {S, D3DSAMP_MIPMAPLODBIAS, V::Float, nullptr}},
+    {"MaxMipLevel", {S, D3DSAMP_MAXMIPLEVEL, V::Dword, nullptr}},
+    {"MaxAnisotropy", {S, D3DSAMP_MAXANISOTROPY, V::Dword, nullptr}},
+    {"SRGBTexture", {S, D3DSAMP_SRGBTEXTURE, V::Bool, kBool}},
+};
+
+// A value name, with or without its D3D prefix ("CCW", "D3DCULL_CCW").
+std::optional<DWORD> FindName(const Names* names, const std::string& name)
+{
+    size_t underscore = name.find('_');
+    std::string bare = name.compare(0, 3, "D3D") == 0 && underscore != std::string::npos ? name.substr(underscore + 1)
+                                                                                         : name;
+    for (const Names* n = names; n && n->first; ++n)
+        if (strcasecmp(n->first, name.c_str()) == 0 || strcasecmp(n->first, bare.c_str()) == 0) return n->second;
+    return std::nullopt;
+}
+
+}  // namespace
+
+const StateInfo* FindState(const std::string& name)
+{
+    for (const Entry& e : kStates)
+        if (strcasecmp(e.name, name.c_str()) == 0) return &e.info;
+    return nullptr;
+}
+
+std::optional<DWORD> StateValue(const StateInfo& state, const Expr& value)
+{
+    if (value.kind == Expr::Kind::Name) {
+        // Names of the state's values, or a constant of the effect.
+        if (auto n = FindName(state.names, value.op)) return n;
+        if (state.value == StateInfo::Value::Bool || state.value == StateInfo::Value::Enum) {
+            if (auto n = FindName(kBool, value.op)) return n;
+        }
+        if (!value.var) return std::nullopt;
+    }
+    // Colour-write masks combine names with '|'.
+    if (value.kind == Expr::Kind::Binary && value.op == "|" && state.names == kColorWrite) {
+        auto a = StateValue(state, *value.args[0]);
+        auto b = StateValue(state, *value.args[1]);
+        if (a && b) return *a | *b;
+        return std::nullopt;
+    }
+    std::optional<std::vector<float>> k = EvaluateConstant(value);
+    if (!k || k->size() != 1) return std::nullopt;
+    float f = (*k)[0];
+    if (state.value == StateInfo::Value::Float) {
+        DWORD bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        return bits;
+    }
+    if (!(f >= -2147483648.f && f < 4294967296.f)) return std::nullopt;
+    return f < 0 ? static_cast<DWORD>(static_cast<int32_t>(f)) : static_cast<DWORD>(f);
+}
+
+}  // namespace umbra::fx
