@@ -374,6 +374,8 @@ bool Checker::CheckExpr(Expr& e)
             if (!CheckExpr(*a)) return false;
         std::optional<Type> t = Combine(e.args[1]->type, e.args[2]->type);
         if (!t && e.args[1]->type == e.args[2]->type) t = e.args[1]->type;
+        // A vector condition selects per component.
+        if (t && e.args[0]->type.shape == Shape::Vector) t = Combine(*t, WithBase(e.args[0]->type, t->base));
         if (!t || !e.args[0]->type.IsNumeric()) {
             diag_.Error(e.loc, ERR_TYPE,
                         "the branches of '?:' do not agree ('" + TypeName(e.args[1]->type) + "' and '" +

@@ -614,14 +614,14 @@ Val CodeGen::Sin(const Val& a)
 {
     if (a.IsConst()) return FoldUnary(a, [](float x) { return std::sin(x); });
     const float pi = std::numbers::pi_v<float>;
-    // t = frac(x / 2pi + 0.5) * 2pi - pi, so that sin(x) = -sin(t).
+    // t = frac(x / 2pi + 0.5) * 2pi - pi differs from x by whole turns.
     Val turns = Mad(a, Val::Scalar(1 / (2 * pi)), Val::Scalar(0.5f));
     Val t = Mad(Frac(turns), Val::Scalar(2 * pi), Val::Scalar(-pi));
     Val t2 = Mul(t, t);
     static const float kCoeff[] = {-1.f / 39916800, 1.f / 362880, -1.f / 5040, 1.f / 120, -1.f / 6, 1.f};
     Val p = Val::Scalar(kCoeff[0]);
     for (size_t i = 1; i < sizeof(kCoeff) / sizeof(kCoeff[0]); ++i) p = Mad(p, t2, Val::Scalar(kCoeff[i]));
-    return Mul(p, Neg(t));
+    return Mul(p, t);
 }
 
 // Implicit and explicit conversions between numeric types: truncation,
