@@ -1,0 +1,268 @@
+// The pixels of top-level windows: each owns a BGRX image the size of its
+// window rectangle (menu bar on top, client area below) that GDI draws into
+// and that is shown on the host surface when it changed. Painting state
+// (update rectangles, WM_PAINT, erasing) and the Direct3D bridge live here.
+#include "user.h"
+
+#include "umbra/win32_bridge.h"
+#include "window_surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace umbra::win32 {
+namespace {
+
+uint32_t Bgrx(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+void Fill(Window* top, RECT r, uint32_t colour)
+{
+    RECT bounds{0, 0, top->surfaceWidth, top->surfaceHeight};
+    if (!IntersectRect(&r, &r, &bounds)) return;
+    for (int y = r.top; y < r.bottom; ++y) {
+        uint32_t* row = top->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(top->surfaceWidth);
+        std::fill(row + r.left, row + r.right, colour);
+    }
+    top->dirty = true;
+}
+
+void MarkTreeForPaint(Window* w, bool erase)
+{
+    RECT client;
+    GetClientRect(w->handle, &client);
+    w->needsPaint = true;
+    w->needsErase = w->needsErase || erase;
+    w->updateRect = client;
+    for (HWND c : w->children)
+        if (Window* cw = FindWindowRecord(c)) MarkTreeForPaint(cw, erase);
+}
+
+bool PresentSurface(Window* top, bool vsync)
+{
+    if (!top->surface || top->pixels.empty()) return false;
+    host::Current().present(top->surface, top->pixels.data(), top->surfaceWidth, top->surfaceHeight,
+                            top->surfaceWidth * 4, vsync);
+    top->dirty = false;
+    return true;
+}
+
+}  // namespace
+
+void SyncSurface(Window* w)
+{
+    if (w->IsChild()) return;
+    int width = std::max(0, static_cast<int>(w->rect.right - w->rect.left));
+    int height = std::max(0, static_cast<int>(w->rect.bottom - w->rect.top));
+    if (width != w->surfaceWidth || height != w->surfaceHeight) {
+        w->surfaceWidth = width;
+        w->surfaceHeight = height;
+        w->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFFFFFF);
+    }
+    InvalidateAll(w);
+}
+
+void InvalidateAll(Window* w)
+{
+    if (!w) return;
+    if (!w->IsChild()) DrawNonClient(w);
+    MarkTreeForPaint(w, true);
+    if (Window* top = TopLevelOf(w)) top->dirty = true;
+}
+
+void FlushSurfaces()
+{
+    for (Window* w : TopLevelWindows())
+        if (w->dirty && w->visible) PresentSurface(w, false);
+}
+
+void FillWithBrush(Window* w, RECT clientRect, HBRUSH brush)
+{
+    Window* top = TopLevelOf(w);
+    if (!top || !brush) return;
+    auto index = reinterpret_cast<uintptr_t>(brush);
+    // System-colour brushes are the colour index plus one, as classes give them.
+    COLORREF colour = index >= 1 && index <= 25 ? GetSysColor(static_cast<int>(index - 1)) : RGB(255, 255, 255);
+    RECT c = ClientRectInSurface(w);
+    OffsetRect(&clientRect, c.left, c.top);
+    IntersectRect(&clientRect, &clientRect, &c);
+    Fill(top, clientRect, Bgrx(colour));
+}
+
+void FillSurface(Window* top, RECT inSurface, COLORREF colour) { Fill(top, inSurface, Bgrx(colour)); }
+
+bool SurfaceOfWindow(HWND window, WindowSurface* surface)
+{
+    Window* w = FindWindowRecord(window);
+    Window* top = TopLevelOf(w);
+    if (!w || !top || !surface) return false;
+    RECT c = ClientRectInSurface(w);
+    surface->pixels = top->pixels.empty() ? nullptr : top->pixels.data();
+    surface->width = top->surfaceWidth;
+    surface->height = top->surfaceHeight;
+    surface->pitch = top->surfaceWidth * 4;
+    surface->clientLeft = c.left;
+    surface->clientTop = c.top;
+    surface->clientWidth = std::max(0, static_cast<int>(c.right - c.left));
+    surface->clientHeight = std::max(0, static_cast<int>(c.bottom - c.top));
+    return true;
+}
+
+void MarkSurfaceDirty(HWND window, bool now)
+{
+    Window* top = TopLevelOf(FindWindowRecord(window));
+    if (!top) return;
+    top->dirty = true;
+    if (now && top->visible) PresentSurface(top, false);
+}
+
+bool QueryWindow(HWND window, WindowInfo* info)
+{
+    Window* w = FindWindowRecord(window);
+    if (!info) return false;
+    *info = WindowInfo{};
+    if (!w) return false;
+    Window* top = TopLevelOf(w);
+    RECT client;
+    GetClientRect(window, &client);
+    info->exists = true;
+    info->topLevel = !w->IsChild();
+    info->visible = IsWindowVisible(window) != FALSE;
+    info->minimized = top->minimized;
+    info->focused = ActiveWindow() == top->handle && host::Current().hasFocus(top->surface);
+    info->fullscreen = top->fullscreen;
+    info->clientWidth = client.right;
+    info->clientHeight = client.bottom;
+    std::vector<host::Display> displays = host::Current().displays();
+    int cx = (top->rect.left + top->rect.right) / 2, cy = (top->rect.top + top->rect.bottom) / 2;
+    for (size_t i = 0; i < displays.size(); ++i) {
+        const host::Display& d = displays[i];
+        if (cx >= d.x && cx < d.x + d.desktop.width && cy >= d.y && cy < d.y + d.desktop.height)
+            info->display = static_cast<int>(i);
+    }
+    return true;
+}
+
+bool PresentToClient(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes, bool vsync)
+{
+    Window* w = FindWindowRecord(window);
+    Window* top = TopLevelOf(w);
+    if (!w || !top) return false;
+    if (pixels && width > 0 && height > 0 && !top->pixels.empty()) {
+        RECT c = ClientRectInSurface(w);
+        RECT bounds{0, 0, top->surfaceWidth, top->surfaceHeight};
+        RECT clip;
+        IntersectRect(&clip, &c, &bounds);
+        const int cw = c.right - c.left, ch = c.bottom - c.top;
+        for (int y = clip.top; y < clip.bottom; ++y) {
+            int sy = static_cast<int>((static_cast<int64_t>(y - c.top) * height) / std::max(1, ch));
+            const auto* src = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                                static_cast<ptrdiff_t>(sy) * pitchBytes);
+            uint32_t* dst = top->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(top->surfaceWidth);
+            if (cw == width) {
+                std::memcpy(dst + clip.left, src + (clip.left - c.left), static_cast<size_t>(clip.right - clip.left) * 4);
+            } else {
+                for (int x = clip.left; x < clip.right; ++x)
+                    dst[x] = src[static_cast<int64_t>(x - c.left) * width / std::max(1, cw)] & 0xFFFFFF;
+            }
+        }
+    }
+    if (top->visible && !top->minimized) PresentSurface(top, vsync);
+    host::Current().framePresented();
+    return true;
+}
+
+bool SetWindowFullscreen(HWND window, bool fullscreen, int display, int width, int height, int refreshRate)
+{
+    Window* w = TopLevelOf(FindWindowRecord(window));
+    if (!w || !w->surface) return false;
+    std::vector<host::Display> displays = host::Current().displays();
+    if (fullscreen && (display < 0 || display >= static_cast<int>(displays.size()))) return false;
+    if (fullscreen) {
+        const host::Display& d = displays[static_cast<size_t>(display)];
+        host::DisplayMode mode{width, height, refreshRate};
+        bool desktop = width <= 0 || height <= 0 || (width == d.desktop.width && height == d.desktop.height);
+        if (!host::Current().setFullscreen(w->surface, true, display, desktop ? nullptr : &mode)) return false;
+        if (!w->fullscreen && !w->maximized) w->normalRect = w->rect;
+        w->fullscreen = true;
+        int fw = desktop ? d.desktop.width : width, fh = desktop ? d.desktop.height : height;
+        PlaceWindow(w, RECT{d.x, d.y, d.x + fw, d.y + fh}, SWP_NOZORDER | SWP_NOACTIVATE);
+        return true;
+    }
+    if (!w->fullscreen) return true;
+    host::Current().setFullscreen(w->surface, false, 0, nullptr);
+    w->fullscreen = false;
+    PlaceWindow(w, w->normalRect, SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+}  // namespace umbra::win32
+
+using namespace umbra::win32;
+
+BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase)
+{
+    Window* w = FindWindowRecord(handle);
+    if (!w) {
+        // A null window means all of ours.
+        if (handle) return FALSE;
+        for (Window* t : TopLevelWindows()) InvalidateAll(t);
+        return TRUE;
+    }
+    RECT client;
+    GetClientRect(handle, &client);
+    RECT r = rect ? *rect : client;
+    IntersectRect(&r, &r, &client);
+    if (IsRectEmpty(&r)) return TRUE;
+    if (w->needsPaint) UnionRect(&w->updateRect, &w->updateRect, &r);
+    else w->updateRect = r;
+    w->needsPaint = true;
+    w->needsErase = w->needsErase || erase;
+    return TRUE;
+}
+
+BOOL WINAPI ValidateRect(HWND handle, const RECT* rect)
+{
+    Window* w = FindWindowRecord(handle);
+    if (!w) return FALSE;
+    RECT client;
+    GetClientRect(handle, &client);
+    if (!rect || (rect->left <= w->updateRect.left && rect->top <= w->updateRect.top &&
+                  rect->right >= w->updateRect.right && rect->bottom >= w->updateRect.bottom)) {
+        w->needsPaint = false;
+        w->needsErase = false;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI UpdateWindow(HWND handle)
+{
+    Window* w = FindWindowRecord(handle);
+    if (!w) return FALSE;
+    if (w->needsPaint && IsWindowVisible(handle)) SendMessageA(handle, WM_PAINT, 0, 0);
+    if ((w = FindWindowRecord(handle)))
+        for (HWND c : std::vector<HWND>(w->children)) UpdateWindow(c);
+    FlushSurfaces();
+    return TRUE;
+}
+
+HDC WINAPI BeginPaint(HWND handle, LPPAINTSTRUCT ps)
+{
+    Window* w = FindWindowRecord(handle);
+    if (!w || !ps) return nullptr;
+    *ps = PAINTSTRUCT{};
+    HDC dc = PaintDC(handle);
+    ps->hdc = dc;
+    ps->rcPaint = w->needsPaint ? w->updateRect : RECT{};
+    bool erase = w->needsErase;
+    w->needsPaint = false;
+    w->needsErase = false;
+    if (erase) ps->fErase = SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    return dc;
+}
+
+BOOL WINAPI EndPaint(HWND handle, const PAINTSTRUCT* ps)
+{
+    if (ps && ps->hdc) ReleasePaintDC(handle, ps->hdc);
+    MarkSurfaceDirty(handle);
+    return TRUE;
+}

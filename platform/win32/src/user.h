@@ -1,0 +1,130 @@
+// The user library's internal state: window classes, windows, the message
+// queue, activation and focus. One UI thread, so plain process-wide records.
+#pragma once
+
+#include <windows.h>
+
+#include "umbra/host.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace umbra::win32 {
+
+struct WindowClass {
+    std::string name;
+    WNDCLASSEXA info{};
+    std::string menuName;
+    std::vector<uint8_t> extra;  // cbClsExtra bytes
+};
+
+struct Window {
+    HWND handle = nullptr;
+    std::shared_ptr<WindowClass> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;  // WS_CHILD windows: the parent
+    HWND owner = nullptr;   // top-level windows: the owner
+    UINT_PTR id = 0;        // child windows' control id
+    HMENU menu = nullptr;   // top-level windows' menu bar
+    HINSTANCE instance = nullptr;
+    std::string text;
+    // Top-level: the window rectangle (menu bar plus client area) on the
+    // desktop. Child: the rectangle in its parent's client coordinates.
+    RECT rect{};
+    LONG_PTR userData = 0;
+    std::vector<uint8_t> extra;  // cbWndExtra bytes
+    bool enabled = true;
+    bool visible = false;
+    bool minimized = false;
+    bool maximized = false;
+    bool fullscreen = false;
+    bool destroying = false;
+    bool created = false;
+    RECT normalRect{};  // the place to go back to from maximised or fullscreen
+    std::vector<HWND> children;
+
+    // Top-level windows only: the host surface and its pixels.
+    host::SurfaceId surface = 0;
+    std::vector<uint32_t> pixels;
+    int surfaceWidth = 0, surfaceHeight = 0;
+    bool dirty = false;
+    bool inSizeMove = false;
+    POINT minTrack{0, 0};
+
+    // Painting: the client area (or part of it) waits for WM_PAINT.
+    bool needsPaint = false;
+    bool needsErase = false;
+    RECT updateRect{};
+
+    bool IsChild() const { return (style & WS_CHILD) != 0; }
+};
+
+constexpr int kMenuBarHeight = 20;
+
+// Windows by handle; null for a handle that names none (or one being torn down
+// past WM_NCDESTROY).
+Window* FindWindowRecord(HWND handle);
+// The top-level window that holds `w` (itself when top-level).
+Window* TopLevelOf(Window* w);
+// All live top-level windows, in creation order.
+std::vector<Window*> TopLevelWindows();
+
+// Height of the menu bar drawn at the top of a top-level window (0 without a menu).
+int MenuBarHeightOf(const Window* w);
+// The client rectangle of `w` in the pixels of its top-level surface.
+RECT ClientRectInSurface(Window* w);
+// The client area's origin on the desktop.
+POINT ClientOriginOnScreen(Window* w);
+
+// Moves and sizes a window (in the coordinates its rect uses), sending
+// WM_WINDOWPOSCHANGING/CHANGED as SetWindowPos does.
+void PlaceWindow(Window* w, RECT rect, UINT flags);
+// Resizes a top-level window's pixels to its rectangle and repaints it.
+void SyncSurface(Window* w);
+// Asks the window for its smallest tracking size and tells the host.
+void UpdateMinimumSize(Window* w);
+// Shows the top-level window's pixels on its host surface when they changed.
+void FlushSurfaces();
+// Draws the non-client area (the menu bar) of a top-level window.
+void DrawNonClient(Window* w);
+// Marks the whole window for repainting, non-client area included.
+void InvalidateAll(Window* w);
+
+// Fills part of a window's client area with a class background brush.
+void FillWithBrush(Window* w, RECT clientRect, HBRUSH brush);
+// Fills a rectangle of a top-level window's pixels.
+void FillSurface(Window* top, RECT inSurface, COLORREF colour);
+// The device context BeginPaint hands out, and its release.
+HDC PaintDC(HWND window);
+void ReleasePaintDC(HWND window, HDC dc);
+
+// Activation and focus.
+void ActivateWindow(HWND handle);
+void DeactivateApp();
+HWND ActiveWindow();
+
+// Message queue internals.
+void PostInternal(const MSG& msg, bool front = false);
+void PumpHostEvents();
+void ResetKeyState();
+void SetKeyDown(int vk, bool down);
+bool KeyDown(int vk);
+
+// Menu tracking, started by DefWindowProcA for SC_KEYMENU and SC_MOUSEMENU.
+void TrackMenuBar(HWND window, WPARAM command, LPARAM param);
+bool MenuTrackingActive();
+
+// How many desktop mode changes the host reported.
+uint64_t DisplayChanges();
+// The pointer's last known place on the desktop.
+POINT& CursorPosition();
+
+// Cursor shown over our windows (null: hidden).
+void ApplyCursor();
+
+}  // namespace umbra::win32
