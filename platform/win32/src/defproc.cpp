@@ -41,6 +41,7 @@ LRESULT SetCursorDefault(Window* w, WPARAM wParam, LPARAM lParam)
 }  // namespace umbra::win32
 
 using namespace umbra::win32;
+namespace host = umbra::host;
 
 LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -81,8 +82,10 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
     case WM_ERASEBKGND: {
         RECT client;
         GetClientRect(handle, &client);
-        FillWithBrush(w, client, w->cls->info.hbrBackground);
-        return w->cls->info.hbrBackground ? 1 : 0;
+        HBRUSH brush = w->cls->info.hbrBackground;
+        if (!brush || !wParam) return 0;
+        FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+        return 1;
     }
     case WM_NCPAINT: DrawNonClient(w); return 0;
     case WM_NCACTIVATE: return TRUE;

@@ -16,6 +16,7 @@ namespace {
 
 struct Queue {
     std::deque<MSG> posted;
+    std::deque<MSG> input;  // keyboard and mouse: after posted messages, as on Windows
     bool quit = false;
     int quitCode = 0;
     DWORD lastTime = 0;
@@ -82,8 +83,7 @@ HWND KeyTarget()
 
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    MSG m{hwnd, message, wParam, lParam, Now(), Q().cursor};
-    PostInternal(m);
+    Q().input.push_back(MSG{hwnd, message, wParam, lParam, Now(), Q().cursor});
 }
 
 void OnKey(const host::Event& e, bool down)
@@ -325,19 +325,23 @@ void OnEvent(const host::Event& e)
 bool Take(MSG* out, HWND filter, UINT low, UINT high, bool remove)
 {
     PumpHostEvents();
-    auto& posted = Q().posted;
-    for (auto it = posted.begin(); it != posted.end(); ++it) {
-        if (!Matches(*it, filter, low, high)) continue;
-        *out = *it;
-        if (remove) posted.erase(it);
-        Q().lastTime = out->time;
-        return true;
-    }
+    auto takeFrom = [&](std::deque<MSG>& queue) {
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+            if (!Matches(*it, filter, low, high)) continue;
+            *out = *it;
+            if (remove) queue.erase(it);
+            Q().lastTime = out->time;
+            return true;
+        }
+        return false;
+    };
+    if (takeFrom(Q().posted)) return true;
     if (Q().quit && (low == 0 && high == 0 ? true : (WM_QUIT >= low && WM_QUIT <= high))) {
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(Q().quitCode), 0, Now(), Q().cursor};
         if (remove) Q().quit = false;
         return true;
     }
+    if (takeFrom(Q().input)) return true;
     if ((low == 0 && high == 0) || (WM_PAINT >= low && WM_PAINT <= high)) {
         if (Window* w = NeedsPaint(filter == reinterpret_cast<HWND>(-1) ? nullptr : filter)) {
             *out = MSG{w->handle, WM_PAINT, 0, 0, Now(), Q().cursor};
@@ -440,6 +444,7 @@ POINT& CursorPosition() { return Q().cursor; }
 }  // namespace umbra::win32
 
 using namespace umbra::win32;
+namespace host = umbra::host;
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND filter, UINT low, UINT high, UINT remove)
 {

@@ -13,19 +13,6 @@
 namespace umbra::win32 {
 namespace {
 
-uint32_t Bgrx(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
-
-void Fill(Window* top, RECT r, uint32_t colour)
-{
-    RECT bounds{0, 0, top->surfaceWidth, top->surfaceHeight};
-    if (!IntersectRect(&r, &r, &bounds)) return;
-    for (int y = r.top; y < r.bottom; ++y) {
-        uint32_t* row = top->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(top->surfaceWidth);
-        std::fill(row + r.left, row + r.right, colour);
-    }
-    top->dirty = true;
-}
-
 void MarkTreeForPaint(Window* w, bool erase)
 {
     RECT client;
@@ -74,21 +61,6 @@ void FlushSurfaces()
     for (Window* w : TopLevelWindows())
         if (w->dirty && w->visible) PresentSurface(w, false);
 }
-
-void FillWithBrush(Window* w, RECT clientRect, HBRUSH brush)
-{
-    Window* top = TopLevelOf(w);
-    if (!top || !brush) return;
-    auto index = reinterpret_cast<uintptr_t>(brush);
-    // System-colour brushes are the colour index plus one, as classes give them.
-    COLORREF colour = index >= 1 && index <= 25 ? GetSysColor(static_cast<int>(index - 1)) : RGB(255, 255, 255);
-    RECT c = ClientRectInSurface(w);
-    OffsetRect(&clientRect, c.left, c.top);
-    IntersectRect(&clientRect, &clientRect, &c);
-    Fill(top, clientRect, Bgrx(colour));
-}
-
-void FillSurface(Window* top, RECT inSurface, COLORREF colour) { Fill(top, inSurface, Bgrx(colour)); }
 
 bool SurfaceOfWindow(HWND window, WindowSurface* surface)
 {
@@ -198,6 +170,7 @@ bool SetWindowFullscreen(HWND window, bool fullscreen, int display, int width, i
 }  // namespace umbra::win32
 
 using namespace umbra::win32;
+namespace host = umbra::host;
 
 BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase)
 {

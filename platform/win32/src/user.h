@@ -95,10 +95,6 @@ void DrawNonClient(Window* w);
 // Marks the whole window for repainting, non-client area included.
 void InvalidateAll(Window* w);
 
-// Fills part of a window's client area with a class background brush.
-void FillWithBrush(Window* w, RECT clientRect, HBRUSH brush);
-// Fills a rectangle of a top-level window's pixels.
-void FillSurface(Window* top, RECT inSurface, COLORREF colour);
 // The device context BeginPaint hands out, and its release.
 HDC PaintDC(HWND window);
 void ReleasePaintDC(HWND window, HDC dc);

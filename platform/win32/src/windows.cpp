@@ -173,6 +173,7 @@ void SendDestroy(HWND handle)
 }  // namespace umbra::win32
 
 using namespace umbra::win32;
+namespace host = umbra::host;
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
 {

@@ -1,0 +1,147 @@
+// Windows, the message queue and menus on the headless host, driven by a
+// script the way the program is: a window with menu 141 and accelerators 113
+// in a loop like the application's, recording what reaches its procedure.
+#include <windows.h>
+
+#include "umbra/host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> log;
+std::vector<UINT> commands;
+
+LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    switch (m) {
+    case WM_COMMAND: commands.push_back(LOWORD(wp)); break;
+    case WM_SIZE: log.push_back("size " + std::to_string(wp) + " " + std::to_string(LOWORD(lp)) + "x" + std::to_string(HIWORD(lp))); break;
+    case WM_ENTERSIZEMOVE: log.push_back("enter"); break;
+    case WM_EXITSIZEMOVE: log.push_back("exit"); break;
+    case WM_ENTERMENULOOP: log.push_back("menu"); break;
+    case WM_EXITMENULOOP: log.push_back("endmenu"); break;
+    case WM_CLOSE:
+        DestroyWindow(w);
+        PostQuitMessage(7);
+        return 0;
+    default: break;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+struct Headless : ::testing::Test {
+    std::string scriptPath;
+    void Script(const std::string& text)
+    {
+        scriptPath = ::testing::TempDir() + "/window_test_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".script";
+        std::ofstream(scriptPath) << text;
+        setenv("UMBRA_HOST", "headless", 1);
+        setenv("UMBRA_CLOCK", "virtual:10", 1);
+        setenv("UMBRA_SCRIPT", scriptPath.c_str(), 1);
+        umbra::host::Override(nullptr);
+        log.clear();
+        commands.clear();
+    }
+    HWND Create()
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+        wc.lpszClassName = "Test Window";
+        RegisterClassA(&wc);
+        RECT r{0, 0, 500, 375};
+        AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, TRUE);
+        HINSTANCE self = GetModuleHandleA(nullptr);
+        return CreateWindowExA(0, "Test Window", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
+                               CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr,
+                               LoadMenuA(self, MAKEINTRESOURCEA(141)), self, nullptr);
+    }
+    // The application's loop: accelerators first, then translate and dispatch.
+    int Run(HWND window)
+    {
+        HACCEL accel = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(113));
+        MSG msg{};
+        while (GetMessageA(&msg, nullptr, 0, 0)) {
+            if (accel && IsWindow(window) && TranslateAcceleratorA(window, accel, &msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        DestroyAcceleratorTable(accel);
+        return static_cast<int>(msg.wParam);
+    }
+};
+
+TEST_F(Headless, ClientAreaIsTheRequestedSizeBelowTheMenuBar)
+{
+    Script("close\n");
+    HWND w = Create();
+    ASSERT_TRUE(w);
+    RECT client, window;
+    GetClientRect(w, &client);
+    GetWindowRect(w, &window);
+    EXPECT_EQ(client.right, 500);
+    EXPECT_EQ(client.bottom, 375);
+    EXPECT_EQ(window.bottom - window.top, 375 + GetSystemMetrics(SM_CYMENU));
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    EXPECT_EQ(origin.y, window.top + GetSystemMetrics(SM_CYMENU));
+    EXPECT_EQ(Run(w), 7);
+}
+
+TEST_F(Headless, MenuCommandsAndAcceleratorsReachTheWindowAsWmCommand)
+{
+    Script("key VK_F2\n"
+           "key VK_MENU\nkey VK_DOWN\nkey VK_DOWN\nkey VK_RETURN\n"  // Alt, open File, down to Exit, choose
+           "key VK_MENU\nkey VK_DOWN\nkey VK_RETURN\n"               // Alt, open File, Config display
+           "key down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\n"      // Alt+Enter
+           "key VK_ESCAPE\n"
+           "key down VK_MENU\nkey X\nkey up VK_MENU\n"              // Alt+X
+           "key down VK_MENU\nkey F\nkey up VK_MENU\nkey x\n"       // Alt+F, then the mnemonic of Exit
+           "wait 1\n");
+    HWND w = Create();
+    commands.clear();
+    // Keep the window alive through the script; close only when it runs out.
+    HACCEL accel = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(113));
+    ASSERT_TRUE(accel);
+    MSG msg{};
+    int closes = 0;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+        if (msg.message == WM_SYSCOMMAND && msg.wParam == SC_CLOSE) {
+            ++closes;
+            DestroyWindow(w);
+            PostQuitMessage(0);
+            continue;
+        }
+        if (TranslateAcceleratorA(w, accel, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(commands, (std::vector<UINT>{40002, 40006, 40002, 40003, 40006, 40006, 40006}));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "menu"), 3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "endmenu"), 3);
+}
+
+TEST_F(Headless, SizesArriveAsWindowsSendsThem)
+{
+    Script("resize 600 420\nresize 640 440\nwait 1\nminimize\nrestore\nmaximize\nrestore\nresize 50 50\nclose\n");
+    HWND w = Create();
+    log.clear();
+    EXPECT_EQ(Run(w), 7);
+    std::vector<std::string> expected{
+        "enter", "size 0 600x400", "size 0 640x420", "exit", "size 1 0x0", "size 0 640x420", "size 2 1024x748",
+        "size 0 640x420",
+        // The smallest track size holds the width at 136.
+        "enter", "size 0 136x30", "exit"};
+    EXPECT_EQ(log, expected);
+}
+
+}  // namespace
