@@ -30,7 +30,7 @@ namespace {
 
 // Larger surfaces than this are refused rather than allocated.
 constexpr UINT kMaxSurfaceSize = 8192;
-constexpr UINT kMaxBackBuffers = 3;
+constexpr UINT kMaxBackBuffers = D3DPRESENT_BACK_BUFFERS_MAX;
 constexpr UINT kMaxShaderTokens = 1u << 20;
 
 bool ValidSurfaceSize(UINT width, UINT height) {
