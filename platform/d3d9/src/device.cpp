@@ -96,6 +96,7 @@ HRESULT ValidatePresentParameters(const Adapter& adapter, HWND focusWindow, D3DP
         if (filled.FullScreen_RefreshRateInHz != 0 || !ValidWindowedInterval(filled.PresentationInterval))
             return D3DERR_INVALIDCALL;
         if (!ValidSurfaceSize(filled.BackBufferWidth, filled.BackBufferHeight)) return D3DERR_INVALIDCALL;
+        if (!IsBackBufferFormatFor(kDesktopFormat, filled.BackBufferFormat)) return D3DERR_NOTAVAILABLE;
     } else {
         if (filled.BackBufferFormat == D3DFMT_UNKNOWN || !ValidFullscreenInterval(filled.PresentationInterval))
             return D3DERR_INVALIDCALL;
@@ -219,7 +220,7 @@ HRESULT Direct3DDevice9::GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode) 
         const auto& p = swapChain_->Parameters();
         *pMode = D3DDISPLAYMODE{p.BackBufferWidth, p.BackBufferHeight,
                                 p.FullScreen_RefreshRateInHz ? p.FullScreen_RefreshRateInHz : desktop.RefreshRate,
-                                D3DFMT_X8R8G8B8};
+                                DisplayFormatOf(p.BackBufferFormat)};
     } else {
         *pMode = desktop;
     }
@@ -310,8 +311,8 @@ HRESULT Direct3DDevice9::Present(const RECT* pSourceRect, const RECT* pDestRect,
     if ((pSourceRect || pDestRect) && p.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
     pipeline_->Flush();
     const SurfaceStorage& backBuffer = *swapChain_->BackBuffer()->Storage();
-    const uint32_t* pixels = PictureWithCursor(backBuffer);
-    int pitch = cursor_.visible && !cursor_.pixels.empty() ? int(backBuffer.width * 4) : int(backBuffer.pitch);
+    int pitch = 0;
+    const uint32_t* pixels = Picture(backBuffer, &pitch);
     HWND window = hDestWindowOverride ? hDestWindowOverride : DeviceWindow();
     int refreshes = RefreshesOf(p.PresentationInterval);
     bool shown = true;
@@ -546,14 +547,24 @@ void Direct3DDevice9::UpdateTargets() {
                           depthStencil_ ? depthStencil_->Storage() : nullptr);
 }
 
-// The back buffer as it is shown: with the device cursor blended over it
-// when the cursor is visible (a copy, so the back buffer stays as drawn).
-const uint32_t* Direct3DDevice9::PictureWithCursor(const SurfaceStorage& backBuffer) {
-    if (!cursor_.visible || cursor_.pixels.empty())
+// The back buffer as it is shown, 32 bits a pixel: in place when it is a
+// 32-bit buffer without the device cursor over it, else a copy (converted
+// from R5G6B5, with the cursor blended over it when it is visible).
+const uint32_t* Direct3DDevice9::Picture(const SurfaceStorage& backBuffer, int* pitch) {
+    const bool cursor = cursor_.visible && !cursor_.pixels.empty();
+    if (!cursor && BytesPerPixel(backBuffer.format) == 4) {
+        *pitch = int(backBuffer.pitch);
         return reinterpret_cast<const uint32_t*>(backBuffer.bits.data());
+    }
     const int width = int(backBuffer.width), height = int(backBuffer.height);
+    *pitch = width * 4;
     picture_.resize(size_t(width) * height);
-    for (int y = 0; y < height; ++y) std::memcpy(&picture_[size_t(y) * width], backBuffer.Row(UINT(y)), width * 4);
+    const UINT bytes = BytesPerPixel(backBuffer.format);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = backBuffer.Row(UINT(y));
+        for (int x = 0; x < width; ++x) picture_[size_t(y) * width + x] = ReadColor(backBuffer.format, row + x * bytes);
+    }
+    if (!cursor) return picture_.data();
     const int left = cursor_.x - int(cursor_.hotX), top = cursor_.y - int(cursor_.hotY);
     for (int cy = 0; cy < int(cursor_.height); ++cy) {
         int y = top + cy;

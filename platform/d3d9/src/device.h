@@ -205,7 +205,7 @@ private:
     bool Fullscreen() const;
     void UpdateCooperation();
     void UpdateTargets();
-    const uint32_t* PictureWithCursor(const SurfaceStorage& backBuffer);
+    const uint32_t* Picture(const SurfaceStorage& backBuffer, int* pitch);
 
     // Where setters write: the state block being recorded, or the device.
     DeviceState& Target() { return recording_ ? *recording_->state : *state_; }

@@ -1,6 +1,7 @@
 // IDirect3D9 over the adapter model: every answer comes from the adapter table
-// (one adapter per host display, X8R8G8B8 display modes, A8R8G8B8/X8R8G8B8
-// back buffers, D16/D24X8/D24S8/D32 depth, no multisampling).
+// (one adapter per host display, X8R8G8B8 display modes and R5G6B5 ones for
+// fullscreen, A8R8G8B8/X8R8G8B8/R5G6B5 back buffers, D16/D24X8/D24S8/D32
+// depth, no multisampling).
 #include "direct3d9.h"
 
 #include "device.h"
@@ -69,7 +70,9 @@ HRESULT Direct3D9::EnumAdapterModes(UINT Adapter, D3DFORMAT Format, UINT Mode, D
     if (!adapter || !pMode) return D3DERR_INVALIDCALL;
     if (!IsDisplayFormat(Format)) return D3DERR_NOTAVAILABLE;
     if (Mode >= adapter->modes.size()) return D3DERR_INVALIDCALL;
+    // Every size and rate is offered in each display format.
     *pMode = adapter->modes[Mode];
+    pMode->Format = Format;
     return D3D_OK;
 }
 
@@ -84,8 +87,10 @@ HRESULT Direct3D9::CheckDeviceType(UINT Adapter, D3DDEVTYPE DevType, D3DFORMAT A
                                    D3DFORMAT BackBufferFormat, BOOL bWindowed) {
     if (HRESULT hr = CheckAdapterAndType(Adapter, DevType); FAILED(hr)) return hr;
     if (!IsDisplayFormat(AdapterFormat)) return D3DERR_NOTAVAILABLE;
+    // A window shows on the desktop, whose format it cannot change.
+    if (bWindowed && AdapterFormat != kDesktopFormat) return D3DERR_NOTAVAILABLE;
     if (BackBufferFormat == D3DFMT_UNKNOWN) return bWindowed ? D3D_OK : D3DERR_INVALIDCALL;
-    return IsBackBufferFormat(BackBufferFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
+    return IsBackBufferFormatFor(AdapterFormat, BackBufferFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT Direct3D9::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFORMAT AdapterFormat, DWORD Usage,

@@ -5,9 +5,18 @@
 
 namespace umbra::d3d9 {
 
-bool IsDisplayFormat(D3DFORMAT format) { return format == D3DFMT_X8R8G8B8; }
+bool IsDisplayFormat(D3DFORMAT format) { return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5; }
 
-bool IsBackBufferFormat(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
+bool IsBackBufferFormat(D3DFORMAT format) { return IsBackBufferFormatFor(DisplayFormatOf(format), format); }
+
+bool IsBackBufferFormatFor(D3DFORMAT display, D3DFORMAT backBuffer) {
+    if (display == D3DFMT_X8R8G8B8) return backBuffer == D3DFMT_A8R8G8B8 || backBuffer == D3DFMT_X8R8G8B8;
+    return display == D3DFMT_R5G6B5 && backBuffer == D3DFMT_R5G6B5;
+}
+
+D3DFORMAT DisplayFormatOf(D3DFORMAT backBuffer) {
+    return backBuffer == D3DFMT_R5G6B5 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+}
 
 bool IsDepthFormat(D3DFORMAT format) {
     switch (format) {

@@ -33,7 +33,9 @@ protected:
         ASSERT_NE(d3d_, nullptr);
     }
     void TearDown() override {
-        if (d3d_) EXPECT_EQ(d3d_->Release(), 0u);
+        if (d3d_) {
+            EXPECT_EQ(d3d_->Release(), 0u);
+        }
         umbra::host::Override(nullptr);
     }
     std::vector<D3DDISPLAYMODE> Modes(UINT adapter) {
@@ -80,7 +82,13 @@ TEST_F(AdapterTest, ModesAreTheHostsPlusCommonSizesUpToTheDesktopSortedWithoutDu
     }
     auto second = Modes(1);
     EXPECT_TRUE(std::any_of(second.begin(), second.end(), [](auto& m) { return m.Width == 1920 && m.RefreshRate == 50; }));
-    EXPECT_EQ(d3d_->GetAdapterModeCount(0, D3DFMT_R5G6B5), 0u);
+    // The same sizes and rates in R5G6B5, for fullscreen.
+    ASSERT_EQ(d3d_->GetAdapterModeCount(0, D3DFMT_R5G6B5), modes.size());
+    D3DDISPLAYMODE sixteen{};
+    ASSERT_EQ(d3d_->EnumAdapterModes(0, D3DFMT_R5G6B5, 0, &sixteen), D3D_OK);
+    EXPECT_EQ(sixteen.Format, D3DFMT_R5G6B5);
+    EXPECT_EQ(sixteen.Width, modes[0].Width);
+    EXPECT_EQ(d3d_->GetAdapterModeCount(0, D3DFMT_X1R5G5B5), 0u);
 }
 
 TEST_F(AdapterTest, IdentifierNamesTheRendererItsThreadsAndADriverVersion) {
@@ -101,7 +109,10 @@ TEST_F(AdapterTest, ChecksAnswerWhatTheAdapterTableOffers) {
     } cases[] = {
         {"HAL X8R8G8B8 on X8R8G8B8, fullscreen", D3D_OK, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, X, X, FALSE)},
         {"REF A8R8G8B8 back buffer, windowed", D3D_OK, d3d_->CheckDeviceType(0, D3DDEVTYPE_REF, X, A, TRUE)},
-        {"16-bit display format", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, FALSE)},
+        {"16-bit fullscreen", D3D_OK, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, FALSE)},
+        {"16-bit display in a window", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, TRUE)},
+        {"32-bit back buffer on a 16-bit display", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, X, FALSE)},
+        {"X1R5G5B5 display", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5, D3DFMT_X1R5G5B5, FALSE)},
         {"A2R10G10B10 back buffer", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, X, D3DFMT_A2R10G10B10, TRUE)},
         {"SW device type", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceType(0, D3DDEVTYPE_SW, X, X, TRUE)},
         {"adapter out of range", D3DERR_INVALIDCALL, d3d_->CheckDeviceType(2, D3DDEVTYPE_HAL, X, X, TRUE)},
@@ -125,7 +136,7 @@ TEST_F(AdapterTest, ChecksAnswerWhatTheAdapterTableOffers) {
         {"identifier to null", D3DERR_INVALIDCALL, d3d_->GetAdapterIdentifier(0, 0, nullptr)},
         {"identifier with unknown flags", D3DERR_INVALIDCALL, [&] { D3DADAPTER_IDENTIFIER9 id; return d3d_->GetAdapterIdentifier(0, 0x100, &id); }()},
         {"mode past the end", D3DERR_INVALIDCALL, [&] { D3DDISPLAYMODE m; return d3d_->EnumAdapterModes(0, X, 10000, &m); }()},
-        {"mode of another format", D3DERR_NOTAVAILABLE, [&] { D3DDISPLAYMODE m; return d3d_->EnumAdapterModes(0, D3DFMT_R5G6B5, 0, &m); }()},
+        {"mode of another format", D3DERR_NOTAVAILABLE, [&] { D3DDISPLAYMODE m; return d3d_->EnumAdapterModes(0, D3DFMT_A2R10G10B10, 0, &m); }()},
         {"display mode to null", D3DERR_INVALIDCALL, d3d_->GetAdapterDisplayMode(0, nullptr)},
         {"display mode of adapter 7", D3DERR_INVALIDCALL, [&] { D3DDISPLAYMODE m; return d3d_->GetAdapterDisplayMode(7, &m); }()},
         {"caps to null", D3DERR_INVALIDCALL, d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, nullptr)},

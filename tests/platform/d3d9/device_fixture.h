@@ -23,7 +23,9 @@ protected:
         window_ = reinterpret_cast<HWND>(0x1000);
     }
     void TearDown() override {
-        if (device_) EXPECT_EQ(device_->Release(), 0u) << "a test leaked a device child";
+        if (device_) {
+            EXPECT_EQ(device_->Release(), 0u) << "a test leaked a device child";
+        }
         EXPECT_EQ(d3d_->Release(), 0u);
         umbra::host::Override(nullptr);
     }
