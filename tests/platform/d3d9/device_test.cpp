@@ -54,8 +54,10 @@ TEST_F(DeviceTest, WindowedCreationFillsInSizeAndFormat) {
     p.BackBufferFormat = D3DFMT_UNKNOWN;
     p.BackBufferCount = 0;
     ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_REF, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device_), D3D_OK);
-    EXPECT_GT(p.BackBufferWidth, 0u);
-    EXPECT_GT(p.BackBufferHeight, 0u);
+    RECT client{};
+    GetClientRect(window_, &client);
+    EXPECT_EQ(p.BackBufferWidth, UINT(client.right)) << "the window's client size";
+    EXPECT_EQ(p.BackBufferHeight, UINT(client.bottom));
     EXPECT_EQ(p.BackBufferFormat, D3DFMT_X8R8G8B8);
     EXPECT_EQ(p.BackBufferCount, 1u);
     IDirect3DSurface9* back = nullptr;
