@@ -13,7 +13,7 @@ const char* const kStatesEffect = R"(
     bool Enabled = true;
     struct Light { float4 pos; float range; };
     Light Lamp;
-    float4 VS(float4 p : POSITION, out float4 c : COLOR0) : POSITION { c = Tint * Lamp.range; return mul(p, WVP); }
+    float4 VS(float4 p : POSITION, out float4 c : TEXCOORD0) : POSITION { c = Tint * Lamp.range; return mul(p, WVP); }
     technique Shadow
     {
         pass P0
@@ -115,7 +115,7 @@ TEST(EffectObject, ParametersSetDuringAPassReachTheConstantRegistersAtOnce)
     D3DXVECTOR4 tint(1, 2, 3, 4);
     h.effect->SetVector("Tint", &tint);
     h.effect->SetFloat(h.effect->GetParameterByName(h.effect->GetParameterByName(nullptr, "Lamp"), "range"), 0.5f);
-    EXPECT_EQ(h.Vertex({{0, 0, 0, 1}}).d0, (Vec4{0.5f, 1, 1.5f, 2}));
+    EXPECT_EQ(h.Vertex({{0, 0, 0, 1}}).texcoord[0], (Vec4{0.5f, 1, 1.5f, 2}));
 }
 
 TEST(EffectObject, ValuesKeepTheirDefaultsAndConvert)

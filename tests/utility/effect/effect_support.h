@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "state_device.h"
-#include "vertex_interpreter.h"
+#include "vertex_runner.h"
 
 #include <string>
 

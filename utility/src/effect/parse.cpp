@@ -291,7 +291,8 @@ void Parser::TopLevel()
         program_.globals.push_back(std::move(var));
         if (!Accept(",")) break;
     }
-    if (!Expect(";")) Recover();
+    // A missing ';' at the end of a line is reported and the next line read afresh.
+    if (!Expect(";") && !Peek().lineStart) Recover();
 }
 
 // struct-decl := 'struct' name '{' (type name array? semantic? ';')* '}' ';'
