@@ -364,7 +364,9 @@ void PumpHostEvents()
     FlushSurfaces();
     const auto& host = host::Current();
     host::Event e;
-    while (host.pollEvent(&e)) OnEvent(e);
+    // New input is taken only once the old is consumed, so that a scripted
+    // user acts on what the program has already done.
+    while (Q().input.empty() && host.pollEvent(&e)) OnEvent(e);
     FlushSurfaces();
 }
 
