@@ -1,0 +1,126 @@
+// Draws through the device into the renderer: a pre-transformed quad from
+// buffers covers every pixel of the target once, a textured draw reads the
+// bound texture through the stage states, and HAL and REF devices make the
+// same picture bit for bit.
+#include "device_fixture.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using d3d9test::DeviceTest;
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+    float u, v;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+std::vector<uint32_t> ReadBackBuffer(IDirect3DDevice9* device) {
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    std::vector<uint32_t> pixels(size_t(desc.Width) * desc.Height);
+    D3DLOCKED_RECT locked{};
+    if (back->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(&pixels[size_t(y) * desc.Width], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                        desc.Width * 4);
+        back->UnlockRect();
+    }
+    back->Release();
+    for (auto& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+}
+
+TEST_F(DeviceTest, AQuadFromBuffersCoversEveryPixelOnce) {
+    CreateDefault();
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(ScreenVertex), 0, kScreenFvf, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateIndexBuffer(6 * 4, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+    const ScreenVertex quad[4] = {{0, 0, 0.5f, 1, 0xFF203040, 0, 0}, {64, 0, 0.5f, 1, 0xFF203040, 1, 0},
+                                  {0, 32, 0.5f, 1, 0xFF203040, 0, 1}, {64, 32, 0.5f, 1, 0xFF203040, 1, 1}};
+    const DWORD indices[6] = {0, 1, 2, 2, 1, 3};
+    void* data = nullptr;
+    vb->Lock(0, 0, &data, 0);
+    std::memcpy(data, quad, sizeof quad);
+    vb->Unlock();
+    ib->Lock(0, 0, &data, 0);
+    std::memcpy(data, indices, sizeof indices);
+    ib->Unlock();
+
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    // Adding the quad's colour onto itself shows a pixel covered twice.
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    device_->SetFVF(kScreenFvf);
+    device_->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    device_->SetIndices(ib);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    std::vector<uint32_t> pixels = ReadBackBuffer(device_);
+    size_t wrong = 0;
+    for (uint32_t p : pixels) wrong += p != 0x203040u;
+    EXPECT_EQ(wrong, 0u) << "pixels not covered exactly once, of " << pixels.size();
+    device_->SetStreamSource(0, nullptr, 0, 0);
+    device_->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
+}
+
+// A textured, blended quad drawn from user memory; returns the picture.
+std::vector<uint32_t> DrawTexturedScene(IDirect3DDevice9* device) {
+    IDirect3DTexture9* texture = nullptr;
+    if (device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr) != D3D_OK) return {};
+    D3DLOCKED_RECT locked{};
+    texture->LockRect(0, &locked, nullptr, 0);
+    const uint32_t texels[4] = {0xFFFF0000, 0x8000FF00, 0xFF0000FF, 0x40FFFFFF};
+    for (int y = 0; y < 2; ++y) std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, &texels[y * 2], 8);
+    texture->UnlockRect(0);
+
+    const ScreenVertex quad[4] = {{4, 2, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {60, 6, 0.5f, 1, 0xFF80FF80, 1, 0},
+                                  {2, 30, 0.5f, 1, 0xFFFFFF00, 0, 1}, {62, 28, 0.5f, 1, 0xFF8080FF, 1, 1}};
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(10, 20, 30), 1.0f, 0);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    device->SetFVF(kScreenFvf);
+    device->BeginScene();
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
+    device->EndScene();
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    return ReadBackBuffer(device);
+}
+
+TEST_F(DeviceTest, TexturedDrawsReadTheBoundTextureAndHalMatchesRef) {
+    ASSERT_EQ(Create(Windowed(), D3DDEVTYPE_HAL), D3D_OK);
+    std::vector<uint32_t> hal = DrawTexturedScene(device_);
+    EXPECT_EQ(device_->Release(), 0u);
+    device_ = nullptr;
+    ASSERT_EQ(Create(Windowed(), D3DDEVTYPE_REF, D3DCREATE_SOFTWARE_VERTEXPROCESSING), D3D_OK);
+    std::vector<uint32_t> ref = DrawTexturedScene(device_);
+    ASSERT_EQ(hal.size(), 64u * 32u);
+    EXPECT_TRUE(hal == ref) << "HAL and REF pictures differ";
+    // The top-left corner of the quad shows the red texel, the clear colour outside.
+    EXPECT_EQ(hal[0], 0x0A141Eu);
+    uint32_t nearRed = hal[4 * 64 + 7];
+    EXPECT_GT((nearRed >> 16) & 0xFF, 0xC0u);
+    EXPECT_LT(nearRed & 0xFF, 0x40u);
+}
+
+}  // namespace
