@@ -1,0 +1,117 @@
+// A line of text drawn by the glyph font on the real device, headless: the
+// pixels GDI fully covers for the same text at the same place must come out
+// in the text colour, the pixels it leaves empty in the cleared colour.
+#include "glyph_font.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The host is chosen on first use, so the setting has to be in place first.
+const bool kHeadless = setenv("UMBRA_HOST", "headless", 1) == 0;
+
+constexpr UINT kWidth = 256, kHeight = 64;
+constexpr int kTextX = 10, kTextY = 12;
+const char kText[] = "Umbra 123";
+
+// Coverage (0..255) of `text` drawn by GDI in 12-point bold Arial at (x, y).
+std::vector<uint8_t> GdiCoverage(const char* text, int x, int y)
+{
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), (LONG)kWidth, -(LONG)kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    uint32_t* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HFONT font = CreateFontA(-MulDiv(12, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                             VARIABLE_PITCH, "Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkColor(dc, 0);
+    TextOutA(dc, x, y, text, (int)strlen(text));
+    std::vector<uint8_t> coverage(kWidth * kHeight);
+    for (size_t i = 0; i < coverage.size(); ++i) coverage[i] = (uint8_t)(bits[i] & 0xFF);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(font);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return coverage;
+}
+
+TEST(GlyphFontPicture, TextAppearsWhereGdiPutsItInTheTextColour)
+{
+    ASSERT_TRUE(kHeadless);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "GlyphPicture";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "GlyphPicture", "main", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = kWidth;
+    pp.BackBufferHeight = kHeight;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = window;
+    pp.Windowed = TRUE;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+
+    CGlyphFont font("Arial", 12, GLYPHFONT_BOLD);
+    ASSERT_EQ(font.CreateDeviceResources(device), S_OK);
+    ASSERT_EQ(font.RestoreDeviceResources(), S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    EXPECT_EQ(font.DrawString((float)kTextX, (float)kTextY, 0xFFFFFF00, kText, 0), S_OK);
+    EXPECT_EQ(device->EndScene(), D3D_OK);
+
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &target), D3D_OK);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+
+    // The glyph font puts each character's GDI origin at the pen position, so
+    // GDI drawing the whole line at the same point is the expected picture.
+    const std::vector<uint8_t> coverage = GdiCoverage(kText, kTextX, kTextY);
+    int inked = 0;
+    for (UINT y = 0; y < kHeight; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
+        for (UINT x = 0; x < kWidth; ++x) {
+            const uint32_t pixel = row[x] & 0xFFFFFF;
+            const uint8_t c = coverage[y * kWidth + x];
+            if (c == 255) {
+                ++inked;
+                ASSERT_EQ(pixel, 0xFFFF00u) << "glyph pixel at " << x << "," << y;
+            } else if (c == 0) {
+                ASSERT_EQ(pixel, 0x0000FFu) << "background pixel at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(inked, 60);
+    copy->UnlockRect();
+
+    copy->Release();
+    target->Release();
+    font.ReleaseVolatileResources();
+    font.DestroyDeviceResources();
+    EXPECT_EQ(device->Release(), 0u) << "the font leaves no device object behind";
+    d3d->Release();
+    DestroyWindow(window);
+}
+
+}  // namespace
