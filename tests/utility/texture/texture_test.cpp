@@ -207,9 +207,17 @@ TEST_F(TextureTest, BadImagesFailWithInvalidData)
     Bytes cube = dds(1, 1, {0x41, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000}, Bytes(4 * 6, 0));
     cube[4 + 108] = 0x00;
     cube[4 + 109] = 0x02;  // cube map flag
-    for (const Bytes& bad : {Bytes{}, garbage, cube, dds(0, 4, {0x40, 0, 32, 0xff, 0, 0, 0}, Bytes(16)),
+    const std::string hugePpm = "P6 2 277777777777777 255\n";
+    for (const Bytes& bad : {Bytes{}, garbage, cube, Bytes(hugePpm.begin(), hugePpm.end()), dds(0, 4, {0x40, 0, 32, 0xff, 0, 0, 0}, Bytes(16)),
                              dds(4, 4, {0x4, MAKEFOURCC('A', 'T', 'I', '2')}, Bytes(16))})
         EXPECT_EQ(load(bad, D3DXERR_INVALIDDATA), nullptr);
+    // A 16-bit PPM (found by fuzzing) that once overran the decoder's channel
+    // conversion: it may load, as 2x2, but must stay in bounds.
+    const unsigned char ppm16[] = "P6 2 2 256\n\0\1\2\3\4\5" "255\n\0\1\2\3\4\5\6\6\7\10\11\12\13";
+    if (fake::Texture* t = load(Bytes(ppm16, ppm16 + sizeof ppm16 - 1), S_OK)) {
+        EXPECT_EQ(t->sizes[0], std::make_pair(2u, 2u));
+        t->Release();
+    }
     // Every truncation of a DDS file fails; a PNG cut after its image data
     // (in the end chunk) may still load, and then with every texel.
     for (size_t n = 0; n < dxt.size(); ++n)

@@ -92,8 +92,7 @@ HRESULT decodeBlocks(std::span<const std::byte> data, uint32_t fourCC, Image& ou
     const bool dxt5 = fourCC == D3DFMT_DXT4 || fourCC == D3DFMT_DXT5;
     if (!dxt1 && !dxt3 && !dxt5) return D3DXERR_INVALIDDATA;
     const size_t blockBytes = dxt1 ? 8 : 16;
-    const size_t bw = (out.width + 3) / 4, bh = (out.height + 3) / 4;
-    if (data.size() / blockBytes < bw * bh) return D3DXERR_INVALIDDATA;
+    const size_t bw = (out.width + 3) / 4, bh = (out.height + 3) / 4;  // the caller checked the data size
     out.alpha = !dxt1;
     for (size_t by = 0; by < bh; ++by)
         for (size_t bx = 0; bx < bw; ++bx) {
@@ -125,6 +124,18 @@ HRESULT decodeDds(std::span<const std::byte> file, Image& out)
     if (read32(h) != 124 || width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
         (caps2 & (kCubeMap | kVolume)))
         return D3DXERR_INVALIDDATA;
+    // The data must be all there before anything is allocated for it.
+    const std::span<const std::byte> data = file.subspan(kHeaderEnd);
+    const bool blocks = pfFlags & kFourCC;
+    const size_t texelBytes = bitCount / 8;
+    if (blocks) {
+        const size_t blockBytes = fourCC == D3DFMT_DXT1 ? 8 : 16;
+        if (data.size() / blockBytes < size_t((width + 3) / 4) * ((height + 3) / 4)) return D3DXERR_INVALIDDATA;
+    } else if (!(pfFlags & (kRgb | kLuminance | kAlphaOnly)) ||
+               (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) ||
+               data.size() / texelBytes / width < height) {
+        return D3DXERR_INVALIDDATA;
+    }
     try {
         out.argb.assign(size_t(width) * height, 0);
     } catch (const std::bad_alloc&) {
@@ -134,22 +145,16 @@ HRESULT decodeDds(std::span<const std::byte> file, Image& out)
     out.height = height;
     out.fileFormat = D3DXIFF_DDS;
     out.sourceLevels = levels ? levels : 1;
-    const std::span<const std::byte> data = file.subspan(kHeaderEnd);
-    if (pfFlags & kFourCC) {
+    if (blocks) {
         out.sourceFormat = static_cast<D3DFORMAT>(fourCC);
         return decodeBlocks(data, fourCC, out);
     }
-    if (!(pfFlags & (kRgb | kLuminance | kAlphaOnly)) || (bitCount != 8 && bitCount != 16 && bitCount != 24 &&
-                                                          bitCount != 32))
-        return D3DXERR_INVALIDDATA;
-    const size_t bytes = bitCount / 8;
-    if (data.size() / bytes / width < height) return D3DXERR_INVALIDDATA;
     const bool hasAlpha = (pfFlags & (kAlphaPixels | kAlphaOnly)) && masks[3];
     out.alpha = hasAlpha;
     out.sourceFormat = hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     for (size_t i = 0; i < out.argb.size(); ++i) {
         uint32_t texel = 0;
-        std::memcpy(&texel, data.data() + i * bytes, bytes);
+        std::memcpy(&texel, data.data() + i * texelBytes, texelBytes);
         const uint32_t a = hasAlpha ? channel(texel, masks[3], 255) : 255;
         uint32_t r, g, b;
         if (pfFlags & kLuminance) r = g = b = channel(texel, masks[0], 0);

@@ -35,15 +35,45 @@ D3DXIMAGE_FILEFORMAT formatBySignature(std::span<const std::byte> f)
     return D3DXIFF_TGA;
 }
 
+// The decoder's PNM header reader overflows a signed int on long numbers;
+// such headers are refused before it sees them.
+bool pnmHeaderInRange(std::span<const std::byte> f)
+{
+    size_t at = 2;
+    const uint32_t limits[3] = {kMaxImageSide, kMaxImageSide, 65535};
+    for (uint32_t limit : limits) {
+        for (;;) {
+            while (at < f.size() && std::strchr(" \t\r\n\v\f", char(f[at])) && f[at] != std::byte{0}) ++at;
+            if (at >= f.size() || f[at] != std::byte{'#'}) break;
+            while (at < f.size() && f[at] != std::byte{'\n'}) ++at;
+        }
+        uint64_t value = 0;
+        size_t digits = 0;
+        for (; at < f.size() && f[at] >= std::byte{'0'} && f[at] <= std::byte{'9'}; ++at, ++digits) {
+            value = value * 10 + uint32_t(f[at]) - '0';
+            if (value > limit) return false;
+        }
+        if (digits == 0) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 HRESULT decodeWithStb(std::span<const std::byte> file, Image& out)
 {
     if (file.empty() || file.size() > INT32_MAX) return D3DXERR_INVALIDDATA;
+    if (formatBySignature(file) == D3DXIFF_PPM && !pnmHeaderInRange(file)) return D3DXERR_INVALIDDATA;
     int w = 0, h = 0, channels = 0;
     const auto* bytes = reinterpret_cast<const stbi_uc*>(file.data());
-    stbi_uc* pixels = stbi_load_from_memory(bytes, static_cast<int>(file.size()), &w, &h, &channels, 4);
+    // The image's own channel count is asked for and expanded here: the
+    // decoder's own conversion overruns its buffer on 16-bit PNM files.
+    stbi_uc* pixels = stbi_load_from_memory(bytes, static_cast<int>(file.size()), &w, &h, &channels, 0);
     if (!pixels) return D3DXERR_INVALIDDATA;
+    if (channels < 1 || channels > 4) {
+        stbi_image_free(pixels);
+        return D3DXERR_INVALIDDATA;
+    }
     if (w <= 0 || h <= 0 || UINT(w) > kMaxImageSide || UINT(h) > kMaxImageSide) {
         stbi_image_free(pixels);
         return D3DXERR_INVALIDDATA;
@@ -55,8 +85,11 @@ HRESULT decodeWithStb(std::span<const std::byte> file, Image& out)
         return E_OUTOFMEMORY;
     }
     for (size_t i = 0; i < out.argb.size(); ++i) {
-        const stbi_uc* p = pixels + i * 4;
-        out.argb[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        const stbi_uc* p = pixels + i * channels;
+        const bool grey = channels < 3;
+        const uint32_t r = p[0], g = grey ? p[0] : p[1], b = grey ? p[0] : p[2];
+        const uint32_t a = channels == 2 ? p[1] : channels == 4 ? p[3] : 255;
+        out.argb[i] = a << 24 | r << 16 | g << 8 | b;
     }
     stbi_image_free(pixels);
     out.width = UINT(w);
