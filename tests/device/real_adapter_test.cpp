@@ -1,0 +1,66 @@
+// The enumeration and the automatic choice over the platform's own adapter on
+// the headless host, with the scene's constraints (a depth buffer with at least
+// 15 depth bits and one stencil bit).
+#include "device/startup_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct RealAdapter : ::testing::Test {
+    IDirect3D9* d3d = nullptr;
+    CDeviceEnumerator enumerator;
+    DeviceSettings settings{};
+
+    void SetUp() override
+    {
+        setenv("UMBRA_HOST", "headless", 1);
+        setenv("UMBRA_DISPLAY", "1280x1024@75", 1);
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        enumerator.d3d = d3d;
+        enumerator.needsDepthBuffer = true;
+        enumerator.depthBitsMin = 15;
+        enumerator.stencilBitsMin = 1;
+        ASSERT_EQ(enumerator.BuildAdapterList(), S_OK);
+    }
+    void TearDown() override
+    {
+        if (d3d != nullptr)
+            d3d->Release();
+    }
+};
+
+}  // namespace
+
+TEST_F(RealAdapter, SceneConstraintsGiveAWindowedHalChoiceWithD24S8)
+{
+    ASSERT_TRUE(ChooseWindowedSettings(d3d, enumerator, settings, false, false));
+    EXPECT_EQ(settings.winCombo->type, D3DDEVTYPE_HAL);
+    EXPECT_EQ(settings.winCombo->adapterFormat, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(settings.winCombo->backBufferFormat, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(settings.winDepthFormat, D3DFMT_D24S8) << "the only offered format with a stencil bit";
+    EXPECT_EQ(settings.winDisplayMode.Width, 1280u);
+    EXPECT_EQ(settings.winSampleType, D3DMULTISAMPLE_NONE);
+}
+
+TEST_F(RealAdapter, FullscreenChoiceIsAtTheDesktopMode)
+{
+    ASSERT_TRUE(ChooseFullscreenSettings(d3d, enumerator, settings, false, false));
+    EXPECT_EQ(settings.fsCombo->type, D3DDEVTYPE_HAL);
+    EXPECT_EQ(settings.fsCombo->backBufferFormat, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(settings.fsDepthFormat, D3DFMT_D24S8);
+    EXPECT_EQ(settings.fsDisplayMode.Width, 1280u);
+    EXPECT_EQ(settings.fsDisplayMode.Height, 1024u);
+    EXPECT_EQ(settings.fsDisplayMode.RefreshRate, 75u);
+    EXPECT_EQ(settings.fsDisplayMode.Format, D3DFMT_X8R8G8B8);
+}
+
+TEST_F(RealAdapter, ReferenceFallbackChoiceExists)
+{
+    ASSERT_TRUE(ChooseWindowedSettings(d3d, enumerator, settings, false, true));
+    EXPECT_EQ(settings.winCombo->type, D3DDEVTYPE_REF);
+    EXPECT_TRUE(settings.winCombo->windowed);
+}

@@ -1,0 +1,135 @@
+// Frames and pauses without a window: nested pauses and the clock, frames
+// skipped at zero elapsed time, stepping while not animating, the bridge from
+// the enumerator to the application's veto.
+#include <gtest/gtest.h>
+
+#include "test_app.h"
+
+using shell_test::TestApp;
+using Log = std::vector<std::string>;
+
+namespace {
+
+DWORD millis = 0;
+BOOL WINAPI NoCounter(LARGE_INTEGER*)
+{
+    return FALSE;
+}
+DWORD WINAPI Millis()
+{
+    return millis;
+}
+
+}  // namespace
+
+TEST(Pause, NestedRequestsKeepTheAppInactiveAndTheClockStopped)
+{
+    TestApp app;
+    const FrameTimeSource source = {NoCounter, NoCounter, Millis};
+    SetFrameTimeSource(&source);
+    millis = 1000;
+    EXPECT_FALSE(app.appActive) << "the constructor holds one request";
+    app.Pause(false);
+    EXPECT_TRUE(app.appActive);
+    millis = 3000;
+    const float running = FrameTimer(FT_APP_TIME);
+    app.Pause(true);
+    app.Pause(true);
+    app.Pause(false);
+    EXPECT_FALSE(app.appActive);
+    millis = 9000;
+    EXPECT_EQ(FrameTimer(FT_APP_TIME), running) << "the clock stands still while paused";
+    app.Pause(false);
+    EXPECT_TRUE(app.appActive);
+    millis = 9500;
+    EXPECT_NEAR(FrameTimer(FT_APP_TIME), running + 0.5f, 1e-4) << "the paused interval does not count";
+}
+
+TEST(Pause, LeavesTheClockAloneWhileNotAnimating)
+{
+    TestApp app;
+    const FrameTimeSource source = {NoCounter, NoCounter, Millis};
+    SetFrameTimeSource(&source);
+    millis = 1000;
+    app.Pause(false);
+    app.animating = false;
+    millis = 2000;
+    app.Pause(true);
+    millis = 4000;
+    EXPECT_NEAR(FrameTimer(FT_APP_TIME), 3.0f, 1e-4);
+    app.Pause(false);
+}
+
+TEST(RenderFrame, ZeroElapsedTimeSkipsTheFrameOnlyWhileAnimating)
+{
+    FakeDirect3D d3d;
+    shell_test::TypicalSystem(d3d);
+    TestApp app;
+    ASSERT_EQ(app.StartOn(d3d), S_OK);
+    const FrameTimeSource source = {NoCounter, NoCounter, Millis};
+    SetFrameTimeSource(&source);
+    millis = 5000;
+    app.Pause(false);
+    app.log.clear();
+    const int presents = app.lastDevice->presents;
+
+    millis = 5016;
+    ASSERT_EQ(app.RenderFrame(), S_OK);
+    ASSERT_EQ(app.RenderFrame(), S_OK);  // same millisecond
+    EXPECT_EQ(app.log, (Log{"Animate", "RenderScene"}));
+    EXPECT_EQ(app.lastDevice->presents, presents + 1);
+
+    app.animating = false;
+    app.log.clear();
+    ASSERT_EQ(app.RenderFrame(), S_OK);
+    EXPECT_EQ(app.log, (Log{"RenderScene"})) << "drawn, not animated";
+    app.ReleaseDevice();
+    app.direct3d = nullptr;
+}
+
+TEST(RenderFrame, HookFailuresEndTheFrame)
+{
+    FakeDirect3D d3d;
+    shell_test::TypicalSystem(d3d);
+    TestApp app;
+    ASSERT_EQ(app.StartOn(d3d), S_OK);
+    app.Pause(false);
+    app.Script("Animate", {E_ABORT});
+    app.Script("RenderScene", {S_OK, E_POINTER});
+    app.log.clear();
+    EXPECT_EQ(app.RenderFrame(), E_ABORT);
+    EXPECT_EQ(app.RenderFrame(), S_OK);
+    EXPECT_EQ(app.RenderFrame(), E_POINTER);
+    EXPECT_EQ(app.log, (Log{"Animate", "Animate", "RenderScene", "Animate", "RenderScene"}));
+    app.ReleaseDevice();
+    app.direct3d = nullptr;
+}
+
+namespace {
+
+class VetoApp : public TestApp {
+public:
+    std::vector<DWORD> flags;
+    HRESULT result = S_OK;
+    HRESULT AcceptDevice(const D3DCAPS9*, DWORD behaviorFlags, D3DFORMAT, D3DFORMAT) override
+    {
+        flags.push_back(behaviorFlags);
+        return result;
+    }
+};
+
+}  // namespace
+
+TEST(ForwardAcceptDevice, MapsModesToBehaviourFlagsAndNegativeResultsToRefusal)
+{
+    VetoApp app;
+    D3DCAPS9 caps{};
+    for (int mode : {0, 1, 2, 3, 4, -1})
+        EXPECT_TRUE(CRenderApp::ForwardAcceptDevice(&caps, static_cast<VertexProcessingMode>(mode), D3DFMT_X8R8G8B8,
+                                                     D3DFMT_X8R8G8B8));
+    EXPECT_EQ(app.flags, (std::vector<DWORD>{0x20, 0x80, 0x40, 0x50, 0, 0}));
+    app.result = S_FALSE;
+    EXPECT_TRUE(CRenderApp::ForwardAcceptDevice(&caps, SOFTWARE_VP, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8));
+    app.result = E_FAIL;
+    EXPECT_FALSE(CRenderApp::ForwardAcceptDevice(&caps, SOFTWARE_VP, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8));
+}

@@ -1,0 +1,255 @@
+// The framework's real path on the headless host: Create with the platform's
+// Direct3D and window, Run driven by a script on the virtual clock. The test
+// application logs hooks and the window messages that matter in one order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "../app/test_app.h"
+
+using shell_test::boxes;
+using Log = std::vector<std::string>;
+
+namespace {
+
+class ProgramApp : public shell_test::TestApp {
+public:
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (message) {
+        case WM_COMMAND:
+            log.push_back("WM_COMMAND " + std::to_string(LOWORD(wParam)));
+            break;
+        case WM_SIZE:
+            log.push_back("WM_SIZE " + std::to_string(wParam));
+            break;
+        case WM_ENTERSIZEMOVE:
+            log.push_back("WM_ENTERSIZEMOVE");
+            break;
+        case WM_EXITSIZEMOVE:
+            log.push_back("WM_EXITSIZEMOVE");
+            break;
+        case WM_CLOSE:
+            log.push_back("WM_CLOSE");
+            break;
+        }
+        return CRenderApp::HandleMessage(window, message, wParam, lParam);
+    }
+    using CRenderApp::Create;
+    using CRenderApp::detachedMenu;
+    using CRenderApp::savedStyle;
+};
+
+struct Program : ::testing::Test {
+    std::unique_ptr<ProgramApp> app;
+    std::filesystem::path script;
+
+    // Writes the script, points the headless host at it and makes the app.
+    void Start(const std::string& lines)
+    {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        script = std::filesystem::temp_directory_path() / ("umbra_shell_" + name + ".txt");
+        std::ofstream(script) << lines;
+        setenv("UMBRA_HOST", "headless", 1);
+        // The real clock: the virtual one moves only when a frame is presented,
+        // and the loop skips frames that see no time pass.
+        setenv("UMBRA_CLOCK", "real", 1);
+        setenv("UMBRA_DISPLAY", "1024x768@60", 1);
+        setenv("UMBRA_SCRIPT", script.c_str(), 1);
+        app = std::make_unique<ProgramApp>();
+        SetFrameTimeSource(nullptr);
+    }
+    void TearDown() override
+    {
+        app.reset();
+        std::filesystem::remove(script);
+    }
+    HRESULT Create() { return app->Create(GetModuleHandleA(nullptr)); }
+    int Count(const std::string& entry) const { return static_cast<int>(std::count(app->log.begin(), app->log.end(), entry)); }
+    // The log between the first `from` and the next `to`.
+    Log Between(const std::string& from, const std::string& to) const
+    {
+        auto first = std::find(app->log.begin(), app->log.end(), from);
+        auto last = std::find(first, app->log.end(), to);
+        return first == app->log.end() ? Log{} : Log(first + 1, last);
+    }
+    static bool Contains(const Log& log, const std::string& entry)
+    {
+        return std::find(log.begin(), log.end(), entry) != log.end();
+    }
+};
+
+}  // namespace
+
+TEST_F(Program, CreateOpensTheWindowAndStartsAWindowedHalDevice)
+{
+    Start("");
+    ASSERT_EQ(Create(), S_OK);
+    EXPECT_EQ(app->log, (Log{"WM_SIZE 0", "InitScene", "CreateDeviceResources", "RestoreDeviceResources"}));
+    EXPECT_TRUE(app->appActive);
+    ASSERT_NE(app->mainWindow, nullptr);
+    RECT client;
+    GetClientRect(app->mainWindow, &client);
+    EXPECT_EQ(client.right - client.left, 500);
+    EXPECT_EQ(client.bottom - client.top, 375);
+    char caption[32] = "";
+    GetWindowTextA(app->mainWindow, caption, sizeof caption);
+    EXPECT_STREQ(caption, "test");
+    EXPECT_EQ(app->savedStyle, static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    EXPECT_TRUE(app->windowedMode);
+    EXPECT_EQ(app->settings.CurrentDeviceType(), D3DDEVTYPE_HAL);
+    EXPECT_EQ(app->settings.CurrentBackBufferFormat(), D3DFMT_X8R8G8B8);
+    EXPECT_EQ(app->settings.CurrentDepthFormat(), D3DFMT_D24S8);
+    EXPECT_EQ(app->backBufferDesc.Width, 500u);
+    EXPECT_EQ(std::string(app->deviceText).rfind("HAL (pure hw vp): ", 0), 0u) << app->deviceText;
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(app->Run(), 0);
+}
+
+TEST_F(Program, RunDrawsInIdleTimeAndEscapeClosesEverythingInOrder)
+{
+    Start("wait 5\nkey VK_ESCAPE\n");
+    ASSERT_EQ(Create(), S_OK);
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_GE(Count("RenderScene"), 5);
+    EXPECT_EQ(Count("Animate"), Count("RenderScene"));
+    const Log tail(app->log.end() - 5, app->log.end());
+    EXPECT_EQ(tail, (Log{"WM_COMMAND 40006", "WM_CLOSE", "ReleaseVolatileResources", "DestroyDeviceResources",
+                         "ShutdownScene"}));
+    EXPECT_EQ(app->mainWindow, nullptr);
+    EXPECT_EQ(app->device, nullptr);
+    EXPECT_EQ(app->direct3d, nullptr);
+}
+
+TEST_F(Program, AcceleratorsAndMenuCommandsArriveAsCommands)
+{
+    Start("wait 1\nkey down VK_MENU\nkey X\nkey up VK_MENU\n");
+    ASSERT_EQ(Create(), S_OK);
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(Count("WM_COMMAND 40006"), 1) << "Alt+X";
+    EXPECT_EQ(Count("ShutdownScene"), 1);
+}
+
+TEST_F(Program, MinimisedApplicationDrawsNothingAndRestoringDoesNotReset)
+{
+    Start("wait 2\nminimize\nwait 5\nrestore\nwait 3\n");
+    ASSERT_EQ(Create(), S_OK);
+    EXPECT_EQ(app->Run(), 0);
+    const Log minimised = Between("WM_SIZE 1", "WM_SIZE 0");
+    EXPECT_FALSE(Contains(minimised, "RenderScene"));
+    EXPECT_FALSE(Contains(minimised, "Animate"));
+    const Log restored = Between("WM_SIZE 0", "WM_CLOSE");
+    EXPECT_TRUE(Contains(restored, "RenderScene"));
+    EXPECT_EQ(Count("RestoreDeviceResources"), 1) << "same client size: no reset";
+}
+
+TEST_F(Program, DraggingTheBorderResetsOnceAtTheEndAndOnlyForANewSize)
+{
+    Start("wait 2\nresize 640 480\nresize 700 500\nwait 3\nresize 700 500\nwait 3\n");
+    ASSERT_EQ(Create(), S_OK);
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(Count("RestoreDeviceResources"), 2) << "the start and one reset";
+    const Log drag = Between("WM_ENTERSIZEMOVE", "WM_EXITSIZEMOVE");
+    EXPECT_FALSE(Contains(drag, "RestoreDeviceResources")) << "no reset while dragging";
+    EXPECT_EQ(app->presentParams.BackBufferWidth, 700u);
+}
+
+TEST_F(Program, MaximisingFromMinimisedResetsToTheNewSize)
+{
+    Start("wait 2\nminimize\nwait 2\nmaximize\nwait 2\n");
+    ASSERT_EQ(Create(), S_OK);
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(Count("RestoreDeviceResources"), 2);
+    EXPECT_GT(app->presentParams.BackBufferWidth, 500u);
+}
+
+TEST_F(Program, AltEnterSwitchesToFullscreenAndBackRestoringStyleMenuAndPlace)
+{
+    Start("");
+    ASSERT_EQ(Create(), S_OK);
+    HWND window = app->mainWindow;
+    HMENU menu = GetMenu(window);
+    RECT before;
+    GetWindowRect(window, &before);
+
+    SendMessageA(window, WM_COMMAND, CMD_TOGGLE_FULLSCREEN, 0);
+    EXPECT_FALSE(app->windowedMode);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), static_cast<DWORD>(WS_POPUP | WS_SYSMENU | WS_VISIBLE));
+    EXPECT_EQ(GetMenu(window), nullptr);
+    EXPECT_EQ(app->detachedMenu, menu);
+    EXPECT_EQ(app->presentParams.BackBufferWidth, 1024u);
+    EXPECT_EQ(SendMessageA(window, WM_NCHITTEST, 0, 0), HTCLIENT);
+    EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 0), TRUE) << "Alt opens no menu";
+
+    SendMessageA(window, WM_COMMAND, CMD_TOGGLE_FULLSCREEN, 0);
+    EXPECT_TRUE(app->windowedMode);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    EXPECT_EQ(GetMenu(window), menu);
+    RECT after;
+    GetWindowRect(window, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    EXPECT_EQ(app->presentParams.BackBufferWidth, 500u);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(app->appActive);
+    EXPECT_EQ(app->Run(), 0);
+}
+
+TEST_F(Program, FullscreenToggleThatCannotResetShowsOneFatalMessageAndCloses)
+{
+    Start("");
+    ASSERT_EQ(Create(), S_OK);
+    HWND window = app->mainWindow;
+    RECT before;
+    GetWindowRect(window, &before);
+    app->Script("RestoreDeviceResources", {E_FAIL});
+    SendMessageA(window, WM_COMMAND, CMD_TOGGLE_FULLSCREEN, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(boxes[0].text, "Could not reset the Direct3D device.\n\nThis sample will now exit.");
+    EXPECT_TRUE(app->windowedMode);
+    EXPECT_EQ(app->mainWindow, nullptr) << "the fatal message closed the window";
+    EXPECT_EQ(Count("ShutdownScene"), 1);
+    EXPECT_EQ(app->Run(), 0);
+}
+
+TEST_F(Program, WindowLimitsAndPausedRepaint)
+{
+    Start("");
+    ASSERT_EQ(Create(), S_OK);
+    HWND window = app->mainWindow;
+    MINMAXINFO limits{};
+    SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, 100);
+    EXPECT_EQ(limits.ptMinTrackSize.y, 100);
+    RECT frame;
+    GetWindowRect(window, &frame);
+    EXPECT_EQ(SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(frame.left - 5, frame.top - 5)), HTNOWHERE)
+        << "windowed: the default answers, outside the window too";
+
+    SendMessageA(window, WM_ENTERSIZEMOVE, 0, 0);
+    EXPECT_FALSE(app->appActive);
+    app->log.clear();
+    SendMessageA(window, WM_PAINT, 0, 0);
+    EXPECT_EQ(app->log, (Log{"RenderScene"})) << "redrawn without animating";
+    SendMessageA(window, WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_TRUE(app->appActive);
+    EXPECT_EQ(app->Run(), 0);
+}
+
+TEST_F(Program, FailedInitSceneNeverStartsTheDevice)
+{
+    Start("");
+    app->Script("InitScene", {E_FAIL});
+    EXPECT_EQ(Create(), E_FAIL);
+    EXPECT_EQ(app->log, (Log{"WM_SIZE 0", "InitScene", "fatal box", "WM_CLOSE", "ShutdownScene"}));
+    EXPECT_EQ(app->direct3d, nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "test");
+}
