@@ -4,6 +4,7 @@
 #include "gdi_dib.h"
 
 #include <cstring>
+#include <new>
 
 namespace umbra::win32::gdi {
 
@@ -85,14 +86,22 @@ void WriteDibPixel(const DibLayout& layout, uint8_t* row, int x, COLORREF color)
 
 namespace {
 
+// Null when the pixels cannot be had: more than kMaxBitmapBytes, or out of memory.
 std::unique_ptr<Bitmap> NewBitmap(int width, int height, int bitsPerPixel, int rowBytes)
 {
-    auto b = std::make_unique<Bitmap>();
+    const size_t bytes = (size_t)rowBytes * (size_t)height;
+    if (bytes > kMaxBitmapBytes) return nullptr;
+    auto b = std::unique_ptr<Bitmap>(new (std::nothrow) Bitmap);
+    if (!b) return nullptr;
     b->width = width;
     b->height = height;
     b->bitsPerPixel = bitsPerPixel;
     b->rowBytes = rowBytes;
-    b->storage.assign((size_t)rowBytes * (size_t)height, 0);
+    try {
+        b->storage.assign(bytes, 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     return b;
 }
 
@@ -114,6 +123,7 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixe
     if (!SideOk(width) || !SideOk(height) || planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32)) return nullptr;
     const int rowBytes = DdbRowBytes(width, (int)bitsPerPixel);
     auto b = NewBitmap(width, height, (int)bitsPerPixel, rowBytes);
+    if (!b) return nullptr;
     if (bits) std::memcpy(b->storage.data(), bits, b->storage.size());
     return AddBitmap(std::move(b));
 }
@@ -128,7 +138,8 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height)
     int bpp = 32;
     if (dc->memory)
         if (const Bitmap* current = FindBitmap(dc->state.bitmap)) bpp = current->bitsPerPixel;
-    return AddBitmap(NewBitmap(width, height, bpp, DdbRowBytes(width, bpp)));
+    auto b = NewBitmap(width, height, bpp, DdbRowBytes(width, bpp));
+    return b ? AddBitmap(std::move(b)) : nullptr;
 }
 
 HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
@@ -138,6 +149,7 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, voi
     DibLayout layout;
     if (section || !LayoutOf(info, usage, &layout) || layout.bitsPerPixel != 32) return nullptr;
     auto b = NewBitmap(layout.width, layout.height, 32, (int)layout.rowBytes);
+    if (!b) return nullptr;
     b->dibSection = true;
     b->bottomUp = !layout.topDown;
     b->header = info->bmiHeader;
@@ -227,18 +239,18 @@ int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX,
     COLORREF pattern = 0;
     BrushColor(dc->state.brush, &pattern);
     const auto* in = static_cast<const uint8_t*>(bits);
-    for (int dy = 0; dy < height; ++dy) {
-        const int py = canvas.origin.y + y + dy;
+    RECT visible{canvas.origin.x + x, canvas.origin.y + y, canvas.origin.x + x + width, canvas.origin.y + y + height};
+    if (!ClipRect(canvas, &visible)) return height;
+    for (int py = visible.top; py < visible.bottom; ++py) {
         // Source rows from the top of the source rectangle; a bottom-up DIB's
         // source rectangle is measured from its bottom row.
-        const int sy = (int)((int64_t)dy * srcHeight / height);
+        const int sy = (int)((int64_t)(py - canvas.origin.y - y) * srcHeight / height);
         const int memoryRow = layout.topDown ? srcY + sy : srcY + srcHeight - 1 - sy;
         if (memoryRow < 0 || memoryRow >= layout.height) continue;
         const uint8_t* row = in + (size_t)memoryRow * layout.rowBytes;
-        for (int dx = 0; dx < width; ++dx) {
-            const int px = canvas.origin.x + x + dx;
-            const int sx = srcX + (int)((int64_t)dx * srcWidth / width);
-            if (sx < 0 || sx >= layout.width || !canvas.InClip(px, py)) continue;
+        for (int px = visible.left; px < visible.right; ++px) {
+            const int sx = srcX + (int)((int64_t)(px - canvas.origin.x - x) * srcWidth / width);
+            if (sx < 0 || sx >= layout.width) continue;
             canvas.Put(px, py, ApplyRop3(rop, pattern, ReadDibPixel(layout, row, sx), canvas.Get(px, py)));
         }
     }

@@ -25,8 +25,9 @@ struct DibLayout {
 // write (compressed, bit fields other than 8-8-8, DIB_PAL_COLORS, sizes out of range).
 bool LayoutOf(const BITMAPINFO* info, UINT usage, DibLayout* layout);
 
-// The largest width or height of a bitmap we create.
+// The largest width or height of a bitmap we create, and the most memory one may take.
 constexpr int kMaxBitmapSide = 16384;
+constexpr size_t kMaxBitmapBytes = size_t(256) << 20;
 
 COLORREF ReadDibPixel(const DibLayout& layout, const uint8_t* row, int x);
 void WriteDibPixel(const DibLayout& layout, uint8_t* row, int x, COLORREF color);

@@ -111,33 +111,36 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int 
         if (!sdc || !CanvasOfDc(*sdc, &sc) || srcWidth <= 0 || srcHeight <= 0) return FALSE;
     }
     return WithCanvas(dest, [&](Dc& ddc, const Canvas& dc) {
+        // Only the destination pixels inside the clip are read and written.
+        RECT visible{dc.origin.x + x, dc.origin.y + y, dc.origin.x + x + width, dc.origin.y + y + height};
+        if (!ClipRect(dc, &visible)) return TRUE;
+        const int vw = visible.right - visible.left, vh = visible.bottom - visible.top;
         std::vector<COLORREF> source;
         if (usesSource) {
-            source.resize((size_t)width * (size_t)height, 0);
+            source.assign((size_t)vw * (size_t)vh, 0);
             const bool monoToColor = sc.bitsPerPixel == 1 && dc.bitsPerPixel != 1;
             const bool colorToMono = sc.bitsPerPixel != 1 && dc.bitsPerPixel == 1;
-            for (int j = 0; j < height; ++j) {
-                const int py = sc.origin.y + srcY + (int)((int64_t)j * srcHeight / height);
-                for (int i = 0; i < width; ++i) {
-                    const int px = sc.origin.x + srcX + (int)((int64_t)i * srcWidth / width);
+            for (int j = 0; j < vh; ++j) {
+                const int row = visible.top + j - (dc.origin.y + y);
+                const int py = sc.origin.y + srcY + (int)((int64_t)row * srcHeight / height);
+                for (int i = 0; i < vw; ++i) {
+                    const int column = visible.left + i - (dc.origin.x + x);
+                    const int px = sc.origin.x + srcX + (int)((int64_t)column * srcWidth / width);
                     if (px < 0 || py < 0 || px >= sc.width || py >= sc.height) continue;
                     COLORREF s = sc.Get(px, py);
                     if (monoToColor) s = s ? ddc.state.bkColor : ddc.state.textColor;
                     if (colorToMono) s = s == sdc->state.bkColor ? RGB(255, 255, 255) : RGB(0, 0, 0);
-                    source[(size_t)j * width + i] = s;
+                    source[(size_t)j * vw + i] = s;
                 }
             }
         }
         const COLORREF pattern = PatternOf(ddc);
-        for (int j = 0; j < height; ++j) {
-            const int py = dc.origin.y + y + j;
-            for (int i = 0; i < width; ++i) {
-                const int px = dc.origin.x + x + i;
-                if (!dc.InClip(px, py)) continue;
-                const COLORREF s = usesSource ? source[(size_t)j * width + i] : 0;
+        for (int j = 0; j < vh; ++j)
+            for (int i = 0; i < vw; ++i) {
+                const int px = visible.left + i, py = visible.top + j;
+                const COLORREF s = usesSource ? source[(size_t)j * vw + i] : 0;
                 dc.Put(px, py, ApplyRop3(rop, pattern, s, dc.Get(px, py)));
             }
-        }
         return TRUE;
     });
 }

@@ -135,6 +135,10 @@ TEST(GdiBitmap, UnsupportedDibFormatsAreRefused)
     info.bmiHeader.biWidth = 0;
     EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
     EXPECT_EQ(CreateBitmap(4, 4, 1, 24, nullptr), nullptr);
+    info.bmiHeader.biWidth = 16384;
+    info.bmiHeader.biHeight = -16384;  // a gigabyte
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(CreateBitmap(16384, 16384, 1, 32, nullptr), nullptr);
 }
 
 TEST(GdiObjects, SelectionReturnsThePreviousObjectAndGuardsDeletion)
@@ -231,6 +235,11 @@ TEST(GdiDraw, BitBltConvertsMonochromeWithTheDestinationColours)
     ASSERT_TRUE(BitBlt(maskDc, 0, 0, 2, 1, c.dc, 1, 0, SRCCOPY));  // white, black
     EXPECT_EQ(GetPixel(maskDc, 0, 0), RGB(255, 255, 255));
     EXPECT_EQ(GetPixel(maskDc, 1, 0), RGB(0, 0, 0));
+
+    // A huge blit only touches what is visible: (0, 0) takes (2, 2), which is black.
+    EXPECT_TRUE(BitBlt(c.dc, -2, -2, 1 << 30, 1 << 30, c.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(c.At(0, 0), 0u);
+    EXPECT_EQ(c.At(1, 0), 0u);
 
     SelectObject(maskDc, old);
     DeleteObject(mask);
