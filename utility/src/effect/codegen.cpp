@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -702,17 +703,29 @@ Val CodeGen::MulIntrinsic(const Val& a, const Val& b, const Type& at, const Type
     }
     if (at.shape == Shape::Vector && bt.shape == Shape::Vector) return Dot(a, b);
     if (at.shape == Shape::Vector) {
-        // Row vector times matrix: result[c] = dot(a, column c).
+        // Row vector times matrix: result[c] = dot(a, column c), each written in place.
         int k = std::min(at.cols, bt.rows);
         Val row = a;
         row.count = k;
-        std::vector<Val> comps;
+        bool allConst = row.IsConst() && std::all_of(b.parts.begin(), b.parts.end(), [](const Val& p) { return p.IsConst(); });
+        if (k < 3 || allConst) {
+            std::vector<Val> comps;
+            for (int c = 0; c < bt.cols; ++c) {
+                Val col = b.parts[c];
+                col.count = k;
+                comps.push_back(Dot(row, col));
+            }
+            return Gather(comps);
+        }
+        int t = NewTemp();
+        int slots[4] = {0, 1, 2, 3};
+        std::span<const int> used(slots, static_cast<size_t>(k));
         for (int c = 0; c < bt.cols; ++c) {
             Val col = b.parts[c];
             col.count = k;
-            comps.push_back(Dot(row, col));
+            Emit(k == 3 ? D3DSIO_DP3 : D3DSIO_DP4, File::Temp, t, 1 << c, {SourceFor(row, used), SourceFor(col, used)});
         }
-        return Gather(comps);
+        return Val::Reg(File::Temp, t, bt.cols);
     }
     auto matVec = [&](const Val& m, int rows, int cols, const Val& v) {
         int k = std::min(cols, v.count);
@@ -1695,6 +1708,128 @@ int ReadMask(const Instr& in, const Src& s)
     }
 }
 
+// Swizzle slots of a source that the instruction reads.
+int SlotsRead(const Instr& in, size_t source)
+{
+    switch (in.op) {
+    case D3DSIO_DP3: return 0x7;
+    case D3DSIO_DP4: case D3DSIO_DST: case D3DSIO_LIT: return 0xF;
+    case D3DSIO_RCP: case D3DSIO_RSQ: case D3DSIO_EXP: case D3DSIO_LOG: case D3DSIO_EXPP: case D3DSIO_LOGP:
+        return 0x8;
+    default: (void)source; return in.mask;
+    }
+}
+
+// Copy propagation over the straight-line code: a read of temporary
+// components that a mov filled from another register reads that register
+// instead, as long as it has not been written since. The movs then die.
+void PropagateCopies(std::vector<Instr>& code)
+{
+    struct Copy {
+        bool valid = false;
+        File file;
+        int index;
+        uint8_t comp;
+        bool neg;
+    };
+    std::map<int, std::array<Copy, 4>> copies;  // per temporary, per component
+    for (Instr& in : code) {
+        for (size_t k = 0; k < in.src.size(); ++k) {
+            Src& s = in.src[k];
+            if (s.file != File::Temp) continue;
+            auto it = copies.find(s.index);
+            if (it == copies.end()) continue;
+            int slots = SlotsRead(in, k);
+            Src rewritten = s;
+            bool ok = true;
+            std::optional<std::tuple<File, int, bool>> from;
+            for (int slot = 0; slot < 4 && ok; ++slot) {
+                if (!(slots & (1 << slot))) continue;
+                const Copy& c = it->second[s.swizzle[slot]];
+                if (!c.valid) {
+                    ok = false;
+                    break;
+                }
+                std::tuple<File, int, bool> key{c.file, c.index, c.neg != s.neg};
+                if (from && *from != key) ok = false;
+                from = key;
+                rewritten.swizzle[slot] = c.comp;
+            }
+            if (!ok || !from) continue;
+            rewritten.file = std::get<0>(*from);
+            rewritten.index = std::get<1>(*from);
+            rewritten.neg = std::get<2>(*from);
+            for (int slot = 0; slot < 4; ++slot)
+                if (!(slots & (1 << slot))) rewritten.swizzle[slot] = rewritten.swizzle[std::countr_zero(unsigned(slots))];
+            // Keep to one constant and one input register per instruction.
+            bool conflict = false;
+            for (size_t j = 0; j < in.src.size(); ++j) {
+                if (j == k) continue;
+                const Src& o = in.src[j];
+                bool bothConst = (o.file == File::Uniform || o.file == File::Literal) &&
+                                 (rewritten.file == File::Uniform || rewritten.file == File::Literal);
+                bool bothInput = o.file == File::Input && rewritten.file == File::Input;
+                if ((bothConst || bothInput) && (o.file != rewritten.file || o.index != rewritten.index)) conflict = true;
+            }
+            if (!conflict) s = rewritten;
+        }
+        if (in.dstFile != File::Temp) continue;
+        // The written components lose their old copies, and copies of them elsewhere die.
+        for (auto& [temp, comps] : copies)
+            for (Copy& c : comps)
+                if (c.valid && c.file == File::Temp && c.index == in.dstIndex && (in.mask & (1 << c.comp))) c.valid = false;
+        auto& mine = copies[in.dstIndex];
+        for (int slot = 0; slot < 4; ++slot) {
+            if (!(in.mask & (1 << slot))) continue;
+            mine[slot].valid = false;
+            if (in.op == D3DSIO_MOV) {
+                const Src& s = in.src[0];
+                if (!(s.file == File::Temp && s.index == in.dstIndex))
+                    mine[slot] = {true, s.file, s.index, s.swizzle[slot], s.neg};
+            }
+        }
+    }
+}
+
+// A temporary that exists only to be copied into an output register is
+// computed in the output register directly.
+void ForwardOutputs(std::vector<Instr>& code)
+{
+    std::map<int, int> reads;
+    for (const Instr& in : code)
+        for (const Src& s : in.src)
+            if (s.file == File::Temp) ++reads[s.index];
+    std::vector<bool> remove(code.size(), false);
+    for (size_t m = 0; m < code.size(); ++m) {
+        const Instr& mov = code[m];
+        if (mov.op != D3DSIO_MOV || mov.dstFile == File::Temp || mov.src[0].file != File::Temp || mov.src[0].neg)
+            continue;
+        const Src& s = mov.src[0];
+        if (reads[s.index] != 1) continue;
+        bool identity = true;
+        for (int slot = 0; slot < 4; ++slot)
+            if ((mov.mask & (1 << slot)) && s.swizzle[slot] != slot) identity = false;
+        if (!identity) continue;
+        std::vector<size_t> writers;
+        bool ok = true;
+        for (size_t j = 0; j < m && ok; ++j) {
+            if (code[j].dstFile != File::Temp || code[j].dstIndex != s.index) continue;
+            if ((code[j].mask & ~mov.mask) != 0) ok = false;
+            for (const Src& o : code[j].src)
+                if (o.file == File::Temp && o.index == s.index) ok = false;  // outputs cannot be read back
+            writers.push_back(j);
+        }
+        if (!ok || writers.empty()) continue;
+        for (size_t j : writers) {
+            code[j].dstFile = mov.dstFile;
+            code[j].dstIndex = mov.dstIndex;
+        }
+        remove[m] = true;
+    }
+    size_t k = 0;
+    std::erase_if(code, [&](const Instr&) { return remove[k++]; });
+}
+
 DWORD RegisterType(File f)
 {
     switch (f) {
@@ -1729,6 +1864,8 @@ std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
         }
     }
 
+    PropagateCopies(code_);
+
     // Dead code: walk backwards keeping the live components of each temporary.
     std::vector<int> live(static_cast<size_t>(tempCount_), 0);
     std::vector<Instr> kept;
@@ -1748,6 +1885,8 @@ std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
         kept.push_back(in);
     }
     std::reverse(kept.begin(), kept.end());
+
+    ForwardOutputs(kept);
 
     // One constant register and one input register per instruction: extra ones
     // are copied to temporaries first.
@@ -1807,6 +1946,16 @@ std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
             in.dstIndex = physical[v];
         }
     }
+
+    // Copies of a register onto itself, left where two temporaries met in one register.
+    std::erase_if(legal, [](const Instr& in) {
+        if (in.op != D3DSIO_MOV || in.dstFile != File::Temp || in.src[0].file != File::Temp ||
+            in.src[0].index != in.dstIndex || in.src[0].neg)
+            return false;
+        for (int slot = 0; slot < 4; ++slot)
+            if ((in.mask & (1 << slot)) && in.src[0].swizzle[slot] != slot) return false;
+        return true;
+    });
 
     // Constant registers: uniforms first, literals after them.
     int literalBase = uniformRegisters_;
