@@ -547,6 +547,19 @@ void Direct3DDevice9::UpdateTargets() {
                           depthStencil_ ? depthStencil_->Storage() : nullptr);
 }
 
+// The cursor position is in back-buffer pixels in fullscreen; a window's
+// device takes it on the desktop, like the pointer, and it lands where the
+// pointer is over the stretched picture.
+POINT Direct3DDevice9::CursorInBackBuffer(int width, int height) const {
+    POINT at{cursor_.x, cursor_.y};
+    if (Fullscreen()) return at;
+    HWND window = DeviceWindow();
+    RECT client{};
+    if (!ScreenToClient(window, &at) || !GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0)
+        return at;
+    return POINT{LONG(int64_t(at.x) * width / client.right), LONG(int64_t(at.y) * height / client.bottom)};
+}
+
 // The back buffer as it is shown, 32 bits a pixel: in place when it is a
 // 32-bit buffer without the device cursor over it, else a copy (converted
 // from R5G6B5, with the cursor blended over it when it is visible).
@@ -565,7 +578,8 @@ const uint32_t* Direct3DDevice9::Picture(const SurfaceStorage& backBuffer, int* 
         for (int x = 0; x < width; ++x) picture_[size_t(y) * width + x] = ReadColor(backBuffer.format, row + x * bytes);
     }
     if (!cursor) return picture_.data();
-    const int left = cursor_.x - int(cursor_.hotX), top = cursor_.y - int(cursor_.hotY);
+    const POINT at = CursorInBackBuffer(width, height);
+    const int left = at.x - int(cursor_.hotX), top = at.y - int(cursor_.hotY);
     for (int cy = 0; cy < int(cursor_.height); ++cy) {
         int y = top + cy;
         if (y < 0 || y >= height) continue;

@@ -205,6 +205,7 @@ private:
     bool Fullscreen() const;
     void UpdateCooperation();
     void UpdateTargets();
+    POINT CursorInBackBuffer(int width, int height) const;
     const uint32_t* Picture(const SurfaceStorage& backBuffer, int* pitch);
 
     // Where setters write: the state block being recorded, or the device.

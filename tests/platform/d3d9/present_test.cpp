@@ -36,6 +36,7 @@ TEST_F(DeviceTest, PresentStretchesTheBackBufferOverTheClientArea) {
 }
 
 TEST_F(DeviceTest, TheCursorIsDrawnOverThePictureOnly) {
+    SetWindowPos(window_, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     const RECT client = ClientRect(window_);
     ASSERT_EQ(Create(Windowed(UINT(client.right), UINT(client.bottom))), D3D_OK);
     IDirect3DSurface9* image = nullptr;
@@ -49,7 +50,10 @@ TEST_F(DeviceTest, TheCursorIsDrawnOverThePictureOnly) {
     EXPECT_EQ(device_->SetCursorProperties(4, 0, image), D3DERR_INVALIDCALL) << "hot spot outside the image";
     ASSERT_EQ(device_->SetCursorProperties(1, 1, image), D3D_OK);
     image->Release();
-    device_->SetCursorPosition(20, 10, 0);
+    // A window's device takes the position on the desktop.
+    POINT position{20, 10};
+    ClientToScreen(window_, &position);
+    device_->SetCursorPosition(position.x, position.y, 0);
     EXPECT_FALSE(device_->ShowCursor(TRUE));
     EXPECT_TRUE(device_->ShowCursor(TRUE));
 
