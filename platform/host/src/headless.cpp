@@ -439,7 +439,10 @@ void IdlePass()
     }
 }
 
-uint64_t Counter() { return S().virtualClock ? S().ticks : RealCounter(); }
+// The virtual counter moves by one tick at every reading besides the step per
+// frame, so that two readings never agree: a frame loop that skips frames with no
+// elapsed time would otherwise wait forever for a frame that advances the clock.
+uint64_t Counter() { return S().virtualClock ? S().ticks++ : RealCounter(); }
 
 void SleepMs(uint32_t ms)
 {
