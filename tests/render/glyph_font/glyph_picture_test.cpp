@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,10 +72,40 @@ TEST(GlyphFontPicture, TextAppearsWhereGdiPutsItInTheTextColour)
     CGlyphFont font("Arial", 12, GLYPHFONT_BOLD);
     ASSERT_EQ(font.CreateDeviceResources(device), S_OK);
     ASSERT_EQ(font.RestoreDeviceResources(), S_OK);
+    // The caller's states, which the text must leave as they were.
+    IDirect3DTexture9* callerTexture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &callerTexture, nullptr), D3D_OK);
+    device->SetTexture(0, callerTexture);
+    const std::pair<D3DRENDERSTATETYPE, DWORD> callerStates[] = {
+        {D3DRS_ALPHABLENDENABLE, FALSE}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_ALPHATESTENABLE, FALSE},
+        {D3DRS_CULLMODE, D3DCULL_NONE}, {D3DRS_ZENABLE, D3DZB_TRUE},   {D3DRS_FOGENABLE, TRUE},
+    };
+    for (const auto& [state, value] : callerStates) device->SetRenderState(state, value);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
     ASSERT_EQ(device->BeginScene(), D3D_OK);
     EXPECT_EQ(font.DrawString((float)kTextX, (float)kTextY, 0xFFFFFF00, kText, 0), S_OK);
     EXPECT_EQ(device->EndScene(), D3D_OK);
+
+    for (const auto& [state, value] : callerStates) {
+        DWORD now = 0;
+        device->GetRenderState(state, &now);
+        EXPECT_EQ(now, value) << "render state " << state;
+    }
+    DWORD filter = 0;
+    device->GetSamplerState(0, D3DSAMP_MINFILTER, &filter);
+    EXPECT_EQ(filter, (DWORD)D3DTEXF_LINEAR);
+    IDirect3DBaseTexture9* bound = nullptr;
+    device->GetTexture(0, &bound);
+    EXPECT_EQ(bound, callerTexture);
+    if (bound) bound->Release();
+    DWORD fvf = 0;
+    device->GetFVF(&fvf);
+    EXPECT_EQ(fvf, 0x144u) << "the vertex format stays set";
+    device->SetTexture(0, nullptr);
+    callerTexture->Release();
 
     IDirect3DSurface9* target = nullptr;
     IDirect3DSurface9* copy = nullptr;
