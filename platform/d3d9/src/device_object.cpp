@@ -5,8 +5,8 @@
 
 namespace umbra::d3d9 {
 
-DeviceObject::DeviceObject(Direct3DDevice9* device, IUnknown* owner, bool implicit, bool blocksReset)
-    : device_(device), owner_(owner ? owner : static_cast<IUnknown*>(device)), blocksReset_(blocksReset) {
+DeviceObject::DeviceObject(Direct3DDevice9* device, DeviceObject* container, bool implicit, bool blocksReset)
+    : device_(device), container_(container), blocksReset_(blocksReset) {
     if (!implicit) AddRefApp();
 }
 
@@ -22,8 +22,18 @@ ULONG DeviceObject::ReleaseApp() {
     return left;
 }
 
+void DeviceObject::Bind() {
+    ++bindings_;
+    if (container_) container_->Bind();
+}
+
 void DeviceObject::Unbind() {
-    if (bindings_ > 0 && --bindings_ == 0 && references_ == 0) delete this;
+    if (bindings_ == 0) return;
+    --bindings_;
+    if (container_)
+        container_->Unbind();
+    else if (bindings_ == 0 && references_ == 0)
+        delete this;
 }
 
 HRESULT DeviceObject::DeviceOf(IDirect3DDevice9** ppDevice) const {
@@ -33,18 +43,22 @@ HRESULT DeviceObject::DeviceOf(IDirect3DDevice9** ppDevice) const {
     return D3D_OK;
 }
 
+IUnknown* DeviceObject::Owner() const {
+    return container_ ? container_->AsUnknown() : static_cast<IUnknown*>(device_);
+}
+
 void DeviceObject::Acquire() {
-    owner_->AddRef();
+    Owner()->AddRef();
     if (blocksReset_) device_->CountResetBlocker(+1);
 }
 
 // The last application reference went: give back the owner's reference last,
-// because releasing the owner may destroy the device and, through its
-// bindings, this object.
+// because releasing the owner may destroy the device or the container and,
+// through them, this object.
 void DeviceObject::Relinquish() {
     if (blocksReset_) device_->CountResetBlocker(-1);
-    IUnknown* owner = owner_;
-    if (bindings_ == 0) delete this;
+    IUnknown* owner = Owner();
+    if (bindings_ == 0 && !container_) delete this;
     owner->Release();
 }
 

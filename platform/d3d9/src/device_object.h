@@ -1,9 +1,11 @@
 // The reference counting of everything a device hands out. An object counts
 // the application's references apart from the device's own bindings (state,
-// state blocks, containers). While the application holds it, the object holds
-// one reference on its owner (the device, or the texture a level belongs to),
-// so a device Release that returns above 0 reveals a leaked child. The object
-// dies when neither the application nor a binding holds it.
+// state blocks). While the application holds it, the object holds one
+// reference on its owner (the device, or the container: the texture a level
+// belongs to, the swap chain of a back buffer), so a device Release that
+// returns above 0 reveals a leaked child. A contained object passes its
+// bindings on to its container, which owns it and destroys it; any other
+// object dies when neither the application nor a binding holds it.
 #pragma once
 
 #include <d3d9.h>
@@ -21,27 +23,32 @@ public:
 
     ULONG AddRefApp();
     ULONG ReleaseApp();
-    void Bind() { ++bindings_; }
+    void Bind();
     void Unbind();
 
     Direct3DDevice9* Device() const { return device_; }
     ULONG AppReferences() const { return references_; }
+    // The object's IUnknown face.
+    virtual IUnknown* AsUnknown() = 0;
 
-protected:
-    // `implicit` objects belong to the device or a container and start without
-    // application references; others start with the creator's one.
-    // `blocksReset` marks what Reset refuses to run past while the application holds it.
-    DeviceObject(Direct3DDevice9* device, IUnknown* owner, bool implicit, bool blocksReset);
     virtual ~DeviceObject() = default;
 
+protected:
+    // `implicit` objects belong to the device or to `container` and start
+    // without application references; others start with the creator's one.
+    // `blocksReset` marks what Reset refuses to run past while the application holds it.
+    DeviceObject(Direct3DDevice9* device, DeviceObject* container, bool implicit, bool blocksReset);
+
     HRESULT DeviceOf(IDirect3DDevice9** ppDevice) const;
+    DeviceObject* Container() const { return container_; }
 
 private:
     void Acquire();
     void Relinquish();
+    IUnknown* Owner() const;
 
     Direct3DDevice9* device_;
-    IUnknown* owner_;
+    DeviceObject* container_;
     bool blocksReset_;
     ULONG references_ = 0;
     ULONG bindings_ = 0;
@@ -63,6 +70,7 @@ public:
     }
     ULONG AddRef() override { return AddRefApp(); }
     ULONG Release() override { return ReleaseApp(); }
+    IUnknown* AsUnknown() override { return static_cast<I*>(this); }
 
 protected:
     using DeviceObject::DeviceObject;

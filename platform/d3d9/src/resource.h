@@ -59,8 +59,8 @@ public:
     D3DPOOL Pool() const { return pool_; }
 
 protected:
-    Resource(Direct3DDevice9* device, IUnknown* owner, bool implicit, D3DPOOL pool)
-        : DeviceChild<I>(device, owner, implicit, !implicit && pool == D3DPOOL_DEFAULT), pool_(pool) {}
+    Resource(Direct3DDevice9* device, DeviceObject* container, bool implicit, D3DPOOL pool)
+        : DeviceChild<I>(device, container, implicit, !implicit && pool == D3DPOOL_DEFAULT), pool_(pool) {}
 
 private:
     D3DPOOL pool_;

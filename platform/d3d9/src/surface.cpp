@@ -19,16 +19,15 @@ std::shared_ptr<SurfaceStorage> MakeSurfaceStorage(D3DFORMAT format, UINT width,
     return storage;
 }
 
-Direct3DSurface9::Direct3DSurface9(Direct3DDevice9* device, IUnknown* container, bool implicit,
+Direct3DSurface9::Direct3DSurface9(Direct3DDevice9* device, DeviceObject* container, bool implicit,
                                    std::shared_ptr<SurfaceStorage> storage, const Kind& kind)
-    : Resource(device, container, implicit, kind.pool), container_(container), storage_(std::move(storage)),
-      kind_(kind) {}
+    : Resource(device, container, implicit, kind.pool), storage_(std::move(storage)), kind_(kind) {}
 
 // IDirect3DSurface9
 
 HRESULT Direct3DSurface9::GetContainer(REFIID riid, void** ppContainer) {
     if (!ppContainer) return D3DERR_INVALIDCALL;
-    IUnknown* container = container_ ? container_ : static_cast<IUnknown*>(Device());
+    IUnknown* container = Container() ? Container()->AsUnknown() : static_cast<IUnknown*>(Device());
     return container->QueryInterface(riid, ppContainer);
 }
 

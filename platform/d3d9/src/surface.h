@@ -20,11 +20,11 @@ public:
         bool lockable = true;
     };
 
-    // `container` is the texture or swap chain a surface belongs to (null for
-    // one of the device's own); such surfaces are implicit and their
-    // application references hold the container.
-    Direct3DSurface9(Direct3DDevice9* device, IUnknown* container, bool implicit, std::shared_ptr<SurfaceStorage> storage,
-                     const Kind& kind);
+    // `container` is the texture or swap chain a surface belongs to, which
+    // owns it (null for a surface of its own or one of the device's); such
+    // surfaces are implicit and their references and bindings hold the container.
+    Direct3DSurface9(Direct3DDevice9* device, DeviceObject* container, bool implicit,
+                     std::shared_ptr<SurfaceStorage> storage, const Kind& kind);
 
     // IDirect3DResource9
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
@@ -52,7 +52,6 @@ public:
 private:
     bool Implements(REFIID riid) const override;
 
-    IUnknown* container_;
     std::shared_ptr<SurfaceStorage> storage_;
     Kind kind_;
     bool locked_ = false;

@@ -14,8 +14,10 @@ Direct3DSwapChain9::Direct3DSwapChain9(Direct3DDevice9* device, const D3DPRESENT
     if (!storage) return;
     Direct3DSurface9::Kind kind{D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                                 (parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0};
-    backBuffer_ = Binding<Direct3DSurface9>(new (std::nothrow) Direct3DSurface9(device, this, true, storage, kind));
+    backBuffer_ = new (std::nothrow) Direct3DSurface9(device, this, true, storage, kind);
 }
+
+Direct3DSwapChain9::~Direct3DSwapChain9() { delete backBuffer_; }
 
 // IDirect3DSwapChain9
 
@@ -36,7 +38,7 @@ HRESULT Direct3DSwapChain9::GetBackBuffer(UINT iBackBuffer, D3DBACKBUFFER_TYPE T
     if (iBackBuffer >= parameters_.BackBufferCount || Type != D3DBACKBUFFER_TYPE_MONO || !backBuffer_)
         return D3DERR_INVALIDCALL;
     backBuffer_->AddRef();
-    *ppBackBuffer = backBuffer_.get();
+    *ppBackBuffer = backBuffer_;
     return D3D_OK;
 }
 

@@ -10,6 +10,7 @@ namespace umbra::d3d9 {
 class Direct3DSwapChain9 final : public DeviceChild<IDirect3DSwapChain9> {
 public:
     Direct3DSwapChain9(Direct3DDevice9* device, const D3DPRESENT_PARAMETERS& parameters);
+    ~Direct3DSwapChain9() override;
 
     // IDirect3DSwapChain9
     HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
@@ -23,15 +24,15 @@ public:
 
     // Internal methods
     // False when the back buffer cannot be made (a format we cannot store).
-    bool Valid() const { return bool(backBuffer_); }
-    Direct3DSurface9* BackBuffer() const { return backBuffer_.get(); }
+    bool Valid() const { return backBuffer_ != nullptr; }
+    Direct3DSurface9* BackBuffer() const { return backBuffer_; }
     const D3DPRESENT_PARAMETERS& Parameters() const { return parameters_; }
 
 private:
     bool Implements(REFIID riid) const override { return IsEqualGUID(riid, IID_IDirect3DSwapChain9); }
 
     D3DPRESENT_PARAMETERS parameters_;
-    Binding<Direct3DSurface9> backBuffer_;
+    Direct3DSurface9* backBuffer_ = nullptr;  // owned
 };
 
 }  // namespace umbra::d3d9

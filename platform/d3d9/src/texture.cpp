@@ -59,7 +59,7 @@ HRESULT Direct3DTexture9::Create(Direct3DDevice9* device, UINT width, UINT heigh
             return E_OUTOFMEMORY;
         }
         created->storage_->levels.push_back(std::move(storage));
-        created->levels_.emplace_back(surface);
+        created->levels_.push_back(surface);
     }
     *texture = created;
     return D3D_OK;
@@ -67,6 +67,10 @@ HRESULT Direct3DTexture9::Create(Direct3DDevice9* device, UINT width, UINT heigh
 
 Direct3DTexture9::Direct3DTexture9(Direct3DDevice9* device, D3DPOOL pool, DWORD usage)
     : Resource(device, nullptr, false, pool), usage_(usage) {}
+
+Direct3DTexture9::~Direct3DTexture9() {
+    for (Direct3DSurface9* level : levels_) delete level;
+}
 
 // IDirect3DBaseTexture9
 

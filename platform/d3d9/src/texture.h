@@ -36,17 +36,18 @@ public:
 
     // Internal methods
     std::shared_ptr<const TextureStorage> Storage() const { return storage_; }
-    Direct3DSurface9* Level(UINT level) const { return level < levels_.size() ? levels_[level].get() : nullptr; }
+    Direct3DSurface9* Level(UINT level) const { return level < levels_.size() ? levels_[level] : nullptr; }
     D3DFORMAT Format() const { return storage_->format; }
 
 private:
     Direct3DTexture9(Direct3DDevice9* device, D3DPOOL pool, DWORD usage);
+    ~Direct3DTexture9() override;
     bool Implements(REFIID riid) const override;
 
     DWORD usage_;
     DWORD lod_ = 0;
     std::shared_ptr<TextureStorage> storage_;
-    std::vector<Binding<Direct3DSurface9>> levels_;
+    std::vector<Direct3DSurface9*> levels_;  // owned; they hold no reference while the texture dies
 };
 
 }  // namespace umbra::d3d9

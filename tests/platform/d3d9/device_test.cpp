@@ -111,9 +111,30 @@ TEST_F(DeviceTest, BindingsDoNotCountAsReferences) {
     EXPECT_EQ(desc.Size, 64u);
     EXPECT_EQ(bound->Release(), 0u);
     EXPECT_EQ(block->Release(), 0u);
+
+    // A bound level keeps its texture: the level's container is still there.
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                     nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    texture->GetSurfaceLevel(0, &level);
+    ASSERT_EQ(device_->SetRenderTarget(0, level), D3D_OK);
+    EXPECT_EQ(level->Release(), 0u);
+    EXPECT_EQ(texture->Release(), 0u);
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(device_->GetRenderTarget(0, &target), D3D_OK);
+    IDirect3DTexture9* container = nullptr;
+    ASSERT_EQ(target->GetContainer(IID_IDirect3DTexture9, reinterpret_cast<void**>(&container)), D3D_OK);
+    EXPECT_EQ(container, texture);
+    EXPECT_EQ(container->GetLevelCount(), 1u);
+    container->Release();
+    target->Release();
+
     IDirect3DDevice9* owner = nullptr;
     IDirect3DSurface9* back = nullptr;
     device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
     ASSERT_EQ(back->GetDevice(&owner), D3D_OK);
     EXPECT_EQ(owner, device_);
     owner->Release();
