@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cassert>
 #include <map>
 #include <unordered_map>
@@ -366,15 +367,32 @@ void ConfinePointer(const int* rect)
     SDL_SetWindowGrab(focus, SDL_TRUE);
 }
 
+// Only a desktop counts as a display: SDL's dummy and offscreen drivers would
+// "succeed" without one, and console drivers can wait for a terminal. A driver
+// named in SDL_VIDEODRIVER is taken as given.
+bool OpenDesktop()
+{
+    if (const char* wanted = SDL_getenv("SDL_VIDEODRIVER"); wanted && *wanted) return SDL_VideoInit(wanted) == 0;
+    const char* desktops[] = {"x11", "wayland"};
+    for (const char* driver : desktops) {
+        if (std::strcmp(driver, "x11") == 0 && !SDL_getenv("DISPLAY")) continue;
+        if (std::strcmp(driver, "wayland") == 0 && !SDL_getenv("WAYLAND_DISPLAY")) continue;
+        if (SDL_VideoInit(driver) == 0) return true;
+    }
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) SDL_SetError("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return false;
+}
+
 }  // namespace
 
 bool OpenSdl(Backend* b, std::string* error)
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (SDL_Init(0) != 0 || !OpenDesktop()) {
         *error = std::string("no display was found (") + SDL_GetError() +
                  "). Set DISPLAY to an X display (or WAYLAND_DISPLAY), or run it without one with UMBRA_HOST=headless.";
+        SDL_Quit();
         return false;
     }
     SDL_StartTextInput();

@@ -1,0 +1,43 @@
+// The SDL2 backend on a real (virtual) X display: the program opens its
+// window under Xvfb, gets Esc through the X server and exits with 0. Uses
+// the built umbra when there is one, else a small program of our own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool OnPath(const char* program)
+{
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST(SdlSmoke, TheWindowClosesOnEscapeAndTheProgramExitsWithZero)
+{
+#if !defined(UMBRA_SMOKE_APP) || !defined(UMBRA_PRESS_KEY)
+    GTEST_SKIP() << "no X11 development files to build the key helper";
+#else
+    if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    std::string umbra = std::string(UMBRA_BINARY_DIR) + "/umbra";
+    bool useUmbra = access(umbra.c_str(), X_OK) == 0;
+    std::string app = useUmbra ? umbra : UMBRA_SMOKE_APP;
+    std::string folder = useUmbra ? std::string(UMBRA_BINARY_DIR) : std::string(".");
+    // Esc is pressed every 0.2 s once the window is up, for at most 30 s.
+    std::string script = "cd '" + folder + "' && unset UMBRA_HOST UMBRA_SCRIPT; '" + app +
+                         "' & p=$!; for i in $(seq 150); do sleep 0.2; kill -0 $p 2>/dev/null || break; '" +
+                         UMBRA_PRESS_KEY + "' main Escape; done; kill -0 $p 2>/dev/null && kill $p; wait $p";
+    std::string file = ::testing::TempDir() + "/sdl_smoke.sh";
+    std::ofstream(file) << script << "\n";
+    std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + file + "'";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << app;
+#endif
+}
+
+}  // namespace
