@@ -51,12 +51,15 @@ TEST_F(HeadlessHost, VirtualClockStepsPerFrameAndSleepAdvancesItAtOnce)
     const Backend& host = Current();
     ASSERT_TRUE(Available());
     EXPECT_STREQ(host.name, "headless");
+    const uint64_t step = host.frequency() * 16667 / 1000000;
+    // Each reading moves one tick, so two readings never agree; a presented
+    // frame adds the step and a sleep its milliseconds, without waiting.
     uint64_t t0 = host.counter();
-    EXPECT_EQ(host.counter(), t0);  // stands still between frames
+    EXPECT_EQ(host.counter(), t0 + 1);
     host.framePresented();
-    EXPECT_EQ(host.counter() - t0, host.frequency() * 16667 / 1000000);
+    EXPECT_EQ(host.counter(), t0 + 2 + step);
     host.sleepMs(100);
-    EXPECT_EQ(host.counter() - t0, host.frequency() * 16667 / 1000000 + host.frequency() / 10);
+    EXPECT_EQ(host.counter(), t0 + 3 + step + host.frequency() / 10);
 }
 
 TEST_F(HeadlessHost, RealClockMovesOnItsOwn)
