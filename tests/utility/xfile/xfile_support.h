@@ -25,7 +25,7 @@ inline Bytes readFile(const std::string& path)
     EXPECT_TRUE(in.good()) << "missing test file " << path;
     std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Bytes bytes(chars.size());
-    std::memcpy(bytes.data(), chars.data(), chars.size());
+    if (!chars.empty()) std::memcpy(bytes.data(), chars.data(), chars.size());
     return bytes;
 }
 
@@ -37,7 +37,7 @@ inline std::string sharedFile(const char* name)
 inline Bytes bytesOf(std::string_view text)
 {
     Bytes b(text.size());
-    std::memcpy(b.data(), text.data(), text.size());
+    if (!text.empty()) std::memcpy(b.data(), text.data(), text.size());
     return b;
 }
 
