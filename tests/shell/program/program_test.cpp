@@ -36,6 +36,9 @@ public:
         case WM_CLOSE:
             log.push_back("WM_CLOSE");
             break;
+        case WM_ACTIVATE:
+            log.push_back(LOWORD(wParam) == WA_INACTIVE ? "deactivated" : "activated");
+            break;
         }
         return CRenderApp::HandleMessage(window, message, wParam, lParam);
     }
@@ -77,6 +80,15 @@ struct Program : ::testing::Test {
         auto last = std::find(first, app->log.end(), to);
         return first == app->log.end() ? Log{} : Log(first + 1, last);
     }
+    // The log without the window messages, whose order is the platform's.
+    Log Hooks() const
+    {
+        Log hooks;
+        for (const std::string& e : app->log)
+            if (e.rfind("WM_", 0) != 0 && e != "activated" && e != "deactivated")
+                hooks.push_back(e);
+        return hooks;
+    }
     static bool Contains(const Log& log, const std::string& entry)
     {
         return std::find(log.begin(), log.end(), entry) != log.end();
@@ -89,7 +101,7 @@ TEST_F(Program, CreateOpensTheWindowAndStartsAWindowedHalDevice)
 {
     Start("");
     ASSERT_EQ(Create(), S_OK);
-    EXPECT_EQ(app->log, (Log{"WM_SIZE 0", "InitScene", "CreateDeviceResources", "RestoreDeviceResources"}));
+    EXPECT_EQ(Hooks(), (Log{"InitScene", "CreateDeviceResources", "RestoreDeviceResources"}));
     EXPECT_TRUE(app->appActive);
     ASSERT_NE(app->mainWindow, nullptr);
     RECT client;
@@ -248,8 +260,27 @@ TEST_F(Program, FailedInitSceneNeverStartsTheDevice)
     Start("");
     app->Script("InitScene", {E_FAIL});
     EXPECT_EQ(Create(), E_FAIL);
-    EXPECT_EQ(app->log, (Log{"WM_SIZE 0", "InitScene", "fatal box", "WM_CLOSE", "ShutdownScene"}));
+    EXPECT_EQ(Hooks(), (Log{"InitScene", "fatal box", "ShutdownScene"}));
+    EXPECT_TRUE(Contains(app->log, "WM_CLOSE")) << "the fatal message closed the window";
     EXPECT_EQ(app->direct3d, nullptr);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "test");
+}
+
+TEST_F(Program, LostFullscreenDeviceStopsFramesUntilFocusReturnsThenResetsOnce)
+{
+    Start("wait 3\nfocus lost\nwait 5\nfocus back\nwait 5\n");
+    ASSERT_EQ(Create(), S_OK);
+    SendMessageA(app->mainWindow, WM_COMMAND, CMD_TOGGLE_FULLSCREEN, 0);
+    ASSERT_FALSE(app->windowedMode);
+    app->log.clear();
+    EXPECT_EQ(app->Run(), 0);
+    const Log away = Between("deactivated", "activated");
+    EXPECT_LE(std::count(away.begin(), away.end(), "RenderScene"), 1)
+        << "only the frame whose present finds the device lost";
+    const Log back = Between("activated", "WM_CLOSE");
+    const auto reset = std::find(back.begin(), back.end(), "RestoreDeviceResources");
+    ASSERT_NE(reset, back.end()) << "one reset when the focus is back";
+    EXPECT_EQ(std::count(back.begin(), back.end(), "RestoreDeviceResources"), 1);
+    EXPECT_TRUE(std::find(reset, back.end(), "RenderScene") != back.end()) << "frames again after the reset";
 }
