@@ -254,3 +254,21 @@ TEST_F(Lifecycle, LostDeviceStopsFramesUntilItCanBeResetInTheDesktopsNewFormat)
     app.deviceIsLost = true;
     EXPECT_EQ(app.RenderFrame(), D3DERR_DRIVERINTERNALERROR);
 }
+
+TEST_F(Lifecycle, WindowedStartAndResetWithConfinedCursorRemoveAnyClipping)
+{
+    RECT unclipped;
+    GetClipCursor(&unclipped);
+    const RECT small = {10, 10, 20, 20};
+    app.confineCursor = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        ClipCursor(&small);
+        if (pass == 0)
+            ASSERT_EQ(app.StartOn(d3d), S_OK);
+        else
+            ASSERT_EQ(app.ResetDevice(), S_OK);
+        RECT now;
+        GetClipCursor(&now);
+        EXPECT_TRUE(EqualRect(&now, &unclipped)) << (pass == 0 ? "start" : "reset");
+    }
+}

@@ -196,6 +196,10 @@ TEST_F(Program, AltEnterSwitchesToFullscreenAndBackRestoringStyleMenuAndPlace)
     EXPECT_EQ(app->presentParams.BackBufferWidth, 1024u);
     EXPECT_EQ(SendMessageA(window, WM_NCHITTEST, 0, 0), HTCLIENT);
     EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 0), TRUE) << "Alt opens no menu";
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              TRUE);
+    EXPECT_EQ(GetCursor(), nullptr) << "no cursor in fullscreen without a device cursor";
 
     SendMessageA(window, WM_COMMAND, CMD_TOGGLE_FULLSCREEN, 0);
     EXPECT_TRUE(app->windowedMode);
