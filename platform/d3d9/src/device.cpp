@@ -66,8 +66,9 @@ HRESULT Hand(T* object, I** out) {
     return D3D_OK;
 }
 
-}  // namespace
-
+// Checks present parameters against an adapter and fills in what Direct3D 9
+// fills in (a windowed back buffer of 0 x 0 takes the window's client size,
+// an UNKNOWN windowed format the desktop's, a back-buffer count of 0 becomes 1).
 HRESULT ValidatePresentParameters(const Adapter& adapter, HWND focusWindow, D3DPRESENT_PARAMETERS& p) {
     HWND window = p.hDeviceWindow ? p.hDeviceWindow : focusWindow;
     win32::WindowInfo info;
@@ -110,6 +111,8 @@ HRESULT ValidatePresentParameters(const Adapter& adapter, HWND focusWindow, D3DP
     p = filled;
     return D3D_OK;
 }
+
+}  // namespace
 
 HRESULT Direct3DDevice9::Create(Direct3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                                 D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) {

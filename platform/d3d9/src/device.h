@@ -20,12 +20,6 @@
 namespace umbra::d3d9 {
 
 class Direct3D9;
-struct Adapter;
-
-// Checks present parameters against an adapter and fills in what Direct3D 9
-// fills in (a windowed back buffer of 0 x 0 takes the window's client size,
-// an UNKNOWN windowed format the desktop's, a back-buffer count of 0 becomes 1).
-HRESULT ValidatePresentParameters(const Adapter& adapter, HWND focusWindow, D3DPRESENT_PARAMETERS& parameters);
 
 class Direct3DDevice9 final : public IDirect3DDevice9 {
 public:

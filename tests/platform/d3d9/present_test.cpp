@@ -77,3 +77,26 @@ TEST_F(DeviceTest, TheCursorIsDrawnOverThePictureOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+using d3d9test::DeviceTest;
+
+TEST_F(DeviceTest, ASixteenBitFullscreenPictureIsConvertedForTheWindow) {
+    D3DPRESENT_PARAMETERS p = Windowed(640, 480);
+    p.Windowed = FALSE;
+    p.BackBufferFormat = D3DFMT_R5G6B5;
+    p.Flags = 0;
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device_),
+              D3D_OK);
+    D3DDISPLAYMODE mode{};
+    device_->GetDisplayMode(0, &mode);
+    EXPECT_EQ(mode.Format, D3DFMT_R5G6B5);
+    EXPECT_EQ(mode.Width, 640u);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 0, 255), 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const RECT client = ClientRect(window_);
+    EXPECT_EQ(ClientPixel(window_, client.right / 2, client.bottom / 2), RGB(255, 0, 255));
+}
+
+}  // namespace
