@@ -1,0 +1,394 @@
+// The scene as the user sees it: the real program on the headless host with a
+// virtual clock, driven by a script, its window captured and read back.
+//
+// Most checks compare two runs of the same script: one with the scene's effect
+// and one with a stand-in effect that draws no volume (no_volume.fx). Every pixel
+// must then be either unchanged or darkened to 128/255 of its unshadowed colour,
+// which is what one pass of the black quad at alpha 127 leaves.
+//
+// Goldens: UMBRA_BLESS=1 writes the captured pictures into golden/ instead of
+// comparing them; look at them before committing.
+#include <d3dx9.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int CLIENT_WIDTH = 500;
+constexpr int CLIENT_HEIGHT = 375;
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+// The captured window holds the menu bar above the client area; this is the
+// client area alone.
+Picture ClientArea(const Picture& window, int clientHeight)
+{
+    Picture client;
+    const int top = window.height - clientHeight;
+    client.width = window.width;
+    client.height = clientHeight;
+    client.rgb.assign(window.rgb.begin() + static_cast<size_t>(top) * window.width * 3, window.rgb.end());
+    return client;
+}
+
+Picture Load(const fs::path& file)
+{
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 3);
+    if (data == nullptr) {
+        ADD_FAILURE() << "cannot read " << file;
+        return p;
+    }
+    p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
+    stbi_image_free(data);
+    return p;
+}
+
+void Save(const Picture& p, const fs::path& file)
+{
+    stbi_write_png(file.c_str(), p.width, p.height, 3, p.rgb.data(), p.width * 3);
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string errors;  // standard error
+    fs::path folder;
+};
+
+// Runs the program in a fresh folder holding the media (less the files named in
+// `leaveOut`, with `effect` as hlsl.fx) and the script.
+RunResult RunUmbra(const std::string& name, const std::string& script, const std::string& effect = "hlsl.fx",
+             const std::string& clock = "virtual:40", const std::vector<std::string>& leaveOut = {})
+{
+    RunResult run;
+    run.folder = fs::path(UMBRA_BINARY_DIR) / "tests" / "scene" / "app" / ("run_" + name);
+    fs::remove_all(run.folder);
+    fs::create_directories(run.folder);
+    const fs::path media = fs::path(UMBRA_SOURCE_DIR) / "media";
+    for (const auto& entry : fs::directory_iterator(media)) {
+        const std::string file = entry.path().filename().string();
+        bool skip = file == "hlsl.fx";
+        for (const std::string& left : leaveOut)
+            skip = skip || file == left;
+        if (!skip)
+            fs::copy_file(entry.path(), run.folder / file);
+    }
+    const fs::path effectSource = effect == "hlsl.fx" ? media / "hlsl.fx" : fs::path(UMBRA_TEST_DATA_DIR) / effect;
+    fs::copy_file(effectSource, run.folder / "hlsl.fx");
+    std::ofstream(run.folder / "script.txt") << script;
+
+    const std::string command = "cd '" + run.folder.string() +
+                                "' && UMBRA_HOST=headless UMBRA_DISPLAY=1024x768@60 UMBRA_CLOCK=" + clock +
+                                " UMBRA_SCRIPT=script.txt UMBRA_REGISTRY=no-registry.ini timeout 120 '" +
+                                (fs::path(UMBRA_BINARY_DIR) / "umbra").string() + "' 2> errors.txt";
+    const int status = std::system(command.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(run.folder / "errors.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    run.errors = text.str();
+    return run;
+}
+
+Picture Capture(const RunResult& run, const std::string& file, int clientHeight = CLIENT_HEIGHT)
+{
+    return ClientArea(Load(run.folder / file), clientHeight);
+}
+
+// The pixel of the client area where a world point appears, for the scene turned
+// by these angles (radians) and this client size.
+POINT Project(const D3DXVECTOR3& world, float angleX = 0, float angleY = 0, int width = CLIENT_WIDTH,
+              int height = CLIENT_HEIGHT)
+{
+    D3DXMATRIX rx, ry, r, look, view, proj, viewProj;
+    D3DXMatrixRotationX(&rx, angleX);
+    D3DXMatrixRotationY(&ry, angleY);
+    D3DXMatrixMultiply(&r, &rx, &ry);
+    const D3DXVECTOR3 eye(0, 2.73f, -8), at(0, 2.73f, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&look, &eye, &at, &up);
+    D3DXMatrixMultiply(&view, &r, &look);
+    D3DXMatrixPerspectiveFovLH(&proj, 0.21f * D3DX_PI, static_cast<float>(width) / height, 1, 100);
+    D3DXMatrixMultiply(&viewProj, &view, &proj);
+    D3DXVECTOR4 clip;
+    D3DXVec3Transform(&clip, &world, &viewProj);
+    return {static_cast<LONG>((clip.x / clip.w + 1) * 0.5f * width),
+            static_cast<LONG>((1 - clip.y / clip.w) * 0.5f * height)};
+}
+
+int Darkened(int lit)
+{
+    return (lit * 128 + 127) / 255;
+}
+
+bool Near(int a, int b)
+{
+    return std::abs(a - b) <= 1;
+}
+
+bool IsUnchanged(const unsigned char* got, const unsigned char* lit)
+{
+    return Near(got[0], lit[0]) && Near(got[1], lit[1]) && Near(got[2], lit[2]);
+}
+
+bool IsDarkened(const unsigned char* got, const unsigned char* lit)
+{
+    return Near(got[0], Darkened(lit[0])) && Near(got[1], Darkened(lit[1])) && Near(got[2], Darkened(lit[2]));
+}
+
+bool IsOverlayText(const unsigned char* p)
+{
+    return p[0] > 200 && p[1] > 200 && p[2] < 60;
+}
+
+// The fully covered pixels of the yellow overlay text.
+bool IsSolidText(const unsigned char* p)
+{
+    return p[0] >= 250 && p[1] >= 250 && p[2] <= 5;
+}
+
+// Where the overlay's five lines lie: the top two across the window, the bottom
+// three at the left. The text's antialiased edges blend with what lies below.
+bool InOverlay(int x, int y, int height)
+{
+    return y < 40 || (x < 330 && y >= height - 62);
+}
+
+// Outside the overlay every pixel is either its unshadowed colour or darkened
+// once; returns how many are darkened (and not merely dark already).
+int CountDarkened(const Picture& shadowed, const Picture& lit)
+{
+    EXPECT_EQ(shadowed.width, lit.width);
+    EXPECT_EQ(shadowed.height, lit.height);
+    int darkened = 0, wrong = 0;
+    for (int y = 0; y < lit.height; ++y) {
+        for (int x = 0; x < lit.width; ++x) {
+            if (InOverlay(x, y, lit.height))
+                continue;
+            const unsigned char *got = shadowed.At(x, y), *ref = lit.At(x, y);
+            if (IsUnchanged(got, ref))
+                continue;
+            if (IsDarkened(got, ref)) {
+                ++darkened;
+            } else if (++wrong <= 5) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << int(got[0]) << ", " << int(got[1])
+                              << ", " << int(got[2]) << "), unshadowed (" << int(ref[0]) << ", " << int(ref[1])
+                              << ", " << int(ref[2]) << ")";
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels neither unshadowed nor darkened once";
+    return darkened;
+}
+
+// Rows of the client area that hold overlay text at the left edge.
+std::vector<int> TextRows(const Picture& p)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < std::min(p.width, 320); ++x) {
+            if (IsOverlayText(p.At(x, y))) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// Compares a picture with its golden, leaving out the overlay's text areas, so
+// that the check is about the scene; a few differing pixels are allowed for
+// rasterisation of edges.
+void ExpectMatchesGolden(const Picture& got, const std::string& name)
+{
+    const fs::path golden = fs::path(UMBRA_TEST_DATA_DIR) / "golden" / (name + ".png");
+    if (std::getenv("UMBRA_BLESS") != nullptr) {
+        fs::create_directories(golden.parent_path());
+        Save(got, golden);
+        return;
+    }
+    const Picture want = Load(golden);
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    // The top lines name the machine's thread count and the measured frame rate.
+    int off = 0;
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x)
+            if (!InOverlay(x, y, got.height)) {
+                const unsigned char *a = got.At(x, y), *b = want.At(x, y);
+                if (std::abs(a[0] - b[0]) > 4 || std::abs(a[1] - b[1]) > 4 || std::abs(a[2] - b[2]) > 4)
+                    ++off;
+            }
+    if (off > got.width * got.height / 500) {
+        Save(got, fs::path(UMBRA_BINARY_DIR) / "tests" / "scene" / "app" / (name + "_got.png"));
+        ADD_FAILURE() << name << ": " << off << " pixels differ from the golden";
+    }
+}
+
+const std::string FIRST_FRAME = "wait 3\ncapture frame.png\nclose\n";
+
+// World points chosen from the scene's geometry (the light at (0, 5.488, 2.77),
+// the two boxes, the camera at (0, 2.73, -8)), each at least 0.12 from any
+// shadow or occlusion boundary.
+const D3DXVECTOR3 SHADOW_OF_SHORT_BOX[] = {{1.8f, 0, 1.0f}, {2.0f, 0, 1.6f}, {2.2f, 0, 1.8f}};
+const D3DXVECTOR3 SHADOW_OF_TALL_BOX[] = {{-2.4f, 0, 4.2f}, {-2.2f, 0, 4.4f}, {-2.4f, 0.6f, 5.59f}};
+const D3DXVECTOR3 LIT_ROOM[] = {{-1.0f, 0, 2.2f}, {2.6f, 0, 4.0f}, {0.6f, 4.6f, 5.59f}};
+// Faces that see both the light and the camera: the short box's top and the
+// tall box's front.
+const D3DXVECTOR3 LIT_BOX_FACES[] = {{0.88f, 1.65f, 1.69f}, {-0.719f, 1.65f, 2.699f}};
+
+}  // namespace
+
+TEST(SceneApp, FirstFrameMatchesItsGolden)
+{
+    const RunResult run = RunUmbra("first", FIRST_FRAME);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ExpectMatchesGolden(Capture(run, "frame.png"), "first_frame");
+}
+
+// Shadowed floor and wall pixels at 128/255 of their lit colour, lit box faces
+// and the overlay untouched, nothing darkened twice.
+TEST(SceneApp, ShadowsDarkenOnceAndOnlyWhereTheLightIsHidden)
+{
+    const RunResult shadowed = RunUmbra("shadowed", FIRST_FRAME);
+    const RunResult unshadowed = RunUmbra("unshadowed", FIRST_FRAME, "no_volume.fx");
+    ASSERT_EQ(shadowed.exitCode, 0) << shadowed.errors;
+    ASSERT_EQ(unshadowed.exitCode, 0) << unshadowed.errors;
+    const Picture got = Capture(shadowed, "frame.png"), lit = Capture(unshadowed, "frame.png");
+
+    EXPECT_GT(CountDarkened(got, lit), 1000);
+    for (const auto& points : {SHADOW_OF_SHORT_BOX, SHADOW_OF_TALL_BOX})
+        for (int i = 0; i < 3; ++i) {
+            const POINT p = Project(points[i]);
+            ASSERT_FALSE(InOverlay(p.x, p.y, CLIENT_HEIGHT));
+            EXPECT_TRUE(IsDarkened(got.At(p.x, p.y), lit.At(p.x, p.y))) << "shadow at pixel " << p.x << ", " << p.y;
+        }
+    for (const D3DXVECTOR3& world : LIT_ROOM) {
+        const POINT p = Project(world);
+        EXPECT_TRUE(IsUnchanged(got.At(p.x, p.y), lit.At(p.x, p.y))) << "lit room at " << p.x << ", " << p.y;
+    }
+    for (const D3DXVECTOR3& world : LIT_BOX_FACES) {
+        const POINT p = Project(world);
+        EXPECT_TRUE(IsUnchanged(got.At(p.x, p.y), lit.At(p.x, p.y))) << "lit box face at " << p.x << ", " << p.y;
+    }
+
+    // The overlay is drawn after the darkening: its solid pixels are the same
+    // over shadowed and lit ground. (The frame-rate line changes between runs.)
+    int textPixels = 0, darkenedText = 0;
+    for (int y = 20; y < lit.height; ++y)
+        for (int x = 0; x < lit.width; ++x)
+            if (IsSolidText(lit.At(x, y))) {
+                ++textPixels;
+                darkenedText += !IsUnchanged(got.At(x, y), lit.At(x, y));
+            }
+    EXPECT_GT(textPixels, 200);
+    EXPECT_EQ(darkenedText, 0);
+}
+
+// Holding Left for one second of virtual time turns the scene by one radian,
+// whatever the frame rate: 25 frames of 40 ms and 50 frames of 20 ms agree.
+TEST(SceneApp, LeftHeldForOneSecondTurnsOneRadian)
+{
+    const std::string hold = "wait 2\nkey down VK_LEFT\nwait ";
+    const std::string release = "\nkey up VK_LEFT\ncapture frame.png\nclose\n";
+    const RunResult at25 = RunUmbra("left25", hold + "25" + release);
+    const RunResult at50 = RunUmbra("left50", hold + "50" + release, "hlsl.fx", "virtual:20");
+    ASSERT_EQ(at25.exitCode, 0) << at25.errors;
+    ASSERT_EQ(at50.exitCode, 0) << at50.errors;
+    const Picture turned = Capture(at25, "frame.png");
+    ExpectMatchesGolden(turned, "left_one_second");
+    ExpectMatchesGolden(Capture(at50, "frame.png"), "left_one_second");
+
+    // The lighting does not turn with the view: the short box's lit top keeps its
+    // colour and shows where one radian puts it.
+    const RunResult still = RunUmbra("still", FIRST_FRAME);
+    const Picture first = Capture(still, "frame.png");
+    const POINT before = Project(LIT_BOX_FACES[0]), after = Project(LIT_BOX_FACES[0], 0, 1.0f);
+    EXPECT_TRUE(IsUnchanged(turned.At(after.x, after.y), first.At(before.x, before.y)));
+}
+
+// Left and Right together cancel: the picture stays as it was and line 3 reports
+// both keys.
+TEST(SceneApp, LeftAndRightTogetherLeaveTheSceneStill)
+{
+    const RunResult both = RunUmbra("both", "wait 2\nkey down VK_LEFT\nkey down VK_RIGHT\nwait 10\ncapture frame.png\n"
+                                      "key up VK_LEFT\nkey up VK_RIGHT\nclose\n");
+    const RunResult still = RunUmbra("still_both", FIRST_FRAME);
+    ASSERT_EQ(both.exitCode, 0) << both.errors;
+    const Picture got = Capture(both, "frame.png"), first = Capture(still, "frame.png");
+    int moved = 0;
+    for (int y = 40; y < got.height - 62; ++y)
+        for (int x = 0; x < got.width; ++x)
+            moved += !IsUnchanged(got.At(x, y), first.At(x, y));
+    EXPECT_EQ(moved, 0);
+
+    // Line 3 ("Arrow keys: Up=0 Down=0 Left=1 Right=1") differs from the first
+    // frame's ("... Left=0 Right=0") only in its right part.
+    Picture line3 = got;
+    line3.height = 20;
+    line3.rgb.assign(got.rgb.begin() + static_cast<size_t>(got.height - 20) * got.width * 3, got.rgb.end());
+    ExpectMatchesGolden(line3, "line3_left_right");
+}
+
+// After a resize the bottom three lines follow the new height and the quad
+// covers the whole new back buffer.
+TEST(SceneApp, ResizeMovesTheBottomLinesAndTheQuad)
+{
+    const std::string script = "wait 3\ncapture before.png\nresize 640 540\nwait 5\ncapture after.png\nclose\n";
+    const RunResult shadowed = RunUmbra("resize", script);
+    const RunResult unshadowed = RunUmbra("resize_unshadowed", script, "no_volume.fx");
+    ASSERT_EQ(shadowed.exitCode, 0) << shadowed.errors;
+    ASSERT_EQ(unshadowed.exitCode, 0) << unshadowed.errors;
+
+    const Picture before = Load(shadowed.folder / "before.png");
+    const int menu = before.height - CLIENT_HEIGHT;
+    const Picture window = Load(shadowed.folder / "after.png");
+    const int height = window.height - menu;
+    ASSERT_EQ(window.width, 640);
+    const Picture got = ClientArea(window, height);
+    const Picture lit = Capture(unshadowed, "after.png", height);
+
+    // Text rows: the top two lines, then the bottom three ending at the new height.
+    const std::vector<int> rows = TextRows(got);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GE(rows.back(), height - 20);
+    EXPECT_LE(rows.back(), height - 1);
+    for (int y : rows)
+        EXPECT_TRUE(y < 40 || y >= height - 60) << "text row " << y;
+
+    // Shadows beyond the old 500 x 375 corner are darkened too.
+    EXPECT_GT(CountDarkened(got, lit), 1000);
+    const POINT far = Project(SHADOW_OF_SHORT_BOX[0], 0, 0, 640, height);
+    ASSERT_TRUE(far.x >= 500 || far.y >= 375) << far.x << ", " << far.y;
+    EXPECT_TRUE(IsDarkened(got.At(far.x, far.y), lit.At(far.x, far.y)));
+}
+
+// A mesh file found nowhere: one "Load Mesh" trace and the fatal media message.
+TEST(SceneApp, MissingMeshIsTracedOnceAndFatal)
+{
+    const RunResult run = RunUmbra("missing", "wait 5\nkey VK_RETURN\nwait 5\n", "hlsl.fx", "virtual:40", {"CornellNoBox.x"});
+    EXPECT_EQ(run.exitCode, 0);
+    size_t traces = 0;
+    for (size_t at = run.errors.find("Load Mesh"); at != std::string::npos; at = run.errors.find("Load Mesh", at + 1))
+        ++traces;
+    EXPECT_EQ(traces, 1u) << run.errors;
+    EXPECT_NE(run.errors.find("Could not load required media."), std::string::npos) << run.errors;
+}
