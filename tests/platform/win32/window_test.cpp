@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -26,6 +27,9 @@ LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     case WM_EXITSIZEMOVE: log.push_back("exit"); break;
     case WM_ENTERMENULOOP: log.push_back("menu"); break;
     case WM_EXITMENULOOP: log.push_back("endmenu"); break;
+    case WM_NCHITTEST: log.push_back("hit"); break;
+    case WM_SETCURSOR: log.push_back("cursor " + std::to_string(LOWORD(lp)) + " " + std::to_string(HIWORD(lp))); break;
+    case WM_LBUTTONDOWN: log.push_back("down " + std::to_string(GET_X_LPARAM(lp)) + "," + std::to_string(GET_Y_LPARAM(lp))); break;
     case WM_CLOSE:
         DestroyWindow(w);
         PostQuitMessage(7);
@@ -142,6 +146,28 @@ TEST_F(Headless, SizesArriveAsWindowsSendsThem)
         // The smallest track size holds the width at 136.
         "enter", "size 0 136x30", "exit"};
     EXPECT_EQ(log, expected);
+}
+
+TEST_F(Headless, MouseAsksHitTestAndCursorFirstAndOpensTheMenuOnTheBar)
+{
+    // A click in the client area, then on "File" above it and on "Exit" in
+    // the drop-down (client coordinates: the bar lies above y = 0).
+    Script("mouse down left 30 40\nmouse up left 30 40\n"
+           "mouse down left 10 -10\nmouse up left 10 -10\nmouse down left 20 40\nmouse up left 20 40\nwait 1\n");
+    HWND w = Create();
+    RECT r;
+    GetWindowRect(w, &r);
+    log.clear();
+    EXPECT_EQ(Run(w), 7);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], "hit");
+    EXPECT_EQ(log[1], "cursor 1 513");  // HTCLIENT, WM_LBUTTONDOWN
+    EXPECT_EQ(log[2], "down 30,40");
+    EXPECT_NE(std::find(log.begin(), log.end(), "cursor 5 513"), log.end());  // HTMENU
+    EXPECT_EQ(commands, (std::vector<UINT>{40006}));
+    POINT p;
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, r.left + 20);  // the pointer followed the script
 }
 
 }  // namespace
