@@ -14,6 +14,7 @@
 #include "index_buffer.h"
 #include "state_block.h"
 #include "texture.h"
+#include "trace.h"
 #include "vertex_buffer.h"
 #include "vertex_declaration.h"
 #include "vertex_shader.h"
@@ -126,7 +127,13 @@ HRESULT Direct3DDevice9::Create(Direct3D9* d3d, UINT adapter, D3DDEVTYPE type, H
     if (!focusWindow && !parameters->hDeviceWindow) return D3DERR_INVALIDCALL;
     if (!focusWindow && !parameters->Windowed) return D3DERR_INVALIDCALL;
     D3DPRESENT_PARAMETERS filled = *parameters;
-    if (HRESULT hr = ValidatePresentParameters(*d3d->AdapterAt(adapter), focusWindow, filled); FAILED(hr)) return hr;
+    HRESULT checked = ValidatePresentParameters(*d3d->AdapterAt(adapter), focusWindow, filled);
+    UMBRA_TRACE("adapter %u, type %d, flags 0x%x, %ux%u format %d, %s, depth %d, interval 0x%x: 0x%08x", adapter,
+                int(type), unsigned(behaviorFlags), filled.BackBufferWidth, filled.BackBufferHeight,
+                int(filled.BackBufferFormat), filled.Windowed ? "windowed" : "fullscreen",
+                filled.EnableAutoDepthStencil ? int(filled.AutoDepthStencilFormat) : 0,
+                unsigned(filled.PresentationInterval), unsigned(checked));
+    if (FAILED(checked)) return checked;
 
     auto* created = new (std::nothrow) Direct3DDevice9(d3d, adapter, type, focusWindow, behaviorFlags);
     if (!created) return E_OUTOFMEMORY;
@@ -264,6 +271,7 @@ BOOL Direct3DDevice9::ShowCursor(BOOL bShow) {
 }
 
 HRESULT Direct3DDevice9::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain9** pSwapChain) {
+    UMBRA_FIXME("additional swap chains are not offered");
     if (pSwapChain) *pSwapChain = nullptr;
     return D3DERR_NOTAVAILABLE;
 }
@@ -285,13 +293,17 @@ HRESULT Direct3DDevice9::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
     if (cooperation_ == Cooperation::LOST) return D3DERR_DEVICELOST;
     // A failed Reset leaves the device waiting for one that succeeds.
     if (resetBlockers_ > 0) {
+        UMBRA_TRACE("refused: %d default-pool resources or state blocks are held", resetBlockers_);
         cooperation_ = Cooperation::NOT_RESET;
         return D3DERR_INVALIDCALL;
     }
     D3DPRESENT_PARAMETERS filled = *pPresentationParameters;
-    if (HRESULT hr = ValidatePresentParameters(*d3d_->AdapterAt(adapter_), focusWindow_, filled); FAILED(hr)) {
+    HRESULT checked = ValidatePresentParameters(*d3d_->AdapterAt(adapter_), focusWindow_, filled);
+    UMBRA_TRACE("%ux%u format %d, %s: 0x%08x", filled.BackBufferWidth, filled.BackBufferHeight,
+                int(filled.BackBufferFormat), filled.Windowed ? "windowed" : "fullscreen", unsigned(checked));
+    if (FAILED(checked)) {
         cooperation_ = Cooperation::NOT_RESET;
-        return hr;
+        return checked;
     }
     bool wasFullscreen = Fullscreen();
     pipeline_->Flush();
@@ -367,12 +379,14 @@ HRESULT Direct3DDevice9::CreateTexture(UINT Width, UINT Height, UINT Levels, DWO
 
 HRESULT Direct3DDevice9::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
                                              IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE*) {
+    UMBRA_FIXME("volume textures are not offered");
     if (ppVolumeTexture) *ppVolumeTexture = nullptr;
     return D3DERR_NOTAVAILABLE;
 }
 
 HRESULT Direct3DDevice9::CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
                                            IDirect3DCubeTexture9** ppCubeTexture, HANDLE*) {
+    UMBRA_FIXME("cube textures are not offered");
     if (ppCubeTexture) *ppCubeTexture = nullptr;
     return D3DERR_NOTAVAILABLE;
 }
@@ -463,18 +477,23 @@ HRESULT Direct3DDevice9::CreateVertexShader(const DWORD* pFunction, IDirect3DVer
     std::vector<DWORD> tokens(pFunction, pFunction + count);
     std::string error;
     auto program = CompileVertexProgram(tokens, &error);
-    if (!program) return D3DERR_INVALIDCALL;
+    if (!program) {
+        UMBRA_TRACE("refused: %s", error.c_str());
+        return D3DERR_INVALIDCALL;
+    }
     return Hand(new (std::nothrow) Direct3DVertexShader9(this, std::move(tokens), std::move(program)),
                 ppShader);
 }
 
 HRESULT Direct3DDevice9::CreatePixelShader(const DWORD*, IDirect3DPixelShader9** ppShader) {
     // The caps offer no pixel shaders; the texture stages do the pixel work.
+    UMBRA_FIXME("pixel shaders are not offered");
     if (ppShader) *ppShader = nullptr;
     return D3DERR_INVALIDCALL;
 }
 
-HRESULT Direct3DDevice9::CreateQuery(D3DQUERYTYPE, IDirect3DQuery9** ppQuery) {
+HRESULT Direct3DDevice9::CreateQuery(D3DQUERYTYPE Type, IDirect3DQuery9** ppQuery) {
+    UMBRA_FIXME("query type %d is not offered", int(Type));
     if (ppQuery) *ppQuery = nullptr;
     return D3DERR_NOTAVAILABLE;
 }
@@ -532,6 +551,7 @@ HWND Direct3DDevice9::DeviceWindow() const {
 bool Direct3DDevice9::Fullscreen() const { return swapChain_ && !swapChain_->Parameters().Windowed; }
 
 void Direct3DDevice9::UpdateCooperation() {
+    const Cooperation before = cooperation_;
     if (Fullscreen()) {
         win32::WindowInfo info;
         HWND window = focusWindow_ ? focusWindow_ : DeviceWindow();
@@ -543,6 +563,8 @@ void Direct3DDevice9::UpdateCooperation() {
     } else if (cooperation_ == Cooperation::OK && win32::DisplayChangeCount() != displayChanges_) {
         cooperation_ = Cooperation::NOT_RESET;
     }
+    static constexpr const char* kNames[] = {"ok", "lost", "not reset"};
+    if (cooperation_ != before) UMBRA_TRACE("%s -> %s", kNames[int(before)], kNames[int(cooperation_)]);
 }
 
 void Direct3DDevice9::UpdateTargets() {

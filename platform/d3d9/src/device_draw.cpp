@@ -7,6 +7,7 @@
 #include "index_buffer.h"
 #include "surface_copy.h"
 #include "texture.h"
+#include "trace.h"
 #include "vertex_buffer.h"
 #include "vertex_declaration.h"
 #include "vertex_shader.h"
@@ -122,7 +123,10 @@ HRESULT Direct3DDevice9::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, I
     return D3D_OK;
 }
 
-HRESULT Direct3DDevice9::GetFrontBufferData(UINT, IDirect3DSurface9*) { return D3DERR_NOTAVAILABLE; }
+HRESULT Direct3DDevice9::GetFrontBufferData(UINT, IDirect3DSurface9*) {
+    UMBRA_FIXME("the front buffer cannot be read back");
+    return D3DERR_NOTAVAILABLE;
+}
 
 HRESULT Direct3DDevice9::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
                                      IDirect3DSurface9* pDestSurface, const RECT* pDestRect,
@@ -308,12 +312,19 @@ HRESULT Direct3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, 
 
 HRESULT Direct3DDevice9::ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*,
                                          DWORD) {
+    UMBRA_FIXME("vertices are processed at draw time only");
     return D3DERR_INVALIDCALL;
 }
 
 // Higher-order patches are not offered (no D3DDEVCAPS_RTPATCHES).
-HRESULT Direct3DDevice9::DrawRectPatch(UINT, const float*, const D3DRECTPATCH_INFO*) { return D3DERR_INVALIDCALL; }
-HRESULT Direct3DDevice9::DrawTriPatch(UINT, const float*, const D3DTRIPATCH_INFO*) { return D3DERR_INVALIDCALL; }
+HRESULT Direct3DDevice9::DrawRectPatch(UINT, const float*, const D3DRECTPATCH_INFO*) {
+    UMBRA_FIXME("patches are not offered");
+    return D3DERR_INVALIDCALL;
+}
+HRESULT Direct3DDevice9::DrawTriPatch(UINT, const float*, const D3DTRIPATCH_INFO*) {
+    UMBRA_FIXME("patches are not offered");
+    return D3DERR_INVALIDCALL;
+}
 HRESULT Direct3DDevice9::DeletePatch(UINT) { return D3DERR_INVALIDCALL; }
 
 // Internal methods
