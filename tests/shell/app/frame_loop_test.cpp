@@ -133,3 +133,79 @@ TEST(ForwardAcceptDevice, MapsModesToBehaviourFlagsAndNegativeResultsToRefusal)
     app.result = E_FAIL;
     EXPECT_FALSE(CRenderApp::ForwardAcceptDevice(&caps, SOFTWARE_VP, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8));
 }
+
+TEST(Commands, AnimationToggleAndSingleStepDriveTheClock)
+{
+    FakeDirect3D d3d;
+    shell_test::TypicalSystem(d3d);
+    TestApp app;
+    ASSERT_EQ(app.StartOn(d3d), S_OK);
+    const FrameTimeSource source = {NoCounter, NoCounter, Millis};
+    SetFrameTimeSource(&source);
+    millis = 1000;
+    app.Pause(false);
+    millis = 2000;
+    app.HandleMessage(nullptr, WM_COMMAND, CMD_TOGGLE_ANIMATION, 0);
+    EXPECT_FALSE(app.animating);
+    millis = 5000;
+    EXPECT_NEAR(FrameTimer(FT_APP_TIME), 1.0f, 1e-4) << "stopped at the toggle";
+
+    app.HandleMessage(nullptr, WM_COMMAND, CMD_STEP_ONCE, 0);
+    EXPECT_TRUE(app.stepPending);
+    EXPECT_NEAR(FrameTimer(FT_APP_TIME), 1.1f, 1e-4) << "one tenth of a second further";
+    app.log.clear();
+    ASSERT_EQ(app.RenderFrame(), S_OK);
+    ASSERT_EQ(app.RenderFrame(), S_OK);
+    EXPECT_EQ(app.log, (Log{"Animate", "RenderScene", "RenderScene"}));
+    EXPECT_NEAR(app.frameTime, 0.1f, 1e-4);
+    EXPECT_NEAR(app.appTime, 1.1f, 1e-4);
+
+    app.HandleMessage(nullptr, WM_COMMAND, CMD_TOGGLE_ANIMATION, 0);
+    EXPECT_TRUE(app.animating);
+    millis = 5500;
+    EXPECT_NEAR(FrameTimer(FT_APP_TIME), 1.6f, 1e-4) << "running again from where it stood";
+
+    app.HandleMessage(nullptr, WM_COMMAND, CMD_STEP_ONCE, 0);
+    EXPECT_FALSE(app.animating) << "stepping while animating stops the animation first";
+    millis = 7000;
+    EXPECT_NEAR(FrameTimer(FT_APP_TIME), 1.6f, 1e-4);
+    app.ReleaseDevice();
+    app.direct3d = nullptr;
+}
+
+TEST(HandleMessage, FullscreenSwallowsWindowCommandsAndAnswersHitTestsAndPowerQueries)
+{
+    TestApp app;
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        bool windowed;
+        LRESULT result;
+    };
+    const Case cases[] = {
+        {WM_SYSCOMMAND, SC_MOVE, false, TRUE},
+        {WM_SYSCOMMAND, SC_SIZE, false, TRUE},
+        {WM_SYSCOMMAND, SC_MAXIMIZE, false, TRUE},
+        {WM_SYSCOMMAND, SC_KEYMENU, false, TRUE},
+        {WM_SYSCOMMAND, SC_MONITORPOWER, false, TRUE},
+        {WM_NCHITTEST, 0, false, HTCLIENT},
+        {WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, true, TRUE},
+        {WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, false, TRUE},
+    };
+    for (const Case& c : cases) {
+        app.windowedMode = c.windowed;
+        EXPECT_EQ(app.HandleMessage(nullptr, c.message, c.wParam, 0), c.result) << std::hex << c.message << " "
+                                                                                 << c.wParam;
+    }
+    // Without a window the default procedure answers 0: these reach it.
+    const Case defaults[] = {
+        {WM_SYSCOMMAND, SC_KEYMENU | 1, false, 0},  // compared whole, not masked
+        {WM_SYSCOMMAND, SC_MOVE, true, 0},
+        {WM_SYSCOMMAND, SC_CLOSE, false, 0},
+        {WM_POWERBROADCAST, 4, false, 0},
+    };
+    for (const Case& c : defaults) {
+        app.windowedMode = c.windowed;
+        EXPECT_EQ(app.HandleMessage(nullptr, c.message, c.wParam, 0), 0) << std::hex << c.message << " " << c.wParam;
+    }
+}
