@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -63,12 +64,12 @@ HRESULT CShadowVolume::Build(IDirect3DDevice9* device, ID3DXMesh* mesh)
     if (FAILED(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, SHADOWVERTEX_FVF, device, &copy)))
         return E_FAIL;
 
+    // A copy whose buffers cannot be read leaves the volume empty.
     void* vertices = nullptr;
     void* indices = nullptr;
-    HRESULT hr = copy->LockVertexBuffer(0, &vertices);
-    if (SUCCEEDED(hr)) {
-        hr = copy->LockIndexBuffer(0, &indices);
-        if (SUCCEEDED(hr)) {
+    HRESULT hr = E_FAIL;
+    if (SUCCEEDED(copy->LockVertexBuffer(0, &vertices))) {
+        if (SUCCEEDED(copy->LockIndexBuffer(0, &indices))) {
             hr = BuildFromTriangles(vertices, sizeof(ShadowVertex), static_cast<const WORD*>(indices),
                                     copy->GetNumFaces());
             copy->UnlockIndexBuffer();
