@@ -216,6 +216,19 @@ Mesh Second { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;; }
     EXPECT_EQ(d.indices, (std::vector<uint32_t>{0, 1, 2, 2, 1, 0, 3, 4, 5}));
 }
 
+TEST(XFileFixtures, NamesMayHoldWhatExportersPutInThem)
+{
+    const MeshData d = parseText(R"(xof 0303txt 0032
+Material Material.001 { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }
+Frame 1 { Frame pCube1|pCubeShape1 { Mesh Box-01:mesh {
+ 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;;
+ MeshMaterialList { 1; 1; 0;; { Material.001 } }
+} } })");
+    EXPECT_EQ(d.indices.size(), 3u);
+    ASSERT_EQ(d.materials.size(), 1u);
+    EXPECT_FLOAT_EQ(d.materials[0].material.Diffuse.g, 1.0f);  // the reference resolved, not the default grey
+}
+
 TEST(XFileFixtures, VertexColorsAddTheDiffuseComponent)
 {
     const MeshData d = parseText(R"(xof 0303txt 0032

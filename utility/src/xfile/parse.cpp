@@ -108,6 +108,10 @@ private:
         name.clear();
         skipSeparators();
         if (!atEnd() && (peek().kind == Kind::Name || peek().kind == Kind::String)) readString(name);
+        // A name that is a number ("Frame 1 {").
+        else if (!atEnd() && peek().kind == Kind::Integer && m_pos + 1 < m_s.tokens.size() &&
+                 m_s.tokens[m_pos + 1].kind == Kind::OpenBrace)
+            name = std::to_string(m_s.tokens[m_pos++].integer);
         accept(Kind::Guid);
         if (!accept(Kind::OpenBrace)) return false;
         accept(Kind::Guid);

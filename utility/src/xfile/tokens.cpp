@@ -148,7 +148,13 @@ bool tokenizeBinary(std::span<const std::byte> body, bool doubles, TokenStream& 
 // ---- text ----
 
 bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+// Exporters put more into names than the format's letters, digits and
+// underscore ("Material.001", "Box-01", "pCube1|pCubeShape1"): anything
+// printable that is not a delimiter continues a name.
+bool isNameChar(char c)
+{
+    return c > ' ' && c < 0x7f && !std::strchr("{}()[]<>,;\"#", c);
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool tokenizeText(std::string_view s, TokenStream& out)
