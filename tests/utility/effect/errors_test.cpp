@@ -90,4 +90,44 @@ TEST(Errors, SeveralMistakesAreReportedInOneRun)
     EXPECT_NE(h.errors.find("memory(3,1)"), std::string::npos) << h.errors;
 }
 
+// Inputs no person writes, as a fuzzer makes them: each fails with a message,
+// in bounded time and stack.
+TEST(Errors, PathologicalProgramsFailCleanly)
+{
+    auto repeat = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    struct Case {
+        std::string source;
+        const char* message;
+    };
+    std::string calls = "float f0(float x) { return x; }\n";
+    for (int i = 1; i < 40; ++i)  // 2^40 calls if inlined naively
+        calls += "float f" + std::to_string(i) + "(float x) { return f" + std::to_string(i - 1) + "(x) + f" +
+                 std::to_string(i - 1) + "(x); }\n";
+    calls += "float4 VS(float4 p : POSITION) : POSITION { return f39(p.x); }" VS_TECHNIQUE("vs_1_1");
+    const Case cases[] = {
+        {"float a = " + repeat("(", 5000) + "1" + repeat(")", 5000) + ";", "nested too deeply"},
+        {"float a = 1" + repeat(" + 1", 50000) + ";", "too many operators in a row"},
+        {"float a = " + repeat("b = ", 50000) + "1;", "nested too deeply"},
+        {"float4 VS(float4 p : POSITION) : POSITION {" + repeat("{", 5000) + repeat("}", 5000) + " return p; }",
+         "nested too deeply"},
+        {"#if " + repeat("(", 5000) + "1" + repeat(")", 5000) + "\n#endif", "nested too deeply"},
+        {"float f(float x);\nfloat g(float x) { return f(x); }\nfloat f(float x) { return g(x); }\n"
+         "float4 VS(float4 p : POSITION) : POSITION { return g(p.x); }" VS_TECHNIQUE("vs_1_1"),
+         "recursive call of"},
+        {calls, "far too long"},
+        {"float4 VS(float4 p : POSITION) : POSITION { for (int i = 0; i < 100000; i++) p.x += 1; return p; }"
+             VS_TECHNIQUE("vs_1_1"),
+         "more than 1024 times"},
+    };
+    for (const Case& c : cases) {
+        EffectHarness h;
+        EXPECT_EQ(h.Create(c.source), D3DXERR_INVALIDDATA);
+        EXPECT_NE(h.errors.find(c.message), std::string::npos) << h.errors.substr(0, 300);
+    }
+}
+
 }  // namespace

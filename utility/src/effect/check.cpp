@@ -526,7 +526,13 @@ bool Checker::CheckCall(Expr& e)
         if (e.op == info.name) return CheckIntrinsic(e, info);
     // User functions: the first overload whose parameters take the arguments.
     bool named = false;
-    for (auto& f : program_.functions) {
+    // Definitions first, so that a call after a forward declaration finds the body.
+    std::vector<FunctionDecl*> candidates;
+    for (auto& f : program_.functions)
+        if (f->body) candidates.push_back(f.get());
+    for (auto& f : program_.functions)
+        if (!f->body) candidates.push_back(f.get());
+    for (FunctionDecl* f : candidates) {
         if (f->name != e.op) continue;
         named = true;
         size_t required = 0;
@@ -536,7 +542,7 @@ bool Checker::CheckCall(Expr& e)
         bool fits = true;
         for (size_t i = 0; i < e.args.size() && fits; ++i) fits = CanConvert(e.args[i]->type, f->params[i].type);
         if (!fits) continue;
-        e.function = f.get();
+        e.function = f;
         e.type = f->returnType;
         for (size_t i = 0; i < e.args.size(); ++i)
             if (f->params[i].isOut && !CheckLvalue(*e.args[i])) return false;
@@ -544,7 +550,7 @@ bool Checker::CheckCall(Expr& e)
             diag_.Error(e.loc, ERR_UNDECLARED, "function '" + e.op + "' is declared but has no body");
             return false;
         }
-        if (f.get() == function_) {
+        if (f == function_) {
             diag_.Error(e.loc, ERR_UNSUPPORTED, "recursive call of '" + e.op + "'");
             return false;
         }

@@ -163,6 +163,12 @@ private:
     Src SourceFor(const Val& v, std::span<const int> slots);
     void Emit(DWORD op, File file, int index, int mask, std::vector<Src> src)
     {
+        // Far beyond any profile's limit: stop before the program grows without bound.
+        if (code_.size() >= kMaxWork) {
+            Error(at_, ERR_LIMIT, "the shader is far too long (more than " + std::to_string(kMaxWork) +
+                                              " instructions before optimisation)");
+            return;
+        }
         code_.push_back({op, file, index, mask, std::move(src)});
     }
     Val Componentwise(DWORD op, std::span<const Val> args, int count);
@@ -236,7 +242,10 @@ private:
     int uniformRegisters_ = 0;
     std::vector<InputDecl> inputs_;
     std::vector<Frame> frames_;
-    int inlineDepth_ = 0;
+    std::vector<const FunctionDecl*> inlining_;  // the calls being inlined, outermost first
+    size_t work_ = 0;                            // calls inlined and loop iterations run
+    SourceLoc at_;                               // the expression being compiled, for limits
+    static constexpr size_t kMaxWork = 65536;
 };
 
 int SlotsMask(std::span<const int> slots)
@@ -1105,6 +1114,7 @@ Val CodeGen::ReadVar(const VarDecl* v, SourceLoc loc)
 Val CodeGen::Eval(const Expr& e)
 {
     if (failed_) return UndefinedOf(e.type);
+    at_ = e.loc;
     switch (e.kind) {
     case Expr::Kind::Literal:
         return Val::Scalar(static_cast<float>(e.value));
@@ -1271,11 +1281,15 @@ Val CodeGen::EvalCall(const Expr& e)
 
 Val CodeGen::Inline(const FunctionDecl& f, std::vector<Val> args, SourceLoc loc)
 {
-    if (++inlineDepth_ > 32) {
-        Error(loc, ERR_UNSUPPORTED, "calls nested too deeply (recursion through '" + f.name + "'?)");
-        --inlineDepth_;
-        return Val::Scalar(0);
+    if (std::find(inlining_.begin(), inlining_.end(), &f) != inlining_.end()) {
+        Error(loc, ERR_UNSUPPORTED, "recursive call of '" + f.name + "'");
+        return UndefinedOf(f.returnType);
     }
+    if (++work_ > kMaxWork) {
+        Error(loc, ERR_LIMIT, "the shader is far too long: more than " + std::to_string(kMaxWork) + " calls and loop iterations");
+        return UndefinedOf(f.returnType);
+    }
+    inlining_.push_back(&f);
     for (size_t i = 0; i < f.params.size(); ++i) {
         const VarDecl& p = f.params[i];
         if (!p.isIn) env_[&p] = UndefinedOf(p.type);
@@ -1285,7 +1299,7 @@ Val CodeGen::Inline(const FunctionDecl& f, std::vector<Val> args, SourceLoc loc)
     Flow flow = Exec({f.body.get()});
     Val result = frames_.back().result;
     frames_.pop_back();
-    --inlineDepth_;
+    inlining_.pop_back();
     if (f.returnType.base != BaseType::Void && flow != Flow::Return && !failed_)
         Error(f.loc, ERR_RETURN, "not every path of '" + f.name + "' returns a value");
     return result;
@@ -1391,6 +1405,11 @@ CodeGen::Flow CodeGen::Loop(const Stmt& s)
     Flow result = Flow::Normal;
     for (int iteration = 0;; ++iteration) {
         if (failed_) break;
+        if (++work_ > kMaxWork) {
+            Error(s.loc, ERR_LIMIT, "the shader is far too long: more than " + std::to_string(kMaxWork) +
+                                        " calls and loop iterations");
+            break;
+        }
         if (s.kind != Stmt::Kind::DoWhile || iteration > 0) {
             if (s.expr) {
                 Val c = ToBool(Eval(*s.expr), s.expr->type);

@@ -60,6 +60,9 @@ std::optional<Type> BuiltinType(const std::string& name)
     return std::nullopt;
 }
 
+// Nesting deeper than any real program: refused before it exhausts the stack.
+constexpr int kMaxDepth = 200;
+
 // Storage and parameter modifiers before a declaration.
 struct Modifiers {
     bool isStatic = false, isConst = false, isUniform = false;
@@ -143,13 +146,16 @@ private:
     Modifiers ParseModifiers();
 
     StmtPtr Statement();
+    StmtPtr StatementBody();
     StmtPtr Block();
     StmtPtr Declaration();
     ExprPtr Expression();
     ExprPtr Assignment();
+    ExprPtr AssignmentBody();
     ExprPtr Conditional();
     ExprPtr BinaryOp(int level);
     ExprPtr UnaryOp();
+    ExprPtr UnaryBody();
     ExprPtr Postfix(ExprPtr e);
     ExprPtr Primary();
     ExprPtr Initializer();
@@ -168,6 +174,7 @@ private:
     Diagnostics& diag_;
     size_t pos_ = 0;
     size_t lastErrorPos_ = SIZE_MAX;
+    int depth_ = 0;  // nesting of expressions and statements
     Program program_;
 };
 
@@ -617,6 +624,19 @@ StmtPtr Parser::Declaration()
 // attribute := '[' name ('(' expr ')')? ']'
 StmtPtr Parser::Statement()
 {
+    if (depth_ >= kMaxDepth) {
+        Error(Peek(), "statements nested too deeply");
+        Recover();
+        return nullptr;
+    }
+    ++depth_;
+    StmtPtr s = StatementBody();
+    --depth_;
+    return s;
+}
+
+StmtPtr Parser::StatementBody()
+{
     while (Is("[") && Peek(1).kind == TokKind::Ident && (Is("]", 2) || Is("(", 2))) {
         while (!Is("]") && Peek().kind != TokKind::End) ++pos_;
         Accept("]");
@@ -709,7 +729,11 @@ StmtPtr Parser::Statement()
 ExprPtr Parser::Expression()
 {
     ExprPtr e = Assignment();
-    while (e && Is(",")) {
+    for (int chain = 0; e && Is(","); ++chain) {
+        if (depth_ + chain >= kMaxDepth) {
+            Error(Peek(), "expression has too many operators in a row");
+            return nullptr;
+        }
         ExprPtr comma = Make(Expr::Kind::Binary, Peek());
         ++pos_;
         comma->op = ",";
@@ -724,6 +748,18 @@ ExprPtr Parser::Expression()
 
 // assignment := conditional (('=' | '+=' | '-=' | '*=' | '/=' | '%=') assignment)?
 ExprPtr Parser::Assignment()
+{
+    if (depth_ >= kMaxDepth) {
+        Error(Peek(), "expression nested too deeply");
+        return nullptr;
+    }
+    ++depth_;
+    ExprPtr e = AssignmentBody();
+    --depth_;
+    return e;
+}
+
+ExprPtr Parser::AssignmentBody()
 {
     ExprPtr lhs = Conditional();
     if (!lhs) return nullptr;
@@ -750,7 +786,13 @@ ExprPtr Parser::Conditional()
     ++pos_;
     ExprPtr a = Assignment();
     if (!a || !Expect(":")) return nullptr;
+    if (depth_ >= kMaxDepth) {
+        Error(Peek(), "expression nested too deeply");
+        return nullptr;
+    }
+    ++depth_;
     ExprPtr b = Conditional();
+    --depth_;
     if (!b) return nullptr;
     e->args.push_back(std::move(c));
     e->args.push_back(std::move(a));
@@ -767,7 +809,12 @@ ExprPtr Parser::BinaryOp(int level)
         {"*", "/", "%"}};
     if (level == static_cast<int>(kLevels.size())) return UnaryOp();
     ExprPtr lhs = BinaryOp(level + 1);
-    while (lhs) {
+    // Each operator of a chain nests the tree one deeper.
+    for (int chain = 0; lhs; ++chain) {
+        if (depth_ + chain >= kMaxDepth) {
+            Error(Peek(), "expression has too many operators in a row");
+            return nullptr;
+        }
         const char* found = nullptr;
         for (const char* op : kLevels[level])
             if (Is(op)) found = op;
@@ -786,6 +833,18 @@ ExprPtr Parser::BinaryOp(int level)
 
 // unary := ('+' | '-' | '!' | '~' | '++' | '--') unary | '(' type ')' unary | postfix
 ExprPtr Parser::UnaryOp()
+{
+    if (depth_ >= kMaxDepth) {
+        Error(Peek(), "expression nested too deeply");
+        return nullptr;
+    }
+    ++depth_;
+    ExprPtr e = UnaryBody();
+    --depth_;
+    return e;
+}
+
+ExprPtr Parser::UnaryBody()
 {
     for (const char* op : {"+", "-", "!", "~", "++", "--"}) {
         if (!Is(op)) continue;

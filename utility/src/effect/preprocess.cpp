@@ -441,7 +441,12 @@ private:
         if (Accept("-")) return static_cast<long long>(0 - U(Unary()));
         if (Accept("+")) return Unary();
         if (Accept("(")) {
+            if (++depth_ > 200) {
+                Fail("#if expression nested too deeply");
+                return 0;
+            }
             long long v = Ternary();
+            --depth_;
             if (!Accept(")")) Fail("expected ')' in #if expression");
             return v;
         }
@@ -464,6 +469,7 @@ private:
     Diagnostics& diag_;
     SourceLoc at_;
     size_t pos_ = 0;
+    int depth_ = 0;
     bool ok_ = true;
 };
 
