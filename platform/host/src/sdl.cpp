@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cassert>
 #include <map>
@@ -396,6 +397,7 @@ bool OpenSdl(Backend* b, std::string* error)
         return false;
     }
     SDL_StartTextInput();
+    std::atexit(SDL_Quit);  // closes the display connection when the program ends
     b->name = "sdl";
     b->displays = Displays;
     b->createSurface = CreateSurface;

@@ -28,7 +28,12 @@ TEST(SdlSmoke, TheWindowClosesOnEscapeAndTheProgramExitsWithZero)
     std::string app = useUmbra ? umbra : UMBRA_SMOKE_APP;
     std::string folder = useUmbra ? std::string(UMBRA_BINARY_DIR) : std::string(".");
     // Esc is pressed every 0.2 s once the window is up, for at most 30 s.
-    std::string script = "cd '" + folder + "' && unset UMBRA_HOST UMBRA_SCRIPT; '" + app +
+    // The desktop libraries under SDL keep a D-Bus connection to the end;
+    // that one system allocation is not counted as our leak.
+    std::string suppressions = ::testing::TempDir() + "/sdl_smoke.lsan";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+    std::string script = "cd '" + folder + "' && unset UMBRA_HOST UMBRA_SCRIPT; LSAN_OPTIONS=suppressions=" +
+                         suppressions + " '" + app +
                          "' & p=$!; for i in $(seq 150); do sleep 0.2; kill -0 $p 2>/dev/null || break; '" +
                          UMBRA_PRESS_KEY + "' main Escape; done; kill -0 $p 2>/dev/null && kill $p; wait $p";
     std::string file = ::testing::TempDir() + "/sdl_smoke.sh";

@@ -38,9 +38,11 @@ int main(int argc, char** argv)
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 2;
     Window w = FindByTitle(d, DefaultRootWindow(d), argv[1]);
-    if (!w) return 1;
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable) return 1;
+    if (!w || !XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable) {
+        XCloseDisplay(d);
+        return 1;
+    }
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
     XSync(d, False);
     KeyCode code = XKeysymToKeycode(d, XStringToKeysym(argv[2]));
@@ -63,6 +65,7 @@ int main(int argc, char** argv)
         XSendEvent(d, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
     }
     XSync(d, False);
+    if (xtst) dlclose(xtst);
     XCloseDisplay(d);
     return 0;
 }
