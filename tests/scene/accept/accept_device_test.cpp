@@ -1,0 +1,130 @@
+// Which devices the scene accepts: vertex shaders 1.1 unless processing is in
+// software, two-sided stencil, and blending into the back-buffer format.
+#include "scene_app.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the one format check the scene makes, and remembers its arguments.
+class BlendCheck : public IDirect3D9 {
+public:
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT RegisterSoftwareDevice(void*) override { return E_NOTIMPL; }
+    UINT GetAdapterCount() override { return 1; }
+    HRESULT GetAdapterIdentifier(UINT, DWORD, D3DADAPTER_IDENTIFIER9*) override { return E_NOTIMPL; }
+    UINT GetAdapterModeCount(UINT, D3DFORMAT) override { return 0; }
+    HRESULT EnumAdapterModes(UINT, D3DFORMAT, UINT, D3DDISPLAYMODE*) override { return E_NOTIMPL; }
+    HRESULT GetAdapterDisplayMode(UINT, D3DDISPLAYMODE*) override { return E_NOTIMPL; }
+    HRESULT CheckDeviceType(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, BOOL) override { return E_NOTIMPL; }
+    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                              D3DRESOURCETYPE resource, D3DFORMAT format) override
+    {
+        ++checks;
+        lastAdapter = adapter;
+        lastType = type;
+        lastAdapterFormat = adapterFormat;
+        lastUsage = usage;
+        lastResource = resource;
+        lastFormat = format;
+        return blends ? D3D_OK : D3DERR_NOTAVAILABLE;
+    }
+    HRESULT CheckDeviceMultiSampleType(UINT, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE, DWORD*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT CheckDepthStencilMatch(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, D3DFORMAT) override { return E_NOTIMPL; }
+    HRESULT CheckDeviceFormatConversion(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT) override { return E_NOTIMPL; }
+    HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS9*) override { return E_NOTIMPL; }
+    HMONITOR GetAdapterMonitor(UINT) override { return nullptr; }
+    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice9**) override
+    {
+        return E_NOTIMPL;
+    }
+
+    bool blends = true;
+    int checks = 0;
+    UINT lastAdapter = 0;
+    D3DDEVTYPE lastType = D3DDEVTYPE_HAL;
+    D3DFORMAT lastAdapterFormat = D3DFMT_UNKNOWN, lastFormat = D3DFMT_UNKNOWN;
+    DWORD lastUsage = 0;
+    D3DRESOURCETYPE lastResource = D3DRTYPE_SURFACE;
+};
+
+class Probe : public CSceneApp {
+public:
+    explicit Probe(IDirect3D9* d3d) { direct3d = d3d; }
+    ~Probe() override { direct3d = nullptr; }
+};
+
+D3DCAPS9 Caps(DWORD vertexShaderVersion, bool twoSided)
+{
+    D3DCAPS9 caps{};
+    caps.DeviceType = D3DDEVTYPE_REF;
+    caps.AdapterOrdinal = 1;
+    caps.VertexShaderVersion = vertexShaderVersion;
+    caps.StencilCaps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR |
+                       (twoSided ? D3DSTENCILCAPS_TWOSIDED : 0);
+    return caps;
+}
+
+constexpr DWORD VS_1_0 = 0xFFFE0100, VS_1_1 = 0xFFFE0101, VS_2_0 = 0xFFFE0200;
+constexpr DWORD SOFTWARE = D3DCREATE_SOFTWARE_VERTEXPROCESSING, MIXED = D3DCREATE_MIXED_VERTEXPROCESSING,
+                HARDWARE = D3DCREATE_HARDWARE_VERTEXPROCESSING, PURE_HARDWARE = HARDWARE | D3DCREATE_PUREDEVICE;
+
+}  // namespace
+
+TEST(SceneAcceptDevice, NeedsShadersForHardwareProcessingTwoSidedStencilAndBlending)
+{
+    struct Case {
+        DWORD shaders;
+        DWORD flags;
+        bool twoSided;
+        bool blends;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {VS_1_0, SOFTWARE, true, true, true},   // software processing runs any vertex program
+        {VS_1_0, MIXED, true, true, false},
+        {VS_1_0, HARDWARE, true, true, false},
+        {VS_1_0, PURE_HARDWARE, true, true, false},
+        {0, SOFTWARE, true, true, true},        // no shaders at all
+        {0, HARDWARE, true, true, false},
+        {VS_1_1, HARDWARE, true, true, true},
+        {VS_2_0, PURE_HARDWARE, true, true, true},
+        {VS_2_0, HARDWARE, false, true, false},  // one-sided stencil
+        {VS_2_0, SOFTWARE, false, true, false},
+        {VS_2_0, HARDWARE, true, false, false},  // no blending into the back buffer
+    };
+    for (const Case& c : cases) {
+        BlendCheck d3d;
+        d3d.blends = c.blends;
+        Probe app(&d3d);
+        CRenderApp& base = app;
+        const D3DCAPS9 caps = Caps(c.shaders, c.twoSided);
+        const HRESULT hr = base.AcceptDevice(&caps, c.flags, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8);
+        EXPECT_EQ(hr, c.accepted ? S_OK : E_FAIL)
+            << std::hex << "shaders " << c.shaders << " flags " << c.flags << " two-sided " << c.twoSided
+            << " blends " << c.blends;
+    }
+}
+
+// The blending check asks about the caps' adapter and device type, the given
+// adapter format and the back buffer as a blended render-target surface.
+TEST(SceneAcceptDevice, AsksForBlendingIntoTheBackBufferAsARenderTarget)
+{
+    BlendCheck d3d;
+    Probe app(&d3d);
+    CRenderApp& base = app;
+    const D3DCAPS9 caps = Caps(VS_1_1, true);
+    ASSERT_EQ(base.AcceptDevice(&caps, HARDWARE, D3DFMT_R5G6B5, D3DFMT_X8R8G8B8), S_OK);
+    ASSERT_EQ(d3d.checks, 1);
+    EXPECT_EQ(d3d.lastAdapter, 1u);
+    EXPECT_EQ(d3d.lastType, D3DDEVTYPE_REF);
+    EXPECT_EQ(d3d.lastAdapterFormat, D3DFMT_R5G6B5);
+    EXPECT_EQ(d3d.lastUsage, static_cast<DWORD>(D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING | D3DUSAGE_RENDERTARGET));
+    EXPECT_EQ(d3d.lastResource, D3DRTYPE_SURFACE);
+    EXPECT_EQ(d3d.lastFormat, D3DFMT_X8R8G8B8);
+}
