@@ -36,6 +36,12 @@ public:
         case WM_CLOSE:
             log.push_back("WM_CLOSE");
             break;
+        case WM_ENTERMENULOOP:
+            log.push_back("WM_ENTERMENULOOP");
+            break;
+        case WM_EXITMENULOOP:
+            log.push_back("WM_EXITMENULOOP");
+            break;
         case WM_ACTIVATE:
             log.push_back(LOWORD(wParam) == WA_INACTIVE ? "deactivated" : "activated");
             break;
@@ -137,12 +143,29 @@ TEST_F(Program, RunDrawsInIdleTimeAndEscapeClosesEverythingInOrder)
     EXPECT_EQ(app->direct3d, nullptr);
 }
 
-TEST_F(Program, AcceleratorsAndMenuCommandsArriveAsCommands)
+TEST_F(Program, AcceleratorsArriveAsCommands)
 {
-    Start("wait 1\nkey down VK_MENU\nkey X\nkey up VK_MENU\n");
+    Start("wait 1\nkey VK_F2\nwait 1\nkey down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\nwait 2\n"
+          "key down VK_MENU\nkey X\nkey up VK_MENU\n");
     ASSERT_EQ(Create(), S_OK);
     EXPECT_EQ(app->Run(), 0);
-    EXPECT_EQ(Count("WM_COMMAND 40006"), 1) << "Alt+X";
+    Log commands;
+    for (const std::string& e : app->log)
+        if (e.rfind("WM_COMMAND", 0) == 0)
+            commands.push_back(e);
+    EXPECT_EQ(commands, (Log{"WM_COMMAND 40002", "WM_COMMAND 40003", "WM_COMMAND 40006"})) << "F2, Alt+Enter, Alt+X";
+    EXPECT_EQ(Count("ShutdownScene"), 1);
+}
+
+TEST_F(Program, MenuExitFromTheKeyboardPausesDuringTheMenuAndArrivesAsACommand)
+{
+    Start("wait 2\nkey VK_MENU\nwait 3\nkey VK_RETURN\nwait 3\nkey X\nwait 2\n");
+    ASSERT_EQ(Create(), S_OK);
+    EXPECT_EQ(app->Run(), 0);
+    ASSERT_TRUE(Contains(app->log, "WM_ENTERMENULOOP"));
+    const Log menu = Between("WM_ENTERMENULOOP", "WM_EXITMENULOOP");
+    EXPECT_FALSE(Contains(menu, "RenderScene")) << "paused while the menu is open";
+    EXPECT_TRUE(Contains(app->log, "WM_COMMAND 40006"));
     EXPECT_EQ(Count("ShutdownScene"), 1);
 }
 
