@@ -234,6 +234,7 @@ void CGlyphFont::RecordTextStates(bool blending)
 HRESULT CGlyphFont::RestoreDeviceResources()
 {
     if (!device) return E_FAIL;
+    ReleaseVolatileResources();  // a second restore replaces, never leaks
     HRESULT hr = device->CreateVertexBuffer(GLYPH_VERTEX_CAPACITY * kVertexSlotBytes,
                                             D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT,
                                             &vertexBuffer, nullptr);

@@ -1,5 +1,6 @@
-// The GDI object table, stock objects, and the object calls that work on any
-// kind: SelectObject, DeleteObject, GetObjectA, GetObjectType, GetStockObject.
+// The GDI object table, stock objects, the object calls that work on any kind
+// (SelectObject, DeleteObject, GetObjectA, GetObjectType, GetStockObject), and
+// the creation of brushes and pens, which are nothing but their records.
 #include "gdi_objects.h"
 
 #include <cstring>
