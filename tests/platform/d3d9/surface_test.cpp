@@ -211,3 +211,51 @@ TEST_F(DeviceTest, DrawsAreCheckedAgainstTheirStreamsAndIndices) {
 }
 
 }  // namespace
+
+namespace {
+
+using d3d9test::DeviceTest;
+
+// ColorFill stores a colour in each format's own bits (rounded to nearest),
+// and StretchRect widens it back to 32 bits by repeating the high bits.
+TEST_F(DeviceTest, FillsAndStretchesConvertBetweenFormats) {
+    CreateDefault();
+    struct Case {
+        D3DFORMAT format;
+        uint32_t stored;   // the pixel's bits after filling 0xFF336699
+        uint32_t widened;  // what a stretch into X8R8G8B8 makes of it (RGB)
+    } cases[] = {
+        {D3DFMT_A8R8G8B8, 0xFF336699, 0x336699},
+        {D3DFMT_X8R8G8B8, 0xFF336699, 0x336699},
+        {D3DFMT_A4R4G4B4, 0xF369, 0x336699},
+        {D3DFMT_R5G6B5, 0x3333, 0x31659C},
+        {D3DFMT_A1R5G5B5, 0x9993, 0x31639C},
+        {D3DFMT_L8, 0x5C, 0x5C5C5C},
+        {D3DFMT_A8, 0xFF, 0x000000},
+    };
+    IDirect3DSurface9 *target = nullptr, *readback = nullptr;
+    ASSERT_EQ(device_->CreateRenderTarget(4, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &readback, nullptr), D3D_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        IDirect3DSurface9* plain = nullptr;
+        ASSERT_EQ(device_->CreateOffscreenPlainSurface(4, 4, c.format, D3DPOOL_DEFAULT, &plain, nullptr), D3D_OK);
+        ASSERT_EQ(device_->ColorFill(plain, nullptr, 0xFF336699), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(plain->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        uint32_t stored = 0;
+        std::memcpy(&stored, static_cast<uint8_t*>(locked.pBits) + locked.Pitch + BytesOf(c.format), BytesOf(c.format));
+        plain->UnlockRect();
+        EXPECT_EQ(stored, c.stored);
+        ASSERT_EQ(device_->StretchRect(plain, nullptr, target, nullptr, D3DTEXF_NONE), D3D_OK);
+        ASSERT_EQ(device_->GetRenderTargetData(target, readback), D3D_OK);
+        ASSERT_EQ(readback->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        EXPECT_EQ(static_cast<uint32_t*>(locked.pBits)[5] & 0xFFFFFF, c.widened);
+        readback->UnlockRect();
+        plain->Release();
+    }
+    target->Release();
+    readback->Release();
+}
+
+}  // namespace
