@@ -183,6 +183,44 @@ TEST(EffectObject, HandlesAndDescriptions)
     EXPECT_EQ(e->OnResetDevice(), S_OK);
 }
 
+// States may name parameters: their values are read when the pass is applied,
+// and again when they change while it is.
+TEST(EffectObject, StatesFromParametersFollowTheirValues)
+{
+    EffectHarness h;
+    ASSERT_EQ(h.Create(R"(
+        texture Tex;
+        float4x4 View;
+        int Cull = 1;
+        float Bias = 0.25;
+        technique T { pass P { Texture[1] = <Tex>; ViewTransform = <View>; CullMode = <Cull>; DepthBias = Bias; } }
+    )"), S_OK) << h.errors;
+    StateDevice& d = *h.device;
+    auto* texture = new fake::Texture(h.device, 4, 4, 1, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    ASSERT_EQ(h.effect->SetTexture("Tex", texture), S_OK);
+    D3DXMATRIX view;
+    D3DXMatrixTranslation(&view, 1, 2, 3);
+    h.effect->SetMatrix("View", &view);
+    d.renderStates[D3DRS_CULLMODE] = D3DCULL_CCW;
+    ASSERT_EQ(h.effect->Begin(nullptr, 0), S_OK);
+    ASSERT_EQ(h.effect->Pass(0), S_OK);
+    EXPECT_EQ(d.textures[1], texture);
+    EXPECT_EQ(d.transforms[D3DTS_VIEW].m[3][2], 3.f);
+    EXPECT_EQ(d.renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_NONE));
+    EXPECT_EQ(d.renderStates[D3DRS_DEPTHBIAS], Bits(0.25f));
+    h.effect->SetInt("Cull", D3DCULL_CW);
+    EXPECT_EQ(d.renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_CW));
+    ASSERT_EQ(h.effect->End(), S_OK);
+    EXPECT_EQ(d.renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_CCW));
+    EXPECT_EQ(d.textures[1], nullptr);
+    IDirect3DBaseTexture9* back = nullptr;
+    ASSERT_EQ(h.effect->GetTexture("Tex", &back), S_OK);
+    EXPECT_EQ(back, texture);
+    back->Release();
+    h.effect->SetTexture("Tex", nullptr);
+    EXPECT_EQ(texture->Release(), 0u) << "the effect let its reference go";
+}
+
 TEST(EffectObject, CreationRejectsBadArguments)
 {
     ID3DXEffect* effect = reinterpret_cast<ID3DXEffect*>(1);

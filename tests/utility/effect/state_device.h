@@ -109,6 +109,28 @@ public:
         return S_OK;
     }
 
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* t) override
+    {
+        textures[stage] = t;
+        return S_OK;
+    }
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** t) override
+    {
+        *t = textures.count(stage) ? textures[stage] : nullptr;
+        if (*t) (*t)->AddRef();
+        return S_OK;
+    }
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* m) override
+    {
+        transforms[type] = *m;
+        return S_OK;
+    }
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* m) override
+    {
+        *m = transforms.count(type) ? transforms[type] : D3DMATRIX{};
+        return S_OK;
+    }
+
     const std::vector<DWORD>& BoundShader() const { return static_cast<VertexShader*>(vertexShader)->tokens; }
 
     std::map<D3DRENDERSTATETYPE, DWORD> renderStates;
@@ -119,6 +141,8 @@ public:
     bool pixelShaderSet = false;
     int vertexShaderSets = 0;
     std::vector<float> constants;
+    std::map<DWORD, IDirect3DBaseTexture9*> textures;  // not referenced: the tests own them
+    std::map<D3DTRANSFORMSTATETYPE, D3DMATRIX> transforms;
 };
 
 }  // namespace effect_test

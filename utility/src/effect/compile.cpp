@@ -88,19 +88,40 @@ std::optional<CompiledPass> CompilePass(const Program& program, const PassDecl& 
             ok = false;
             continue;
         }
-        int limit = info->kind == StateKind::Render ? 0 : info->kind == StateKind::TextureStage ? 7 : 15;
-        if (s.index > limit) {
+        if (s.index > static_cast<int>(info->maxIndex)) {
             diag.Error(s.loc, ERR_STATE, "index " + std::to_string(s.index) + " of state '" + s.name + "' is out of range");
             ok = false;
             continue;
         }
-        std::optional<DWORD> value = StateValue(*info, v);
-        if (!value) {
-            diag.Error(v.loc, ERR_STATE, "invalid value for state '" + s.name + "'");
+        DWORD type = info->kind == StateKind::Transform ? info->type + static_cast<DWORD>(s.index) : info->type;
+        DWORD stage = info->kind == StateKind::Transform ? 0 : static_cast<DWORD>(s.index);
+        bool isFloat = info->value == StateInfo::Value::Float;
+        std::optional<DWORD> value = info->value == StateInfo::Value::Object ? std::nullopt : StateValue(*info, v);
+        if (value) {
+            out.settings.push_back({info->kind, stage, type, *value, nullptr, isFloat});
+            continue;
+        }
+        // Otherwise the value names a parameter, read whenever the pass is applied.
+        const VarDecl* parameter = nullptr;
+        if (v.kind == Expr::Kind::Name)
+            for (const auto& g : program.globals)
+                if (g->name == v.op && !g->isStatic) parameter = g.get();
+        bool fits = parameter && (info->kind == StateKind::Texture   ? parameter->type.base == BaseType::Texture
+                                  : info->kind == StateKind::Transform ? parameter->type.shape == Shape::Matrix &&
+                                                                             parameter->type.rows == 4 &&
+                                                                             parameter->type.cols == 4
+                                                                       : parameter->type.IsNumeric() &&
+                                                                             parameter->type.shape == Shape::Scalar);
+        if (!fits) {
+            diag.Error(v.loc, ERR_STATE,
+                       info->value == StateInfo::Value::Object
+                           ? "state '" + s.name + "' takes a " +
+                                 (info->kind == StateKind::Texture ? "texture" : "float4x4") + " parameter, as <Name>"
+                           : "invalid value for state '" + s.name + "'");
             ok = false;
             continue;
         }
-        out.settings.push_back({info->kind, static_cast<DWORD>(s.index), info->type, *value});
+        out.settings.push_back({info->kind, stage, type, 0, parameter, isFloat});
     }
     if (!ok) return std::nullopt;
     return out;

@@ -80,6 +80,8 @@ D3DXPARAMETER_CLASS ParamClass(const Type& t)
 struct SavedState {
     StateKind kind;
     DWORD stage, type, value;
+    D3DMATRIX matrix;                     // Transform
+    IDirect3DBaseTexture9* texture;       // Texture, one reference
 };
 
 class Effect final : public ID3DXEffect {
@@ -91,6 +93,8 @@ public:
     ~Effect() override
     {
         ReleaseSaved();
+        for (auto& [param, texture] : textures_)
+            if (texture) texture->Release();
         for (auto& [shader, object] : shaders_)
             if (object) object->Release();
         device_->Release();
@@ -184,6 +188,8 @@ public:
     }
     HRESULT SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* pMatrix) override;
     HRESULT GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* pMatrix) override;
+    HRESULT SetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9 pTexture) override;
+    HRESULT GetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9* ppTexture) override;
 
     // ID3DXEffect
     HRESULT GetPool(LPD3DXEFFECTPOOL* ppPool) override
@@ -236,6 +242,10 @@ private:
     void Upload(const ConstantBinding& binding);
     void UploadAll();
     void ReleaseSaved();
+    void Apply(const CompiledPass::Setting& s);
+    SavedState Save(const CompiledPass::Setting& s);
+    void Restore(const SavedState& s);
+    int ParamOf(const VarDecl* decl) const;
     const CompiledTechnique* Technique() const
     {
         return technique_ < 0 ? nullptr : &fx_.techniques[static_cast<size_t>(technique_)];
@@ -249,6 +259,7 @@ private:
     std::vector<std::vector<std::string>> passNames_;
     std::vector<uint8_t> store_;
     std::map<const CompiledShader*, IDirect3DVertexShader9*> shaders_;
+    std::map<int, IDirect3DBaseTexture9*> textures_;  // texture parameters' values
 
     int technique_ = -1;
     bool begun_ = false;
@@ -624,17 +635,7 @@ HRESULT Effect::Begin(UINT* pPasses, DWORD Flags)
                 return v.kind == s.kind && v.stage == s.stage && v.type == s.type;
             });
             if (known) continue;
-            DWORD value = 0;
-            switch (s.kind) {
-            case StateKind::Render: device_->GetRenderState(static_cast<D3DRENDERSTATETYPE>(s.type), &value); break;
-            case StateKind::TextureStage:
-                device_->GetTextureStageState(s.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s.type), &value);
-                break;
-            case StateKind::Sampler:
-                device_->GetSamplerState(s.stage, static_cast<D3DSAMPLERSTATETYPE>(s.type), &value);
-                break;
-            }
-            saved_.push_back({s.kind, s.stage, s.type, value});
+            saved_.push_back(Save(s));
         }
     }
     if (Flags & D3DXFX_DONOTSAVESHADERSTATE) return S_OK;
@@ -665,17 +666,7 @@ HRESULT Effect::Pass(UINT iPass)
     const CompiledTechnique* tech = Technique();
     if (!begun_ || !tech || iPass >= tech->passes.size()) return D3DERR_INVALIDCALL;
     const CompiledPass& p = tech->passes[iPass];
-    for (const CompiledPass::Setting& s : p.settings) {
-        switch (s.kind) {
-        case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.type), s.value); break;
-        case StateKind::TextureStage:
-            device_->SetTextureStageState(s.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s.type), s.value);
-            break;
-        case StateKind::Sampler:
-            device_->SetSamplerState(s.stage, static_cast<D3DSAMPLERSTATETYPE>(s.type), s.value);
-            break;
-        }
-    }
+    for (const CompiledPass::Setting& s : p.settings) Apply(s);
     if (p.setsVertexShader) device_->SetVertexShader(p.vertexShader ? shaders_[p.vertexShader.get()] : nullptr);
     if (p.setsPixelShader) device_->SetPixelShader(nullptr);
     activePass_ = static_cast<int>(iPass);
@@ -686,17 +677,7 @@ HRESULT Effect::Pass(UINT iPass)
 HRESULT Effect::End()
 {
     if (!begun_) return D3DERR_INVALIDCALL;
-    for (const SavedState& s : saved_) {
-        switch (s.kind) {
-        case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.type), s.value); break;
-        case StateKind::TextureStage:
-            device_->SetTextureStageState(s.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s.type), s.value);
-            break;
-        case StateKind::Sampler:
-            device_->SetSamplerState(s.stage, static_cast<D3DSAMPLERSTATETYPE>(s.type), s.value);
-            break;
-        }
-    }
+    for (const SavedState& s : saved_) Restore(s);
     if (savedShaders_) {
         const CompiledTechnique* tech = Technique();
         bool vertex = false, pixel = false;
@@ -715,8 +696,102 @@ HRESULT Effect::End()
     return S_OK;
 }
 
+int Effect::ParamOf(const VarDecl* decl) const
+{
+    for (size_t i = 0; i < params_.size(); ++i)
+        if (params_[i].parent < 0 && params_[i].decl == decl) return static_cast<int>(i);
+    return -1;
+}
+
+// One setting of a pass, with a parameter's current value where it names one.
+void Effect::Apply(const CompiledPass::Setting& s)
+{
+    int param = s.parameter ? ParamOf(s.parameter) : -1;
+    DWORD value = s.value;
+    if (param >= 0 && (s.kind == StateKind::Render || s.kind == StateKind::TextureStage || s.kind == StateKind::Sampler)) {
+        float f = 0;
+        GetFloats(params_[static_cast<size_t>(param)].name.c_str(), &f, 1, false);
+        if (s.floatValue) std::memcpy(&value, &f, 4);
+        else value = f < 0 ? static_cast<DWORD>(static_cast<INT>(f)) : static_cast<DWORD>(f);
+    }
+    switch (s.kind) {
+    case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.type), value); break;
+    case StateKind::TextureStage:
+        device_->SetTextureStageState(s.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s.type), value);
+        break;
+    case StateKind::Sampler: device_->SetSamplerState(s.stage, static_cast<D3DSAMPLERSTATETYPE>(s.type), value); break;
+    case StateKind::Texture: {
+        auto it = textures_.find(param);
+        device_->SetTexture(s.stage, it == textures_.end() ? nullptr : it->second);
+        break;
+    }
+    case StateKind::Transform: {
+        D3DMATRIX m;
+        GetFloats(params_[static_cast<size_t>(param)].name.c_str(), &m.m[0][0], 16, true);
+        device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(s.type), &m);
+        break;
+    }
+    }
+}
+
+SavedState Effect::Save(const CompiledPass::Setting& s)
+{
+    SavedState v{s.kind, s.stage, s.type, 0, {}, nullptr};
+    switch (s.kind) {
+    case StateKind::Render: device_->GetRenderState(static_cast<D3DRENDERSTATETYPE>(s.type), &v.value); break;
+    case StateKind::TextureStage:
+        device_->GetTextureStageState(s.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s.type), &v.value);
+        break;
+    case StateKind::Sampler: device_->GetSamplerState(s.stage, static_cast<D3DSAMPLERSTATETYPE>(s.type), &v.value); break;
+    case StateKind::Texture: device_->GetTexture(s.stage, &v.texture); break;
+    case StateKind::Transform: device_->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(s.type), &v.matrix); break;
+    }
+    return v;
+}
+
+void Effect::Restore(const SavedState& s)
+{
+    switch (s.kind) {
+    case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.type), s.value); break;
+    case StateKind::TextureStage:
+        device_->SetTextureStageState(s.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s.type), s.value);
+        break;
+    case StateKind::Sampler: device_->SetSamplerState(s.stage, static_cast<D3DSAMPLERSTATETYPE>(s.type), s.value); break;
+    case StateKind::Texture: device_->SetTexture(s.stage, s.texture); break;
+    case StateKind::Transform: device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(s.type), &s.matrix); break;
+    }
+}
+
+HRESULT Effect::SetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9 pTexture)
+{
+    int i = FindParam(h);
+    if (i < 0 || params_[static_cast<size_t>(i)].type.base != BaseType::Texture) return D3DERR_INVALIDCALL;
+    if (pTexture) pTexture->AddRef();
+    IDirect3DBaseTexture9*& slot = textures_[i];
+    if (slot) slot->Release();
+    slot = pTexture;
+    // A pass in force that binds this texture binds the new one.
+    const CompiledTechnique* tech = Technique();
+    if (activePass_ >= 0 && tech)
+        for (const CompiledPass::Setting& s : tech->passes[static_cast<size_t>(activePass_)].settings)
+            if (s.kind == StateKind::Texture && s.parameter == params_[static_cast<size_t>(i)].decl) Apply(s);
+    return S_OK;
+}
+
+HRESULT Effect::GetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9* ppTexture)
+{
+    int i = FindParam(h);
+    if (i < 0 || !ppTexture || params_[static_cast<size_t>(i)].type.base != BaseType::Texture) return D3DERR_INVALIDCALL;
+    auto it = textures_.find(i);
+    *ppTexture = it == textures_.end() ? nullptr : it->second;
+    if (*ppTexture) (*ppTexture)->AddRef();
+    return S_OK;
+}
+
 void Effect::ReleaseSaved()
 {
+    for (SavedState& s : saved_)
+        if (s.texture) s.texture->Release();
     saved_.clear();
     savedConstants_.clear();
     if (savedVertexShader_) savedVertexShader_->Release();
@@ -783,8 +858,10 @@ void Effect::ValueChanged(int param)
     const CompiledTechnique* tech = Technique();
     if (activePass_ < 0 || !tech) return;
     const CompiledPass& p = tech->passes[static_cast<size_t>(activePass_)];
-    if (!p.vertexShader) return;
     const VarDecl* decl = params_[static_cast<size_t>(param)].decl;
+    for (const CompiledPass::Setting& s : p.settings)
+        if (s.parameter == decl) Apply(s);
+    if (!p.vertexShader) return;
     for (const ConstantBinding& b : p.vertexShader->constants)
         if (b.global == decl) Upload(b);
 }

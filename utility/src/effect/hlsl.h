@@ -293,11 +293,14 @@ std::string Disassemble(std::span<const DWORD> tokens);
 
 // ---------------------------------------------------------------- [states]
 
-enum class StateKind { Render, TextureStage, Sampler };
+// Texture binds a texture parameter to a stage; Transform sets a matrix
+// parameter as a fixed-function transform (its index added to `type`).
+enum class StateKind { Render, TextureStage, Sampler, Texture, Transform };
 struct StateInfo {
     StateKind kind;
-    DWORD type;  // D3DRENDERSTATETYPE, D3DTEXTURESTAGESTATETYPE or D3DSAMPLERSTATETYPE
-    enum class Value { Dword, Bool, Float, Enum } value;
+    DWORD type;  // D3DRENDERSTATETYPE, D3DTEXTURESTAGESTATETYPE, D3DSAMPLERSTATETYPE or D3DTRANSFORMSTATETYPE
+    enum class Value { Dword, Bool, Float, Enum, Object } value;
+    DWORD maxIndex;
     const std::pair<const char*, DWORD>* names = nullptr;  // Enum: value names, null-terminated
 };
 
@@ -314,6 +317,8 @@ struct CompiledPass {
         DWORD stage;
         DWORD type;
         DWORD value;
+        const VarDecl* parameter = nullptr;  // the value comes from this parameter when the pass is applied
+        bool floatValue = false;             // a parameter's value is stored as float bits
     };
     std::vector<Setting> settings;
     bool setsVertexShader = false;  // VertexShader = ... (NULL when `vertexShader` is empty)
