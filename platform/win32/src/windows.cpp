@@ -5,6 +5,9 @@
 #include "user.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -55,6 +58,15 @@ void SendSizeAndMove(Window* w)
 }
 
 void DestroyTree(HWND handle);
+
+// A window needs a window system. Without one the program cannot do its job,
+// so it says why and how to run it instead, and ends with a failure code.
+void ExitWithoutDisplay()
+{
+    if (host::Available()) return;
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, host::LastError().c_str());
+    std::exit(1);
+}
 
 }  // namespace
 
@@ -269,6 +281,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         w->owner = parent ? TopLevelOf(parent)->handle : nullptr;
         w->menu = menu;
         if (!menu && it->second->info.lpszMenuName) w->menu = LoadMenuA(instance, it->second->info.lpszMenuName);
+        ExitWithoutDisplay();
         if (width == CW_USEDEFAULT) width = 640, height = 480;
         width = std::max(1, width), height = std::max(1, height);
         bool placeIt = x == CW_USEDEFAULT;

@@ -65,7 +65,6 @@ int main(int argc, char** argv)
         XSendEvent(d, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
     }
     XSync(d, False);
-    if (xtst) dlclose(xtst);
-    XCloseDisplay(d);
+    XCloseDisplay(d);  // before any dlclose: the extension's close hook lives in libXtst
     return 0;
 }
