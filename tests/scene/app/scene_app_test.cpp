@@ -74,30 +74,43 @@ struct RunResult {
     fs::path folder;
 };
 
-// Runs the program in a fresh folder holding the media (less the files named in
-// `leaveOut`, with `effect` as hlsl.fx) and the script.
-RunResult RunUmbra(const std::string& name, const std::string& script, const std::string& effect = "hlsl.fx",
-             const std::string& clock = "virtual:40", const std::vector<std::string>& leaveOut = {})
+// What a run changes from the program as built: files of this folder stand in
+// for the effect or the occluder mesh, media files can be left out, and the
+// clock can be another.
+struct Setup {
+    std::string effect = "hlsl.fx";
+    std::string occluder = "box.x";
+    std::vector<std::string> leaveOut;
+    std::string clock = "virtual:40";
+};
+
+// Runs the program with the script in a fresh folder holding the media.
+RunResult RunUmbra(const std::string& name, const std::string& script, const Setup& setup = {})
 {
     RunResult run;
     run.folder = fs::path(UMBRA_BINARY_DIR) / "tests" / "scene" / "app" / ("run_" + name);
     fs::remove_all(run.folder);
     fs::create_directories(run.folder);
     const fs::path media = fs::path(UMBRA_SOURCE_DIR) / "media";
+    const fs::path fixtures = fs::path(UMBRA_TEST_DATA_DIR);
     for (const auto& entry : fs::directory_iterator(media)) {
         const std::string file = entry.path().filename().string();
-        bool skip = file == "hlsl.fx";
-        for (const std::string& left : leaveOut)
+        bool skip = false;
+        for (const std::string& left : setup.leaveOut)
             skip = skip || file == left;
-        if (!skip)
+        if (skip)
+            continue;
+        if (file == "hlsl.fx" && setup.effect != "hlsl.fx")
+            fs::copy_file(fixtures / setup.effect, run.folder / file);
+        else if (file == "box.x" && setup.occluder != "box.x")
+            fs::copy_file(fixtures / setup.occluder, run.folder / file);
+        else
             fs::copy_file(entry.path(), run.folder / file);
     }
-    const fs::path effectSource = effect == "hlsl.fx" ? media / "hlsl.fx" : fs::path(UMBRA_TEST_DATA_DIR) / effect;
-    fs::copy_file(effectSource, run.folder / "hlsl.fx");
     std::ofstream(run.folder / "script.txt") << script;
 
     const std::string command = "cd '" + run.folder.string() +
-                                "' && UMBRA_HOST=headless UMBRA_DISPLAY=1024x768@60 UMBRA_CLOCK=" + clock +
+                                "' && UMBRA_HOST=headless UMBRA_DISPLAY=1024x768@60 UMBRA_CLOCK=" + setup.clock +
                                 " UMBRA_SCRIPT=script.txt UMBRA_REGISTRY=no-registry.ini timeout 120 '" +
                                 (fs::path(UMBRA_BINARY_DIR) / "umbra").string() + "' 2> errors.txt";
     const int status = std::system(command.c_str());
@@ -269,7 +282,7 @@ TEST(SceneApp, FirstFrameMatchesItsGolden)
 TEST(SceneApp, ShadowsDarkenOnceAndOnlyWhereTheLightIsHidden)
 {
     const RunResult shadowed = RunUmbra("shadowed", FIRST_FRAME);
-    const RunResult unshadowed = RunUmbra("unshadowed", FIRST_FRAME, "no_volume.fx");
+    const RunResult unshadowed = RunUmbra("unshadowed", FIRST_FRAME, {.effect = "no_volume.fx"});
     ASSERT_EQ(shadowed.exitCode, 0) << shadowed.errors;
     ASSERT_EQ(unshadowed.exitCode, 0) << unshadowed.errors;
     const Picture got = Capture(shadowed, "frame.png"), lit = Capture(unshadowed, "frame.png");
@@ -303,6 +316,25 @@ TEST(SceneApp, ShadowsDarkenOnceAndOnlyWhereTheLightIsHidden)
     EXPECT_EQ(darkenedText, 0);
 }
 
+// Where two volumes overlap the count is 2, and the pixel is still darkened once:
+// each instance of this occluder is two boxes 0.04 apart, whose shadows cover
+// nearly the same ground.
+TEST(SceneApp, OverlappingShadowsDarkenOnce)
+{
+    const RunResult shadowed = RunUmbra("overlap", FIRST_FRAME, {.occluder = "double_box.x"});
+    const RunResult unshadowed =
+        RunUmbra("overlap_unshadowed", FIRST_FRAME, {.effect = "no_volume.fx", .occluder = "double_box.x"});
+    ASSERT_EQ(shadowed.exitCode, 0) << shadowed.errors;
+    ASSERT_EQ(unshadowed.exitCode, 0) << unshadowed.errors;
+    const Picture got = Capture(shadowed, "frame.png"), lit = Capture(unshadowed, "frame.png");
+    EXPECT_GT(CountDarkened(got, lit), 1000);
+    for (const auto& points : {SHADOW_OF_SHORT_BOX, SHADOW_OF_TALL_BOX})
+        for (int i = 0; i < 3; ++i) {
+            const POINT p = Project(points[i]);
+            EXPECT_TRUE(IsDarkened(got.At(p.x, p.y), lit.At(p.x, p.y))) << "shadow at pixel " << p.x << ", " << p.y;
+        }
+}
+
 // Holding Left for one second of virtual time turns the scene by one radian,
 // whatever the frame rate: 25 frames of 40 ms and 50 frames of 20 ms agree.
 TEST(SceneApp, LeftHeldForOneSecondTurnsOneRadian)
@@ -310,7 +342,7 @@ TEST(SceneApp, LeftHeldForOneSecondTurnsOneRadian)
     const std::string hold = "wait 2\nkey down VK_LEFT\nwait ";
     const std::string release = "\nkey up VK_LEFT\ncapture frame.png\nclose\n";
     const RunResult at25 = RunUmbra("left25", hold + "25" + release);
-    const RunResult at50 = RunUmbra("left50", hold + "50" + release, "hlsl.fx", "virtual:20");
+    const RunResult at50 = RunUmbra("left50", hold + "50" + release, {.clock = "virtual:20"});
     ASSERT_EQ(at25.exitCode, 0) << at25.errors;
     ASSERT_EQ(at50.exitCode, 0) << at50.errors;
     const Picture turned = Capture(at25, "frame.png");
@@ -354,7 +386,7 @@ TEST(SceneApp, ResizeMovesTheBottomLinesAndTheQuad)
 {
     const std::string script = "wait 3\ncapture before.png\nresize 640 540\nwait 5\ncapture after.png\nclose\n";
     const RunResult shadowed = RunUmbra("resize", script);
-    const RunResult unshadowed = RunUmbra("resize_unshadowed", script, "no_volume.fx");
+    const RunResult unshadowed = RunUmbra("resize_unshadowed", script, {.effect = "no_volume.fx"});
     ASSERT_EQ(shadowed.exitCode, 0) << shadowed.errors;
     ASSERT_EQ(unshadowed.exitCode, 0) << unshadowed.errors;
 
@@ -384,7 +416,7 @@ TEST(SceneApp, ResizeMovesTheBottomLinesAndTheQuad)
 // A mesh file found nowhere: one "Load Mesh" trace and the fatal media message.
 TEST(SceneApp, MissingMeshIsTracedOnceAndFatal)
 {
-    const RunResult run = RunUmbra("missing", "wait 5\nkey VK_RETURN\nwait 5\n", "hlsl.fx", "virtual:40", {"CornellNoBox.x"});
+    const RunResult run = RunUmbra("missing", "wait 5\nkey VK_RETURN\nwait 5\n", {.leaveOut = {"CornellNoBox.x"}});
     EXPECT_EQ(run.exitCode, 0);
     size_t traces = 0;
     for (size_t at = run.errors.find("Load Mesh"); at != std::string::npos; at = run.errors.find("Load Mesh", at + 1))
