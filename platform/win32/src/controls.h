@@ -1,0 +1,35 @@
+// The predefined control classes that dialogs are made of (BUTTON, STATIC,
+// COMBOBOX and the combo box's drop-down list), drawn by our GDI in the classic
+// raised-and-sunken look, and the drawing helpers they share.
+#pragma once
+
+#include <windows.h>
+
+namespace umbra::win32 {
+
+// Registers the control classes once; safe to call again.
+void RegisterControlClasses();
+
+// Classic 3D edges: raised (buttons, the combo box's arrow) or sunken (fields).
+void DrawEdge3D(HDC dc, RECT rect, bool raised);
+// The control's font, as WM_SETFONT gave it, or the default GUI font.
+HFONT ControlFont(HWND control);
+// Tells the parent of `control` that `code` happened (WM_COMMAND).
+void NotifyParent(HWND control, WORD code);
+// The text of a window, with its '&' mnemonic, and the letter that follows it.
+char MnemonicOf(HWND window);
+// Keeps a control's font: answers WM_SETFONT, WM_GETFONT and forgets it at WM_NCDESTROY.
+LRESULT ControlFontMessage(HWND window, UINT message, WPARAM wParam);
+
+// Window class names.
+constexpr const char* kButtonClass = "BUTTON";
+constexpr const char* kStaticClass = "STATIC";
+constexpr const char* kComboClass = "COMBOBOX";
+constexpr const char* kComboListClass = "ComboLBox";
+
+LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ComboProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ComboListProc(HWND, UINT, WPARAM, LPARAM);
+
+}  // namespace umbra::win32
