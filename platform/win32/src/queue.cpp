@@ -324,7 +324,10 @@ void OnEvent(const host::Event& e)
 // is none, which is an idle pass of the message loop.
 bool Take(MSG* out, HWND filter, UINT low, UINT high, bool remove)
 {
-    PumpHostEvents();
+    // Input that this caller cannot take must not hold up the host's events.
+    bool blocked = !Q().input.empty() && std::none_of(Q().input.begin(), Q().input.end(),
+                                [&](const MSG& m) { return Matches(m, filter, low, high); });
+    PumpHostEvents(blocked);
     auto takeFrom = [&](std::deque<MSG>& queue) {
         for (auto it = queue.begin(); it != queue.end(); ++it) {
             if (!Matches(*it, filter, low, high)) continue;
@@ -359,14 +362,14 @@ void PostInternal(const MSG& msg, bool front)
     else Q().posted.push_back(msg);
 }
 
-void PumpHostEvents()
+void PumpHostEvents(bool evenWithInputWaiting)
 {
     FlushSurfaces();
     const auto& host = host::Current();
     host::Event e;
     // New input is taken only once the old is consumed, so that a scripted
     // user acts on what the program has already done.
-    while (Q().input.empty() && host.pollEvent(&e)) OnEvent(e);
+    while ((Q().input.empty() || evenWithInputWaiting) && host.pollEvent(&e)) OnEvent(e);
     FlushSurfaces();
 }
 

@@ -106,7 +106,9 @@ HWND ActiveWindow();
 
 // Message queue internals.
 void PostInternal(const MSG& msg, bool front = false);
-void PumpHostEvents();
+// Turns waiting host events into messages. New input is taken only once the
+// old is consumed, unless `evenWithInputWaiting`.
+void PumpHostEvents(bool evenWithInputWaiting = false);
 void ResetKeyState();
 void SetKeyDown(int vk, bool down);
 bool KeyDown(int vk);

@@ -109,6 +109,8 @@ TEST_F(Headless, MenuCommandsAndAcceleratorsReachTheWindowAsWmCommand)
            "key VK_ESCAPE\n"
            "key down VK_MENU\nkey X\nkey up VK_MENU\n"              // Alt+X
            "key down VK_MENU\nkey F\nkey up VK_MENU\nkey x\n"       // Alt+F, then the mnemonic of Exit
+           "key VK_F10\nkey VK_RETURN\nkey VK_RETURN\n"            // F10, open File, Config display
+           "key VK_MENU\nkey VK_ESCAPE\nkey VK_F2\n"               // Esc leaves the bar; F2 works again
            "wait 1\n");
     HWND w = Create();
     commands.clear();
@@ -129,9 +131,9 @@ TEST_F(Headless, MenuCommandsAndAcceleratorsReachTheWindowAsWmCommand)
         DispatchMessageA(&msg);
     }
     EXPECT_EQ(closes, 1);
-    EXPECT_EQ(commands, (std::vector<UINT>{40002, 40006, 40002, 40003, 40006, 40006, 40006}));
-    EXPECT_EQ(std::count(log.begin(), log.end(), "menu"), 3);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "endmenu"), 3);
+    EXPECT_EQ(commands, (std::vector<UINT>{40002, 40006, 40002, 40003, 40006, 40006, 40006, 40002, 40002}));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "menu"), 5);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "endmenu"), 5);
 }
 
 TEST_F(Headless, SizesArriveAsWindowsSendsThem)
