@@ -133,7 +133,8 @@ struct ID3DXBaseEffect : public IUnknown {
     virtual HRESULT GetPassDesc(D3DXHANDLE hPass, D3DXPASS_DESC* pDesc) = 0;
 
     // Handles: null when there is no such object. hParameter null means the
-    // top level; otherwise the members of a struct parameter.
+    // top level; otherwise the members of a struct parameter. Annotations
+    // belong to a parameter, technique or pass handle and read like parameters.
     virtual D3DXHANDLE GetParameter(D3DXHANDLE hParameter, UINT Index) = 0;
     virtual D3DXHANDLE GetParameterByName(D3DXHANDLE hParameter, LPCSTR pName) = 0;
     virtual D3DXHANDLE GetParameterBySemantic(D3DXHANDLE hParameter, LPCSTR pSemantic) = 0;
@@ -162,6 +163,8 @@ struct ID3DXBaseEffect : public IUnknown {
     virtual HRESULT GetMatrix(D3DXHANDLE hParameter, D3DXMATRIX* pMatrix) = 0;
     virtual HRESULT SetMatrixTranspose(D3DXHANDLE hParameter, const D3DXMATRIX* pMatrix) = 0;
     virtual HRESULT GetMatrixTranspose(D3DXHANDLE hParameter, D3DXMATRIX* pMatrix) = 0;
+    // The text of a string parameter or annotation, valid while the effect lives.
+    virtual HRESULT GetString(D3DXHANDLE hParameter, LPCSTR* ppString) = 0;
     // Texture parameters hold one reference on their texture.
     virtual HRESULT SetTexture(D3DXHANDLE hParameter, LPDIRECT3DBASETEXTURE9 pTexture) = 0;
     virtual HRESULT GetTexture(D3DXHANDLE hParameter, LPDIRECT3DBASETEXTURE9* ppTexture) = 0;

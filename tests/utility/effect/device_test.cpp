@@ -88,6 +88,37 @@ TEST_F(EffectOnDevice, DrawsWithValuesSetAfterPassAndRestoresOnEnd)
     effect->Release();
 }
 
+// Nothing of an effect blocks a reset, and it works after one.
+TEST_F(EffectOnDevice, SurvivesAResetBetweenOnLostDeviceAndOnResetDevice)
+{
+    CreateDefault();
+    ID3DXEffect* effect = nullptr;
+    ASSERT_EQ(D3DXCreateEffect(device_, kColorEffect, static_cast<UINT>(strlen(kColorEffect)), nullptr, nullptr, 0,
+                               nullptr, &effect, nullptr),
+              D3D_OK);
+    ASSERT_EQ(effect->OnLostDevice(), D3D_OK);
+    D3DPRESENT_PARAMETERS p = Windowed();
+    ASSERT_EQ(device_->Reset(&p), D3D_OK);
+    ASSERT_EQ(effect->OnResetDevice(), D3D_OK);
+
+    const float triangle[] = {-1, -1, 0.5f, -1, 3, 0.5f, 3, -1, 0.5f};
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    D3DXVECTOR4 blue(0, 0, 1, 1);
+    effect->SetMatrix("M", &identity);
+    effect->SetVector("Color", &blue);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    device_->BeginScene();
+    device_->SetFVF(D3DFVF_XYZ);
+    effect->Begin(nullptr, 0);
+    effect->Pass(0);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, 12);
+    effect->End();
+    device_->EndScene();
+    EXPECT_EQ(CenterPixel(device_) & 0xFFFFFF, 0x0000FFu);
+    effect->Release();
+}
+
 TEST_F(EffectOnDevice, TheScenesEffectFileLoads)
 {
     CreateDefault();

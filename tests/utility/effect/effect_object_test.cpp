@@ -8,7 +8,7 @@ namespace {
 
 const char* const kStatesEffect = R"(
     float4x4 WVP : WORLDVIEWPROJECTION;
-    float4 Tint = {0.5, 0.25, 1, 1};
+    float4 Tint < string UIName = "Tint colour"; float UIMax = 2; > = {0.5, 0.25, 1, 1};
     int Count = 3;
     bool Enabled = true;
     struct Light { float4 pos; float range; };
@@ -32,7 +32,7 @@ const char* const kStatesEffect = R"(
         }
         pass P1 { ZFunc = Always; VertexShader = NULL; }
     }
-    technique Other { pass { Lighting = false; } }
+    technique Other < int Version = 2; > { pass Only < bool Debug = true; > { Lighting = false; } }
 )";
 
 DWORD Bits(float f)
@@ -175,6 +175,25 @@ TEST(EffectObject, HandlesAndDescriptions)
     EXPECT_EQ(tech.Passes, 2u);
     EXPECT_NE(e->GetPassByName("Shadow", "P1"), nullptr);
     EXPECT_EQ(e->GetPass("Shadow", 2), nullptr);
+    // Annotations read like parameters.
+    D3DXHANDLE name = e->GetAnnotationByName("Tint", "UIName");
+    LPCSTR text = nullptr;
+    ASSERT_EQ(e->GetString(name, &text), S_OK);
+    EXPECT_STREQ(text, "Tint colour");
+    FLOAT max = 0;
+    ASSERT_EQ(e->GetFloat(e->GetAnnotation("Tint", 1), &max), S_OK);
+    EXPECT_EQ(max, 2.f);
+    EXPECT_EQ(e->GetAnnotation("Tint", 2), nullptr);
+    INT version = 0;
+    ASSERT_EQ(e->GetInt(e->GetAnnotationByName(e->GetTechniqueByName("Other"), "Version"), &version), S_OK);
+    EXPECT_EQ(version, 2);
+    BOOL debug = FALSE;
+    ASSERT_EQ(e->GetBool(e->GetAnnotation(e->GetPass("Other", 0), 0), &debug), S_OK);
+    EXPECT_TRUE(debug);
+    ASSERT_EQ(e->GetParameterDesc("Tint", &desc), S_OK);
+    EXPECT_EQ(desc.Annotations, 2u);
+    EXPECT_EQ(e->GetParameterByName(nullptr, "UIName"), nullptr) << "annotations are not parameters";
+
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(e->GetDevice(&device), S_OK);
     EXPECT_EQ(device, h.device);

@@ -33,6 +33,7 @@ std::optional<CompiledPass> CompilePass(const Program& program, const PassDecl& 
 {
     CompiledPass out;
     out.name = pass.name;
+    out.annotations = &pass.annotations;
     bool ok = true;
     for (const StateAssignment& s : pass.states) {
         const Expr& v = *s.value;
@@ -153,6 +154,7 @@ std::optional<CompiledEffect> CompileEffect(const CompileInput& input, Diagnosti
     for (const TechniqueDecl& t : effect.program.techniques) {
         CompiledTechnique ct;
         ct.name = t.name;
+        ct.annotations = &t.annotations;
         for (const PassDecl& p : t.passes) {
             std::optional<CompiledPass> pass = CompilePass(effect.program, p, diag, cache);
             if (pass) ct.passes.push_back(std::move(*pass));

@@ -26,10 +26,15 @@ struct Param {
     const VarDecl* decl = nullptr;  // the global it came from (members: their top-level global)
     size_t offset = 0;   // in the value store, bytes
     size_t bytes = 0;
-    int parent = -1;
+    int parent = -1;  // kAnnotation for annotations
     std::vector<int> members;
-    std::vector<std::string> annotations;
+    std::vector<int> annotations;
+    const char* owner = nullptr;  // annotations: the handle of what they annotate
+    const Expr* init = nullptr;   // the default value
+    std::string text;             // strings
 };
+
+constexpr int kAnnotation = -2;
 
 // Bytes of a value of type t in the store: 4 bytes per component.
 size_t SizeOf(const Type& t)
@@ -132,8 +137,8 @@ public:
     D3DXHANDLE GetParameter(D3DXHANDLE hParameter, UINT Index) override;
     D3DXHANDLE GetParameterByName(D3DXHANDLE hParameter, LPCSTR pName) override;
     D3DXHANDLE GetParameterBySemantic(D3DXHANDLE hParameter, LPCSTR pSemantic) override;
-    D3DXHANDLE GetAnnotation(D3DXHANDLE, UINT) override { return nullptr; }
-    D3DXHANDLE GetAnnotationByName(D3DXHANDLE, LPCSTR) override { return nullptr; }
+    D3DXHANDLE GetAnnotation(D3DXHANDLE hObject, UINT Index) override;
+    D3DXHANDLE GetAnnotationByName(D3DXHANDLE hObject, LPCSTR pName) override;
     D3DXHANDLE GetTechnique(UINT Index) override;
     D3DXHANDLE GetTechniqueByName(LPCSTR pName) override;
     D3DXHANDLE GetPass(D3DXHANDLE hTechnique, UINT Index) override;
@@ -188,6 +193,13 @@ public:
     }
     HRESULT SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* pMatrix) override;
     HRESULT GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* pMatrix) override;
+    HRESULT GetString(D3DXHANDLE h, LPCSTR* ppString) override
+    {
+        int i = FindParam(h);
+        if (i < 0 || !ppString || params_[static_cast<size_t>(i)].type.base != BaseType::String) return D3DERR_INVALIDCALL;
+        *ppString = params_[static_cast<size_t>(i)].text.c_str();
+        return S_OK;
+    }
     HRESULT SetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9 pTexture) override;
     HRESULT GetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9* ppTexture) override;
 
@@ -236,6 +248,8 @@ private:
     std::pair<int, int> FindPass(D3DXHANDLE h) const;
     void AddParam(const std::string& name, const Type& type, const VarDecl* decl, const std::string& semantic,
                   int parent, size_t& offset);
+    void AddAnnotations(const std::vector<Annotation>& list, const char* owner, size_t& offset);
+    std::vector<int> AnnotationsOf(D3DXHANDLE hObject) const;
     HRESULT SetFloats(D3DXHANDLE h, const float* values, UINT count, bool matrix);
     HRESULT GetFloats(D3DXHANDLE h, float* values, UINT count, bool matrix);
     void ValueChanged(int param);
@@ -284,6 +298,7 @@ void Effect::AddParam(const std::string& name, const Type& type, const VarDecl* 
     p.offset = offset;
     p.bytes = SizeOf(type);
     p.parent = parent;
+    if (parent == -1 && decl->init && decl->init->kind != Expr::Kind::SamplerState) p.init = decl->init.get();
     params_.push_back(std::move(p));
     if (parent >= 0) params_[static_cast<size_t>(parent)].members.push_back(index);
     if (type.base == BaseType::Struct && type.arraySize == 0) {
@@ -294,11 +309,55 @@ void Effect::AddParam(const std::string& name, const Type& type, const VarDecl* 
     offset += SizeOf(type);
 }
 
+// Annotations become parameters of their own, owned by the object's handle.
+void Effect::AddAnnotations(const std::vector<Annotation>& list, const char* owner, size_t& offset)
+{
+    for (const Annotation& a : list) {
+        Param p;
+        p.name = a.name;
+        p.type = a.type;
+        p.offset = offset;
+        p.bytes = SizeOf(a.type);
+        p.parent = kAnnotation;
+        p.owner = owner;
+        p.init = a.value.get();
+        offset += p.bytes;
+        params_.push_back(std::move(p));
+    }
+}
+
+std::vector<int> Effect::AnnotationsOf(D3DXHANDLE hObject) const
+{
+    std::vector<int> out;
+    if (!hObject) return out;
+    // The object: a parameter or technique handle or name, or a pass handle.
+    const char* owner = nullptr;
+    if (int p = FindParam(hObject); p >= 0) owner = params_[static_cast<size_t>(p)].name.c_str();
+    else if (int t = FindTechnique(hObject); t >= 0) owner = techniqueNames_[static_cast<size_t>(t)].c_str();
+    else if (FindPass(hObject).first >= 0) owner = hObject;
+    for (size_t i = 0; owner && i < params_.size(); ++i)
+        if (params_[i].parent == kAnnotation && params_[i].owner == owner) out.push_back(static_cast<int>(i));
+    return out;
+}
+
+D3DXHANDLE Effect::GetAnnotation(D3DXHANDLE hObject, UINT Index)
+{
+    std::vector<int> list = AnnotationsOf(hObject);
+    return Index < list.size() ? params_[static_cast<size_t>(list[Index])].name.c_str() : nullptr;
+}
+
+D3DXHANDLE Effect::GetAnnotationByName(D3DXHANDLE hObject, LPCSTR pName)
+{
+    if (!pName) return nullptr;
+    for (int i : AnnotationsOf(hObject))
+        if (params_[static_cast<size_t>(i)].name == pName) return params_[static_cast<size_t>(i)].name.c_str();
+    return nullptr;
+}
+
 HRESULT Effect::Initialize(std::string* error)
 {
     // Parameters: every global that is not static, in declaration order.
     size_t offset = 0;
-    params_.reserve(64);
     std::vector<const VarDecl*> globals;
     for (const auto& g : fx_.program.globals)
         if (!g->isStatic) globals.push_back(g.get());
@@ -310,15 +369,39 @@ HRESULT Effect::Initialize(std::string* error)
             for (const VarDecl& m : t.structDecl->members) n += count(m.type);
         return n;
     };
-    for (const VarDecl* g : globals) total += count(g->type);
+    for (const VarDecl* g : globals) total += count(g->type) + g->annotations.size();
+    for (const CompiledTechnique& t : fx_.techniques) {
+        total += t.annotations ? t.annotations->size() : 0;
+        for (const CompiledPass& p : t.passes) total += p.annotations ? p.annotations->size() : 0;
+    }
     params_.reserve(total);
     for (const VarDecl* g : globals) AddParam(g->name, g->type, g, g->semantic, -1, offset);
+
+    for (const CompiledTechnique& t : fx_.techniques) {
+        techniqueNames_.push_back(t.name);
+        std::vector<std::string> names;
+        for (const CompiledPass& p : t.passes) names.push_back(p.name);
+        passNames_.push_back(std::move(names));
+    }
+    // Annotations refer to the handles, so they come once the names are in place.
+    size_t topLevel = params_.size();
+    for (size_t i = 0; i < topLevel; ++i)
+        if (params_[i].parent == -1) AddAnnotations(params_[i].decl->annotations, params_[i].name.c_str(), offset);
+    for (size_t t = 0; t < fx_.techniques.size(); ++t) {
+        const CompiledTechnique& tech = fx_.techniques[t];
+        if (tech.annotations) AddAnnotations(*tech.annotations, techniqueNames_[t].c_str(), offset);
+        for (size_t p = 0; p < tech.passes.size(); ++p)
+            if (tech.passes[p].annotations)
+                AddAnnotations(*tech.passes[p].annotations, passNames_[t][p].c_str(), offset);
+    }
     store_.assign(offset, 0);
 
-    // Default values from initializers.
-    for (const Param& p : params_) {
-        if (p.parent >= 0 || !p.decl->init || !p.type.IsNumeric()) continue;
-        std::optional<std::vector<float>> v = EvaluateConstant(*p.decl->init);
+    // Default values: initializers of globals and the values of annotations.
+    for (Param& p : params_) {
+        if (!p.init) continue;
+        if (p.type.base == BaseType::String && p.init->kind == Expr::Kind::Literal) p.text = p.init->op;
+        if (!p.type.IsNumeric()) continue;
+        std::optional<std::vector<float>> v = EvaluateConstant(*p.init);
         if (!v) continue;
         size_t n = p.bytes / 4;
         if (v->size() == 1) v->resize(n, (*v)[0]);
@@ -336,13 +419,6 @@ HRESULT Effect::Initialize(std::string* error)
         }
     }
 
-    for (const CompiledTechnique& t : fx_.techniques) {
-        techniqueNames_.push_back(t.name);
-        std::vector<std::string> names;
-        for (const CompiledPass& p : t.passes) names.push_back(p.name);
-        passNames_.push_back(std::move(names));
-    }
-    passNames_.shrink_to_fit();
     technique_ = fx_.techniques.empty() ? -1 : 0;
 
     // One device shader per compiled program.
@@ -367,7 +443,7 @@ int Effect::FindParam(D3DXHANDLE h) const
     for (size_t i = 0; i < params_.size(); ++i)
         if (params_[i].name.c_str() == h) return static_cast<int>(i);
     for (size_t i = 0; i < params_.size(); ++i)
-        if (params_[i].parent < 0 && params_[i].name == h) return static_cast<int>(i);
+        if (params_[i].parent == -1 && params_[i].name == h) return static_cast<int>(i);
     return -1;
 }
 
@@ -393,7 +469,7 @@ HRESULT Effect::GetDesc(D3DXEFFECT_DESC* pDesc)
 {
     if (!pDesc) return D3DERR_INVALIDCALL;
     pDesc->Creator = "umbra effect compiler";
-    pDesc->Parameters = static_cast<UINT>(std::count_if(params_.begin(), params_.end(), [](const Param& p) { return p.parent < 0; }));
+    pDesc->Parameters = static_cast<UINT>(std::count_if(params_.begin(), params_.end(), [](const Param& p) { return p.parent == -1; }));
     pDesc->Techniques = static_cast<UINT>(techniqueNames_.size());
     pDesc->Functions = static_cast<UINT>(fx_.program.functions.size());
     return S_OK;
@@ -411,7 +487,7 @@ HRESULT Effect::GetParameterDesc(D3DXHANDLE hParameter, D3DXPARAMETER_DESC* pDes
     pDesc->Rows = p.type.shape == Shape::Matrix ? static_cast<UINT>(p.type.rows) : 1;
     pDesc->Columns = static_cast<UINT>(p.type.cols);
     pDesc->Elements = static_cast<UINT>(p.type.arraySize);
-    pDesc->Annotations = 0;
+    pDesc->Annotations = static_cast<UINT>(AnnotationsOf(hParameter).size());
     pDesc->StructMembers = static_cast<UINT>(p.members.size());
     pDesc->Flags = 0;
     pDesc->Bytes = static_cast<UINT>(p.bytes);
@@ -424,7 +500,7 @@ HRESULT Effect::GetTechniqueDesc(D3DXHANDLE hTechnique, D3DXTECHNIQUE_DESC* pDes
     if (t < 0 || !pDesc) return D3DERR_INVALIDCALL;
     pDesc->Name = techniqueNames_[static_cast<size_t>(t)].c_str();
     pDesc->Passes = static_cast<UINT>(passNames_[static_cast<size_t>(t)].size());
-    pDesc->Annotations = 0;
+    pDesc->Annotations = static_cast<UINT>(AnnotationsOf(hTechnique).size());
     return S_OK;
 }
 
@@ -434,7 +510,7 @@ HRESULT Effect::GetPassDesc(D3DXHANDLE hPass, D3DXPASS_DESC* pDesc)
     if (t < 0 || !pDesc) return D3DERR_INVALIDCALL;
     const CompiledPass& pass = fx_.techniques[static_cast<size_t>(t)].passes[static_cast<size_t>(p)];
     pDesc->Name = passNames_[static_cast<size_t>(t)][static_cast<size_t>(p)].c_str();
-    pDesc->Annotations = 0;
+    pDesc->Annotations = static_cast<UINT>(AnnotationsOf(hPass).size());
     pDesc->pVertexShaderFunction = pass.vertexShader ? pass.vertexShader->tokens.data() : nullptr;
     pDesc->pPixelShaderFunction = nullptr;
     return S_OK;
@@ -448,7 +524,7 @@ D3DXHANDLE Effect::GetParameter(D3DXHANDLE hParameter, UINT Index)
         return params_[static_cast<size_t>(params_[static_cast<size_t>(parent)].members[Index])].name.c_str();
     }
     for (const Param& p : params_)
-        if (p.parent < 0 && Index-- == 0) return p.name.c_str();
+        if (p.parent == -1 && Index-- == 0) return p.name.c_str();
     return nullptr;
 }
 
@@ -699,7 +775,7 @@ HRESULT Effect::End()
 int Effect::ParamOf(const VarDecl* decl) const
 {
     for (size_t i = 0; i < params_.size(); ++i)
-        if (params_[i].parent < 0 && params_[i].decl == decl) return static_cast<int>(i);
+        if (params_[i].parent == -1 && params_[i].decl == decl) return static_cast<int>(i);
     return -1;
 }
 
@@ -805,7 +881,7 @@ void Effect::ReleaseSaved()
 // register per column, vectors and scalars padded with zeros.
 void Effect::Upload(const ConstantBinding& b)
 {
-    auto top = std::find_if(params_.begin(), params_.end(), [&](const Param& p) { return p.parent < 0 && p.decl == b.global; });
+    auto top = std::find_if(params_.begin(), params_.end(), [&](const Param& p) { return p.parent == -1 && p.decl == b.global; });
     if (top == params_.end()) return;
     std::vector<float> regs(static_cast<size_t>(b.registerCount) * 4, 0.f);
     size_t reg = 0;

@@ -312,6 +312,7 @@ std::optional<DWORD> StateValue(const StateInfo& state, const Expr& value);
 
 struct CompiledPass {
     std::string name;
+    const std::vector<Annotation>* annotations = nullptr;
     struct Setting {
         StateKind kind;
         DWORD stage;
@@ -328,6 +329,7 @@ struct CompiledPass {
 
 struct CompiledTechnique {
     std::string name;
+    const std::vector<Annotation>* annotations = nullptr;
     std::vector<CompiledPass> passes;
 };
 
