@@ -147,3 +147,42 @@ TEST(Language, CompoundAssignmentsIncrementsAndTheCommaOperator)
 }
 
 }  // namespace
+
+namespace {
+
+class DynamicIndex : public ::testing::TestWithParam<const char*> {};
+
+// An index known only per vertex selects through the address register.
+TEST_P(DynamicIndex, SelectsUniformArrayElementsPerVertex)
+{
+    EffectHarness h;
+    h.Start(WithTechnique(R"(
+        float4x4 Bones[3];
+        float4 Colors[4];
+        struct Out { float4 pos : POSITION; float4 color : TEXCOORD0; };
+        Out VS(float4 p : POSITION, float4 index : BLENDINDICES)
+        {
+            Out o;
+            o.pos = mul(p, Bones[index.x]);
+            o.color = Colors[index.y] + Colors[(int)index.z];
+            return o;
+        }
+    )", "VS", GetParam()));
+    D3DXMATRIX bones[3];
+    for (int b = 0; b < 3; ++b) D3DXMatrixTranslation(&bones[b], 10.f * b, 100.f * b, -1.f * b);
+    ASSERT_EQ(h.effect->SetValue("Bones", bones, sizeof bones), S_OK);
+    float colors[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ASSERT_EQ(h.effect->SetFloatArray("Colors", colors, 16), S_OK);
+    for (int b = 0; b < 3; ++b) {
+        // SetValue stores each matrix as the application wrote it.
+        VertexRun r = h.Vertex({{1, 2, 3, 1}, {static_cast<float>(b), 3, static_cast<float>(b), 0}});
+        ExpectNear(r.position, {1 + 10.f * b, 2 + 100.f * b, 3 - 1.f * b, 1});
+        Vec4 want = {0, 0, 0, 1};
+        want[static_cast<size_t>(b)] += 1;
+        ExpectNear(r.texcoord[0], want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, DynamicIndex, ::testing::Values("vs_1_1", "vs_2_0"));
+
+}  // namespace

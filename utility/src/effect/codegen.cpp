@@ -44,7 +44,7 @@ namespace {
 
 // ---------------------------------------------------------------- [SECTION] values
 
-enum class File : uint8_t { Temp, Input, Uniform, Literal, RastOut, AttrOut, TexOut };
+enum class File : uint8_t { Temp, Input, Uniform, Literal, RastOut, AttrOut, TexOut, Address };
 
 // Register components, read through a logical selection of up to four.
 struct Operand {
@@ -129,6 +129,7 @@ struct Src {
     int index;
     std::array<uint8_t, 4> swizzle;  // physical: the source component read for each destination slot
     bool neg;
+    bool relative = false;           // c[a0.x + index]
 };
 
 struct Instr {
@@ -217,6 +218,7 @@ private:
     Val UniformValue(const Type& t, int& reg);
     Val Eval(const Expr& e);
     Val EvalCall(const Expr& e);
+    Val DynamicIndex(const Expr& e, const Val& array, const Val& index);
     Val Inline(const FunctionDecl& f, std::vector<Val> args, SourceLoc loc);
     void Store(const Expr& target, const Val& value, const Type& valueType);
     Val Replace(const Val& whole, const Expr& path, size_t depth, const Val& value);
@@ -1237,11 +1239,8 @@ Val CodeGen::Eval(const Expr& e)
     case Expr::Kind::Index: {
         Val a = Eval(*e.args[0]);
         Val ix = Eval(*e.args[1]);
-        if (!ix.IsConst()) {
-            Error(e.args[1]->loc, ERR_NOT_CONSTANT, "index must be known at compile time in vertex shaders 1.1 and 2.0");
-            return Val::Scalar(0);
-        }
         const Type& t = e.args[0]->type;
+        if (!ix.IsConst()) return DynamicIndex(e, a, ix);
         float f = ix.known[0];
         int limit = t.arraySize ? t.arraySize : t.shape == Shape::Matrix ? t.rows : t.cols;
         if (!(f >= 0 && f < static_cast<float>(limit))) {
@@ -1263,6 +1262,41 @@ Val CodeGen::Eval(const Expr& e)
     }
     Error(e.loc, ERR_UNSUPPORTED, "expression cannot be compiled into a vertex shader");
     return Val::Scalar(0);
+}
+
+// An element of a uniform array chosen at run time: the address register
+// selects it, and its registers are copied to temporaries at once, so that
+// a later index cannot change what this one read.
+Val CodeGen::DynamicIndex(const Expr& e, const Val& array, const Val& index)
+{
+    const Type& t = e.args[0]->type;
+    Type element = t;
+    element.arraySize = 0;
+    bool uniformArray = t.arraySize && array.kind == Val::Kind::Composite && !array.parts.empty() &&
+                        (element.shape == Shape::Matrix ? array.parts[0].parts[0].reg.file
+                                                        : array.parts[0].reg.file) == File::Uniform;
+    if (!uniformArray || !element.IsNumeric()) {
+        Error(e.args[1]->loc, ERR_NOT_CONSTANT,
+              "an index not known at compile time can select only from a uniform array of scalars, vectors or matrices");
+        return UndefinedOf(e.type);
+    }
+    int stride = element.shape == Shape::Matrix ? element.cols : 1;
+    int base = element.shape == Shape::Matrix ? array.parts[0].parts[0].reg.index : array.parts[0].reg.index;
+    Val offset = stride == 1 ? Component(index, 0) : Mul(Component(index, 0), Val::Scalar(static_cast<float>(stride)));
+    int slot[1] = {0};
+    Emit(profile_ == Profile::vs_1_1 ? D3DSIO_MOV : D3DSIO_MOVA, File::Address, 0, 1, {SourceFor(offset, slot)});
+    std::vector<Val> regs;
+    for (int r = 0; r < stride; ++r) {
+        int temp = NewTemp();
+        Src src{File::Uniform, base + r, {0, 1, 2, 3}, false, true};
+        Emit(D3DSIO_MOV, File::Temp, temp, 0xF, {src});
+        regs.push_back(Val::Reg(File::Temp, temp, element.shape == Shape::Matrix ? element.rows : element.cols));
+    }
+    if (element.shape != Shape::Matrix) return regs[0];
+    Val m;
+    m.kind = Val::Kind::Composite;
+    m.parts = std::move(regs);
+    return m;
 }
 
 Val CodeGen::EvalCall(const Expr& e)
@@ -1803,7 +1837,7 @@ void PropagateCopies(std::vector<Instr>& code)
             mine[slot].valid = false;
             if (in.op == D3DSIO_MOV) {
                 const Src& s = in.src[0];
-                if (!(s.file == File::Temp && s.index == in.dstIndex))
+                if (!(s.file == File::Temp && s.index == in.dstIndex) && !s.relative)
                     mine[slot] = {true, s.file, s.index, s.swizzle[slot], s.neg};
             }
         }
@@ -1821,7 +1855,8 @@ void ForwardOutputs(std::vector<Instr>& code)
     std::vector<bool> remove(code.size(), false);
     for (size_t m = 0; m < code.size(); ++m) {
         const Instr& mov = code[m];
-        if (mov.op != D3DSIO_MOV || mov.dstFile == File::Temp || mov.src[0].file != File::Temp || mov.src[0].neg)
+        if (mov.op != D3DSIO_MOV || mov.dstFile == File::Temp || mov.dstFile == File::Address ||
+            mov.src[0].file != File::Temp || mov.src[0].neg)
             continue;
         const Src& s = mov.src[0];
         if (reads[s.index] != 1) continue;
@@ -1859,6 +1894,7 @@ DWORD RegisterType(File f)
     case File::RastOut: return D3DSPR_RASTOUT;
     case File::AttrOut: return D3DSPR_ATTROUT;
     case File::TexOut: return D3DSPR_TEXCRDOUT;
+    case File::Address: return D3DSPR_ADDR;
     }
     return D3DSPR_TEMP;
 }
@@ -2010,13 +2046,17 @@ std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
         }
     }
     for (const Instr& in : legal) {
-        t.push_back(opToken(in.op, static_cast<DWORD>(1 + in.src.size())));
+        DWORD relatives = static_cast<DWORD>(std::count_if(in.src.begin(), in.src.end(), [](const Src& s) { return s.relative; }));
+        t.push_back(opToken(in.op, static_cast<DWORD>(1 + in.src.size()) + (lengths ? relatives : 0)));
         t.push_back(RegisterBits(RegisterType(in.dstFile), in.dstIndex) | (static_cast<DWORD>(in.mask) << 16));
         for (const Src& s : in.src) {
             int index = s.file == File::Literal ? literalBase + s.index : s.index;
             DWORD swz = 0;
             for (int k = 0; k < 4; ++k) swz |= static_cast<DWORD>(s.swizzle[k]) << (16 + 2 * k);
-            t.push_back(RegisterBits(RegisterType(s.file), index) | swz | (s.neg ? (1u << 24) : 0));
+            t.push_back(RegisterBits(RegisterType(s.file), index) | swz | (s.neg ? (1u << 24) : 0) |
+                        (s.relative ? D3DVS_ADDRMODE_RELATIVE : 0));
+            // vs_2_0 names the address register and its component (a0.x) in a token of its own.
+            if (s.relative && lengths) t.push_back(RegisterBits(D3DSPR_ADDR, 0));
         }
     }
     t.push_back(D3DVS_END());

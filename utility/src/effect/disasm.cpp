@@ -31,6 +31,7 @@ const char* const kUsages[] = {"position", "blendweight", "blendindices", "norma
 
 std::string Register(DWORD token, bool source)
 {
+    static_assert(sizeof(kUsages) / sizeof(kUsages[0]) == D3DDECLUSAGE_SAMPLE + 1);
     DWORD type = ((token & D3DSP_REGTYPE_MASK) >> D3DSP_REGTYPE_SHIFT) | ((token & D3DSP_REGTYPE_MASK2) >> 8);
     DWORD n = token & D3DSP_REGNUM_MASK;
     std::string r;
@@ -44,6 +45,7 @@ std::string Register(DWORD token, bool source)
     case D3DSPR_TEXCRDOUT: r = "oT" + std::to_string(n); break;
     default: r = "?" + std::to_string(type) + "_" + std::to_string(n); break;
     }
+    if (source && (token & D3DVS_ADDRMODE_RELATIVE)) r = "c[a0.x + " + std::to_string(n) + "]";
     static const char kComp[] = "xyzw";
     if (source) {
         DWORD swz = (token >> 16) & 0xFF;
@@ -126,9 +128,14 @@ std::string Disassemble(std::span<const DWORD> tokens)
             continue;
         }
         out += std::string("    ") + info->name + " " + Register(param(1), false);
-        for (int k = 0; k < info->sources; ++k) out += ", " + Register(param(2 + static_cast<size_t>(k)), true);
+        size_t at = 2;
+        for (int k = 0; k < info->sources; ++k) {
+            DWORD src = param(at++);
+            out += ", " + Register(src, true);
+            if ((src & D3DVS_ADDRMODE_RELATIVE) && lengths) ++at;  // the address register token
+        }
         out += "\n";
-        i += 2 + static_cast<size_t>(info->sources);
+        i += at;
     }
     return out;
 }

@@ -52,6 +52,12 @@ size_t SizeOf(const Type& t)
     return one * static_cast<size_t>(std::max(1, t.arraySize));
 }
 
+// Numbers are stored as 4 bytes per component: scalars, vectors, matrices and arrays of them.
+bool HoldsNumbers(const Type& t)
+{
+    return t.base == BaseType::Bool || t.base == BaseType::Int || t.base == BaseType::Float;
+}
+
 D3DXPARAMETER_TYPE ParamType(const Type& t)
 {
     switch (t.base) {
@@ -587,7 +593,7 @@ HRESULT Effect::SetValue(D3DXHANDLE h, LPCVOID pData, UINT Bytes)
     int i = FindParam(h);
     if (i < 0 || (!pData && Bytes)) return D3DERR_INVALIDCALL;
     const Param& p = params_[static_cast<size_t>(i)];
-    if (Bytes > p.bytes || !(p.type.IsNumeric() || p.type.base == BaseType::Struct)) return D3DERR_INVALIDCALL;
+    if (Bytes > p.bytes || !(HoldsNumbers(p.type) || p.type.base == BaseType::Struct)) return D3DERR_INVALIDCALL;
     if (Bytes) std::memcpy(&store_[p.offset], pData, Bytes);
     ValueChanged(i);
     return S_OK;
@@ -611,8 +617,7 @@ HRESULT Effect::SetFloats(D3DXHANDLE h, const float* values, UINT count, bool ma
     int i = FindParam(h);
     if (i < 0 || !values) return D3DERR_INVALIDCALL;
     const Param& p = params_[static_cast<size_t>(i)];
-    if (!p.type.IsNumeric() && !(p.type.arraySize && p.type.base != BaseType::Struct)) return D3DERR_INVALIDCALL;
-    if (p.type.base == BaseType::Struct) return D3DERR_INVALIDCALL;
+    if (!HoldsNumbers(p.type)) return D3DERR_INVALIDCALL;
     size_t n = p.bytes / 4;
     auto write = [&](size_t k, float f) {
         uint8_t* at = &store_[p.offset + 4 * k];
@@ -642,7 +647,7 @@ HRESULT Effect::GetFloats(D3DXHANDLE h, float* values, UINT count, bool matrix)
     int i = FindParam(h);
     if (i < 0 || !values) return D3DERR_INVALIDCALL;
     const Param& p = params_[static_cast<size_t>(i)];
-    if (p.type.base == BaseType::Struct || (!p.type.IsNumeric() && !p.type.arraySize)) return D3DERR_INVALIDCALL;
+    if (!HoldsNumbers(p.type)) return D3DERR_INVALIDCALL;
     size_t n = p.bytes / 4;
     auto read = [&](size_t k) {
         const uint8_t* at = &store_[p.offset + 4 * k];
