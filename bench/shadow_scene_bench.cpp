@@ -479,18 +479,22 @@ void StencilFill(benchmark::State& state) {
     d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
     d->SetRenderState(D3DRS_CCW_STENCILPASS, D3DSTENCILOP_DECR);
     d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-    IDirect3DSurface9* ds = nullptr;
-    d->GetDepthStencilSurface(&ds);
+    IDirect3DSurface9* back = nullptr;
+    d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     for (auto _ : state) {
         d->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
         d->BeginScene();
         d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(quads.size() / 3), quads.data(), sizeof(ScreenVertex));
         d->EndScene();
-        // Reading the depth buffer back waits for the rendering.
+        // Reading the (lockable) back buffer waits for the rendering.
         D3DLOCKED_RECT lr;
-        if (SUCCEEDED(ds->LockRect(&lr, nullptr, D3DLOCK_READONLY))) ds->UnlockRect();
+        if (!back || FAILED(back->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+            state.SkipWithError("the back buffer cannot be locked");
+            break;
+        }
+        back->UnlockRect();
     }
-    if (ds) ds->Release();
+    if (back) back->Release();
     state.counters["Mpixel/s"] = benchmark::Counter(double(state.iterations()) * W * H * layers / 1e6,
                                                     benchmark::Counter::kIsRate);
 }

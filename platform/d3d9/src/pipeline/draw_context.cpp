@@ -32,6 +32,51 @@ static bool IsTextureOp(DWORD op) {
     return op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM;
 }
 
+// Stage 0's texture and diffuse terms, without modifiers (CURRENT is the
+// diffuse colour at stage 0).
+static bool IsPlain(DWORD arg, DWORD source) {
+    DWORD sel = arg & D3DTA_SELECTMASK;
+    if (arg & ~D3DTA_SELECTMASK) return false;
+    return sel == source || (source == D3DTA_DIFFUSE && sel == D3DTA_CURRENT);
+}
+
+static void Classify(DrawContext& d) {
+    if (d.stageCount == 0) {
+        d.combiner = Combiner::kDiffuse;
+        return;
+    }
+    if (d.stageCount != 1) return;
+    const StageSetup& st = d.stages[0];
+    if (st.resultArg != D3DTA_CURRENT) return;
+    auto alphaIs = [&](DWORD source) {
+        return (st.alphaOp == D3DTOP_SELECTARG1 && IsPlain(st.alphaArg[1], source)) ||
+               (st.alphaOp == D3DTOP_SELECTARG2 && IsPlain(st.alphaArg[2], source));
+    };
+    bool alphaModulate = st.alphaOp == D3DTOP_MODULATE &&
+                         ((IsPlain(st.alphaArg[1], D3DTA_TEXTURE) && IsPlain(st.alphaArg[2], D3DTA_DIFFUSE)) ||
+                          (IsPlain(st.alphaArg[1], D3DTA_DIFFUSE) && IsPlain(st.alphaArg[2], D3DTA_TEXTURE)));
+    AlphaSource alpha;
+    if (alphaModulate)
+        alpha = AlphaSource::kTextureTimesDiffuse;
+    else if (alphaIs(D3DTA_TEXTURE))
+        alpha = AlphaSource::kTexture;
+    else if (st.alphaOp == D3DTOP_DISABLE || alphaIs(D3DTA_DIFFUSE))
+        alpha = AlphaSource::kDiffuse;
+    else
+        return;
+    bool colorModulate = st.colorOp == D3DTOP_MODULATE &&
+                         ((IsPlain(st.colorArg[1], D3DTA_TEXTURE) && IsPlain(st.colorArg[2], D3DTA_DIFFUSE)) ||
+                          (IsPlain(st.colorArg[1], D3DTA_DIFFUSE) && IsPlain(st.colorArg[2], D3DTA_TEXTURE)));
+    bool colorDiffuse = (st.colorOp == D3DTOP_SELECTARG1 && IsPlain(st.colorArg[1], D3DTA_DIFFUSE)) ||
+                        (st.colorOp == D3DTOP_SELECTARG2 && IsPlain(st.colorArg[2], D3DTA_DIFFUSE));
+    if (colorDiffuse && alpha == AlphaSource::kDiffuse) {
+        d.combiner = Combiner::kDiffuse;
+    } else if (colorModulate) {
+        d.combiner = Combiner::kModulateTexture;
+        d.alphaSource = alpha;
+    }
+}
+
 std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const SurfaceStorage* color,
                                               const SurfaceStorage* depth) {
     auto d = std::make_shared<DrawContext>();
@@ -102,6 +147,8 @@ std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const 
         }
     }
     d->varyingCount = next;
+
+    Classify(*d);
 
     if (rs[D3DRS_ALPHATESTENABLE]) {
         d->alphaTest = true;

@@ -38,6 +38,17 @@ struct StageSetup {
     SamplerSetup sampler;
 };
 
+// The texture stages' work, recognised at the draw so that the common cases
+// run without the general interpreter of the stages.
+enum class Combiner : uint8_t {
+    kGeneral,
+    kDiffuse,          // colour and alpha are the diffuse colour
+    kModulateTexture,  // colour = texture · diffuse; alpha by `alphaSource`
+};
+
+// Where the fast combiner's alpha comes from.
+enum class AlphaSource : uint8_t { kTextureTimesDiffuse, kTexture, kDiffuse };
+
 struct StencilFace {
     DWORD func, fail, zfail, pass;
 };
@@ -51,6 +62,8 @@ struct DrawContext {
 
     int stageCount = 0;
     StageSetup stages[D3D_MAX_TEXTURE_STAGES];
+    Combiner combiner = Combiner::kGeneral;
+    AlphaSource alphaSource = AlphaSource::kTextureTimesDiffuse;
     Color4 textureFactor{1, 1, 1, 1};
     bool specularAdd = false;
 

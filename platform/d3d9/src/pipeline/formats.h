@@ -50,8 +50,8 @@ inline Color4 ColorFromArgb(uint32_t c) {
 }
 
 inline uint32_t UnitToByte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 1.0f) return 255;
+    // NaN compares false and lands on 0.
+    v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
     return uint32_t(v * 255.0f + 0.5f);
 }
 

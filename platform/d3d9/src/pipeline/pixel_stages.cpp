@@ -62,7 +62,33 @@ float Operate(DWORD op, const float a[3], const Alphas& al) {
 
 }  // namespace
 
+static Color4 AddSpecular(const DrawContext& d, const PixelInputs& in, Color4 c) {
+    if (d.specularAdd) {
+        const float* s = in.v + d.specularVarying;
+        c.r = Sat(c.r + s[0]);
+        c.g = Sat(c.g + s[1]);
+        c.b = Sat(c.b + s[2]);
+    }
+    return c;
+}
+
 Color4 RunTextureStages(const DrawContext& d, const PixelInputs& in) {
+    if (d.combiner == Combiner::kDiffuse) return AddSpecular(d, in, {in.v[0], in.v[1], in.v[2], in.v[3]});
+    if (d.combiner == Combiner::kModulateTexture) {
+        const StageSetup& st = d.stages[0];
+        Color4 t{1, 1, 1, 1};
+        if (st.sampler.texture) {
+            const float* uv = in.v + st.coordVarying;
+            t = SampleTexture(st.sampler, uv[0], uv[1], in.lod[0]);
+        }
+        Color4 c{t.r * in.v[0], t.g * in.v[1], t.b * in.v[2], 0};
+        switch (d.alphaSource) {
+        case AlphaSource::kTextureTimesDiffuse: c.a = t.a * in.v[3]; break;
+        case AlphaSource::kTexture: c.a = t.a; break;
+        case AlphaSource::kDiffuse: c.a = in.v[3]; break;
+        }
+        return AddSpecular(d, in, c);
+    }
     StageRegs r;
     r.diffuse = {in.v[0], in.v[1], in.v[2], in.v[3]};
     if (d.specularVarying >= 0) {
@@ -140,32 +166,6 @@ Color4 RunTextureStages(const DrawContext& d, const PixelInputs& in) {
         out.b = Sat(out.b + r.specular.b);
     }
     return out;
-}
-
-bool Compare(DWORD func, uint32_t value, uint32_t reference) {
-    switch (func) {
-    case D3DCMP_NEVER: return false;
-    case D3DCMP_LESS: return value < reference;
-    case D3DCMP_EQUAL: return value == reference;
-    case D3DCMP_LESSEQUAL: return value <= reference;
-    case D3DCMP_GREATER: return value > reference;
-    case D3DCMP_NOTEQUAL: return value != reference;
-    case D3DCMP_GREATEREQUAL: return value >= reference;
-    default: return true;
-    }
-}
-
-uint32_t StencilOp(DWORD op, uint32_t s, uint32_t ref, uint32_t max) {
-    switch (op) {
-    case D3DSTENCILOP_ZERO: return 0;
-    case D3DSTENCILOP_REPLACE: return ref & max;
-    case D3DSTENCILOP_INCRSAT: return s < max ? s + 1 : max;
-    case D3DSTENCILOP_DECRSAT: return s > 0 ? s - 1 : 0;
-    case D3DSTENCILOP_INVERT: return ~s & max;
-    case D3DSTENCILOP_INCR: return (s + 1) & max;
-    case D3DSTENCILOP_DECR: return (s - 1) & max;
-    default: return s;
-    }
 }
 
 namespace {

@@ -15,10 +15,32 @@ struct PixelInputs {
 
 Color4 RunTextureStages(const DrawContext& d, const PixelInputs& in);
 
-bool Compare(DWORD func, uint32_t value, uint32_t reference);
+inline bool Compare(DWORD func, uint32_t value, uint32_t reference) {
+    switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return value < reference;
+    case D3DCMP_EQUAL: return value == reference;
+    case D3DCMP_LESSEQUAL: return value <= reference;
+    case D3DCMP_GREATER: return value > reference;
+    case D3DCMP_NOTEQUAL: return value != reference;
+    case D3DCMP_GREATEREQUAL: return value >= reference;
+    default: return true;
+    }
+}
 
 // New stencil value after `op` (KEEP ... DECR), within the buffer's `max`.
-uint32_t StencilOp(DWORD op, uint32_t stencil, uint32_t ref, uint32_t max);
+inline uint32_t StencilOp(DWORD op, uint32_t s, uint32_t ref, uint32_t max) {
+    switch (op) {
+    case D3DSTENCILOP_ZERO: return 0;
+    case D3DSTENCILOP_REPLACE: return ref & max;
+    case D3DSTENCILOP_INCRSAT: return s < max ? s + 1 : max;
+    case D3DSTENCILOP_DECRSAT: return s > 0 ? s - 1 : 0;
+    case D3DSTENCILOP_INVERT: return ~s & max;
+    case D3DSTENCILOP_INCR: return (s + 1) & max;
+    case D3DSTENCILOP_DECR: return (s - 1) & max;
+    default: return s;
+    }
+}
 
 // Blended colour of the source over the destination (both unclamped floats).
 Color4 Blend(const DrawContext& d, const Color4& src, const Color4& dst);

@@ -169,6 +169,10 @@ bool AlphaPasses(const DrawContext& d, const Color4& c) {
 
 void WriteColor(const DrawContext& d, const TileTargets& tt, uint8_t* p, Color4 c) {
     D3DFORMAT f = tt.color->format;
+    if (!d.blend && d.colorWriteMask == 0xF) {
+        WriteTargetPixel(f, p, ArgbFromColor(c));
+        return;
+    }
     uint32_t old = 0;
     bool needOld = d.blend || d.colorWriteMask != 0xF;
     if (needOld) old = ReadTargetPixel(f, p);
@@ -185,8 +189,51 @@ void WriteColor(const DrawContext& d, const TileTargets& tt, uint8_t* p, Color4 
     WriteTargetPixel(f, p, v);
 }
 
+// The volume pass: only depth and stencil can change, and no colour is
+// computed. One loop per buffer width.
+template <class Pixel>
+void DepthStencilSpan(const Triangle& t, const DrawContext& d, const TileTargets& tt, int y, int x0, int x1) {
+    const DepthLayout& l = tt.layout;
+    Pixel* p = reinterpret_cast<Pixel*>(tt.depth->Row(UINT(y))) + x0;
+    const uint32_t depthMax = l.DepthMax(), smax = l.StencilMax();
+    const uint32_t depthBits = depthMax << l.depthShift;
+    const StencilFace& f = d.stencilFace[d.twoSided && t.backFace ? 1 : 0];
+    const bool stencil = d.stencil;
+    const uint32_t refMasked = d.stencilRef & d.stencilMask, wmask = d.stencilWriteMask & smax;
+    const float zrow = t.z.b * float(y) + t.z.c;
+    for (int x = x0; x < x1; ++x, ++p) {
+        uint32_t raw = *p;
+        bool zpass = true;
+        uint32_t zq = 0;
+        if (d.depthTest) {
+            zq = QuantizeDepth(double(t.z.a * float(x) + zrow), depthMax);
+            zpass = Compare(d.depthFunc, zq, (raw >> l.depthShift) & depthMax);
+        }
+        uint32_t out = raw;
+        bool pass = zpass;
+        if (stencil) {
+            uint32_t s = raw & smax;
+            bool spass = Compare(f.func, refMasked, s & d.stencilMask);
+            DWORD op = !spass ? f.fail : (!zpass ? f.zfail : f.pass);
+            uint32_t ns = StencilOp(op, s, d.stencilRef, smax);
+            out = (out & ~wmask) | (ns & wmask);
+            pass = spass && zpass;
+        }
+        if (pass && d.depthWrite) out = (out & ~depthBits) | (zq << l.depthShift);
+        if (out != raw) *p = Pixel(out);
+    }
+}
+
 void ShadeSpan(const Triangle& t, const DrawContext& d, const Plane* planes, const TileTargets& tt, int y, int x0,
                int x1) {
+    if (d.DepthStencilOnly()) {
+        if (!tt.depth || !(d.depthTest || d.stencil) || !(d.depthWrite || d.stencil)) return;
+        if (tt.layout.bytes == 2)
+            DepthStencilSpan<uint16_t>(t, d, tt, y, x0, x1);
+        else
+            DepthStencilSpan<uint32_t>(t, d, tt, y, x0, x1);
+        return;
+    }
     bool useDepth = tt.depth && (d.depthTest || d.stencil);
     uint8_t* dsRow = useDepth ? tt.depth->Row(UINT(y)) : nullptr;
     bool color = tt.color && d.colorWriteMask;

@@ -9,7 +9,7 @@ namespace umbra::d3d9 {
 namespace {
 
 // Maps a texel index onto the level; false when it falls on the border.
-bool Address(DWORD mode, int size, int& i) {
+inline bool Address(DWORD mode, int size, int& i) {
     if (i >= 0 && i < size) return true;
     switch (mode) {
     case D3DTADDRESS_WRAP:
@@ -35,14 +35,44 @@ bool Address(DWORD mode, int size, int& i) {
     }
 }
 
+using Decoder = Color4 (*)(const uint8_t*);
+using Packer = uint32_t (*)(const uint8_t*);  // a texel as A8R8G8B8
+
+uint32_t PackArgb(const uint8_t* p) { return *reinterpret_cast<const uint32_t*>(p); }
+uint32_t PackXrgb(const uint8_t* p) { return *reinterpret_cast<const uint32_t*>(p) | 0xFF000000u; }
+uint32_t PackArgb4(const uint8_t* p) {
+    uint32_t v = *reinterpret_cast<const uint16_t*>(p);
+    uint32_t x = ((v & 0xF000) << 16) | ((v & 0x0F00) << 12) | ((v & 0x00F0) << 8) | ((v & 0x000F) << 4);
+    return x | (x >> 4);
+}
+
+// Linear blend of two A8R8G8B8 texels, two channels per multiply; f in [0, 256].
+inline uint32_t Lerp8(uint32_t a, uint32_t b, uint32_t f) {
+    uint32_t g = 256 - f;
+    uint32_t rb = (((a & 0x00FF00FF) * g + (b & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
+    uint32_t ag = ((((a >> 8) & 0x00FF00FF) * g + ((b >> 8) & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
+    return rb | (ag << 8);
+}
+
+Color4 DecodeArgb(const uint8_t* p) { return ColorFromArgb(*reinterpret_cast<const uint32_t*>(p)); }
+Color4 DecodeXrgb(const uint8_t* p) { return ColorFromArgb(*reinterpret_cast<const uint32_t*>(p) | 0xFF000000u); }
+Color4 DecodeArgb4(const uint8_t* p) {
+    constexpr float k = 1.0f / 15.0f;
+    uint32_t v = *reinterpret_cast<const uint16_t*>(p);
+    return {float((v >> 8) & 15) * k, float((v >> 4) & 15) * k, float(v & 15) * k, float(v >> 12) * k};
+}
+
 struct Level {
     const SurfaceStorage* s;
     unsigned bpp;
+    Decoder decode;  // null: the general decoder
+    Packer pack;     // formats of at most 8 bits per channel with a fast path
 };
 
 Color4 Texel(const SamplerSetup& sm, const Level& l, int x, int y) {
     if (!Address(sm.addressU, int(l.s->width), x) || !Address(sm.addressV, int(l.s->height), y)) return sm.border;
-    return DecodeTexel(l.s->format, l.s->Row(UINT(y)) + size_t(x) * l.bpp);
+    const uint8_t* p = l.s->Row(UINT(y)) + size_t(x) * l.bpp;
+    return l.decode ? l.decode(p) : DecodeTexel(l.s->format, p);
 }
 
 // Floor of a float as an int, kept in range for huge coordinates.
@@ -52,16 +82,40 @@ int FloorInt(float f) {
 }
 
 Color4 SampleLevel(const SamplerSetup& sm, const Level& l, DWORD filter, float u, float v) {
-    float x = u * float(l.s->width), y = v * float(l.s->height);
+    const int w = int(l.s->width), h = int(l.s->height);
+    float x = u * float(w), y = v * float(h);
     if (filter != D3DTEXF_LINEAR && filter != D3DTEXF_ANISOTROPIC) return Texel(sm, l, FloorInt(x), FloorInt(y));
     x -= 0.5f;
     y -= 0.5f;
     int x0 = FloorInt(x), y0 = FloorInt(y);
-    float fx = x - float(x0), fy = y - float(y0);
-    fx = std::clamp(fx, 0.0f, 1.0f);
-    fy = std::clamp(fy, 0.0f, 1.0f);
-    Color4 a = Texel(sm, l, x0, y0), b = Texel(sm, l, x0 + 1, y0);
-    Color4 c = Texel(sm, l, x0, y0 + 1), d = Texel(sm, l, x0 + 1, y0 + 1);
+    float fx = std::clamp(x - float(x0), 0.0f, 1.0f), fy = std::clamp(y - float(y0), 0.0f, 1.0f);
+    Color4 a, b, c, d;
+    int ax0 = x0, ax1 = x0 + 1, ay0 = y0, ay1 = y0 + 1;
+    bool inside = Address(sm.addressU, w, ax0) && Address(sm.addressU, w, ax1) && Address(sm.addressV, h, ay0) &&
+                  Address(sm.addressV, h, ay1);
+    if (inside && l.pack) {
+        // Eight-bit fixed-point weights, as texture units blend.
+        const uint8_t* r0 = l.s->Row(UINT(ay0));
+        const uint8_t* r1 = l.s->Row(UINT(ay1));
+        uint32_t wx = uint32_t(fx * 256.0f + 0.5f), wy = uint32_t(fy * 256.0f + 0.5f);
+        uint32_t top = Lerp8(l.pack(r0 + size_t(ax0) * l.bpp), l.pack(r0 + size_t(ax1) * l.bpp), wx);
+        uint32_t bottom = Lerp8(l.pack(r1 + size_t(ax0) * l.bpp), l.pack(r1 + size_t(ax1) * l.bpp), wx);
+        return ColorFromArgb(Lerp8(top, bottom, wy));
+    }
+    if (inside && l.decode) {
+        // The four texels from two rows, each coordinate addressed once.
+        const uint8_t* r0 = l.s->Row(UINT(ay0));
+        const uint8_t* r1 = l.s->Row(UINT(ay1));
+        a = l.decode(r0 + size_t(ax0) * l.bpp);
+        b = l.decode(r0 + size_t(ax1) * l.bpp);
+        c = l.decode(r1 + size_t(ax0) * l.bpp);
+        d = l.decode(r1 + size_t(ax1) * l.bpp);
+    } else {
+        a = Texel(sm, l, x0, y0);
+        b = Texel(sm, l, x0 + 1, y0);
+        c = Texel(sm, l, x0, y0 + 1);
+        d = Texel(sm, l, x0 + 1, y0 + 1);
+    }
     auto lerp2 = [&](float p, float q, float r, float s) {
         float top = p + (q - p) * fx, bottom = r + (s - r) * fx;
         return top + (bottom - top) * fy;
@@ -72,7 +126,15 @@ Color4 SampleLevel(const SamplerSetup& sm, const Level& l, DWORD filter, float u
 
 Level LevelOf(const SamplerSetup& sm, size_t index) {
     const SurfaceStorage* s = sm.texture->levels[index].get();
-    return {s, BytesPerPixel(s->format)};
+    Decoder decode = nullptr;
+    Packer pack = nullptr;
+    switch (s->format) {
+    case D3DFMT_A8R8G8B8: decode = DecodeArgb, pack = PackArgb; break;
+    case D3DFMT_X8R8G8B8: decode = DecodeXrgb, pack = PackXrgb; break;
+    case D3DFMT_A4R4G4B4: decode = DecodeArgb4, pack = PackArgb4; break;
+    default: break;
+    }
+    return {s, BytesPerPixel(s->format), decode, pack};
 }
 
 }  // namespace
