@@ -9,11 +9,14 @@
 float4x4 mWVP;       // world x view x projection of the occluder instance
 float4 vLightPos;    // the shadow-casting light in the instance's object space, w = 1
 
-// How far the dark side is carried, as a multiple of the light-to-vertex distance
-// beyond the vertex. The occluders stand at most 3.3 high under a light at 5.49,
-// so every ray through them meets the floor within 2.5 times that distance: 3 more
-// reaches past every receiver without sending the far cap out of the view volume.
-static const float EXTRUSION = 3.0;
+// Where the dark side is carried: along the ray from the light down to a plane
+// just below the floor, which stands at y = 0 in every occluder's object space
+// (the instances are scaled, turned about Y and moved along the floor). Every
+// receiver, floor or wall, lies between the occluder and that plane. A volume
+// that ends there stays close to the room, out of the way of the camera, which
+// circles the room from outside: a camera inside a volume would turn the
+// counting upside down.
+static const float BELOW_FLOOR = 0.05;
 
 // The near cap coincides with the occluder's own lit faces, which the lit pass has
 // already written to the depth buffer. Moving it back by a hair makes those faces
@@ -33,7 +36,12 @@ VS_OUTPUT ShadowVolumeVS(float4 Pos : POSITION, float3 Normal : NORMAL)
     // 1 when the face turns away from the light (or is edge-on), else 0.
     float away = step(0.0, dot(Normal, fromLight));
 
-    float4 moved = float4(Pos.xyz + fromLight * (away * EXTRUSION), 1.0);
+    // The ray parameter at the plane, counted from the light; a vertex level
+    // with or above the light is sent very far instead.
+    float drop = max(vLightPos.y - Pos.y, 0.0001);
+    float reach = (vLightPos.y + BELOW_FLOOR) / drop;
+
+    float4 moved = float4(Pos.xyz + fromLight * (away * (reach - 1.0)), 1.0);
     Out.Pos = mul(moved, mWVP);
     Out.Pos.z = Out.Pos.z + Out.Pos.w * CAP_DEPTH_NUDGE;
     return Out;

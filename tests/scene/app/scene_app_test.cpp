@@ -357,6 +357,25 @@ TEST(SceneApp, LeftHeldForOneSecondTurnsOneRadian)
     EXPECT_TRUE(IsUnchanged(turned.At(after.x, after.y), first.At(before.x, before.y)));
 }
 
+// Turned far enough about X the camera looks at the room from below the floor,
+// where the volumes pass if they reach too far: a camera inside one would
+// darken everything in view, the background included.
+TEST(SceneApp, ViewFromBelowTheFloorDarkensNoBackground)
+{
+    const RunResult below = RunUmbra("below", "wait 2\nkey down VK_UP\nwait 60\nkey up VK_UP\ncapture frame.png\nclose\n");
+    ASSERT_EQ(below.exitCode, 0) << below.errors;
+    const Picture got = Capture(below, "frame.png");
+    int background = 0, darkenedBackground = 0;
+    for (int y = 40; y < got.height - 62; ++y)
+        for (int x = 0; x < got.width; ++x) {
+            const unsigned char* p = got.At(x, y);
+            background += p[0] == 0 && p[1] == 0 && p[2] == 255;
+            darkenedBackground += p[0] == 0 && p[1] == 0 && Near(p[2], Darkened(255));
+        }
+    EXPECT_GT(background, 10000);
+    EXPECT_EQ(darkenedBackground, 0);
+}
+
 // Left and Right together cancel: the picture stays as it was and line 3 reports
 // both keys.
 TEST(SceneApp, LeftAndRightTogetherLeaveTheSceneStill)
