@@ -73,7 +73,8 @@ TEST(SceneEffect, ExtrudesVerticesFacingAwayFromTheLight)
         D3DXVECTOR3 fromLight(c.pos[0] - light.x, c.pos[1] - light.y, c.pos[2] - light.z);
         float facing = c.normal[0] * fromLight.x + c.normal[1] * fromLight.y + c.normal[2] * fromLight.z;
         ASSERT_EQ(facing >= 0, c.away);
-        float k = c.away ? 3.f : 0.f;
+        // Dark-side vertices go along the light's ray down to the plane y = -0.05.
+        float k = c.away ? (light.y + 0.05f) / std::max(light.y - c.pos[1], 0.0001f) - 1.f : 0.f;
         D3DXVECTOR4 moved(c.pos[0] + fromLight.x * k, c.pos[1] + fromLight.y * k, c.pos[2] + fromLight.z * k, 1), want;
         D3DXVec4Transform(&want, &moved, &wvp);
         EXPECT_NEAR(run.position[0], want.x, 1e-3f * std::max(1.f, std::fabs(want.x)));
