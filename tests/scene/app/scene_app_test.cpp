@@ -178,8 +178,9 @@ bool IsSolidText(const unsigned char* p)
     return p[0] >= 250 && p[1] >= 250 && p[2] <= 5;
 }
 
-// Where the overlay's five lines lie: the top two across the window, the bottom
-// three at the left. The text's antialiased edges blend with what lies below.
+// Where the overlay's five lines lie: the top two across the window (they name
+// the machine's thread count and the measured frame rate), the bottom three at
+// the left. The text's antialiased edges blend with what lies below.
 bool InOverlay(int x, int y, int height)
 {
     return y < 40 || (x < 330 && y >= height - 62);
@@ -241,7 +242,6 @@ void ExpectMatchesGolden(const Picture& got, const std::string& name)
     const Picture want = Load(golden);
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);
-    // The top lines name the machine's thread count and the measured frame rate.
     int off = 0;
     for (int y = 0; y < got.height; ++y)
         for (int x = 0; x < got.width; ++x)
