@@ -38,7 +38,7 @@ struct ClockState {
     SourceState<double> millis;
 };
 
-ClockState clock;
+ClockState timer;
 
 // The command on one source: `Reading` is the raw unit, `toSeconds` turns a
 // difference or a reading into seconds, `tenth` is a tenth of a second in it.
@@ -52,20 +52,20 @@ double Carry(FrameTimerCommand command, SourceState<Reading>& s, ReadNow readNow
         s.baseTime = now;
         s.lastElapsedTime = now;
         s.stopTime = 0;
-        clock.clockStopped = false;
+        timer.clockStopped = false;
         return 0.0;
     case FT_START:
-        if (clock.clockStopped)
+        if (timer.clockStopped)
             s.baseTime += now - s.stopTime;
         s.stopTime = 0;
         s.lastElapsedTime = now;
-        clock.clockStopped = false;
+        timer.clockStopped = false;
         return 0.0;
     case FT_STOP:
-        if (!clock.clockStopped) {
+        if (!timer.clockStopped) {
             s.stopTime = now;
             s.lastElapsedTime = now;
-            clock.clockStopped = true;
+            timer.clockStopped = true;
         }
         return 0.0;
     case FT_ADVANCE:
@@ -88,30 +88,30 @@ double Carry(FrameTimerCommand command, SourceState<Reading>& s, ReadNow readNow
 
 float FrameTimer(FrameTimerCommand command)
 {
-    if (!clock.firstUseDone) {
-        clock.firstUseDone = true;
+    if (!timer.firstUseDone) {
+        timer.firstUseDone = true;
         LARGE_INTEGER frequency{};
-        clock.usesCounter = clock.source.queryFrequency(&frequency) != FALSE;
-        if (clock.usesCounter)
-            clock.ticksPerSecond = frequency.QuadPart;
+        timer.usesCounter = timer.source.queryFrequency(&frequency) != FALSE;
+        if (timer.usesCounter)
+            timer.ticksPerSecond = frequency.QuadPart;
     }
     if (command < FT_RESET || command > FT_ELAPSED_TIME)
         return -1.0f;
 
     double seconds;
-    if (clock.usesCounter) {
-        const int64_t tps = clock.ticksPerSecond;
+    if (timer.usesCounter) {
+        const int64_t tps = timer.ticksPerSecond;
         seconds = Carry<int64_t>(
-            command, clock.counter,
+            command, timer.counter,
             [] {
                 LARGE_INTEGER count{};
-                clock.source.queryCounter(&count);
+                timer.source.queryCounter(&count);
                 return count.QuadPart;
             },
             [tps](int64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(tps); }, tps / 10);
     } else {
         seconds = Carry<double>(
-            command, clock.millis, [] { return clock.source.milliseconds() * 0.001; },
+            command, timer.millis, [] { return timer.source.milliseconds() * 0.001; },
             [](double s) { return s; }, static_cast<double>(0.1f));
     }
     return static_cast<float>(seconds);
@@ -119,7 +119,7 @@ float FrameTimer(FrameTimerCommand command)
 
 void SetFrameTimeSource(const FrameTimeSource* source)
 {
-    clock = ClockState{};
+    timer = ClockState{};
     if (source != nullptr)
-        clock.source = *source;
+        timer.source = *source;
 }
