@@ -1,0 +1,108 @@
+// One thread and many render the same bits: a busy scene of random
+// triangles with every kind of pixel work, clears in between, and a flush
+// in the middle of it.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+
+using namespace pipeline_test;
+
+namespace {
+
+struct TexVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v;
+};
+
+void BusyScene(Pipeline& p, std::shared_ptr<SurfaceStorage> color, std::shared_ptr<SurfaceStorage> depth) {
+    const UINT w = color->width, h = color->height;
+    p.SetTargets(color, depth);
+    D3DVIEWPORT9 vp{0, 0, w, h, 0, 1};
+    p.Clear({}, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF102030, 1, 0, vp, nullptr);
+    auto s = DefaultState(w, h);
+    s->renderState[D3DRS_LIGHTING] = FALSE;
+    s->renderState[D3DRS_CULLMODE] = D3DCULL_NONE;
+    auto tex = std::make_shared<TextureStorage>();
+    tex->format = D3DFMT_A4R4G4B4;
+    for (UINT size = 16; size >= 1; size /= 2) {
+        auto level = MakeSurface(D3DFMT_A4R4G4B4, size, size);
+        for (size_t i = 0; i < level->bits.size(); ++i) level->bits[i] = uint8_t(i * 37 + size);
+        tex->levels.push_back(level);
+    }
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> X(-20.0f, float(w) + 20), Y(-20.0f, float(h) + 20), Z(0, 1), U(-2, 2);
+    for (int pass = 0; pass < 6; ++pass) {
+        DWORD* rs = s->renderState;
+        rs[D3DRS_ALPHABLENDENABLE] = pass % 2;
+        rs[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+        rs[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+        rs[D3DRS_ALPHATESTENABLE] = pass == 3;
+        rs[D3DRS_ALPHAREF] = 0x40;
+        rs[D3DRS_ALPHAFUNC] = D3DCMP_GREATER;
+        rs[D3DRS_STENCILENABLE] = pass >= 2;
+        rs[D3DRS_TWOSIDEDSTENCILMODE] = TRUE;
+        rs[D3DRS_STENCILPASS] = D3DSTENCILOP_INCR;
+        rs[D3DRS_CCW_STENCILPASS] = D3DSTENCILOP_DECR;
+        rs[D3DRS_STENCILFUNC] = pass == 5 ? D3DCMP_LESSEQUAL : D3DCMP_ALWAYS;
+        rs[D3DRS_STENCILREF] = 1;
+        rs[D3DRS_COLORWRITEENABLE] = pass == 4 ? 0 : 0xF;
+        rs[D3DRS_ZWRITEENABLE] = pass != 4;
+        rs[D3DRS_SHADEMODE] = pass == 1 ? D3DSHADE_FLAT : D3DSHADE_GOURAUD;
+        s->textures[0] = pass % 3 == 0 ? nullptr : tex;
+        s->samplerState[0][D3DSAMP_MINFILTER] = s->samplerState[0][D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
+        s->samplerState[0][D3DSAMP_MIPFILTER] = D3DTEXF_LINEAR;
+        s->stageState[0][D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
+        s->stageState[0][D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
+        std::vector<TexVertex> v;
+        for (int i = 0; i < 300; ++i) {
+            float rhw = 0.2f + Z(rng);
+            v.push_back({X(rng), Y(rng), Z(rng), rhw, D3DCOLOR(rng()), U(rng), U(rng)});
+        }
+        DrawUp(p, *s, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, D3DPT_TRIANGLELIST, 100, v);
+        if (pass == 2) p.Flush();
+        const D3DRECT rect{LONG(pass * 10), 5, LONG(pass * 10 + 37), 71};
+        p.Clear(std::span(&rect, 1), D3DCLEAR_ZBUFFER, 0, 0.7f, 0, vp, nullptr);
+    }
+    p.Flush();
+}
+
+}  // namespace
+
+TEST(Threads, OneAndManyThreadsRenderTheSameBits) {
+    auto c1 = MakeSurface(D3DFMT_A8R8G8B8, 203, 141), d1 = MakeSurface(D3DFMT_D24S8, 203, 141);
+    auto c8 = MakeSurface(D3DFMT_A8R8G8B8, 203, 141), d8 = MakeSurface(D3DFMT_D24S8, 203, 141);
+    Pipeline one(1), many(8);
+    BusyScene(one, c1, d1);
+    BusyScene(many, c8, d8);
+    EXPECT_EQ(one.ThreadCount(), 1u);
+    EXPECT_EQ(many.ThreadCount(), 8u);
+    EXPECT_TRUE(c1->bits == c8->bits);
+    EXPECT_TRUE(d1->bits == d8->bits);
+    // The scene did draw: many distinct colours and some stencil counts.
+    int counted = 0;
+    for (UINT y = 0; y < 141; ++y)
+        for (UINT x = 0; x < 203; ++x) counted += (Read(*d1, x, y) & 0xFF) != 0;
+    EXPECT_GT(counted, 1000);
+}
+
+TEST(Threads, HalThreadCountFollowsTheEnvironment) {
+    const char* old = std::getenv("UMBRA_THREADS");
+    std::string saved = old ? old : "";
+    setenv("UMBRA_THREADS", "3", 1);
+    EXPECT_EQ(DefaultHalThreadCount(), 3u);
+    for (const char* bad : {"0", "x", "", "-2"}) {
+        setenv("UMBRA_THREADS", bad, 1);
+        EXPECT_GE(DefaultHalThreadCount(), 1u) << bad;
+        EXPECT_EQ(DefaultHalThreadCount(), std::max(1u, std::thread::hardware_concurrency())) << bad;
+    }
+    if (old)
+        setenv("UMBRA_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("UMBRA_THREADS");
+}
