@@ -10,6 +10,20 @@
 //   [disasm]      bytecode -> assembly text
 //   [states]      names and values of pass state assignments
 //   [compile]     the whole chain, as the effect object uses it
+//
+// The supported subset, for vertex shaders 1.1 and 2.0:
+// - globals (uniform parameters, static and static const), structs, functions
+//   (inlined; no recursion), locals, in/out/inout parameters, semantics and
+//   annotations; scalar, vector and matrix types of float, half, int and bool;
+// - every arithmetic, comparison and logical operator; swizzles, write masks,
+//   matrix swizzles (_m00, _11), constructors, casts, initializer lists;
+// - if/else and ?: on values known per vertex are flattened (both sides run,
+//   then a select); loops need bounds known at compile time and are unrolled;
+//   break, continue and return work where their conditions are known, and an
+//   early return also under a per-vertex condition outside loops;
+// - uniform arrays may be indexed per vertex (address register); other arrays
+//   need constant indices; there are no integer registers, so no bitwise operators;
+// - pixel shaders and vs_3_0 are parsed and checked but not compiled.
 #pragma once
 
 #include <d3d9.h>
@@ -78,7 +92,7 @@ enum ErrorCode {
     ERR_SEMANTIC = 4502,
     ERR_PROFILE = 3506,
     ERR_LIMIT = 5001,             // too many temporaries, constants or instructions
-    ERR_UNSUPPORTED = 3000 + 600, // language feature the compiler does not handle
+    ERR_UNSUPPORTED = 3600,       // language feature the compiler does not handle
     ERR_STATE = 3050,             // unknown state or state value
 };
 
