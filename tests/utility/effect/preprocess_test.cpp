@@ -154,7 +154,7 @@ TEST(Preprocessor, WithoutAHandlerIncludesResolveBesideTheFile)
     std::ofstream(dir / "main.fx") << "#include \"lib/a.fxh\"\n"
                                       "float4 VS(float4 p : POSITION) : POSITION { return p * K; }\n"
                                       "technique T { pass P { VertexShader = compile vs_1_1 VS(); } }\n";
-    std::ofstream(dir / "lib" / "a.fxh") << "#include \"b.fxh\"\n";  // beside a.fxh, in lib/
+    std::ofstream(dir / "lib" / "a.fxh") << "#include \"..\\lib\\b.fxh\"\n";  // beside a.fxh, Win32 separators
     std::ofstream(dir / "lib" / "b.fxh") << "static const float K = KVALUE;\n";
     StateDevice* device = new StateDevice;
     ID3DXEffect* effect = nullptr;

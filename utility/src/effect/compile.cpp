@@ -3,6 +3,7 @@
 // Includes without a handler resolve beside the including file.
 #include "effect/hlsl.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
@@ -140,6 +141,8 @@ std::optional<CompiledEffect> CompileEffect(const CompileInput& input, Diagnosti
         bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
         if (!absolute) full = Directory(diag.FileName(fromFile)) + name;
         *path = full;
+        // Win32 paths take '\' as well as '/'.
+        std::replace(full.begin(), full.end(), '\\', '/');
         return ReadFile(full);
     };
     tokens = Preprocess(std::move(tokens), input.macros, input.include ? input.include : beside, diag);
