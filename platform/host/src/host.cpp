@@ -66,6 +66,7 @@ void FillDefaults(Backend* b)
     if (!b->createSurface) b->createSurface = [](const char*, int, int, int, int, bool) { return nextSurface++; };
     if (!b->destroySurface) b->destroySurface = [](SurfaceId) {};
     if (!b->setSurfaceTitle) b->setSurfaceTitle = [](SurfaceId, const char*) {};
+    if (!b->setSurfaceIcon) b->setSurfaceIcon = [](SurfaceId, const uint32_t*, int, int) {};
     if (!b->setSurfaceRect) b->setSurfaceRect = [](SurfaceId, int, int, int, int) {};
     if (!b->getSurfaceRect)
         b->getSurfaceRect = [](SurfaceId, int* x, int* y, int* w, int* h) { *x = *y = *w = *h = 0; };

@@ -405,6 +405,15 @@ bool OpenSdl(Backend* b, std::string* error)
     b->setSurfaceTitle = [](SurfaceId id, const char* title) {
         if (Window* w = Find(id)) SDL_SetWindowTitle(w->window, title ? title : "");
     };
+    b->setSurfaceIcon = [](SurfaceId id, const uint32_t* pixels, int width, int height) {
+        Window* w = Find(id);
+        if (!w || !pixels || width <= 0 || height <= 0) return;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+                                                               width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!icon) return;
+        SDL_SetWindowIcon(w->window, icon);
+        SDL_FreeSurface(icon);
+    };
     b->setSurfaceRect = SetSurfaceRect;
     b->getSurfaceRect = GetSurfaceRect;
     b->showSurface = [](SurfaceId id, bool visible) {

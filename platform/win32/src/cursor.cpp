@@ -71,6 +71,16 @@ CursorRecord* Find(HANDLE handle)
 
 }  // namespace
 
+bool IconPixels(HICON icon, std::vector<uint32_t>* pixels, int* width, int* height)
+{
+    CursorRecord* c = Find(icon);
+    if (!c || c->colour.empty()) return false;
+    *pixels = c->colour;
+    *width = c->width;
+    *height = c->height;
+    return true;
+}
+
 void ApplyCursor()
 {
     umbra::host::Current().showPointer(C().current != nullptr && C().showCount >= 0);

@@ -122,6 +122,9 @@ uint64_t DisplayChanges();
 // The pointer's last known place on the desktop.
 POINT& CursorPosition();
 
+// The colour pixels (BGRA, top-down) of an icon; false for none.
+bool IconPixels(HICON icon, std::vector<uint32_t>* pixels, int* width, int* height);
+
 // Cursor shown over our windows (null: hidden).
 void ApplyCursor();
 

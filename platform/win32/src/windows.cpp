@@ -295,6 +295,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         host::Current().getSurfaceRect(w->surface, &sx, &sy, &sw, &sh);
         if (placeIt) x = sx, y = sy;
         w->rect = RECT{x, y, x + width, y + height};
+        std::vector<uint32_t> icon;
+        int iconWidth = 0, iconHeight = 0;
+        if (IconPixels(it->second->info.hIcon, &icon, &iconWidth, &iconHeight))
+            host::Current().setSurfaceIcon(w->surface, icon.data(), iconWidth, iconHeight);
         host::Current().setResizable(w->surface, (style & WS_THICKFRAME) != 0);
         host::Current().setBordered(w->surface, (style & WS_CAPTION) != 0);
     }

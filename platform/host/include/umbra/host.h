@@ -77,6 +77,8 @@ struct Backend {
     SurfaceId (*createSurface)(const char* title, int x, int y, int width, int height, bool visible) = nullptr;
     void (*destroySurface)(SurfaceId) = nullptr;
     void (*setSurfaceTitle)(SurfaceId, const char* title) = nullptr;
+    // The surface's icon for the desktop's task bar: BGRA, top-down.
+    void (*setSurfaceIcon)(SurfaceId, const uint32_t* pixels, int width, int height) = nullptr;
     void (*setSurfaceRect)(SurfaceId, int x, int y, int width, int height) = nullptr;
     void (*getSurfaceRect)(SurfaceId, int* x, int* y, int* width, int* height) = nullptr;
     void (*showSurface)(SurfaceId, bool visible) = nullptr;
