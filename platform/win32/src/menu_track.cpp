@@ -320,8 +320,18 @@ void TrackMenuBar(HWND handle, WPARAM command, LPARAM param)
     tracking.bar = start;
     SendMessageA(handle, WM_ENTERMENULOOP, FALSE, 0);
     SendMessageA(handle, WM_INITMENU, reinterpret_cast<WPARAM>(w->menu), 0);
-    if (!(w = FindWindowRecord(handle))) {
+    if (!(w = FindWindowRecord(handle)) || !(bar = FindMenuRecord(w->menu)) ||
+        start >= static_cast<int>(bar->items.size())) {
         tracking = Tracking{};
+        SendMessageA(handle, WM_EXITMENULOOP, FALSE, 0);
+        return;
+    }
+    if (openAtStart && !bar->items[static_cast<size_t>(start)].popup) {
+        // A bar command chosen by its mnemonic or a click: no tracking needed.
+        tracking = Tracking{};
+        SendMessageA(handle, WM_EXITMENULOOP, FALSE, 0);
+        if (Selectable(bar->items[static_cast<size_t>(start)]))
+            PostMessageA(handle, WM_COMMAND, MAKEWPARAM(bar->items[static_cast<size_t>(start)].id, 0), 0);
         return;
     }
     if (openAtStart) Open(w, start, command == SC_KEYMENU);
@@ -344,6 +354,14 @@ void TrackMenuBar(HWND handle, WPARAM command, LPARAM param)
         if (!bar) break;
         const int count = static_cast<int>(bar->items.size());
         MenuRecord* popup = tracking.open ? OpenPopup(w) : nullptr;
+        // A bar item without a drop-down is a command of its own.
+        auto chooseBar = [&](int index) {
+            const MenuItemRecord& item = bar->items[static_cast<size_t>(index)];
+            if (item.popup || !Selectable(item)) return false;
+            chosen = item.id;
+            done = true;
+            return true;
+        };
         auto choose = [&](int index) {
             if (!popup || index < 0 || index >= static_cast<int>(popup->items.size())) return;
             const MenuItemRecord& item = popup->items[static_cast<size_t>(index)];
@@ -368,7 +386,7 @@ void TrackMenuBar(HWND handle, WPARAM command, LPARAM param)
                         }
                 } else {
                     for (int i = 0; i < count; ++i)
-                        if (MnemonicOf(bar->items[static_cast<size_t>(i)].text) == c) Open(w, i, true);
+                        if (MnemonicOf(bar->items[static_cast<size_t>(i)].text) == c && !chooseBar(i)) Open(w, i, true);
                 }
                 continue;
             }
@@ -392,8 +410,8 @@ void TrackMenuBar(HWND handle, WPARAM command, LPARAM param)
                                                     m.wParam == VK_DOWN ? 1 : -1);
                 break;
             case VK_RETURN:
-                if (!popup) Open(w, tracking.bar, true);
-                else choose(tracking.item);
+                if (!popup && !chooseBar(tracking.bar)) Open(w, tracking.bar, true);
+                else if (popup) choose(tracking.item);
                 break;
             case VK_ESCAPE:
                 if (tracking.open) ClosePopup(w);
@@ -417,6 +435,7 @@ void TrackMenuBar(HWND handle, WPARAM command, LPARAM param)
             if (up || (down && !mouseDown)) choose(index);
         } else if (HitBar(w, p, &index)) {
             if (down) {
+                if (chooseBar(index)) continue;
                 if (tracking.open && index == tracking.bar) ClosePopup(w);
                 else Open(w, index, false);
             } else if (tracking.open && index != tracking.bar) {

@@ -96,7 +96,6 @@ void OnKey(const host::Event& e, bool down)
     // With Alt held, or for Alt and F10 themselves, keys are system keys; a
     // key without a focus window goes to the active window as a system key.
     bool sys = KeyDown(VK_MENU) || vk == VK_MENU || vk == VK_F10 || !Q().focus;
-    if (!down && vk == VK_MENU) sys = true;
     UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     Post(target, message, static_cast<WPARAM>(vk), KeyParam(vk, !down, wasDown || e.repeat));
 }

@@ -172,4 +172,23 @@ TEST_F(Headless, MouseAsksHitTestAndCursorFirstAndOpensTheMenuOnTheBar)
     EXPECT_EQ(p.x, r.left + 20);  // the pointer followed the script
 }
 
+TEST_F(Headless, ABarItemWithoutDropDownIsACommandOfItsOwn)
+{
+    Script("key down VK_MENU\nkey G\nkey up VK_MENU\n"   // its mnemonic
+           "mouse down left 5 -10\nmouse up left 5 -10\n"  // a click on it
+           "key VK_F10\nkey VK_RIGHT\nkey VK_LEFT\nkey VK_RETURN\n"  // F10, to "More" and back, Enter
+           "wait 1\n");
+    HWND w = Create();
+    HMENU bar = CreateMenu(), popup = CreatePopupMenu();
+    AppendMenuA(popup, MF_STRING, 40006, "E&xit");
+    AppendMenuA(bar, MF_STRING, 7, "&Go");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), "&More");
+    HMENU old = GetMenu(w);
+    ASSERT_TRUE(SetMenu(w, bar));
+    DestroyMenu(old);
+    commands.clear();
+    EXPECT_EQ(Run(w), 7);
+    EXPECT_EQ(commands, (std::vector<UINT>{7, 7, 7}));
+}
+
 }  // namespace
