@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <cassert>
+#include <cstdio>
 #include <map>
 #include <unordered_map>
 
@@ -40,8 +40,10 @@ const std::unordered_map<SDL_Keycode, int>& KeyTable()
     static const std::unordered_map<SDL_Keycode, int> table = [] {
         std::unordered_map<SDL_Keycode, int> t;
         auto add = [&t](SDL_Keycode k, int vk) {
-            [[maybe_unused]] bool inserted = t.emplace(k, vk).second;
-            assert(inserted && "an SDL key is mapped twice");
+            if (!t.emplace(k, vk).second) {
+                std::fprintf(stderr, "umbra: the SDL key %d is mapped twice\n", static_cast<int>(k));
+                std::abort();
+            }
         };
         for (int i = 0; i < 26; ++i) add(SDLK_a + i, 'A' + i);
         for (int i = 0; i < 10; ++i) add(SDLK_0 + i, '0' + i);
