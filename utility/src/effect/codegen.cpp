@@ -147,7 +147,7 @@ struct InputDecl {
 
 class CodeGen {
 public:
-    CodeGen(const Program& p, Profile profile, Diagnostics& d) : program_(p), profile_(profile), diag_(d) {}
+    CodeGen(Profile profile, Diagnostics& d) : profile_(profile), diag_(d) {}
 
     std::optional<CompiledShader> Run(const Expr& compile);
 
@@ -230,7 +230,6 @@ private:
     // Assembly
     std::optional<CompiledShader> Assemble(SourceLoc at);
 
-    const Program& program_;
     Profile profile_;
     Diagnostics& diag_;
     bool failed_ = false;
@@ -2068,7 +2067,7 @@ std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
 
 }  // namespace
 
-std::optional<CompiledShader> GenerateVertexShader(const Program& program, const Expr& compile, Diagnostics& diag)
+std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnostics& diag)
 {
     Profile profile = ProfileFromName(compile.op);
     if (!IsRunnable(profile)) {
@@ -2079,7 +2078,7 @@ std::optional<CompiledShader> GenerateVertexShader(const Program& program, const
         return std::nullopt;
     }
     if (!compile.function) return std::nullopt;
-    return CodeGen(program, profile, diag).Run(compile);
+    return CodeGen(profile, diag).Run(compile);
 }
 
 }  // namespace umbra::fx

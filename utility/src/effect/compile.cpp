@@ -73,7 +73,7 @@ std::optional<CompiledPass> CompilePass(const Program& program, const PassDecl& 
             }
             auto& cached = cache[&v];
             if (!cached) {
-                std::optional<CompiledShader> shader = GenerateVertexShader(program, v, diag);
+                std::optional<CompiledShader> shader = GenerateVertexShader(v, diag);
                 if (!shader) {
                     ok = false;
                     continue;

@@ -298,7 +298,7 @@ Profile ProfileFromName(const std::string& name);
 bool IsRunnable(Profile p);
 
 // Compiles a `compile <profile> Name(args)` expression. Returns nullopt on error.
-std::optional<CompiledShader> GenerateVertexShader(const Program& program, const Expr& compile, Diagnostics& diag);
+std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnostics& diag);
 
 // ---------------------------------------------------------------- [disasm]
 
