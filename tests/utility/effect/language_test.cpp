@@ -54,6 +54,23 @@ TEST(Language, StructInputsOutputsAndMembers)
     ExpectNear(r.texcoord[0], {1, -1, 4, 4});
 }
 
+TEST(Language, CastOfAScalarFillsAStruct)
+{
+    EffectHarness h;
+    h.Start(WithTechnique(R"(
+        struct Out { float4 pos : POSITION; float4 t : TEXCOORD0; float2 u : TEXCOORD1; };
+        Out VS(float4 p : POSITION)
+        {
+            Out o = (Out)0.5;
+            o.pos = p;
+            return o;
+        }
+    )"));
+    VertexRun r = h.Vertex({{1, 2, 3, 4}});
+    ExpectNear(r.texcoord[0], {0.5f, 0.5f, 0.5f, 0.5f});
+    EXPECT_EQ(r.texcoord[1][1], 0.5f);
+}
+
 TEST(Language, StaticGlobalsConstantTablesAndIntegers)
 {
     EffectHarness h;

@@ -413,7 +413,9 @@ bool Checker::CheckExpr(Expr& e)
         Expr& a = *e.args[0];
         if (!CheckExpr(a)) return false;
         e.type = e.castType;
-        bool ok = CanConvert(a.type, e.castType) ||
+        // (S)0 fills every member of a struct with one scalar.
+        bool fill = e.castType.base == BaseType::Struct && a.type.IsNumeric() && a.type.shape == Shape::Scalar;
+        bool ok = fill || CanConvert(a.type, e.castType) ||
                   (a.type.IsNumeric() && e.castType.IsNumeric() && a.type.Components() >= e.castType.Components());
         if (!ok) {
             diag_.Error(e.loc, ERR_CONVERSION, "cannot convert from '" + TypeName(a.type) + "' to '" + TypeName(e.castType) + "'");

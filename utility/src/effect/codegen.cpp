@@ -201,6 +201,7 @@ private:
     Val Sin(const Val& a);
     Val Convert(const Val& v, const Type& from, const Type& to);
     Val Shape(const Val& v, const Type& from, const Type& to);
+    Val Fill(const Val& scalar, const Type& from, const Type& to);
     Val Binary(const std::string& op, const Val& a, const Val& b, const Type& at, const Type& bt,
                const Type& result, SourceLoc loc);
     Val MulIntrinsic(const Val& a, const Val& b, const Type& at, const Type& bt);
@@ -651,6 +652,27 @@ Val CodeGen::Convert(const Val& v, const Type& from, const Type& to)
     if (to.base == BaseType::Int && wasFloat) each([&](const Val& x) { return Trunc(x); });
     if (to.base == BaseType::Bool && from.base != BaseType::Bool)
         each([&](const Val& x) { return ToBool(x, Type::Vector(BaseType::Float, x.count)); });
+    return r;
+}
+
+// Every number of a value of type `to` (struct, array or numeric) set to one scalar.
+Val CodeGen::Fill(const Val& scalar, const Type& from, const Type& to)
+{
+    Type element = to;
+    element.arraySize = 0;
+    Val one;
+    if (element.base == BaseType::Struct) {
+        one.kind = Val::Kind::Composite;
+        for (const VarDecl& m : element.structDecl->members) one.parts.push_back(Fill(scalar, from, m.type));
+    } else if (element.IsNumeric()) {
+        one = Convert(scalar, from, element);
+    } else {
+        one = UndefinedOf(element);
+    }
+    if (!to.arraySize) return one;
+    Val r;
+    r.kind = Val::Kind::Composite;
+    r.parts.assign(static_cast<size_t>(to.arraySize), one);
     return r;
 }
 
@@ -1221,6 +1243,8 @@ Val CodeGen::Eval(const Expr& e)
         return r;
     }
     case Expr::Kind::Cast:
+        if (e.castType.base == BaseType::Struct && e.args[0]->type.base != BaseType::Struct)
+            return Fill(Eval(*e.args[0]), e.args[0]->type, e.castType);
         return Convert(Eval(*e.args[0]), e.args[0]->type, e.castType);
     case Expr::Kind::Call:
         return EvalCall(e);
