@@ -140,6 +140,7 @@ void Focus(SurfaceId id)
 void Key(int vk, bool down)
 {
     State& s = S();
+    if (s.focusAway) return;  // the keyboard belongs to another program meanwhile
     if (vk == 0x10 || vk == 0xA0) s.shift = down;
     if (vk == 0x11 || vk == 0xA2) s.control = down;
     if (vk == 0x12 || vk == 0xA4) s.alt = down;
@@ -218,6 +219,7 @@ void Execute(const ScriptLine& line)
         Key(line.a, false);
         break;
     case K::Type: {
+        if (s.focusAway) break;
         Event t;
         t.type = EventType::Text;
         t.surface = s.focused;

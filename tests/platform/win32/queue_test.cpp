@@ -124,13 +124,14 @@ TEST_F(Queue, KeysBecomeCharactersAsOnWindows)
 
 TEST_F(Queue, AsyncKeyStateFollowsHeldKeysAndFocus)
 {
-    SetUpHost("key down VK_LEFT\nwait 2\nfocus lost\nwait 100\n");
+    SetUpHost("key down VK_LEFT\nwait 2\nfocus lost\nkey down VK_RIGHT\nwait 100\n");
     MSG m;
     PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
     EXPECT_TRUE(GetAsyncKeyState(VK_LEFT) & 0x8000);
     EXPECT_FALSE(GetAsyncKeyState(VK_RIGHT) & 0x8000);
     for (int i = 0; i < 4; ++i) Drain();
     EXPECT_FALSE(GetAsyncKeyState(VK_LEFT) & 0x8000);  // the desktop took the keyboard away
+    EXPECT_FALSE(GetAsyncKeyState(VK_RIGHT) & 0x8000);  // and keys pressed meanwhile went elsewhere
     EXPECT_EQ(GetActiveWindow(), nullptr);
 }
 
