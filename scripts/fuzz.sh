@@ -22,7 +22,9 @@ if [ ${#targets[@]} -eq 0 ]; then
     exit 0
 fi
 
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# stb_image copies zero bytes to a null buffer on empty PNG chunks (harmless,
+# but a nonnull-attribute report); that one check is left out.
+sanitize="-fsanitize=address,undefined -fno-sanitize=nonnull-attribute -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link $sanitize" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize" \
@@ -33,7 +35,7 @@ libs=("$build"/utility/libumbra_d3dx.a "$build"/platform/d3d9/libumbra_d3d9.a "$
       "$build"/platform/host/libumbra_host.a)
 existing=()
 for lib in "${libs[@]}"; do [ -f "$lib" ] && existing+=("$lib"); done
-system_libs="-lz -lmeshoptimizer $(pkg-config --libs sdl2 freetype2 fontconfig 2>/dev/null || true) -lpthread"
+system_libs="-lz -ljpeg -lmeshoptimizer $(pkg-config --libs sdl2 freetype2 fontconfig 2>/dev/null || true) -lpthread"
 includes="-I$root/utility/include -I$root/utility/src -I$root/platform/d3d9/include -I$root/platform/win32/include"
 mkdir -p "$build/fuzz"
 

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache llvm
   libsdl2-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
-  libmeshoptimizer-dev libstb-dev zlib1g-dev
+  libmeshoptimizer-dev libstb-dev zlib1g-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

@@ -6,6 +6,8 @@
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
+// The writer's unused static functions are reported at the end of the file.
+#pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb_image_write.h>
@@ -207,8 +209,9 @@ TEST_F(TextureTest, BadImagesFailWithInvalidData)
     Bytes cube = dds(1, 1, {0x41, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000}, Bytes(4 * 6, 0));
     cube[4 + 108] = 0x00;
     cube[4 + 109] = 0x02;  // cube map flag
-    const std::string hugePpm = "P6 2 277777777777777 255\n";
-    for (const Bytes& bad : {Bytes{}, garbage, cube, Bytes(hugePpm.begin(), hugePpm.end()), dds(0, 4, {0x40, 0, 32, 0xff, 0, 0, 0}, Bytes(16)),
+    const std::string hugePpm = "P6 2 277777777777777 255\n", hugeAfterComment = "P6 2 #\r333333333333 2 255\n";
+    for (const Bytes& bad : {Bytes{}, garbage, cube, Bytes(hugePpm.begin(), hugePpm.end()),
+                             Bytes(hugeAfterComment.begin(), hugeAfterComment.end()), dds(0, 4, {0x40, 0, 32, 0xff, 0, 0, 0}, Bytes(16)),
                              dds(4, 4, {0x4, MAKEFOURCC('A', 'T', 'I', '2')}, Bytes(16))})
         EXPECT_EQ(load(bad, D3DXERR_INVALIDDATA), nullptr);
     // A 16-bit PPM (found by fuzzing) that once overran the decoder's channel
@@ -218,6 +221,11 @@ TEST_F(TextureTest, BadImagesFailWithInvalidData)
         EXPECT_EQ(t->sizes[0], std::make_pair(2u, 2u));
         t->Release();
     }
+    // Every truncation of a JPEG fails too, rather than loading a partial picture.
+    Bytes jpg;
+    stbi_write_jpg_to_func(append, &jpg, 5, 3, 3, picture(3).data(), 90);
+    for (size_t n = 0; n < jpg.size(); ++n)
+        EXPECT_EQ(load(Bytes(jpg.begin(), jpg.begin() + n), D3DXERR_INVALIDDATA), nullptr) << n;
     // Every truncation of a DDS file fails; a PNG cut after its image data
     // (in the end chunk) may still load, and then with every texel.
     for (size_t n = 0; n < dxt.size(); ++n)

@@ -9,6 +9,7 @@ HRESULT decodeImage(std::span<const std::byte> file, Image& out)
 {
     out = Image{};
     if (file.size() >= 4 && std::memcmp(file.data(), "DDS ", 4) == 0) return decodeDds(file, out);
+    if (file.size() >= 2 && file[0] == std::byte{0xFF} && file[1] == std::byte{0xD8}) return decodeJpeg(file, out);
     return decodeWithStb(file, out);
 }
 

@@ -24,9 +24,10 @@ struct Image {
 // The larger side of an image we accept; beyond it the data is called invalid.
 constexpr UINT kMaxImageSide = 16384;
 
-// By signature: DDS here, the other formats through stb_image.
+// By signature: DDS here, JPEG through libjpeg, the other formats through stb_image.
 HRESULT decodeImage(std::span<const std::byte> file, Image& out);
 HRESULT decodeDds(std::span<const std::byte> file, Image& out);
+HRESULT decodeJpeg(std::span<const std::byte> file, Image& out);
 HRESULT decodeWithStb(std::span<const std::byte> file, Image& out);
 
 // The next mip level: half the size (at least 1), each texel the mean of the
