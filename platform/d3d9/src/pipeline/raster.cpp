@@ -70,19 +70,28 @@ static void RunClear(const ClearCommand& c, int tx0, int ty0, int tx1, int ty1, 
 
 namespace {
 
-int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-// Narrows [lo, hi) to the pixels where A·i + R >= 0.
+// Narrows [lo, hi) to the pixels where A·i + R >= 0. The crossing is
+// estimated in double precision, kept near the span, then settled exactly
+// with integer edge values (a step or two, and never outside [lo, hi]).
 void EdgeSpan(int64_t A, int64_t R, int64_t& lo, int64_t& hi) {
-    if (A > 0)
-        lo = std::max(lo, -FloorDiv(R, A));  // ceil(-R / A)
-    else if (A < 0)
-        hi = std::min(hi, FloorDiv(R, -A) + 1);
-    else if (R < 0)
-        hi = lo;
+    if (A == 0) {
+        if (R < 0) hi = lo;
+        return;
+    }
+    double estimate = -double(R) / double(A);
+    estimate = std::clamp(estimate, double(lo - 2), double(hi + 2));
+    int64_t i = int64_t(estimate);  // the loops below settle the rounding
+    if (A > 0) {
+        // Smallest i with A·i + R >= 0.
+        while (i < hi && A * i + R < 0) ++i;
+        while (i > lo && A * (i - 1) + R >= 0) --i;
+        lo = std::max(lo, i);
+    } else {
+        // Largest i with A·i + R >= 0, plus one.
+        while (i >= lo && A * i + R < 0) --i;
+        while (i + 1 < hi && A * (i + 1) + R >= 0) ++i;
+        hi = std::min(hi, i + 1);
+    }
 }
 
 struct TileTargets {
@@ -94,14 +103,34 @@ struct TileTargets {
 
 inline float PlaneAt(const Plane& p, float x, float y) { return p.a * x + p.b * y + p.c; }
 
-// The varyings of pixel (x, y) of a triangle, divided back by 1/w.
-void Interpolate(const Triangle& t, const DrawContext& d, const Plane* planes, float x, float y, PixelInputs& in) {
-    float q = PlaneAt(t.invW, x, y);
-    float w = q != 0.0f ? 1.0f / q : 0.0f;
-    int colorEnd = d.flat ? (d.specularVarying >= 0 ? 8 : 4) : 0;
+// The planes of a triangle along one row: value(x) = a·x + c.
+struct RowPlanes {
+    float qa, qc;  // 1/w
+    float a[kMaxVaryings], c[kMaxVaryings];
+    float y;
+};
+
+void SetRow(const Triangle& t, const DrawContext& d, const Plane* planes, int y, RowPlanes& r) {
+    r.y = float(y);
+    r.qa = t.invW.a;
+    r.qc = t.invW.b * r.y + t.invW.c;
     for (int k = 0; k < d.varyingCount; ++k) {
-        float v = PlaneAt(planes[k], x, y);
-        in.v[k] = k < colorEnd ? v : v * w;
+        r.a[k] = planes[k].a;
+        r.c[k] = planes[k].b * r.y + planes[k].c;
+    }
+}
+
+// The varyings of pixel x of a row, divided back by 1/w.
+void Interpolate(const Triangle& t, const DrawContext& d, const Plane* planes, const RowPlanes& r, float x,
+                 PixelInputs& in) {
+    float q = r.qa * x + r.qc;
+    float w = q != 0.0f ? 1.0f / q : 0.0f;
+    const int n = d.varyingCount;
+    for (int k = 0; k < n; ++k) in.v[k] = (r.a[k] * x + r.c[k]) * w;
+    if (d.flat) {
+        // Flat colours are constants, not divided by w.
+        int colorEnd = d.specularVarying >= 0 ? 8 : 4;
+        for (int k = 0; k < colorEnd; ++k) in.v[k] = r.c[k];
     }
     for (int k = 0; k < 4; ++k) in.v[k] = std::clamp(in.v[k], 0.0f, 1.0f);
     if (d.specularVarying >= 0)
@@ -122,9 +151,9 @@ void Interpolate(const Triangle& t, const DrawContext& d, const Plane* planes, f
     }
 }
 
-Color4 ShadePixel(const Triangle& t, const DrawContext& d, const Plane* planes, int x, int y) {
+Color4 ShadePixel(const Triangle& t, const DrawContext& d, const Plane* planes, const RowPlanes& r, int x) {
     PixelInputs in;
-    Interpolate(t, d, planes, float(x), float(y), in);
+    Interpolate(t, d, planes, r, float(x), in);
     return RunTextureStages(d, in);
 }
 
@@ -238,15 +267,17 @@ void ShadeSpan(const Triangle& t, const DrawContext& d, const Plane* planes, con
     uint8_t* dsRow = useDepth ? tt.depth->Row(UINT(y)) : nullptr;
     bool color = tt.color && d.colorWriteMask;
     uint8_t* cRow = color ? tt.color->Row(UINT(y)) : nullptr;
+    RowPlanes row;
+    SetRow(t, d, planes, y, row);
     for (int x = x0; x < x1; ++x) {
         Color4 c{};
         if (d.alphaTest) {
-            c = ShadePixel(t, d, planes, x, y);
+            c = ShadePixel(t, d, planes, row, x);
             if (!AlphaPasses(d, c)) continue;
         }
         if (useDepth && !DepthStencil(t, d, tt, dsRow + size_t(x) * tt.layout.bytes, x, y)) continue;
         if (!color) continue;
-        if (!d.alphaTest) c = ShadePixel(t, d, planes, x, y);
+        if (!d.alphaTest) c = ShadePixel(t, d, planes, row, x);
         WriteColor(d, tt, cRow + size_t(x) * tt.colorBytes, c);
     }
 }

@@ -75,10 +75,12 @@ Color4 Texel(const SamplerSetup& sm, const Level& l, int x, int y) {
     return l.decode ? l.decode(p) : DecodeTexel(l.s->format, p);
 }
 
-// Floor of a float as an int, kept in range for huge coordinates.
-int FloorInt(float f) {
-    f = std::clamp(f, -1.0e8f, 1.0e8f);
-    return int(std::floor(f));
+// Floor of a float as an int, kept in range for huge coordinates; without a
+// library call, which the baseline instruction set would need for floor().
+inline int FloorInt(float f) {
+    f = f > -1.0e8f ? (f < 1.0e8f ? f : 1.0e8f) : -1.0e8f;
+    int i = int(f);
+    return f < float(i) ? i - 1 : i;
 }
 
 Color4 SampleLevel(const SamplerSetup& sm, const Level& l, DWORD filter, float u, float v) {
