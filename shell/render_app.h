@@ -90,6 +90,8 @@ protected:
 
     HRESULT CheckClientSize();
     HRESULT ToggleWindowMode();
+    // Runs the settings dialog (in a window) and starts the device it chose.
+    HRESULT ChooseDeviceByDialog();
 
     CDeviceEnumerator enumerator;
     DeviceSettings settings;

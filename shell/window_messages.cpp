@@ -4,6 +4,7 @@
 // while paused, the menu and accelerator commands, and the close.
 #include "render_app.h"
 
+#include "device/settings_dialog.h"
 #include "frame_timer.h"
 
 namespace {
@@ -130,6 +131,11 @@ LRESULT CRenderApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
 
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
+        case CMD_DEVICE_DIALOG:
+            Pause(true);
+            ChooseDeviceByDialog();
+            Pause(false);
+            return 0;
         case CMD_TOGGLE_FULLSCREEN:
             Pause(true);
             // Silent when the toggle has already shown its fatal message.
@@ -246,5 +252,44 @@ HRESULT CRenderApp::ToggleWindowMode()
     if (windowedMode)
         PlaceWindowed();
     Pause(false);
+    return S_OK;
+}
+
+HRESULT CRenderApp::ChooseDeviceByDialog()
+{
+    if (!windowedMode) {
+        if (FAILED(ToggleWindowMode())) {
+            DisplayError(APPERR_DEVICE_RESET, ERR_FATAL);
+            return E_FAIL;
+        }
+        // Still fullscreen: there is no windowed choice to run the dialog in.
+        if (!windowedMode)
+            return S_OK;
+    }
+
+    CSettingsDialog dialog(&enumerator, &settings);
+    if (dialog.Show(mainWindow) != IDOK)
+        return S_OK;
+    dialog.CopySettings(&settings);
+    windowedMode = settings.windowed;
+
+    ReleaseDevice();
+    HRESULT hr = StartDevice();
+    if (FAILED(hr)) {
+        hr = ResetFailureCode(hr);
+        if (!windowedMode) {
+            windowedMode = true;
+            settings.windowed = true;
+            AdjustWindowForMode();
+            PlaceWindowed();
+        }
+        return DisplayError(hr, ERR_FATAL);
+    }
+
+    if (!animating) {
+        stepPending = true;
+        FrameTimer(FT_START);
+        FrameTimer(FT_STOP);
+    }
     return S_OK;
 }
