@@ -35,6 +35,7 @@ public:
             break;
         case WM_CLOSE:
             log.push_back("WM_CLOSE");
+            closedWindowed = windowedMode;
             break;
         case WM_ENTERMENULOOP:
             log.push_back("WM_ENTERMENULOOP");
@@ -48,6 +49,7 @@ public:
         }
         return CRenderApp::HandleMessage(window, message, wParam, lParam);
     }
+    bool closedWindowed = false;
     using CRenderApp::Create;
     using CRenderApp::detachedMenu;
     using CRenderApp::savedStyle;
@@ -145,7 +147,7 @@ TEST_F(Program, RunDrawsInIdleTimeAndEscapeClosesEverythingInOrder)
 
 TEST_F(Program, AcceleratorsArriveAsCommands)
 {
-    Start("wait 1\nkey VK_F2\nwait 1\nkey down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\nwait 2\n"
+    Start("wait 1\nkey VK_F2\nwait 2\nkey VK_ESCAPE\nwait 1\nkey down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\nwait 2\n"
           "key down VK_MENU\nkey X\nkey up VK_MENU\n");
     ASSERT_EQ(Create(), S_OK);
     EXPECT_EQ(app->Run(), 0);
@@ -153,7 +155,7 @@ TEST_F(Program, AcceleratorsArriveAsCommands)
     for (const std::string& e : app->log)
         if (e.rfind("WM_COMMAND", 0) == 0)
             commands.push_back(e);
-    EXPECT_EQ(commands, (Log{"WM_COMMAND 40002", "WM_COMMAND 40003", "WM_COMMAND 40006"})) << "F2, Alt+Enter, Alt+X";
+    EXPECT_EQ(commands, (Log{"WM_COMMAND 40002", "WM_COMMAND 40003", "WM_COMMAND 40006"})) << "F2 (its dialog cancelled), Alt+Enter, Alt+X";
     EXPECT_EQ(Count("ShutdownScene"), 1);
 }
 
@@ -310,4 +312,37 @@ TEST_F(Program, LostFullscreenDeviceStopsFramesUntilFocusReturnsThenResetsOnce)
     ASSERT_NE(reset, back.end()) << "one reset when the focus is back";
     EXPECT_EQ(std::count(back.begin(), back.end(), "RestoreDeviceResources"), 1);
     EXPECT_TRUE(std::find(reset, back.end(), "RenderScene") != back.end()) << "frames again after the reset";
+}
+
+TEST_F(Program, F2InFullscreenSwitchesToWindowedAndStaysWindowedWhenCancelled)
+{
+    Start("wait 2\nkey VK_F2\nwait 3\nkey VK_ESCAPE\nwait 2\n");
+    ASSERT_EQ(Create(), S_OK);
+    SendMessageA(app->mainWindow, WM_COMMAND, CMD_TOGGLE_FULLSCREEN, 0);
+    ASSERT_FALSE(app->windowedMode);
+    app->log.clear();
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_TRUE(app->closedWindowed);
+    EXPECT_EQ(Count("CreateDeviceResources"), 0) << "cancelled: no new device";
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Program, F2ThenOkStartsANewDeviceWithTheChosenSettings)
+{
+    Start("wait 2\nkey VK_F2\nwait 3\nkey VK_RETURN\nwait 3\n");
+    ASSERT_EQ(Create(), S_OK);
+    app->log.clear();
+    EXPECT_EQ(app->Run(), 0);
+    const Log restart = Between("WM_COMMAND 40002", "WM_CLOSE");
+    const Log hooks = [&] {
+        Log h;
+        for (const std::string& e : restart)
+            if (e.find("Resources") != std::string::npos)
+                h.push_back(e);
+        return h;
+    }();
+    EXPECT_EQ(hooks, (Log{"ReleaseVolatileResources", "DestroyDeviceResources", "CreateDeviceResources",
+                          "RestoreDeviceResources"}));
+    EXPECT_TRUE(app->closedWindowed);
+    EXPECT_TRUE(boxes.empty());
 }
