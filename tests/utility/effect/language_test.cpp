@@ -54,6 +54,33 @@ TEST(Language, StructInputsOutputsAndMembers)
     ExpectNear(r.texcoord[0], {1, -1, 4, 4});
 }
 
+// register(cN) places a uniform where the application expects it; the others go around it.
+TEST(Language, RegisterBindingsPlaceUniforms)
+{
+    EffectHarness h;
+    h.Start(WithTechnique(R"(
+        float4 Bound : register(c2);
+        float4x4 Free;
+        float4 VS(float4 p : POSITION) : POSITION { return mul(p, Free) + Bound; }
+    )"));
+    D3DXVECTOR4 bound(1, 2, 3, 4);
+    D3DXMATRIX free;
+    D3DXMatrixScaling(&free, 2, 2, 2);
+    h.effect->SetVector("Bound", &bound);
+    h.effect->SetMatrix("Free", &free);
+    EXPECT_EQ(h.device->constants[2 * 4 + 1], 2.f) << "Bound in c2";
+    EXPECT_EQ(h.device->constants[4 * 4 + 1], 2.f) << "Free's four registers fit only after c2: its second column in c4";
+    ExpectNear(h.Vertex({{1, 1, 1, 1}}).position, {3, 4, 5, 5});
+    EffectHarness overlap;
+    EXPECT_EQ(overlap.Create(WithTechnique(R"(
+        float4 A : register(c0);
+        float4x4 B : register(c2);
+        float4 C : register(c3);
+        float4 VS(float4 p : POSITION) : POSITION { return mul(p, B) + A + C; }
+    )")), D3DXERR_INVALIDDATA);
+    EXPECT_NE(overlap.errors.find("overlap"), std::string::npos) << overlap.errors;
+}
+
 TEST(Language, CastOfAScalarFillsAStruct)
 {
     EffectHarness h;

@@ -2035,8 +2035,43 @@ std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
         return true;
     });
 
-    // Constant registers: uniforms first, literals after them.
-    int literalBase = uniformRegisters_;
+    // Constant registers: uniforms bound with register(cN) where they ask,
+    // the others first-fit around them, literals after all of them.
+    std::vector<std::pair<const VarDecl*, std::pair<int, int>>> order(uniforms_.begin(), uniforms_.end());
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return (a.first->constantRegister >= 0) > (b.first->constantRegister >= 0) ||
+               ((a.first->constantRegister >= 0) == (b.first->constantRegister >= 0) && a.second.first < b.second.first);
+    });
+    std::vector<bool> occupied;
+    std::map<const VarDecl*, int> physicalBase;
+    auto fits = [&](int base, int count) {
+        for (int r = base; r < base + count; ++r)
+            if (r < static_cast<int>(occupied.size()) && occupied[static_cast<size_t>(r)]) return false;
+        return true;
+    };
+    for (const auto& [var, range] : order) {
+        int count = range.second;
+        int base = var->constantRegister;
+        if (base >= 0 && !fits(base, count)) {
+            Error(var->loc, ERR_LIMIT, "the registers of '" + var->name + "' overlap those of another uniform");
+            return std::nullopt;
+        }
+        if (base < 0)
+            for (base = 0; !fits(base, count); ++base) {}
+        if (occupied.size() < static_cast<size_t>(base + count)) occupied.resize(static_cast<size_t>(base + count), false);
+        for (int r = base; r < base + count; ++r) occupied[static_cast<size_t>(r)] = true;
+        physicalBase[var] = base;
+    }
+    auto constantRegister = [&](int virtualIndex) {
+        for (const auto& [var, range] : uniforms_)
+            if (virtualIndex >= range.first && virtualIndex < range.first + range.second)
+                return physicalBase[var] + virtualIndex - range.first;
+        return virtualIndex;
+    };
+    for (Instr& in : legal)
+        for (Src& s : in.src)
+            if (s.file == File::Uniform) s.index = constantRegister(s.index);
+    int literalBase = static_cast<int>(occupied.size());
     int constLimit = profile_ == Profile::vs_1_1 ? 96 : 256;
     if (literalBase + static_cast<int>(literals_.size()) > constLimit) {
         Error(at, ERR_LIMIT, "the shader needs more than " + std::to_string(constLimit) + " constant registers");
@@ -2083,7 +2118,7 @@ std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
         }
     }
     t.push_back(D3DVS_END());
-    for (const auto& [var, range] : uniforms_) out.constants.push_back({var, range.first, range.second});
+    for (const auto& [var, range] : uniforms_) out.constants.push_back({var, physicalBase[var], range.second});
     std::sort(out.constants.begin(), out.constants.end(),
               [](const ConstantBinding& a, const ConstantBinding& b) { return a.registerIndex < b.registerIndex; });
     return out;

@@ -175,6 +175,7 @@ struct VarDecl {
     std::string semantic;
     bool isStatic = false, isConst = false, isUniform = false;
     bool isIn = true, isOut = false;  // parameters
+    int constantRegister = -1;        // register(cN) of a uniform, else -1
     ExprPtr init;                     // also a {...} list (Expr::Kind::InitList)
     std::vector<Annotation> annotations;
 };

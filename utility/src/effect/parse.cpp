@@ -141,7 +141,7 @@ private:
     PassDecl Pass();
     std::vector<Annotation> Annotations();
     std::unique_ptr<VarDecl> Declarator(const Modifiers& modifiers, Type type);
-    void Semantic(std::string* semantic);
+    void Semantic(std::string* semantic, int* constantRegister = nullptr);
     void Function(Type type, std::string name, SourceLoc loc);
     Modifiers ParseModifiers();
 
@@ -344,11 +344,16 @@ void Parser::StructDeclaration()
 }
 
 // semantic := (':' (name | 'register' '(' name ')'))*
-void Parser::Semantic(std::string* semantic)
+// A constant register binding "cN" is kept; sampler and other bindings are not needed.
+void Parser::Semantic(std::string* semantic, int* constantRegister)
 {
     while (Accept(":")) {
         if (Is("register") && Is("(", 1)) {
             pos_ += 2;
+            const Token& r = Peek();
+            if (constantRegister && r.kind == TokKind::Ident && r.text.size() > 1 && (r.text[0] == 'c' || r.text[0] == 'C') &&
+                r.text.find_first_not_of("0123456789", 1) == std::string::npos && r.text.size() < 6)
+                *constantRegister = std::stoi(r.text.substr(1));
             while (!Is(")") && Peek().kind != TokKind::End) ++pos_;
             Expect(")");
             continue;
@@ -402,7 +407,7 @@ std::unique_ptr<VarDecl> Parser::Declarator(const Modifiers& modifiers, Type typ
             var->type.arraySize = static_cast<int>((*v)[0]);
         Expect("]");
     }
-    Semantic(&var->semantic);
+    Semantic(&var->semantic, &var->constantRegister);
     var->annotations = Annotations();
     if (Accept("=")) {
         if (Is("sampler_state") || Is("stateblock_state")) {
