@@ -198,17 +198,13 @@ SIZE BaseUnits(HFONT font)
 HFONT MakeDialogFont(const DialogTemplate& t)
 {
     if (!(t.style & DS_SETFONT) || t.faceName.empty()) return nullptr;
-    // The classic dialog faces name no installed font here; any sans face serves.
-    std::string face = t.faceName;
-    if (lstrcmpiA(face.c_str(), "MS Shell Dlg") == 0 || lstrcmpiA(face.c_str(), "MS Shell Dlg 2") == 0 ||
-        lstrcmpiA(face.c_str(), "MS Sans Serif") == 0)
-        face = "Sans";
+    // GDI maps the classic dialog faces ("MS Shell Dlg") to an installed sans face.
     HDC dc = GetDC(nullptr);
     int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
     if (dc) ReleaseDC(nullptr, dc);
     return CreateFontA(-MulDiv(t.pointSize, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                       face.c_str());
+                       t.faceName.c_str());
 }
 
 INT_PTR RunModal(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param)

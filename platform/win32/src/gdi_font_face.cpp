@@ -53,8 +53,7 @@ std::string Lower(const char* s)
 std::string FamilyToAsk(const LOGFONTA& log)
 {
     const std::string name = Lower(log.lfFaceName);
-    static const char* const sansNames[] = {"", "system", "ms shell dlg", "ms shell dlg 2", "ms sans serif",
-                                            "microsoft sans serif", "tahoma", "segoe ui", "small fonts"};
+    static const char* const sansNames[] = {"", "system", "ms shell dlg", "ms shell dlg 2", "ms sans serif", "tahoma", "segoe ui", "small fonts"};
     static const char* const monoNames[] = {"courier", "fixedsys", "terminal"};
     const int family = log.lfPitchAndFamily & 0xF0;
     const bool fixed = (log.lfPitchAndFamily & 0x03) == FIXED_PITCH;
