@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "render/media_lookup.h"
 #include "shell/format_name.h"
 
 namespace {
@@ -218,7 +219,7 @@ INT_PTR CSettingsDialog::OnDialogMessage(HWND window, UINT message, WPARAM wPara
         for (UINT i = 0; adapters != nullptr && i < adapters->Length(); ++i) {
             AdapterRecord* adapter = At<AdapterRecord>(adapters, i);
             char description[kDescriptionLength];
-            lstrcpynA(description, adapter->identifier.Description, kDescriptionLength);
+            CopyTextBounded(description, adapter->identifier.Description, kDescriptionLength);
             AddItem(CTL_ADAPTER, reinterpret_cast<LPARAM>(adapter), description);
             if (pendingSettings.CurrentCombo() != nullptr && adapter->ordinal == pendingSettings.CurrentOrdinal())
                 SelectItemByData(CTL_ADAPTER, reinterpret_cast<LPARAM>(adapter));
