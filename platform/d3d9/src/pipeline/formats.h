@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace umbra::d3d9 {
 
 struct Color4 {
@@ -46,7 +50,18 @@ inline uint32_t QuantizeDepth(double z, uint32_t depthMax) {
 
 inline Color4 ColorFromArgb(uint32_t c) {
     constexpr float k = 1.0f / 255.0f;
+#if defined(__SSE2__)
+    // Bytes B, G, R, A to four lanes at once, then reordered to r, g, b, a.
+    __m128i zero = _mm_setzero_si128();
+    __m128i bytes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero), zero);
+    __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(k));
+    f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 1, 2));
+    Color4 out;
+    _mm_storeu_ps(&out.r, f);
+    return out;
+#else
     return {float((c >> 16) & 0xFF) * k, float((c >> 8) & 0xFF) * k, float(c & 0xFF) * k, float(c >> 24) * k};
+#endif
 }
 
 inline uint32_t UnitToByte(float v) {
@@ -56,7 +71,18 @@ inline uint32_t UnitToByte(float v) {
 }
 
 inline uint32_t ArgbFromColor(const Color4& c) {
+#if defined(__SSE2__)
+    // The same clamping and rounding as UnitToByte, four channels at once
+    // (max/min with the bound second also send NaN to 0).
+    __m128 v = _mm_set_ps(c.a, c.r, c.g, c.b);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    i = _mm_packs_epi32(i, i);
+    i = _mm_packus_epi16(i, i);
+    return uint32_t(_mm_cvtsi128_si32(i));
+#else
     return (UnitToByte(c.a) << 24) | (UnitToByte(c.r) << 16) | (UnitToByte(c.g) << 8) | UnitToByte(c.b);
+#endif
 }
 
 }  // namespace umbra::d3d9
