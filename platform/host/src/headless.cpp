@@ -243,9 +243,9 @@ void Execute(const ScriptLine& line)
         }
         break;
     case K::Maximize:
-        if (focused && !focused->maximized && !focused->fullscreen) {
+        if (focused && (!focused->maximized || focused->minimized) && !focused->fullscreen) {
             const Display& d = s.displays.front();
-            if (!focused->minimized) {
+            if (!focused->maximized) {
                 focused->normalX = focused->x, focused->normalY = focused->y;
                 focused->normalWidth = focused->width, focused->normalHeight = focused->height;
             }

@@ -236,10 +236,18 @@ void OnSize(Window* w, const host::Event& e)
         if (!w->maximized && !w->minimized) w->normalRect = w->rect;
         w->minimized = false;
         w->maximized = true;
-        if (!was || e.width != w->rect.right - w->rect.left || e.height != w->rect.bottom - w->rect.top) {
-            int sx = 0, sy = 0, sw = 0, sh = 0;
-            host::Current().getSurfaceRect(w->surface, &sx, &sy, &sw, &sh);
-            PlaceWindow(w, RECT{sx, sy, sx + e.width, sy + e.height}, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (was && e.width == w->rect.right - w->rect.left && e.height == w->rect.bottom - w->rect.top) break;
+        int sx = 0, sy = 0, sw = 0, sh = 0;
+        host::Current().getSurfaceRect(w->surface, &sx, &sy, &sw, &sh);
+        RECT r{sx, sy, sx + e.width, sy + e.height};
+        if (EqualRect(&r, &w->rect)) {
+            // Back from the task bar at the same size: no move, but WM_SIZE still says so.
+            RECT client;
+            GetClientRect(handle, &client);
+            SendMessageA(handle, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(client.right, client.bottom));
+            if ((w = FindWindowRecord(handle))) InvalidateAll(w);
+        } else {
+            PlaceWindow(w, r, SWP_NOZORDER | SWP_NOACTIVATE);
         }
         break;
     }

@@ -138,7 +138,8 @@ TEST_F(Headless, MenuCommandsAndAcceleratorsReachTheWindowAsWmCommand)
 
 TEST_F(Headless, SizesArriveAsWindowsSendsThem)
 {
-    Script("resize 600 420\nresize 640 440\nwait 1\nminimize\nrestore\nmaximize\nrestore\nresize 50 50\nclose\n");
+    Script("resize 600 420\nresize 640 440\nwait 1\nminimize\nrestore\nmaximize\nrestore\nresize 50 50\n"
+           "maximize\nminimize\nmaximize\nclose\n");
     HWND w = Create();
     log.clear();
     EXPECT_EQ(Run(w), 7);
@@ -146,7 +147,9 @@ TEST_F(Headless, SizesArriveAsWindowsSendsThem)
         "enter", "size 0 600x400", "size 0 640x420", "exit", "size 1 0x0", "size 0 640x420", "size 2 1024x748",
         "size 0 640x420",
         // The smallest track size holds the width at 136.
-        "enter", "size 0 136x30", "exit"};
+        "enter", "size 0 136x30", "exit",
+        // Maximised, minimised, maximised again at the same size.
+        "size 2 1024x748", "size 1 0x0", "size 2 1024x748"};
     EXPECT_EQ(log, expected);
 }
 
