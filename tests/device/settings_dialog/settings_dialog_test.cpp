@@ -179,3 +179,63 @@ TEST(SettingsDialogNames, TablesNameValuesAndFallBackForOthers)
     EXPECT_STREQ(PresentIntervalText(D3DPRESENT_INTERVAL_DEFAULT), "D3DPRESENT_INTERVAL_DEFAULT");
     EXPECT_STREQ(PresentIntervalText(5), "Unknown PresentInterval");
 }
+
+namespace {
+
+// NONE (1 level), 2 samples (3 levels), 4 samples (1 level); D24S8 cannot take 4 samples.
+void MultisampleAnswers(FakeDirect3D& d3d)
+{
+    d3d.multisample = [](UINT, D3DDEVTYPE, D3DFORMAT surface, BOOL, D3DMULTISAMPLE_TYPE type, DWORD* q) {
+        DWORD levels = 0;
+        if (type == D3DMULTISAMPLE_NONE)
+            levels = 1;
+        else if (type == D3DMULTISAMPLE_2_SAMPLES)
+            levels = 3;
+        else if (type == D3DMULTISAMPLE_4_SAMPLES && surface != D3DFMT_D24S8)
+            levels = 1;
+        if (q)
+            *q = levels;
+        return levels > 0;
+    };
+}
+
+}  // namespace
+
+TEST_F(SettingsDialog, AllThreeQualityLevelsOfAMultisampleTypeAreOffered)
+{
+    d3d.adapters = {TypicalAdapter()};
+    MultisampleAnswers(d3d);
+    Build();
+    settings.winSampleType = D3DMULTISAMPLE_2_SAMPLES;
+    settings.winSampleQuality = 2;
+    DeviceSettings result{};
+    EXPECT_EQ(Show("wait 3\nkey VK_RETURN\n", &result), IDOK);
+    EXPECT_EQ(result.winSampleType, D3DMULTISAMPLE_2_SAMPLES);
+    EXPECT_EQ(result.winSampleQuality, 2u) << "level 2 is listed, so it is kept";
+}
+
+TEST_F(SettingsDialog, MultisampleTypeInConflictWithTheDepthFormatIsNotOffered)
+{
+    d3d.adapters = {TypicalAdapter()};
+    MultisampleAnswers(d3d);
+    Build();
+    ASSERT_EQ(settings.winDepthFormat, D3DFMT_D24S8);
+    settings.winSampleType = D3DMULTISAMPLE_4_SAMPLES;
+    DeviceSettings result{};
+    EXPECT_EQ(Show("wait 3\nkey VK_RETURN\n", &result), IDOK);
+    EXPECT_EQ(result.winSampleType, D3DMULTISAMPLE_NONE) << "4 samples is hidden with D24S8: the first type instead";
+}
+
+TEST_F(SettingsDialog, DeviceWithoutFullscreenCombinationsKeepsTheWindowedChoice)
+{
+    d3d.adapters = {TypicalAdapter()};
+    enumerator.d3d = &d3d;
+    enumerator.windowedOnly = true;
+    ASSERT_EQ(enumerator.BuildAdapterList(), S_OK);
+    ASSERT_TRUE(ChooseWindowedSettings(&d3d, enumerator, settings, false, false));
+    DeviceSettings result{};
+    EXPECT_EQ(Show("wait 3\nkey down VK_MENU\nkey F\nkey up VK_MENU\nwait 3\nkey VK_RETURN\n", &result), IDOK);
+    EXPECT_TRUE(result.windowed) << "the Fullscreen radio is disabled";
+    EXPECT_EQ(result.winCombo, settings.winCombo);
+    EXPECT_EQ(result.fsCombo, nullptr);
+}
