@@ -177,9 +177,8 @@ void OnMouse(const host::Event& e)
     // A disabled window (say, the owner of a modal box) gets no mouse input.
     for (Window* w = target; w; w = w->IsChild() ? FindWindowRecord(w->parent) : nullptr)
         if (!w->enabled) return;
-    if (e.type == host::EventType::MouseDown && !target->IsChild() && ActiveWindow() != top->handle)
-        ActivateWindow(top->handle);
-    else if (e.type == host::EventType::MouseDown && TopLevelOf(target)->handle != ActiveWindow())
+    // A click activates the window it lands in.
+    if (e.type == host::EventType::MouseDown && TopLevelOf(target)->handle != ActiveWindow())
         ActivateWindow(TopLevelOf(target)->handle);
     if (!FindWindowRecord(handle)) return;
     LPARAM screenParam = MAKELPARAM(screen.x, screen.y);
