@@ -8,8 +8,7 @@ const char* WINAPI DXGetErrorString9A(HRESULT hr);
 // A sentence on what the code means, or "n/a".
 const char* WINAPI DXGetErrorDescription9A(HRESULT hr);
 // Writes one debug-output line, "file(line): message hr=NAME (0x........): description",
-// and returns hr. bPopMsgBox asks for a message box as well; this library
-// writes the line only.
+// and returns hr; with bPopMsgBox the same text is also shown in a message box.
 HRESULT WINAPI DXTraceA(const char* strFile, DWORD dwLine, HRESULT hr, const char* strMsg, BOOL bPopMsgBox);
 
 #define DXGetErrorString9 DXGetErrorString9A

@@ -92,5 +92,6 @@ HRESULT WINAPI DXTraceA(const char* strFile, DWORD dwLine, HRESULT hr, const cha
     std::snprintf(line, sizeof line, "%s(%u): %s hr=%s (0x%08X): %s\n", strFile ? strFile : "", unsigned(dwLine),
                   strMsg ? strMsg : "", DXGetErrorString9A(hr), unsigned(hr), DXGetErrorDescription9A(hr));
     OutputDebugStringA(line);
+    if (bPopMsgBox) MessageBoxA(nullptr, line, "Unexpected error encountered", MB_OK | MB_ICONHAND);
     return hr;
 }
