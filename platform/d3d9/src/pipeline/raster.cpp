@@ -4,6 +4,7 @@
 #include "draw_context.h"
 #include "formats.h"
 #include "pixel_stages.h"
+#include "sampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +138,7 @@ void Interpolate(const Triangle& t, const DrawContext& d, const Plane* planes, c
         for (int k = 4; k < 8; ++k) in.v[k] = std::clamp(in.v[k], 0.0f, 1.0f);
     for (int s = 0; s < d.stageCount; ++s) {
         const StageSetup& st = d.stages[s];
+        in.lod[s] = 0.0f;
         if (!st.sampler.texture || !st.sampler.needsLod) continue;
         // d(u)/dx of u = U/Q is (U_x - u·Q_x)/Q; scaled to texels of level 0.
         const Plane& pu = planes[st.coordVarying];
@@ -253,6 +255,53 @@ void DepthStencilSpan(const Triangle& t, const DrawContext& d, const TileTargets
     }
 }
 
+// Whether a draw's pixels take the modulate span: stage 0 alone (or no stage)
+// without alpha test, blending, a partial write mask, specular or flat
+// colours, into a 32-bit target, with a sampler that needs no level of detail.
+bool UsesModulateSpan(const DrawContext& d, const TileTargets& tt) {
+    if (d.combiner == Combiner::kGeneral || d.alphaTest || d.blend || d.colorWriteMask != 0xF || d.specularAdd ||
+        d.flat || !tt.color || tt.colorBytes != 4)
+        return false;
+    if (d.combiner == Combiner::kModulateTexture && d.stages[0].sampler.texture && d.stages[0].sampler.needsLod)
+        return false;
+    return true;
+}
+
+// The lit, textured surfaces: the same arithmetic as the general path
+// (Interpolate, the modulate combiner, WriteColor), without its dispatch.
+void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, const TileTargets& tt, int y, int x0,
+                  int x1) {
+    bool useDepth = tt.depth && (d.depthTest || d.stencil);
+    uint8_t* dsRow = useDepth ? tt.depth->Row(UINT(y)) : nullptr;
+    uint32_t* out = reinterpret_cast<uint32_t*>(tt.color->Row(UINT(y)));
+    const uint32_t opaque = tt.color->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    RowPlanes r;
+    SetRow(t, d, planes, y, r);
+    const SamplerSetup* sampler =
+        d.combiner == Combiner::kModulateTexture && d.stages[0].sampler.texture ? &d.stages[0].sampler : nullptr;
+    const int uvAt = sampler ? d.stages[0].coordVarying : 0;
+    const bool modulate = d.combiner == Combiner::kModulateTexture;
+    for (int x = x0; x < x1; ++x) {
+        if (useDepth && !DepthStencil(t, d, tt, dsRow + size_t(x) * tt.layout.bytes, x, y)) continue;
+        float fx = float(x);
+        float q = r.qa * fx + r.qc;
+        float w = q != 0.0f ? 1.0f / q : 0.0f;
+        Color4 c{std::clamp((r.a[0] * fx + r.c[0]) * w, 0.0f, 1.0f), std::clamp((r.a[1] * fx + r.c[1]) * w, 0.0f, 1.0f),
+                 std::clamp((r.a[2] * fx + r.c[2]) * w, 0.0f, 1.0f), std::clamp((r.a[3] * fx + r.c[3]) * w, 0.0f, 1.0f)};
+        if (modulate) {
+            Color4 tex{1, 1, 1, 1};
+            if (sampler)
+                tex = SampleTexture(*sampler, (r.a[uvAt] * fx + r.c[uvAt]) * w, (r.a[uvAt + 1] * fx + r.c[uvAt + 1]) * w,
+                                    0.0f);
+            float a = d.alphaSource == AlphaSource::kTextureTimesDiffuse ? tex.a * c.a
+                      : d.alphaSource == AlphaSource::kTexture           ? tex.a
+                                                                         : c.a;
+            c = {tex.r * c.r, tex.g * c.g, tex.b * c.b, a};
+        }
+        out[x] = ArgbFromColor(c) | opaque;
+    }
+}
+
 void ShadeSpan(const Triangle& t, const DrawContext& d, const Plane* planes, const TileTargets& tt, int y, int x0,
                int x1) {
     if (d.DepthStencilOnly()) {
@@ -261,6 +310,10 @@ void ShadeSpan(const Triangle& t, const DrawContext& d, const Plane* planes, con
             DepthStencilSpan<uint16_t>(t, d, tt, y, x0, x1);
         else
             DepthStencilSpan<uint32_t>(t, d, tt, y, x0, x1);
+        return;
+    }
+    if (UsesModulateSpan(d, tt)) {
+        ModulateSpan(t, d, planes, tt, y, x0, x1);
         return;
     }
     bool useDepth = tt.depth && (d.depthTest || d.stencil);
