@@ -33,13 +33,14 @@ public:
     bool closedWindowed = true;
     D3DPRESENT_PARAMETERS closedParams{};
     using CRenderApp::Create;
+    using CRenderApp::enumerator;
 };
 
 struct DeviceDialog : ::testing::Test {
     std::unique_ptr<DialogApp> app;
     std::filesystem::path script;
 
-    void Start(const std::string& lines)
+    void Start(const std::string& lines, bool fullscreenOnly = false)
     {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         script = std::filesystem::temp_directory_path() / ("umbra_device_dialog_" + name + ".txt");
@@ -49,6 +50,7 @@ struct DeviceDialog : ::testing::Test {
         setenv("UMBRA_DISPLAY", "1024x768@60", 1);
         setenv("UMBRA_SCRIPT", script.c_str(), 1);
         app = std::make_unique<DialogApp>();
+        app->enumerator.fullscreenOnly = fullscreenOnly;
         SetFrameTimeSource(nullptr);
         ASSERT_EQ(app->Create(GetModuleHandleA(nullptr)), S_OK);
     }
@@ -117,5 +119,22 @@ TEST_F(DeviceDialog, OkOnAChangedChoiceStartsTheDeviceAsChosen)
     EXPECT_EQ(app->closedParams.FullScreen_RefreshRateInHz, 60u);
     EXPECT_FALSE(app->settings.windowed);
     EXPECT_EQ(app->settings.fsDisplayMode.Width, 800u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DeviceDialog, WithoutAWindowedChoiceF2InFullscreenIsIgnored)
+{
+    // No windowed combination: the application starts fullscreen with the
+    // windowed block unset, and there is no windowed operation to open in.
+    Start("wait 2\nkey VK_F2\nwait 3\nkey VK_RETURN\nwait 3\n", true);
+    ASSERT_FALSE(app->windowedMode);
+    ASSERT_EQ(app->settings.winCombo, nullptr);
+    app->log.clear();
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(Count("WM_COMMAND 40002"), 1);
+    EXPECT_EQ(Count("deactivated"), 0) << "no dialog";
+    EXPECT_EQ(ResourceHooksAfter("WM_COMMAND 40002"), (Log{"ReleaseVolatileResources", "DestroyDeviceResources"}))
+        << "only the close";
+    EXPECT_FALSE(app->closedWindowed);
     EXPECT_TRUE(boxes.empty());
 }
