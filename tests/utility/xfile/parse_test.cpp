@@ -175,6 +175,29 @@ Mesh {
     EXPECT_EQ(d.normals[0], D3DXVECTOR3(0, 0, -1));
 }
 
+TEST(XFileFixtures, QuadsWithCornerNormalsSplitThenFan)
+{
+    // Two quads sharing the edge 1-2 with a normal per face: the second quad's
+    // shared corners become new vertices, and both quads become two triangles
+    // over their own corners.
+    const MeshData d = parseText(R"(xof 0303txt 0032
+Mesh {
+ 6; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;, 2;0;1;, 2;1;1;;
+ 2; 4;0,3,2,1;, 4;1,2,5,4;;
+ MeshNormals { 2; 0;0;-1;, 1;0;-1;; 2; 4;0,0,0,0;, 4;1,1,1,1;; }
+ MeshMaterialList { 2; 2; 0, 1;; { A } { B } }
+})");
+    ASSERT_EQ(d.positions.size(), 8u);
+    ASSERT_EQ(d.indices.size(), 12u);
+    EXPECT_EQ(d.attributes, (std::vector<DWORD>{0, 0, 1, 1}));
+    EXPECT_EQ((std::vector<uint32_t>(d.indices.begin(), d.indices.begin() + 6)),
+              (std::vector<uint32_t>{0, 3, 2, 0, 2, 1}));
+    for (int k = 6; k < 12; ++k) EXPECT_EQ(d.normals[d.indices[k]], D3DXVECTOR3(1, 0, -1));
+    EXPECT_EQ(d.positions[d.indices[6]], D3DXVECTOR3(1, 0, 0));  // the split copy of vertex 1
+    EXPECT_NE(d.indices[6], 1u);
+    EXPECT_EQ(d.materials.size(), 2u);  // unknown references fall back to the default
+}
+
 TEST(XFileFixtures, FramesMoveTheirMeshesAndMeshesMergeWithTheirMaterials)
 {
     // The inner frame scales by 2, the outer one moves by (10, 0, 0); a second
