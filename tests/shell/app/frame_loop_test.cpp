@@ -209,3 +209,35 @@ TEST(HandleMessage, FullscreenSwallowsWindowCommandsAndAnswersHitTestsAndPowerQu
         EXPECT_EQ(app.HandleMessage(nullptr, c.message, c.wParam, 0), 0) << std::hex << c.message << " " << c.wParam;
     }
 }
+
+namespace {
+
+class CountingApp : public TestApp {
+public:
+    void UpdateStatistics() override
+    {
+        log.push_back("UpdateStatistics");
+        CRenderApp::UpdateStatistics();
+    }
+};
+
+}  // namespace
+
+TEST(RenderFrame, TheFrameThatLosesTheDeviceIsCountedButNoneWhileItStaysLost)
+{
+    FakeDirect3D d3d;
+    shell_test::TypicalSystem(d3d);
+    CountingApp app;
+    ASSERT_EQ(app.StartOn(d3d), S_OK);
+    app.Pause(false);
+    app.lastDevice->presentResult = D3DERR_DEVICELOST;
+    app.log.clear();
+    ASSERT_EQ(app.RenderFrame(), S_OK);
+    app.lastDevice->cooperation = D3DERR_DEVICELOST;
+    ASSERT_EQ(app.RenderFrame(), S_OK);
+    ASSERT_EQ(app.RenderFrame(), S_OK);
+    EXPECT_EQ(app.log, (Log{"Animate", "RenderScene", "UpdateStatistics"}));
+    EXPECT_TRUE(app.deviceIsLost);
+    app.ReleaseDevice();
+    app.direct3d = nullptr;
+}
