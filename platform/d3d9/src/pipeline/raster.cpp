@@ -255,20 +255,21 @@ void DepthStencilSpan(const Triangle& t, const DrawContext& d, const TileTargets
     }
 }
 
-// Whether a draw's pixels take the modulate span: stage 0 alone (or no stage)
-// without alpha test, blending, a partial write mask, specular or flat
-// colours, into a 32-bit target, with a sampler that needs no level of detail.
+// Whether a draw's pixels take the modulate span: stage 0 alone (or no
+// stage), a full write mask, no specular or flat colours, a 32-bit target,
+// and a sampler that needs no level of detail.
 bool UsesModulateSpan(const DrawContext& d, const TileTargets& tt) {
-    if (d.combiner == Combiner::kGeneral || d.alphaTest || d.blend || d.colorWriteMask != 0xF || d.specularAdd ||
-        d.flat || !tt.color || tt.colorBytes != 4)
+    if (d.combiner == Combiner::kGeneral || d.colorWriteMask != 0xF || d.specularAdd || d.flat || !tt.color ||
+        tt.colorBytes != 4)
         return false;
     if (d.combiner == Combiner::kModulateTexture && d.stages[0].sampler.texture && d.stages[0].sampler.needsLod)
         return false;
     return true;
 }
 
-// The lit, textured surfaces: the same arithmetic as the general path
-// (Interpolate, the modulate combiner, WriteColor), without its dispatch.
+// Lit and textured surfaces, translucent quads and text: the same arithmetic
+// as the general path (Interpolate, the modulate combiner, the alpha test,
+// Blend and WriteColor), without its dispatch.
 void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, const TileTargets& tt, int y, int x0,
                   int x1) {
     bool useDepth = tt.depth && (d.depthTest || d.stencil);
@@ -281,23 +282,31 @@ void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, 
         d.combiner == Combiner::kModulateTexture && d.stages[0].sampler.texture ? &d.stages[0].sampler : nullptr;
     const int uvAt = sampler ? d.stages[0].coordVarying : 0;
     const bool modulate = d.combiner == Combiner::kModulateTexture;
-    for (int x = x0; x < x1; ++x) {
-        if (useDepth && !DepthStencil(t, d, tt, dsRow + size_t(x) * tt.layout.bytes, x, y)) continue;
+    auto shade = [&](int x) {
         float fx = float(x);
         float q = r.qa * fx + r.qc;
         float w = q != 0.0f ? 1.0f / q : 0.0f;
         Color4 c{std::clamp((r.a[0] * fx + r.c[0]) * w, 0.0f, 1.0f), std::clamp((r.a[1] * fx + r.c[1]) * w, 0.0f, 1.0f),
                  std::clamp((r.a[2] * fx + r.c[2]) * w, 0.0f, 1.0f), std::clamp((r.a[3] * fx + r.c[3]) * w, 0.0f, 1.0f)};
-        if (modulate) {
-            Color4 tex{1, 1, 1, 1};
-            if (sampler)
-                tex = SampleTexture(*sampler, (r.a[uvAt] * fx + r.c[uvAt]) * w, (r.a[uvAt + 1] * fx + r.c[uvAt + 1]) * w,
-                                    0.0f);
-            float a = d.alphaSource == AlphaSource::kTextureTimesDiffuse ? tex.a * c.a
-                      : d.alphaSource == AlphaSource::kTexture           ? tex.a
-                                                                         : c.a;
-            c = {tex.r * c.r, tex.g * c.g, tex.b * c.b, a};
+        if (!modulate) return c;
+        Color4 tex{1, 1, 1, 1};
+        if (sampler)
+            tex = SampleTexture(*sampler, (r.a[uvAt] * fx + r.c[uvAt]) * w, (r.a[uvAt + 1] * fx + r.c[uvAt + 1]) * w,
+                                0.0f);
+        float a = d.alphaSource == AlphaSource::kTextureTimesDiffuse ? tex.a * c.a
+                  : d.alphaSource == AlphaSource::kTexture           ? tex.a
+                                                                     : c.a;
+        return Color4{tex.r * c.r, tex.g * c.g, tex.b * c.b, a};
+    };
+    for (int x = x0; x < x1; ++x) {
+        Color4 c{};
+        if (d.alphaTest) {
+            c = shade(x);
+            if (!AlphaPasses(d, c)) continue;
         }
+        if (useDepth && !DepthStencil(t, d, tt, dsRow + size_t(x) * tt.layout.bytes, x, y)) continue;
+        if (!d.alphaTest) c = shade(x);
+        if (d.blend) c = Blend(d, c, ColorFromArgb(out[x] | opaque));
         out[x] = ArgbFromColor(c) | opaque;
     }
 }
