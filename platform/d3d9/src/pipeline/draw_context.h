@@ -15,7 +15,6 @@ namespace umbra::d3d9 {
 
 // Varyings, interpolated per pixel: the diffuse colour first, the specular
 // colour next when something reads it, then two coordinates per textured stage.
-constexpr int kDiffuseVarying = 0;
 constexpr int kMaxVaryings = 8 + 2 * D3D_MAX_TEXTURE_STAGES;
 
 struct SamplerSetup {

@@ -52,8 +52,6 @@ bool IsColorTargetFormat(D3DFORMAT format) {
     return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8 || format == D3DFMT_R5G6B5;
 }
 
-bool TargetHasAlpha(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8; }
-
 static uint32_t Expand(uint32_t v, unsigned bits) {
     // Replicating the high bits maps the largest value to 255 exactly.
     uint32_t x = v << (8 - bits);

@@ -35,8 +35,6 @@ bool IsColorTargetFormat(D3DFORMAT format);
 // Colour target pixels: 32-bit ARGB view of a stored pixel and back.
 uint32_t ReadTargetPixel(D3DFORMAT format, const uint8_t* pixel);
 void WriteTargetPixel(D3DFORMAT format, uint8_t* pixel, uint32_t argb);
-// True when the format stores alpha; otherwise its alpha reads as one.
-bool TargetHasAlpha(D3DFORMAT format);
 
 // A texel of any sampled format, as floats.
 Color4 DecodeTexel(D3DFORMAT format, const uint8_t* texel);

@@ -45,6 +45,7 @@ public:
         points_ = rs[D3DRS_FILLMODE] == D3DFILL_POINT;
         clipZ_ = !pretransformed;
         std::memcpy(&pointMin_, &rs[D3DRS_POINTSIZE_MIN], 4);
+        std::memcpy(&pointSize_, &rs[D3DRS_POINTSIZE], 4);
         std::memcpy(&pointMax_, &rs[D3DRS_POINTSIZE_MAX], 4);
     }
 
@@ -95,7 +96,6 @@ public:
             c.v[st.coordVarying] = o.texcoord[st.coordSet][0];
             c.v[st.coordVarying + 1] = o.texcoord[st.coordSet][1];
         }
-        pointSize_ = o.pointSize;
         return true;
     }
 
@@ -177,8 +177,6 @@ public:
         Emit(c[0], c[1], c[2], &a, false);
         Emit(c[0], c[2], c[3], &a, false);
     }
-
-    float pointSize() const { return pointSize_; }
 
 private:
     static constexpr int kPlaneCount = 7;
@@ -349,7 +347,7 @@ private:
     DWORD cull_;
     bool wireframe_, points_, clipZ_;
     float pointMin_ = 0, pointMax_ = 64;
-    mutable float pointSize_ = 1;
+    float pointSize_ = 1;  // of the point fill mode
 };
 
 // Number of vertices a draw reads.

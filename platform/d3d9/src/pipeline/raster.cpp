@@ -1,4 +1,7 @@
-// Tile rendering: clears and triangles in recording order.
+// Tile rendering: clears and triangles in recording order. Each row of a
+// triangle is one span, its ends solved exactly from the three edge functions;
+// a span goes to the loop its draw's state picks: depth/stencil only, the
+// modulate loop, or the general pixel stages.
 #include "raster.h"
 
 #include "draw_context.h"
