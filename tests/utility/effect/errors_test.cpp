@@ -82,6 +82,14 @@ TEST(Errors, TheQuotedLineCarriesACaretUnderTheColumn)
                         "    \t        ^\n");
 }
 
+TEST(Errors, SourceEndsAtATerminatingNul)
+{
+    EffectHarness h;
+    std::string source = "float4 a;\ntechnique T { pass P { } }";
+    source.push_back('\0');
+    EXPECT_EQ(h.Create(source), S_OK) << h.errors;
+}
+
 TEST(Errors, SeveralMistakesAreReportedInOneRun)
 {
     EffectHarness h;

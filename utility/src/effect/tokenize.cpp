@@ -40,6 +40,7 @@ std::vector<Token> Tokenize(const std::string& text, int file, Diagnostics& diag
     };
     while (i < text.size()) {
         char c = text[i];
+        if (c == '\0') break;  // source handed over with its C terminator ends there
         if (c == '\n') {
             advance(1);
             lineStart = true;
