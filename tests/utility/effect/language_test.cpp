@@ -31,6 +31,17 @@ TEST(Language, OutAndInoutParametersAndNestedCalls)
     ExpectNear(h.Vertex({{1, 2, 3, 4}}).position, {5, 8, 1, 2});
 }
 
+TEST(Language, EarlyReturnFromAVoidFunction)
+{
+    EffectHarness h;
+    h.Start(WithTechnique(R"(
+        void Clip(inout float4 v) { if (v.x < 0) return; v.x = 100; }
+        float4 VS(float4 p : POSITION) : POSITION { Clip(p); return p; }
+    )"));
+    ExpectNear(h.Vertex({{-1, 2, 3, 4}}).position, {-1, 2, 3, 4});
+    ExpectNear(h.Vertex({{1, 2, 3, 4}}).position, {100, 2, 3, 4});
+}
+
 TEST(Language, StructInputsOutputsAndMembers)
 {
     EffectHarness h;

@@ -1576,6 +1576,11 @@ CodeGen::Flow CodeGen::Exec(std::vector<const Stmt*> seq)
             env_ = saved;
             frames_.back().result = savedResult;
             Flow elseFlow = Exec(elseSeq);
+            // Both sides ran to the end of the function; a void function may simply end.
+            if (jumps && frames_.back().function->returnType.base == BaseType::Void) {
+                if (thenFlow == Flow::Normal) thenFlow = Flow::Return;
+                if (elseFlow == Flow::Normal) elseFlow = Flow::Return;
+            }
             if (thenFlow != elseFlow && !failed_) {
                 Error(s.loc, ERR_RETURN, "one side of this 'if' returns and the other does not reach a return");
                 return Flow::Normal;
