@@ -26,7 +26,4 @@ private:
     std::vector<D3DVERTEXELEMENT9> elements_;
 };
 
-// Bytes of one element of a declaration type; 0 for an unknown type.
-UINT DeclTypeSize(BYTE type);
-
 }  // namespace umbra::d3d9

@@ -33,6 +33,9 @@ struct SurfaceStorage {
 // Bytes per pixel of the formats surfaces can have; 0 for formats we do not store.
 UINT BytesPerPixel(D3DFORMAT format);
 
+// Bytes of one vertex element of a D3DDECLTYPE; 0 for an unknown type.
+UINT DeclTypeSize(BYTE type);
+
 // A texture as the samplers see it: its mip chain, largest level first.
 struct TextureStorage {
     D3DFORMAT format = D3DFMT_UNKNOWN;

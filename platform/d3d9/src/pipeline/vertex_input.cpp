@@ -11,7 +11,7 @@ const InputElement* InputLayout::Find(BYTE usage, BYTE index) const {
     return nullptr;
 }
 
-static UINT TypeSize(BYTE type) {
+UINT DeclTypeSize(BYTE type) {
     switch (type) {
     case D3DDECLTYPE_FLOAT1: return 4;
     case D3DDECLTYPE_FLOAT2: return 8;
@@ -42,7 +42,7 @@ bool DeclarationFromFvf(DWORD fvf, std::vector<D3DVERTEXELEMENT9>& out) {
     WORD offset = 0;
     auto add = [&](BYTE type, BYTE usage, BYTE index) {
         out.push_back({0, offset, type, D3DDECLMETHOD_DEFAULT, usage, index});
-        offset = WORD(offset + TypeSize(type));
+        offset = WORD(offset + DeclTypeSize(type));
     };
     DWORD position = fvf & D3DFVF_POSITION_MASK;
     switch (position) {
@@ -97,7 +97,7 @@ InputLayout BuildInputLayout(const PipelineState& state, const DrawInput& input)
         decl = &fromFvf;
     }
     for (const D3DVERTEXELEMENT9& d : *decl) {
-        if (d.Stream >= D3DMAXNUMSTREAMS || TypeSize(d.Type) == 0) continue;
+        if (d.Stream >= D3DMAXNUMSTREAMS || DeclTypeSize(d.Type) == 0) continue;
         const DrawInput::Stream& s = input.streams[d.Stream];
         layout.elements.push_back({s.data, s.data ? s.size : 0, s.stride, d.Offset, d.Type, d.Usage, d.UsageIndex});
         if (d.Usage == D3DDECLUSAGE_POSITIONT) layout.pretransformed = true;
@@ -125,7 +125,7 @@ static float HalfToFloat(uint16_t h) {
 void FetchElement(const InputElement& e, uint32_t vertex, float out[4]) {
     out[0] = out[1] = out[2] = 0.0f;
     out[3] = 1.0f;
-    UINT size = TypeSize(e.type);
+    UINT size = DeclTypeSize(e.type);
     size_t at = size_t(vertex) * e.stride + e.offset;
     uint8_t b[16] = {};
     if (e.data && at + size <= e.size && at + size >= at) std::memcpy(b, e.data + at, size);
