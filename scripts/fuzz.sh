@@ -3,6 +3,8 @@
 # undefined-behaviour sanitizers) against the utility library, and runs each
 # for a bounded time on its seed corpus fuzz/corpus/<name>/ (read only; new
 # inputs go to a scratch folder). Usage: scripts/fuzz.sh [SECONDS]  (default 60)
+# With FUZZ_RUNS=N each target instead runs exactly N inputs from a fixed seed,
+# so that a run (CI's) repeats one that was checked, whatever the machine's speed.
 # Without clang it says so and exits 0. A crash stops the run with the
 # fuzzer's report and a non-zero exit.
 set -euo pipefail
@@ -51,8 +53,14 @@ for source in "${targets[@]}"; do
         corpus+=("$root/../shared/testdata/xfiles")
     fi
     scratch="$(mktemp -d)"
-    echo "fuzz: $name for ${seconds}s"
-    if ! "$binary" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    if [ -n "${FUZZ_RUNS:-}" ]; then
+        bound=(-runs="$FUZZ_RUNS" -seed=1)
+        echo "fuzz: $name for $FUZZ_RUNS inputs"
+    else
+        bound=(-max_total_time="$seconds")
+        echo "fuzz: $name for ${seconds}s"
+    fi
+    if ! "$binary" "${bound[@]}" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$build/fuzz/${name}-" "$scratch" "${corpus[@]}" 2>"$build/fuzz/$name.log"; then
         echo "fuzz: $name FAILED, see $build/fuzz/$name.log"
         tail -40 "$build/fuzz/$name.log"
