@@ -10,6 +10,7 @@ packages=(
   libmeshoptimizer-dev libstb-dev zlib1g-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  libclang-rt-dev   # clang's libFuzzer and sanitizer runtimes, for scripts/fuzz.sh
 )
 
 missing=()
