@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test setup build build-sanitize test-release test-sanitize bench clean
+.PHONY: run test setup build build-umbra build-sanitize test-release test-sanitize bench clean
 
 setup:
 	@scripts/setup.sh
@@ -15,7 +15,12 @@ build-sanitize: setup
 	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUMBRA_SANITIZE=ON -DUMBRA_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 
-run: build
+# The program alone, without the test programs.
+build-umbra: setup
+	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j $(JOBS) --target umbra
+
+run: build-umbra
 	@scripts/run-umbra.sh
 
 test-release: build

@@ -17,11 +17,11 @@ cat > "$script" <<SCRIPT
 wait 5
 capture $out/start.png
 key down VK_LEFT
-wait 60
+wait 20
 key up VK_LEFT
 capture $out/turned-left.png
 key down VK_UP
-wait 30
+wait 8
 key up VK_UP
 capture $out/turned-up.png
 close
