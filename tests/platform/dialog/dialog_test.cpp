@@ -16,6 +16,8 @@
 namespace {
 
 std::vector<std::string> events;
+RECT adapterList{};     // the adapter list in the dialog's client coordinates
+int adapterItemHeight = 0;
 
 enum : int { kAdapter = 1002, kDevice = 1000, kWindowed = 1016, kFullscreen = 1018, kDepth = 1008 };
 
@@ -29,6 +31,9 @@ INT_PTR CALLBACK Recorder(HWND dialog, UINT message, WPARAM wParam, LPARAM)
             SendDlgItemMessageA(dialog, kAdapter, CB_SETITEMDATA, i, 100 + i);
         }
         SendDlgItemMessageA(dialog, kAdapter, CB_SETCURSEL, 0, 0);
+        GetWindowRect(GetDlgItem(dialog, kAdapter), &adapterList);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&adapterList), 2);
+        adapterItemHeight = static_cast<int>(SendDlgItemMessageA(dialog, kAdapter, CB_GETITEMHEIGHT, 0, 0));
         CheckRadioButton(dialog, kWindowed, kFullscreen, kWindowed);
         return TRUE;
     case WM_COMMAND:
@@ -124,6 +129,23 @@ TEST_F(Dialog, TabWalksTheTabStopsInTemplateOrder)
     SetUpHost("wait 3\nkey VK_TAB\nwait 1\nkey VK_DOWN\nwait 1\nkey VK_TAB\nwait 1\nkey VK_DOWN\nwait 2\nkey VK_RETURN\n");
     EXPECT_EQ(Run(), IDOK);
     EXPECT_EQ(events, (std::vector<std::string>{"init", "radio 1018", "fullscreen 1"}));
+}
+
+TEST_F(Dialog, AClickOpensTheListAndAClickOnAnItemChoosesIt)
+{
+    // A first run only learns where the list lies; the same layout comes back.
+    SetUpHost("wait 2\nkey VK_ESCAPE\n");
+    Run();
+    const int x = (adapterList.left + adapterList.right) / 2;
+    const int box = (adapterList.top + adapterList.bottom) / 2;
+    const int third = adapterList.bottom + 1 + 2 * adapterItemHeight + adapterItemHeight / 2;  // below its border
+    auto click = [&](int y) {
+        return "mouse move " + std::to_string(x) + " " + std::to_string(y) + "\nmouse down left " + std::to_string(x) +
+               " " + std::to_string(y) + "\nmouse up left " + std::to_string(x) + " " + std::to_string(y) + "\nwait 2\n";
+    };
+    SetUpHost("wait 2\n" + click(box) + click(third) + "key VK_RETURN\n");
+    EXPECT_EQ(Run(), IDOK);
+    EXPECT_EQ(events, (std::vector<std::string>{"init", "selchange 1002 2", "fullscreen 0"}));
 }
 
 TEST(DialogTemplate, EveryCutOffLengthIsRefused)
