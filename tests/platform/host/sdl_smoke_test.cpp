@@ -43,7 +43,13 @@ TEST(SdlSmoke, TheWindowClosesOnEscapeAndTheProgramExitsWithZero)
     std::string file = stem + ".sh";
     std::ofstream(file) << script << "\n";
     std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + file + "'";
-    int status = std::system(command.c_str());
+    // A loaded machine can lose a start of the X server to another one taking
+    // the same display number; a real fault fails every attempt.
+    int status = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        status = std::system(command.c_str());
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) break;
+    }
     ASSERT_TRUE(WIFEXITED(status)) << command;
     EXPECT_EQ(WEXITSTATUS(status), 0) << app;
 #endif
