@@ -4,9 +4,8 @@
 // two-sided stencil, the darkening quad, and 200 alpha-tested, blended glyph
 // quads. HAL renders on all cores, REF on one. A second benchmark measures
 // the fill rate of the stencil-only pass.
-#include <d3d9.h>
-#include <umbra/host.h>
-#include <windows.h>
+#include "headless_device.h"
+#include "headless_host.h"
 
 #include <benchmark/benchmark.h>
 
@@ -213,35 +212,18 @@ struct Bench {
     std::vector<GlyphVertex> glyphs;
     UINT width, height;
 
-    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
     bool Create(UINT w, UINT h, D3DDEVTYPE type) {
         width = w, height = h;
-        setenv("UMBRA_HOST", "headless", 1);
-        setenv("UMBRA_DISPLAY", "2560x1440@60", 1);
-        unsetenv("UMBRA_SCRIPT");
-        umbra::host::Override(nullptr);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "PipelineBench";
-        RegisterClassA(&wc);
-        window = CreateWindowExA(0, "PipelineBench", "main", WS_OVERLAPPEDWINDOW, 0, 0, int(w), int(h), nullptr,
-                                 nullptr, nullptr, nullptr);
+        umbra_test::StartHeadlessHost(nullptr, "2560x1440@60");
+        window = umbra_test::CreateTestWindow(
+            {.className = "PipelineBench", .style = WS_OVERLAPPEDWINDOW, .width = int(w), .height = int(h)});
         if (!window) return false;
         ShowWindow(window, SW_SHOW);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         if (!d3d) return false;
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = w;
-        p.BackBufferHeight = h;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
+        D3DPRESENT_PARAMETERS p = umbra_test::WindowedParameters(window, w, h);
         p.EnableAutoDepthStencil = TRUE;
         p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
         if (FAILED(d3d->CreateDevice(0, type, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device))) return false;
 

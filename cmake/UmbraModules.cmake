@@ -29,6 +29,7 @@ function(umbra_test_folder name)
   endif()
   add_executable(${name} ${sources} ${T_EXTRA_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     UMBRA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     UMBRA_SHARED_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"

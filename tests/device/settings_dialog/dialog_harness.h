@@ -5,12 +5,10 @@
 #pragma once
 
 #include "device/settings_dialog.h"
-#include "umbra/host.h"
+#include "headless_script.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -78,12 +76,7 @@ inline INT_PTR CALLBACK Inspector(HWND window, UINT message, WPARAM wParam, LPAR
 // Points the headless host at a fresh script.
 inline void UseScript(const std::string& lines)
 {
-    const std::string path = ::testing::TempDir() + "/settings_dialog_" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".script";
-    std::ofstream(path) << lines;
-    setenv("UMBRA_HOST", "headless", 1);
-    setenv("UMBRA_SCRIPT", path.c_str(), 1);
-    umbra::host::Override(nullptr);
+    umbra_test::StartHeadlessScript("settings_dialog_", lines);
 }
 
 // Runs the dialog through the inspector until the `wanted`-th OK press.

@@ -24,17 +24,10 @@ bool PumpUntil(IDirect3DDevice9* device, HRESULT level) {
 }
 
 D3DPRESENT_PARAMETERS Parameters(HWND window, bool windowed) {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = windowed ? 0 : 640;
-    p.BackBufferHeight = windowed ? 0 : 480;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = window;
+    D3DPRESENT_PARAMETERS p = umbra_test::WindowedParameters(window, windowed ? 0 : 640, windowed ? 0 : 480);
     p.Windowed = windowed;
     p.EnableAutoDepthStencil = TRUE;
     p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     return p;
 }
 
@@ -44,7 +37,7 @@ TEST(LostDeviceTest, FocusLossLosesAFullscreenDeviceAndAModeChangeAWindowedOne) 
     ASSERT_NE(file, nullptr);
     std::fputs("wait 2\nfocus lost\nwait 2\nfocus back\nwait 2\ndisplay 800 600 60\nwait 50\n", file);
     std::fclose(file);
-    d3d9test::UseHeadlessHost("1024x768@60", script.c_str());
+    umbra_test::StartHeadlessHost(script.c_str(), "1024x768@60");
     HWND window = d3d9test::MakeTestWindow();
     ASSERT_NE(window, nullptr);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);

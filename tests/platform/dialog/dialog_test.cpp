@@ -5,11 +5,10 @@
 #include <windows.h>
 
 #include "dialog_template.h"
-#include "umbra/host.h"
+#include "headless_script.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,18 +60,8 @@ struct Dialog : ::testing::Test {
     void SetUpHost(const std::string& script)
     {
         if (owner) DestroyWindow(owner);
-        std::string path = ::testing::TempDir() + "/dialog_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".script";
-        std::ofstream(path) << script;
-        setenv("UMBRA_HOST", "headless", 1);
-        setenv("UMBRA_SCRIPT", path.c_str(), 1);
-        umbra::host::Override(nullptr);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "Owner";
-        RegisterClassA(&wc);
-        owner = CreateWindowExA(0, "Owner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                                nullptr, nullptr, nullptr);
+        umbra_test::StartHeadlessScript("dialog_", script);
+        owner = umbra_test::CreateTestWindow({.className = "Owner", .title = "owner", .width = 640, .height = 480});
         ASSERT_TRUE(owner);
         events.clear();
     }

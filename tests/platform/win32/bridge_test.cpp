@@ -3,6 +3,7 @@
 // headless host as a user would drive a desktop.
 #include <windows.h>
 
+#include "headless_script.h"
 #include "umbra/host.h"
 #include "umbra/win32_bridge.h"
 
@@ -19,19 +20,9 @@ struct Bridge : ::testing::Test {
     HWND window = nullptr;
     void Start(const std::string& script, const char* displays = "1024x768@60,1280x1024@75")
     {
-        std::string path = ::testing::TempDir() + "/bridge_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".script";
-        std::ofstream(path) << script;
-        setenv("UMBRA_HOST", "headless", 1);
-        setenv("UMBRA_DISPLAY", displays, 1);
-        setenv("UMBRA_SCRIPT", path.c_str(), 1);
-        umbra::host::Override(nullptr);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Plain;
-        wc.lpszClassName = "Bridge";
-        RegisterClassA(&wc);
-        window = CreateWindowExA(0, "Bridge", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 395, nullptr,
-                                 LoadMenuA(nullptr, MAKEINTRESOURCEA(141)), nullptr, nullptr);
+        umbra_test::StartHeadlessScript("bridge_", script, displays);
+        window = umbra_test::CreateTestWindow({.className = "Bridge", .proc = Plain, .x = 100, .y = 100, .width = 500,
+                                               .height = 395, .menu = LoadMenuA(nullptr, MAKEINTRESOURCEA(141))});
         ASSERT_TRUE(window);
     }
     void Pump(int passes)

@@ -4,11 +4,10 @@
 // button on its own modal loop.
 #include <windows.h>
 
-#include "umbra/host.h"
+#include "headless_script.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,18 +38,9 @@ struct Queue : ::testing::Test {
     HWND window = nullptr;
     void SetUpHost(const std::string& script)
     {
-        std::string path = ::testing::TempDir() + "/queue_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".script";
-        std::ofstream(path) << script;
-        setenv("UMBRA_HOST", "headless", 1);
-        setenv("UMBRA_SCRIPT", path.c_str(), 1);
-        umbra::host::Override(nullptr);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Recorder;
-        wc.lpszClassName = "Recorder";
-        RegisterClassA(&wc);
-        window = CreateWindowExA(0, "Recorder", "r", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
-                                 nullptr, nullptr, nullptr);
+        umbra_test::StartHeadlessScript("queue_", script);
+        window = umbra_test::CreateTestWindow(
+            {.className = "Recorder", .proc = Recorder, .title = "r", .width = 200, .height = 100});
         ASSERT_TRUE(window);
         seen.clear();
     }

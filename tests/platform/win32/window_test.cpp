@@ -3,13 +3,12 @@
 // in a loop like the application's, recording what reaches its procedure.
 #include <windows.h>
 
-#include "umbra/host.h"
+#include "headless_script.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,16 +39,10 @@ LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 }
 
 struct Headless : ::testing::Test {
-    std::string scriptPath;
     void Script(const std::string& text)
     {
-        scriptPath = ::testing::TempDir() + "/window_test_" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".script";
-        std::ofstream(scriptPath) << text;
-        setenv("UMBRA_HOST", "headless", 1);
         setenv("UMBRA_CLOCK", "virtual:10", 1);
-        setenv("UMBRA_SCRIPT", scriptPath.c_str(), 1);
-        umbra::host::Override(nullptr);
+        umbra_test::StartHeadlessScript("window_test_", text);
         log.clear();
         commands.clear();
     }

@@ -2,6 +2,8 @@
 // pixels GDI fully covers for the same text at the same place must come out
 // in the text colour, the pixels it leaves empty in the cleared colour.
 #include "glyph_font.h"
+#include "headless_device.h"
+#include "headless_host.h"
 
 #include <gtest/gtest.h>
 
@@ -47,25 +49,12 @@ std::vector<uint8_t> GdiCoverage(const char* text, int x, int y)
 TEST(GlyphFontPicture, TextAppearsWhereGdiPutsItInTheTextColour)
 {
     ASSERT_TRUE(kHeadless);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "GlyphPicture";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "GlyphPicture", "main", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+    HWND window = umbra_test::CreateTestWindow({.className = "GlyphPicture", .style = WS_OVERLAPPEDWINDOW, .width = kWidth,
+                                                .height = kHeight, .instance = GetModuleHandleA(nullptr)});
     ASSERT_NE(window, nullptr);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window;
-    pp.Windowed = TRUE;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS pp = umbra_test::WindowedParameters(window, kWidth, kHeight);
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
 

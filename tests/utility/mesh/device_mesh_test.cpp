@@ -2,6 +2,9 @@
 // default pool draws exactly the faces of the subset asked for.
 #include <d3dx9.h>
 
+#include "headless_device.h"
+#include "headless_host.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,25 +27,12 @@ struct Vertex {
 TEST(DeviceMesh, DrawSubsetDrawsOnlyItsAttributeFromTheClone)
 {
     ASSERT_TRUE(kHeadless);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "DeviceMeshTest";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "DeviceMeshTest", "main", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+    HWND window = umbra_test::CreateTestWindow({.className = "DeviceMeshTest", .style = WS_OVERLAPPEDWINDOW, .width = kWidth,
+                                                .height = kHeight, .instance = GetModuleHandleA(nullptr)});
     ASSERT_NE(window, nullptr);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window;
-    pp.Windowed = TRUE;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS pp = umbra_test::WindowedParameters(window, kWidth, kHeight);
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
 
