@@ -57,6 +57,49 @@ D3DDISPLAYMODE ChooseFullscreenMode(const AdapterRecord* adapter, D3DFORMAT form
     return chosen;
 }
 
+// Walks the combinations of the device records the requirements keep, in
+// enumeration order: `enterAdapter(adapter)` before each adapter's devices,
+// `visit(adapter, device, combo)` for each combination until it returns true.
+template <typename EnterAdapter, typename Visit>
+void WalkCombos(const CDeviceEnumerator& enumerator, bool requireHal, bool requireRef, EnterAdapter enterAdapter,
+                Visit visit)
+{
+    const CGrowArray* adapters = enumerator.adapters;
+    for (UINT a = 0; adapters != nullptr && a < adapters->Length(); ++a) {
+        AdapterRecord* adapter = At<AdapterRecord>(adapters, a);
+        enterAdapter(adapter);
+        for (UINT d = 0; d < adapter->devices->Length(); ++d) {
+            DeviceRecord* device = At<DeviceRecord>(adapter->devices, d);
+            if (Skipped(device, requireHal, requireRef))
+                continue;
+            for (UINT c = 0; c < device->combos->Length(); ++c) {
+                if (visit(adapter, device, At<FormatCombo>(device->combos, c)))
+                    return;
+            }
+        }
+    }
+}
+
+// Fills the block the windowed flag selects with the chosen combination, the
+// display mode `mode`, the first depth format (when one is needed), sample
+// type and vertex processing of the combination, quality 0 and `interval`.
+void WriteCurrentBlock(const Candidate& chosen, const D3DDISPLAYMODE& mode, DWORD interval, bool needsDepthBuffer,
+                       DeviceSettings& settings)
+{
+    const bool windowed = settings.windowed;
+    const FormatCombo* combo = chosen.combo;
+    (windowed ? settings.winAdapter : settings.fsAdapter) = chosen.adapter;
+    (windowed ? settings.winDevice : settings.fsDevice) = chosen.device;
+    (windowed ? settings.winCombo : settings.fsCombo) = chosen.combo;
+    (windowed ? settings.winDisplayMode : settings.fsDisplayMode) = mode;
+    if (needsDepthBuffer)
+        settings.SetCurrentDepthFormat(*At<D3DFORMAT>(combo->depthFormats, 0));
+    settings.SetCurrentSampleType(*At<D3DMULTISAMPLE_TYPE>(combo->sampleTypes, 0));
+    settings.SetCurrentSampleQuality(0);
+    settings.SetCurrentVertexProcessing(*At<VertexProcessingMode>(combo->vpModes, 0));
+    settings.SetCurrentPresentInterval(interval);
+}
+
 }  // namespace
 
 bool ChooseWindowedSettings(IDirect3D9* d3d, const CDeviceEnumerator& enumerator, DeviceSettings& settings,
@@ -65,97 +108,57 @@ bool ChooseWindowedSettings(IDirect3D9* d3d, const CDeviceEnumerator& enumerator
     D3DDISPLAYMODE desktop{};
     d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop);
 
-    const Candidate best = [&] {
-        Candidate best;
-        const CGrowArray* adapters = enumerator.adapters;
-        for (UINT a = 0; adapters != nullptr && a < adapters->Length(); ++a) {
-            AdapterRecord* adapter = At<AdapterRecord>(adapters, a);
-            for (UINT d = 0; d < adapter->devices->Length(); ++d) {
-                DeviceRecord* device = At<DeviceRecord>(adapter->devices, d);
-                if (Skipped(device, requireHal, requireRef))
-                    continue;
-                for (UINT c = 0; c < device->combos->Length(); ++c) {
-                    FormatCombo* combo = At<FormatCombo>(device->combos, c);
-                    if (!combo->windowed || combo->adapterFormat != desktop.Format)
-                        continue;
-                    const bool hal = combo->type == D3DDEVTYPE_HAL;
-                    if (best.combo == nullptr || (best.combo->type != D3DDEVTYPE_HAL && hal) ||
-                        (hal && SameFormats(combo))) {
-                        best = {adapter, device, combo};
-                        if (hal && SameFormats(combo))
-                            return best;
-                    }
-                }
+    Candidate best;
+    WalkCombos(
+        enumerator, requireHal, requireRef, [](AdapterRecord*) {},
+        [&](AdapterRecord* adapter, DeviceRecord* device, FormatCombo* combo) {
+            if (!combo->windowed || combo->adapterFormat != desktop.Format)
+                return false;
+            const bool hal = combo->type == D3DDEVTYPE_HAL;
+            if (best.combo == nullptr || (best.combo->type != D3DDEVTYPE_HAL && hal) || (hal && SameFormats(combo))) {
+                best = {adapter, device, combo};
+                return hal && SameFormats(combo);
             }
-        }
-        return best;
-    }();
+            return false;
+        });
     if (best.combo == nullptr)
         return false;
 
-    const FormatCombo* combo = best.combo;
-    settings.winAdapter = best.adapter;
-    settings.winDevice = best.device;
-    settings.winCombo = best.combo;
     settings.windowed = true;
-    settings.winDisplayMode = desktop;
-    if (enumerator.needsDepthBuffer)
-        settings.winDepthFormat = *At<D3DFORMAT>(combo->depthFormats, 0);
-    settings.winSampleType = *At<D3DMULTISAMPLE_TYPE>(combo->sampleTypes, 0);
-    settings.winSampleQuality = 0;
-    settings.winVertexProcessing = *At<VertexProcessingMode>(combo->vpModes, 0);
-    settings.winPresentInterval = *At<DWORD>(combo->intervals, 0);
+    WriteCurrentBlock(best, desktop, *At<DWORD>(best.combo->intervals, 0), enumerator.needsDepthBuffer, settings);
     return true;
 }
 
 bool ChooseFullscreenSettings(IDirect3D9* d3d, const CDeviceEnumerator& enumerator, DeviceSettings& settings,
                               bool requireHal, bool requireRef)
 {
-    D3DDISPLAYMODE bestDesktop{};
-    const Candidate best = [&] {
-        Candidate best;
-        const CGrowArray* adapters = enumerator.adapters;
-        for (UINT a = 0; adapters != nullptr && a < adapters->Length(); ++a) {
-            AdapterRecord* adapter = At<AdapterRecord>(adapters, a);
-            D3DDISPLAYMODE desktop{};
+    D3DDISPLAYMODE desktop{}, bestDesktop{};
+    Candidate best;
+    WalkCombos(
+        enumerator, requireHal, requireRef,
+        [&](AdapterRecord* adapter) {
+            desktop = {};
             d3d->GetAdapterDisplayMode(adapter->ordinal, &desktop);
-            for (UINT d = 0; d < adapter->devices->Length(); ++d) {
-                DeviceRecord* device = At<DeviceRecord>(adapter->devices, d);
-                if (Skipped(device, requireHal, requireRef))
-                    continue;
-                for (UINT c = 0; c < device->combos->Length(); ++c) {
-                    FormatCombo* combo = At<FormatCombo>(device->combos, c);
-                    if (combo->windowed)
-                        continue;
-                    const bool hal = device->type == D3DDEVTYPE_HAL;
-                    const bool desktopFormat = combo->adapterFormat == desktop.Format;
-                    if (best.combo == nullptr || (best.combo->type != D3DDEVTYPE_HAL && hal) ||
-                        (hal && best.combo->adapterFormat != desktop.Format && desktopFormat) ||
-                        (hal && desktopFormat && SameFormats(combo))) {
-                        best = {adapter, device, combo};
-                        bestDesktop = desktop;
-                        if (hal && desktopFormat && SameFormats(combo))
-                            return best;
-                    }
-                }
+        },
+        [&](AdapterRecord* adapter, DeviceRecord* device, FormatCombo* combo) {
+            if (combo->windowed)
+                return false;
+            const bool hal = device->type == D3DDEVTYPE_HAL;
+            const bool desktopFormat = combo->adapterFormat == desktop.Format;
+            if (best.combo == nullptr || (best.combo->type != D3DDEVTYPE_HAL && hal) ||
+                (hal && best.combo->adapterFormat != desktop.Format && desktopFormat) ||
+                (hal && desktopFormat && SameFormats(combo))) {
+                best = {adapter, device, combo};
+                bestDesktop = desktop;
+                return hal && desktopFormat && SameFormats(combo);
             }
-        }
-        return best;
-    }();
+            return false;
+        });
     if (best.combo == nullptr)
         return false;
 
-    const FormatCombo* combo = best.combo;
-    settings.fsAdapter = best.adapter;
-    settings.fsDevice = best.device;
-    settings.fsCombo = best.combo;
     settings.windowed = false;
-    settings.fsDisplayMode = ChooseFullscreenMode(best.adapter, combo->adapterFormat, bestDesktop);
-    if (enumerator.needsDepthBuffer)
-        settings.fsDepthFormat = *At<D3DFORMAT>(combo->depthFormats, 0);
-    settings.fsSampleType = *At<D3DMULTISAMPLE_TYPE>(combo->sampleTypes, 0);
-    settings.fsSampleQuality = 0;
-    settings.fsVertexProcessing = *At<VertexProcessingMode>(combo->vpModes, 0);
-    settings.fsPresentInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    WriteCurrentBlock(best, ChooseFullscreenMode(best.adapter, best.combo->adapterFormat, bestDesktop),
+                      D3DPRESENT_INTERVAL_DEFAULT, enumerator.needsDepthBuffer, settings);
     return true;
 }
