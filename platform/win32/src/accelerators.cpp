@@ -36,13 +36,8 @@ using namespace umbra::win32;
 
 HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name)
 {
-    auto data = FindProgramResource(instance, name, RT_ACCELERATOR);
-    if (!data) return nullptr;
-    auto entries = res::ParseAccelerators(*data);
-    if (!entries) {
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
-    }
+    auto entries = ParseProgramResource(instance, name, RT_ACCELERATOR, res::ParseAccelerators);
+    if (!entries) return nullptr;
     std::vector<ACCEL> table;
     for (const res::Accel& a : *entries) table.push_back(ACCEL{a.flags, a.key, a.command});
     return Add(std::move(table));

@@ -113,13 +113,8 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name)
     if (!group) return nullptr;
     auto id = res::PickIcon(*group, 32);
     if (!id) return nullptr;
-    auto image = FindProgramResource(instance, MAKEINTRESOURCEA(*id), RT_ICON);
-    if (!image) return nullptr;
-    auto parsed = res::ParseIconImage(*image);
-    if (!parsed) {
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
-    }
+    auto parsed = ParseProgramResource(instance, MAKEINTRESOURCEA(*id), RT_ICON, res::ParseIconImage);
+    if (!parsed) return nullptr;
     CursorRecord c;
     c.icon = true;
     c.width = parsed->width;

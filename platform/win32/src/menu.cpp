@@ -102,14 +102,8 @@ using namespace umbra::win32;
 
 HMENU WINAPI LoadMenuA(HINSTANCE instance, LPCSTR name)
 {
-    auto data = FindProgramResource(instance, name, RT_MENU);
-    if (!data) return nullptr;
-    auto items = res::ParseMenu(*data);
-    if (!items) {
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
-    }
-    return Build(*items);
+    auto items = ParseProgramResource(instance, name, RT_MENU, res::ParseMenu);
+    return items ? Build(*items) : nullptr;
 }
 
 HMENU WINAPI LoadMenuIndirectA(const void* menuTemplate)
