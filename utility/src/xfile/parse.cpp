@@ -145,6 +145,7 @@ private:
         return skipBody();
     }
 
+    bool child(const std::string& type, std::string& name, std::vector<Piece>& pieces);
     bool frame(std::vector<Piece>& pieces);
     bool mesh(Piece& piece);
     bool material(Material& out);
@@ -170,22 +171,28 @@ bool Parser::file(std::vector<Piece>& pieces)
             // Some exporters write one closing brace too many at the end.
             continue;
         } else if (t.kind == Kind::Name) {
-            const std::string& type = m_s.texts[t.text];
-            if (sameName(type, "Frame")) {
-                if (!frame(pieces)) return false;
-            } else if (sameName(type, "Mesh")) {
-                pieces.emplace_back();
-                if (!mesh(pieces.back())) return false;
-            } else if (sameName(type, "Material")) {
-                Material m;
-                if (!material(m)) return false;
-            } else if (!openObject(name) || !skipBody()) {
-                return false;
-            }
+            if (!child(m_s.texts[t.text], name, pieces)) return false;
         } else {
             return false;
         }
     }
+}
+
+// An object of `type` at the top level or inside a frame: frames and meshes
+// add pieces, a material standing alone is read and dropped, anything else is
+// skipped (its name, if any, lands in `name`).
+bool Parser::child(const std::string& type, std::string& name, std::vector<Piece>& pieces)
+{
+    if (sameName(type, "Frame")) return frame(pieces);
+    if (sameName(type, "Mesh")) {
+        pieces.emplace_back();
+        return mesh(pieces.back());
+    }
+    if (sameName(type, "Material")) {
+        Material m;
+        return material(m);
+    }
+    return openObject(name) && skipBody();
 }
 
 bool Parser::frame(std::vector<Piece>& pieces)
@@ -208,15 +215,7 @@ bool Parser::frame(std::vector<Piece>& pieces)
         const std::string& type = m_s.texts[t.text];
         if (sameName(type, "FrameTransformMatrix")) {
             if (!openObject(name) || !readFloats(&transform._11, 16) || !closeBody()) return false;
-        } else if (sameName(type, "Frame")) {
-            if (!frame(pieces)) return false;
-        } else if (sameName(type, "Mesh")) {
-            pieces.emplace_back();
-            if (!mesh(pieces.back())) return false;
-        } else if (sameName(type, "Material")) {
-            Material m;
-            if (!material(m)) return false;
-        } else if (!openObject(name) || !skipBody()) {
+        } else if (!child(type, name, pieces)) {
             return false;
         }
     }
