@@ -13,6 +13,16 @@ void CRenderApp::PlaceWindowed()
                  SWP_SHOWWINDOW);
 }
 
+void CRenderApp::FallBackToWindowed()
+{
+    if (windowedMode)
+        return;
+    windowedMode = true;
+    settings.windowed = true;
+    AdjustWindowForMode();
+    PlaceWindowed();
+}
+
 void CRenderApp::TakeUpNewBackBuffer()
 {
     IDirect3DSurface9* backBuffer = nullptr;

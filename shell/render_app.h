@@ -138,6 +138,9 @@ private:
     void TakeUpNewBackBuffer();
     // Puts the window back at its windowed place and size.
     void PlaceWindowed();
+    // After a failed device change: a fullscreen program goes back to the
+    // windowed mode, style and place, so that the error shows in a window.
+    void FallBackToWindowed();
     // Releases the Direct3D object, if any, and forgets it.
     void ReleaseDirect3D();
 };

@@ -238,12 +238,7 @@ HRESULT CRenderApp::ToggleWindowMode()
     if (FAILED(hr)) {
         hr = ResetFailureCode(hr);
         holdSizeChanges = false;
-        if (!windowedMode) {
-            windowedMode = true;
-            settings.windowed = true;
-            AdjustWindowForMode();
-            PlaceWindowed();
-        }
+        FallBackToWindowed();
         // The pause stays outstanding while the window closes.
         return DisplayError(hr, ERR_FATAL);
     }
@@ -277,12 +272,7 @@ HRESULT CRenderApp::ChooseDeviceByDialog()
     HRESULT hr = StartDevice();
     if (FAILED(hr)) {
         hr = ResetFailureCode(hr);
-        if (!windowedMode) {
-            windowedMode = true;
-            settings.windowed = true;
-            AdjustWindowForMode();
-            PlaceWindowed();
-        }
+        FallBackToWindowed();
         return DisplayError(hr, ERR_FATAL);
     }
 
