@@ -3,34 +3,12 @@
 // 15 depth bits and one stencil bit).
 #include "device/startup_choice.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
+#include "real_adapter.h"
 
 namespace {
 
-struct RealAdapter : ::testing::Test {
-    IDirect3D9* d3d = nullptr;
-    CDeviceEnumerator enumerator;
-    DeviceSettings settings{};
-
-    void SetUp() override
-    {
-        setenv("UMBRA_HOST", "headless", 1);
-        setenv("UMBRA_DISPLAY", "1280x1024@75", 1);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        enumerator.d3d = d3d;
-        enumerator.needsDepthBuffer = true;
-        enumerator.depthBitsMin = 15;
-        enumerator.stencilBitsMin = 1;
-        ASSERT_EQ(enumerator.BuildAdapterList(), S_OK);
-    }
-    void TearDown() override
-    {
-        if (d3d != nullptr)
-            d3d->Release();
-    }
+struct RealAdapter : RealAdapterTest {
+    void SetUp() override { Enumerate("1280x1024@75"); }
 };
 
 }  // namespace

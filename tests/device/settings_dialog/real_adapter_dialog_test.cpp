@@ -5,34 +5,20 @@
 
 #include "device/startup_choice.h"
 
+#include "../real_adapter.h"
+
 using namespace dialog_test;
 
 namespace {
 
-struct RealTree : ::testing::Test {
-    IDirect3D9* d3d = nullptr;
-    CDeviceEnumerator enumerator;
-    DeviceSettings settings{};
-
+struct RealTree : RealAdapterTest {
     void SetUp() override
     {
-        setenv("UMBRA_HOST", "headless", 1);
-        setenv("UMBRA_DISPLAY", "1024x768@60,1600x1200@75", 1);
+        // The host reads its displays on first use, after the script is set.
         UseScript("");
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        enumerator.d3d = d3d;
-        enumerator.needsDepthBuffer = true;
-        enumerator.depthBitsMin = 15;
-        enumerator.stencilBitsMin = 1;
-        ASSERT_EQ(enumerator.BuildAdapterList(), S_OK);
+        Enumerate("1024x768@60,1600x1200@75");
         ASSERT_TRUE(ChooseFullscreenSettings(d3d, enumerator, settings, false, false));
         ASSERT_TRUE(ChooseWindowedSettings(d3d, enumerator, settings, false, false));
-    }
-    void TearDown() override
-    {
-        if (d3d != nullptr)
-            d3d->Release();
     }
 };
 
