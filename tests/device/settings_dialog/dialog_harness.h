@@ -73,10 +73,10 @@ inline INT_PTR CALLBACK Inspector(HWND window, UINT message, WPARAM wParam, LPAR
     return inspected->OnDialogMessage(window, message, wParam, lParam);
 }
 
-// Points the headless host at a fresh script.
-inline void UseScript(const std::string& lines)
+// Points the headless host at a fresh script; returns the script's path.
+inline std::string UseScript(const std::string& lines)
 {
-    umbra_test::StartHeadlessScript("settings_dialog_", lines);
+    return umbra_test::StartHeadlessScript("settings_dialog_", lines);
 }
 
 // Runs the dialog through the inspector until the `wanted`-th OK press.

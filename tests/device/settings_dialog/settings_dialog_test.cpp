@@ -3,13 +3,9 @@
 // cancel, the Fullscreen radio switches the choice to a fullscreen one, and a
 // new resolution keeps the refresh rate when it offers it. The script drives
 // the dialog's keyboard while Show runs its modal loop.
-#include "device/settings_dialog.h"
+#include "dialog_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "../fake_direct3d.h"
 #include "device/startup_choice.h"
@@ -33,11 +29,7 @@ struct SettingsDialog : ::testing::Test {
     }
     INT_PTR Show(const std::string& lines, DeviceSettings* result)
     {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        script = std::filesystem::temp_directory_path() / ("umbra_dialog_" + name + ".txt");
-        std::ofstream(script) << lines;
-        setenv("UMBRA_HOST", "headless", 1);
-        setenv("UMBRA_SCRIPT", script.c_str(), 1);
+        script = dialog_test::UseScript(lines);
         CSettingsDialog dialog(&enumerator, &settings);
         const INT_PTR answer = dialog.Show(nullptr);
         dialog.CopySettings(result);
@@ -45,30 +37,6 @@ struct SettingsDialog : ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove(script); }
 };
-
-void ExpectSame(const DeviceSettings& a, const DeviceSettings& b)
-{
-    EXPECT_EQ(a.windowed, b.windowed);
-    EXPECT_EQ(a.winAdapter, b.winAdapter);
-    EXPECT_EQ(a.winDevice, b.winDevice);
-    EXPECT_EQ(a.winCombo, b.winCombo);
-    EXPECT_EQ(a.winDepthFormat, b.winDepthFormat);
-    EXPECT_EQ(a.winSampleType, b.winSampleType);
-    EXPECT_EQ(a.winSampleQuality, b.winSampleQuality);
-    EXPECT_EQ(a.winVertexProcessing, b.winVertexProcessing);
-    EXPECT_EQ(a.winPresentInterval, b.winPresentInterval);
-    EXPECT_EQ(a.fsAdapter, b.fsAdapter);
-    EXPECT_EQ(a.fsDevice, b.fsDevice);
-    EXPECT_EQ(a.fsCombo, b.fsCombo);
-    EXPECT_EQ(a.fsDisplayMode.Width, b.fsDisplayMode.Width);
-    EXPECT_EQ(a.fsDisplayMode.Height, b.fsDisplayMode.Height);
-    EXPECT_EQ(a.fsDisplayMode.RefreshRate, b.fsDisplayMode.RefreshRate);
-    EXPECT_EQ(a.fsDisplayMode.Format, b.fsDisplayMode.Format);
-    EXPECT_EQ(a.fsDepthFormat, b.fsDepthFormat);
-    EXPECT_EQ(a.fsSampleType, b.fsSampleType);
-    EXPECT_EQ(a.fsVertexProcessing, b.fsVertexProcessing);
-    EXPECT_EQ(a.fsPresentInterval, b.fsPresentInterval);
-}
 
 }  // namespace
 
@@ -78,7 +46,7 @@ TEST_F(SettingsDialog, OkAtOnceGivesBackTheWindowedSettings)
     Build();
     DeviceSettings result{};
     EXPECT_EQ(Show("wait 3\nkey VK_RETURN\n", &result), IDOK);
-    ExpectSame(result, settings);
+    dialog_test::ExpectSameSettings(result, settings);
 }
 
 TEST_F(SettingsDialog, OkAtOnceGivesBackTheFullscreenSettings)
@@ -88,7 +56,7 @@ TEST_F(SettingsDialog, OkAtOnceGivesBackTheFullscreenSettings)
     settings.windowed = false;
     DeviceSettings result{};
     EXPECT_EQ(Show("wait 3\nkey VK_RETURN\n", &result), IDOK);
-    ExpectSame(result, settings);
+    dialog_test::ExpectSameSettings(result, settings);
 }
 
 // The headless host reads its script once per process, so each way out is a test.
