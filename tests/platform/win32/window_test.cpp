@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "headless_script.h"
+#include "program_window.h"
 
 #include <gtest/gtest.h>
 
@@ -54,26 +55,10 @@ struct Headless : ::testing::Test {
         wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
         wc.lpszClassName = "Test Window";
         RegisterClassA(&wc);
-        RECT r{0, 0, 500, 375};
-        AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, TRUE);
-        HINSTANCE self = GetModuleHandleA(nullptr);
-        return CreateWindowExA(0, "Test Window", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
-                               CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr,
-                               LoadMenuA(self, MAKEINTRESOURCEA(141)), self, nullptr);
+        return umbra_test::CreateProgramWindow("Test Window");
     }
     // The application's loop: accelerators first, then translate and dispatch.
-    int Run(HWND window)
-    {
-        HACCEL accel = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(113));
-        MSG msg{};
-        while (GetMessageA(&msg, nullptr, 0, 0)) {
-            if (accel && IsWindow(window) && TranslateAcceleratorA(window, accel, &msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        DestroyAcceleratorTable(accel);
-        return static_cast<int>(msg.wParam);
-    }
+    int Run(HWND window) { return umbra_test::RunProgramLoop(window); }
 };
 
 TEST_F(Headless, ClientAreaIsTheRequestedSizeBelowTheMenuBar)

@@ -3,6 +3,7 @@
 // the program exits with 0. Exits with 3 when it finds no display.
 #include <windows.h>
 
+#include "program_window.h"
 #include "umbra/host.h"
 
 #include <cstdio>
@@ -37,19 +38,7 @@ int main()
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = "D3D Window";
     RegisterClassA(&wc);
-    RECT r{0, 0, 500, 375};
-    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, TRUE);
-    HWND window = CreateWindowExA(0, "D3D Window", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr,
-                                  LoadMenuA(self, MAKEINTRESOURCEA(141)), self, nullptr);
+    HWND window = umbra_test::CreateProgramWindow("D3D Window");
     if (!window) return 4;
-    HACCEL accel = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(113));
-    MSG msg{};
-    while (GetMessageA(&msg, nullptr, 0, 0)) {
-        if (accel && IsWindow(window) && TranslateAcceleratorA(window, accel, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    DestroyAcceleratorTable(accel);
-    return static_cast<int>(msg.wParam);
+    return umbra_test::RunProgramLoop(window);
 }
