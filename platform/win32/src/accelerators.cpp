@@ -1,32 +1,24 @@
 // Accelerator tables: loaded from resources or built from ACCEL arrays, and
 // TranslateAcceleratorA, which turns a matching key message into WM_COMMAND
 // (or WM_SYSCOMMAND for a system-menu command) sent to the window.
+#include "handle_table.h"
 #include "resources.h"
 #include "user.h"
 
-#include <map>
 #include <vector>
 
 namespace umbra::win32 {
 namespace {
 
-struct Tables {
-    std::map<HACCEL, std::vector<ACCEL>> tables;
-    uintptr_t next = 0x30010;
-};
-
-Tables& T()
+HandleTable<HACCEL, std::vector<ACCEL>>& Tables()
 {
-    static Tables t;
-    return t;
+    static HandleTable<HACCEL, std::vector<ACCEL>> tables(0x30010);
+    return tables;
 }
 
 HACCEL Add(std::vector<ACCEL> table)
 {
-    auto handle = reinterpret_cast<HACCEL>(T().next);
-    T().next += 4;
-    T().tables[handle] = std::move(table);
-    return handle;
+    return Tables().Add(std::move(table));
 }
 
 }  // namespace
@@ -54,27 +46,27 @@ HACCEL WINAPI CreateAcceleratorTableA(LPACCEL entries, int count)
 
 int WINAPI CopyAcceleratorTableA(HACCEL handle, LPACCEL out, int count)
 {
-    auto it = T().tables.find(handle);
-    if (it == T().tables.end()) return 0;
-    if (!out) return static_cast<int>(it->second.size());
-    int n = std::min<int>(count, static_cast<int>(it->second.size()));
-    for (int i = 0; i < n; ++i) out[i] = it->second[static_cast<size_t>(i)];
+    const std::vector<ACCEL>* table = Tables().Find(handle);
+    if (!table) return 0;
+    if (!out) return static_cast<int>(table->size());
+    int n = std::min<int>(count, static_cast<int>(table->size()));
+    for (int i = 0; i < n; ++i) out[i] = (*table)[static_cast<size_t>(i)];
     return n;
 }
 
-BOOL WINAPI DestroyAcceleratorTable(HACCEL handle) { return T().tables.erase(handle) ? TRUE : FALSE; }
+BOOL WINAPI DestroyAcceleratorTable(HACCEL handle) { return Tables().Erase(handle) ? TRUE : FALSE; }
 
 int WINAPI TranslateAcceleratorA(HWND window, HACCEL handle, LPMSG msg)
 {
-    auto it = T().tables.find(handle);
-    if (!msg || it == T().tables.end() || !IsWindow(window)) return 0;
+    const std::vector<ACCEL>* table = Tables().Find(handle);
+    if (!msg || !table || !IsWindow(window)) return 0;
     const UINT m = msg->message;
     bool keyDown = m == WM_KEYDOWN || m == WM_SYSKEYDOWN;
     bool character = m == WM_CHAR || m == WM_SYSCHAR;
     if (!keyDown && !character) return 0;
     const bool alt = (msg->lParam & (1 << 29)) != 0;
     const bool shift = KeyDown(VK_SHIFT), control = KeyDown(VK_CONTROL);
-    for (const ACCEL& a : it->second) {
+    for (const ACCEL& a : *table) {
         bool virtualKey = (a.fVirt & FVIRTKEY) != 0;
         if (virtualKey) {
             if (!keyDown || msg->wParam != a.key) continue;

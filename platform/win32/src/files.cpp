@@ -3,11 +3,12 @@
 // '\' or '/' and a relative path starts at the current folder.
 #include <windows.h>
 
+#include "handle_table.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,9 +23,10 @@ std::string Native(const char* path)
     return p;
 }
 
-std::map<uintptr_t, int>& Handles()
+// The open files' descriptors.
+umbra::win32::HandleTable<HANDLE, int>& Handles()
 {
-    static std::map<uintptr_t, int> handles;
+    static umbra::win32::HandleTable<HANDLE, int> handles(0x50010);
     return handles;
 }
 
@@ -69,23 +71,20 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTE
         SetLastError(ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
-    static uintptr_t next = 0x50010;
-    uintptr_t handle = next;
-    next += 4;
-    Handles()[handle] = fd;
+    HANDLE handle = Handles().Add(fd);
     SetLastError(ERROR_SUCCESS);
-    return reinterpret_cast<HANDLE>(handle);
+    return handle;
 }
 
 BOOL WINAPI CloseHandle(HANDLE handle)
 {
-    auto it = Handles().find(reinterpret_cast<uintptr_t>(handle));
-    if (it == Handles().end()) {
+    const int* fd = Handles().Find(handle);
+    if (!fd) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    close(it->second);
-    Handles().erase(it);
+    close(*fd);
+    Handles().Erase(handle);
     return TRUE;
 }
 

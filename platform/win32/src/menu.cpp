@@ -2,33 +2,25 @@
 // functions that attach them to windows and read or change their items.
 #include "menu.h"
 
+#include "handle_table.h"
 #include "resources.h"
 #include "user.h"
 
 #include <cctype>
 #include <cstring>
-#include <map>
 
 namespace umbra::win32 {
 namespace {
 
-struct Menus {
-    std::map<HMENU, MenuRecord> records;
-    uintptr_t next = 0x20010;
-};
-
-Menus& M()
+HandleTable<HMENU, MenuRecord>& Menus()
 {
-    static Menus m;
-    return m;
+    static HandleTable<HMENU, MenuRecord> menus(0x20010);
+    return menus;
 }
 
 HMENU NewMenu()
 {
-    auto handle = reinterpret_cast<HMENU>(M().next);
-    M().next += 4;
-    M().records[handle];
-    return handle;
+    return Menus().Add(MenuRecord{});
 }
 
 HMENU Build(const std::vector<res::MenuItem>& items)
@@ -43,7 +35,7 @@ HMENU Build(const std::vector<res::MenuItem>& items)
         // A template item with no text, no id and no popup is a separator.
         if (!(item.flags & MF_POPUP) && item.id == 0 && item.text.empty()) rec.flags |= MF_SEPARATOR;
         if (item.flags & MF_POPUP) rec.popup = Build(item.popup);
-        M().records[menu].items.push_back(std::move(rec));
+        FindMenuRecord(menu)->items.push_back(std::move(rec));
     }
     return menu;
 }
@@ -78,8 +70,7 @@ void Redraw(HMENU menu)
 
 MenuRecord* FindMenuRecord(HMENU menu)
 {
-    auto it = M().records.find(menu);
-    return it == M().records.end() ? nullptr : &it->second;
+    return Menus().Find(menu);
 }
 
 char MnemonicOf(const std::string& text)
@@ -151,7 +142,7 @@ BOOL WINAPI DestroyMenu(HMENU menu)
     std::vector<HMENU> popups;
     for (const MenuItemRecord& i : m->items)
         if (i.popup) popups.push_back(i.popup);
-    M().records.erase(menu);
+    Menus().Erase(menu);
     for (HMENU p : popups) DestroyMenu(p);
     // A window whose menu is destroyed keeps a dangling handle on Windows;
     // here it simply loses its menu bar.

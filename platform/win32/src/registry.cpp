@@ -10,6 +10,8 @@
 // missing key. Values are copied into the caller's buffer only when they fit.
 #include <windows.h>
 
+#include "handle_table.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -117,18 +119,19 @@ const char* RootName(HKEY key)
     return nullptr;
 }
 
-std::map<uintptr_t, std::string>& OpenKeys()
+// The open keys' paths.
+umbra::win32::HandleTable<HKEY, std::string>& OpenKeys()
 {
-    static std::map<uintptr_t, std::string> keys;
+    static umbra::win32::HandleTable<HKEY, std::string> keys(0x60010);
     return keys;
 }
 
 bool KeyPath(HKEY key, std::string* path)
 {
     if (const char* root = RootName(key)) return *path = NormalKey(root), true;
-    auto it = OpenKeys().find(reinterpret_cast<uintptr_t>(key));
-    if (it == OpenKeys().end()) return false;
-    *path = it->second;
+    const std::string* open = OpenKeys().Find(key);
+    if (!open) return false;
+    *path = *open;
     return true;
 }
 
@@ -146,11 +149,7 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY resul
     for (const auto& [name, values] : store)
         exists = exists || name.rfind(path + "\\", 0) == 0;  // a key exists when a key below it does
     if (!exists) return ERROR_FILE_NOT_FOUND;
-    static uintptr_t next = 0x60010;
-    uintptr_t handle = next;
-    next += 4;
-    OpenKeys()[handle] = path;
-    *result = reinterpret_cast<HKEY>(handle);
+    *result = OpenKeys().Add(path);
     return ERROR_SUCCESS;
 }
 
@@ -183,5 +182,5 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD
 LSTATUS WINAPI RegCloseKey(HKEY key)
 {
     if (RootName(key)) return ERROR_SUCCESS;
-    return OpenKeys().erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return OpenKeys().Erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
