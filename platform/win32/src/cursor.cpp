@@ -3,11 +3,11 @@
 // GetIconInfo through GDI bitmaps, SetCursor/ShowCursor (hidden when the
 // cursor is null or the show count is negative), ClipCursor and the pointer's
 // position on the desktop.
+#include "handle_table.h"
 #include "resources.h"
 #include "user.h"
 
 #include <algorithm>
-#include <map>
 
 namespace umbra::win32 {
 namespace {
@@ -22,8 +22,7 @@ struct CursorRecord {
 };
 
 struct Cursors {
-    std::map<uintptr_t, CursorRecord> records;
-    uintptr_t next = 0x40020;
+    HandleTable<HANDLE, CursorRecord> records{0x40020};
     HCURSOR current = nullptr;
     int showCount = 0;
     bool clipped = false;
@@ -63,10 +62,12 @@ CursorRecord MakeArrow()
 
 CursorRecord* Find(HANDLE handle)
 {
-    auto key = reinterpret_cast<uintptr_t>(handle);
-    if (key == kArrow && !C().records.count(kArrow)) C().records[kArrow] = MakeArrow();
-    auto it = C().records.find(key);
-    return it == C().records.end() ? nullptr : &it->second;
+    // The arrow sits below the table's handles and lives as long as the program.
+    if (reinterpret_cast<uintptr_t>(handle) == kArrow) {
+        static CursorRecord arrow = MakeArrow();
+        return &arrow;
+    }
+    return C().records.Find(handle);
 }
 
 }  // namespace
@@ -127,17 +128,14 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name)
             if (parsed->mask[static_cast<size_t>(y * c.width + x)])
                 c.andMask[static_cast<size_t>(y * stride + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
     c.colour = std::move(parsed->colour);
-    uintptr_t handle = C().next;
-    C().next += 4;
-    C().records[handle] = std::move(c);
-    return reinterpret_cast<HICON>(handle);
+    return static_cast<HICON>(C().records.Add(std::move(c)));
 }
 
 BOOL WINAPI DestroyIcon(HICON icon)
 {
     auto key = reinterpret_cast<uintptr_t>(icon);
     if (key == kArrow) return TRUE;  // shared system cursor
-    return C().records.erase(key) ? TRUE : FALSE;
+    return C().records.Erase(icon) ? TRUE : FALSE;
 }
 
 BOOL WINAPI DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
