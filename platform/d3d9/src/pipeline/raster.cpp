@@ -105,8 +105,6 @@ struct TileTargets {
     unsigned colorBytes;
 };
 
-inline float PlaneAt(const Plane& p, float x, float y) { return p.a * x + p.b * y + p.c; }
-
 // The planes of a triangle along one row: value(x) = a·x + c.
 struct RowPlanes {
     float qa, qc;  // 1/w
@@ -162,40 +160,56 @@ Color4 ShadePixel(const Triangle& t, const DrawContext& d, const Plane* planes, 
     return RunTextureStages(d, in);
 }
 
-// Depth and stencil for one pixel; returns whether it passed both tests.
-bool DepthStencil(const Triangle& t, const DrawContext& d, const TileTargets& tt, uint8_t* ds, int x, int y) {
-    const DepthLayout& l = tt.layout;
-    uint32_t raw = l.bytes == 2 ? *reinterpret_cast<uint16_t*>(ds) : *reinterpret_cast<uint32_t*>(ds);
-    uint32_t depthMax = l.DepthMax();
-    uint32_t zbuf = (raw >> l.depthShift) & depthMax;
-    bool zpass = true;
-    uint32_t zq = 0;
-    if (d.depthTest) {
-        zq = QuantizeDepth(double(PlaneAt(t.z, float(x), float(y))), depthMax);
-        zpass = Compare(d.depthFunc, zq, zbuf);
+// Depth and stencil for the pixels of one span of a triangle, with the
+// draw's and the row's invariants worked out once. `Pixel` is the buffer's
+// pixel width.
+template <class Pixel>
+class DepthStencilTest {
+public:
+    DepthStencilTest(const Triangle& t, const DrawContext& d, const DepthLayout& l, int y)
+        : d_(d),
+          face_(d.stencilFace[d.twoSided && t.backFace ? 1 : 0]),
+          depthMax_(l.DepthMax()),
+          depthShift_(l.depthShift),
+          smax_(l.StencilMax()),
+          refMasked_(d.stencilRef & d.stencilMask),
+          za_(t.z.a),
+          zby_(t.z.b * float(y)),
+          zc_(t.z.c) {}
+
+    // Tests and updates the pixel at column x; returns whether it passed both tests.
+    bool Run(Pixel* ds, int x) const {
+        uint32_t raw = *ds;
+        uint32_t zbuf = (raw >> depthShift_) & depthMax_;
+        bool zpass = true;
+        uint32_t zq = 0;
+        if (d_.depthTest) {
+            // The plane at (x, y), summed as a·x + b·y + c.
+            zq = QuantizeDepth(double(za_ * float(x) + zby_ + zc_), depthMax_);
+            zpass = Compare(d_.depthFunc, zq, zbuf);
+        }
+        uint32_t out = raw;
+        bool pass = zpass;
+        if (d_.stencil) {
+            uint32_t s = raw & smax_;
+            bool spass = Compare(face_.func, refMasked_, s & d_.stencilMask);
+            DWORD op = !spass ? face_.fail : (!zpass ? face_.zfail : face_.pass);
+            uint32_t ns = StencilOp(op, s, d_.stencilRef, smax_);
+            ns = ((s & ~d_.stencilWriteMask) | (ns & d_.stencilWriteMask)) & smax_;
+            out = (out & ~smax_) | ns;
+            pass = spass && zpass;
+        }
+        if (pass && d_.depthWrite) out = (out & ~(depthMax_ << depthShift_)) | (zq << depthShift_);
+        if (out != raw) *ds = Pixel(out);
+        return pass;
     }
-    uint32_t out = raw;
-    bool pass = zpass;
-    if (d.stencil) {
-        const StencilFace& f = d.stencilFace[d.twoSided && t.backFace ? 1 : 0];
-        uint32_t smax = l.StencilMax();
-        uint32_t s = raw & smax;
-        bool spass = Compare(f.func, d.stencilRef & d.stencilMask, s & d.stencilMask);
-        DWORD op = !spass ? f.fail : (!zpass ? f.zfail : f.pass);
-        uint32_t ns = StencilOp(op, s, d.stencilRef, smax);
-        ns = ((s & ~d.stencilWriteMask) | (ns & d.stencilWriteMask)) & smax;
-        out = (out & ~smax) | ns;
-        pass = spass && zpass;
-    }
-    if (pass && d.depthWrite) out = (out & ~(depthMax << l.depthShift)) | (zq << l.depthShift);
-    if (out != raw) {
-        if (l.bytes == 2)
-            *reinterpret_cast<uint16_t*>(ds) = uint16_t(out);
-        else
-            *reinterpret_cast<uint32_t*>(ds) = out;
-    }
-    return pass;
-}
+
+private:
+    const DrawContext& d_;
+    const StencilFace& face_;
+    uint32_t depthMax_, depthShift_, smax_, refMasked_;
+    float za_, zby_, zc_;
+};
 
 bool AlphaPasses(const DrawContext& d, const Color4& c) {
     return Compare(d.alphaFunc, UnitToByte(c.a), d.alphaRef);
@@ -273,10 +287,12 @@ bool UsesModulateSpan(const DrawContext& d, const TileTargets& tt) {
 // Lit and textured surfaces, translucent quads and text: the same arithmetic
 // as the general path (Interpolate, the modulate combiner, the alpha test,
 // Blend and WriteColor), without its dispatch.
+template <class DsPixel>
 void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, const TileTargets& tt, int y, int x0,
                   int x1) {
     bool useDepth = tt.depth && (d.depthTest || d.stencil);
-    uint8_t* dsRow = useDepth ? tt.depth->Row(UINT(y)) : nullptr;
+    DsPixel* dsRow = useDepth ? reinterpret_cast<DsPixel*>(tt.depth->Row(UINT(y))) : nullptr;
+    const DepthStencilTest<DsPixel> depth(t, d, tt.layout, y);
     uint32_t* out = reinterpret_cast<uint32_t*>(tt.color->Row(UINT(y)));
     const uint32_t opaque = tt.color->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     RowPlanes r;
@@ -307,29 +323,20 @@ void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, 
             c = shade(x);
             if (!AlphaPasses(d, c)) continue;
         }
-        if (useDepth && !DepthStencil(t, d, tt, dsRow + size_t(x) * tt.layout.bytes, x, y)) continue;
+        if (useDepth && !depth.Run(dsRow + x, x)) continue;
         if (!d.alphaTest) c = shade(x);
         if (d.blend) c = Blend(d, c, ColorFromArgb(out[x] | opaque));
         out[x] = ArgbFromColor(c) | opaque;
     }
 }
 
-void ShadeSpan(const Triangle& t, const DrawContext& d, const Plane* planes, const TileTargets& tt, int y, int x0,
-               int x1) {
-    if (d.DepthStencilOnly()) {
-        if (!tt.depth || !(d.depthTest || d.stencil) || !(d.depthWrite || d.stencil)) return;
-        if (tt.layout.bytes == 2)
-            DepthStencilSpan<uint16_t>(t, d, tt, y, x0, x1);
-        else
-            DepthStencilSpan<uint32_t>(t, d, tt, y, x0, x1);
-        return;
-    }
-    if (UsesModulateSpan(d, tt)) {
-        ModulateSpan(t, d, planes, tt, y, x0, x1);
-        return;
-    }
+// Any other state: the texture stages and WriteColor for each pixel.
+template <class DsPixel>
+void GeneralSpan(const Triangle& t, const DrawContext& d, const Plane* planes, const TileTargets& tt, int y, int x0,
+                 int x1) {
     bool useDepth = tt.depth && (d.depthTest || d.stencil);
-    uint8_t* dsRow = useDepth ? tt.depth->Row(UINT(y)) : nullptr;
+    DsPixel* dsRow = useDepth ? reinterpret_cast<DsPixel*>(tt.depth->Row(UINT(y))) : nullptr;
+    const DepthStencilTest<DsPixel> depth(t, d, tt.layout, y);
     bool color = tt.color && d.colorWriteMask;
     uint8_t* cRow = color ? tt.color->Row(UINT(y)) : nullptr;
     RowPlanes row;
@@ -340,11 +347,35 @@ void ShadeSpan(const Triangle& t, const DrawContext& d, const Plane* planes, con
             c = ShadePixel(t, d, planes, row, x);
             if (!AlphaPasses(d, c)) continue;
         }
-        if (useDepth && !DepthStencil(t, d, tt, dsRow + size_t(x) * tt.layout.bytes, x, y)) continue;
+        if (useDepth && !depth.Run(dsRow + x, x)) continue;
         if (!color) continue;
         if (!d.alphaTest) c = ShadePixel(t, d, planes, row, x);
         WriteColor(d, tt, cRow + size_t(x) * tt.colorBytes, c);
     }
+}
+
+void ShadeSpan(const Triangle& t, const DrawContext& d, const Plane* planes, const TileTargets& tt, int y, int x0,
+               int x1) {
+    const bool narrow = tt.layout.bytes == 2;
+    if (d.DepthStencilOnly()) {
+        if (!tt.depth || !(d.depthTest || d.stencil) || !(d.depthWrite || d.stencil)) return;
+        if (narrow)
+            DepthStencilSpan<uint16_t>(t, d, tt, y, x0, x1);
+        else
+            DepthStencilSpan<uint32_t>(t, d, tt, y, x0, x1);
+        return;
+    }
+    if (UsesModulateSpan(d, tt)) {
+        if (narrow)
+            ModulateSpan<uint16_t>(t, d, planes, tt, y, x0, x1);
+        else
+            ModulateSpan<uint32_t>(t, d, planes, tt, y, x0, x1);
+        return;
+    }
+    if (narrow)
+        GeneralSpan<uint16_t>(t, d, planes, tt, y, x0, x1);
+    else
+        GeneralSpan<uint32_t>(t, d, planes, tt, y, x0, x1);
 }
 
 void DrawTriangle(const Triangle& t, const Frame& frame, int tx0, int ty0, int tx1, int ty1, const TileTargets& tt) {
