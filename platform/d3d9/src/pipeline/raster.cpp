@@ -167,15 +167,20 @@ template <class Pixel>
 class DepthStencilTest {
 public:
     DepthStencilTest(const Triangle& t, const DrawContext& d, const DepthLayout& l, int y)
-        : d_(d),
-          face_(d.stencilFace[d.twoSided && t.backFace ? 1 : 0]),
+        : face_(d.stencilFace[d.twoSided && t.backFace ? 1 : 0]),
+          depthFunc_(d.depthFunc),
           depthMax_(l.DepthMax()),
           depthShift_(l.depthShift),
           smax_(l.StencilMax()),
-          refMasked_(d.stencilRef & d.stencilMask),
+          ref_(d.stencilRef),
+          mask_(d.stencilMask),
+          writeMask_(d.stencilWriteMask),
           za_(t.z.a),
           zby_(t.z.b * float(y)),
-          zc_(t.z.c) {}
+          zc_(t.z.c),
+          depthTest_(d.depthTest),
+          depthWrite_(d.depthWrite),
+          stencil_(d.stencil) {}
 
     // Tests and updates the pixel at column x; returns whether it passed both tests.
     bool Run(Pixel* ds, int x) const {
@@ -183,32 +188,34 @@ public:
         uint32_t zbuf = (raw >> depthShift_) & depthMax_;
         bool zpass = true;
         uint32_t zq = 0;
-        if (d_.depthTest) {
+        if (depthTest_) {
             // The plane at (x, y), summed as a·x + b·y + c.
             zq = QuantizeDepth(double(za_ * float(x) + zby_ + zc_), depthMax_);
-            zpass = Compare(d_.depthFunc, zq, zbuf);
+            zpass = Compare(depthFunc_, zq, zbuf);
         }
         uint32_t out = raw;
         bool pass = zpass;
-        if (d_.stencil) {
+        if (stencil_) {
             uint32_t s = raw & smax_;
-            bool spass = Compare(face_.func, refMasked_, s & d_.stencilMask);
+            bool spass = Compare(face_.func, ref_ & mask_, s & mask_);
             DWORD op = !spass ? face_.fail : (!zpass ? face_.zfail : face_.pass);
-            uint32_t ns = StencilOp(op, s, d_.stencilRef, smax_);
-            ns = ((s & ~d_.stencilWriteMask) | (ns & d_.stencilWriteMask)) & smax_;
+            uint32_t ns = StencilOp(op, s, ref_, smax_);
+            ns = ((s & ~writeMask_) | (ns & writeMask_)) & smax_;
             out = (out & ~smax_) | ns;
             pass = spass && zpass;
         }
-        if (pass && d_.depthWrite) out = (out & ~(depthMax_ << depthShift_)) | (zq << depthShift_);
+        if (pass && depthWrite_) out = (out & ~(depthMax_ << depthShift_)) | (zq << depthShift_);
         if (out != raw) *ds = Pixel(out);
         return pass;
     }
 
 private:
-    const DrawContext& d_;
-    const StencilFace& face_;
-    uint32_t depthMax_, depthShift_, smax_, refMasked_;
+    // Copies, so that the compiler need not reload them after each pixel store.
+    StencilFace face_;
+    DWORD depthFunc_;
+    uint32_t depthMax_, depthShift_, smax_, ref_, mask_, writeMask_;
     float za_, zby_, zc_;
+    bool depthTest_, depthWrite_, stencil_;
 };
 
 bool AlphaPasses(const DrawContext& d, const Color4& c) {
@@ -290,7 +297,7 @@ bool UsesModulateSpan(const DrawContext& d, const TileTargets& tt) {
 template <class DsPixel>
 void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, const TileTargets& tt, int y, int x0,
                   int x1) {
-    bool useDepth = tt.depth && (d.depthTest || d.stencil);
+    const bool useDepth = tt.depth && (d.depthTest || d.stencil);
     DsPixel* dsRow = useDepth ? reinterpret_cast<DsPixel*>(tt.depth->Row(UINT(y))) : nullptr;
     const DepthStencilTest<DsPixel> depth(t, d, tt.layout, y);
     uint32_t* out = reinterpret_cast<uint32_t*>(tt.color->Row(UINT(y)));
@@ -301,31 +308,35 @@ void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, 
         d.combiner == Combiner::kModulateTexture && d.stages[0].sampler.texture ? &d.stages[0].sampler : nullptr;
     const int uvAt = sampler ? d.stages[0].coordVarying : 0;
     const bool modulate = d.combiner == Combiner::kModulateTexture;
+    const bool alphaTest = d.alphaTest, blend = d.blend;
+    const AlphaSource alphaSource = d.alphaSource;
+    const float qa = r.qa, qc = r.qc;
+    const float a0 = r.a[0], a1 = r.a[1], a2 = r.a[2], a3 = r.a[3];
+    const float c0 = r.c[0], c1 = r.c[1], c2 = r.c[2], c3 = r.c[3];
+    const float au = r.a[uvAt], cu = r.c[uvAt], av = r.a[uvAt + 1], cv = r.c[uvAt + 1];
     auto shade = [&](int x) {
         float fx = float(x);
-        float q = r.qa * fx + r.qc;
+        float q = qa * fx + qc;
         float w = q != 0.0f ? 1.0f / q : 0.0f;
-        Color4 c{std::clamp((r.a[0] * fx + r.c[0]) * w, 0.0f, 1.0f), std::clamp((r.a[1] * fx + r.c[1]) * w, 0.0f, 1.0f),
-                 std::clamp((r.a[2] * fx + r.c[2]) * w, 0.0f, 1.0f), std::clamp((r.a[3] * fx + r.c[3]) * w, 0.0f, 1.0f)};
+        Color4 c{std::clamp((a0 * fx + c0) * w, 0.0f, 1.0f), std::clamp((a1 * fx + c1) * w, 0.0f, 1.0f),
+                 std::clamp((a2 * fx + c2) * w, 0.0f, 1.0f), std::clamp((a3 * fx + c3) * w, 0.0f, 1.0f)};
         if (!modulate) return c;
         Color4 tex{1, 1, 1, 1};
-        if (sampler)
-            tex = SampleTexture(*sampler, (r.a[uvAt] * fx + r.c[uvAt]) * w, (r.a[uvAt + 1] * fx + r.c[uvAt + 1]) * w,
-                                0.0f);
-        float a = d.alphaSource == AlphaSource::kTextureTimesDiffuse ? tex.a * c.a
-                  : d.alphaSource == AlphaSource::kTexture           ? tex.a
-                                                                     : c.a;
+        if (sampler) tex = SampleTexture(*sampler, (au * fx + cu) * w, (av * fx + cv) * w, 0.0f);
+        float a = alphaSource == AlphaSource::kTextureTimesDiffuse ? tex.a * c.a
+                  : alphaSource == AlphaSource::kTexture           ? tex.a
+                                                                   : c.a;
         return Color4{tex.r * c.r, tex.g * c.g, tex.b * c.b, a};
     };
     for (int x = x0; x < x1; ++x) {
         Color4 c{};
-        if (d.alphaTest) {
+        if (alphaTest) {
             c = shade(x);
             if (!AlphaPasses(d, c)) continue;
         }
         if (useDepth && !depth.Run(dsRow + x, x)) continue;
-        if (!d.alphaTest) c = shade(x);
-        if (d.blend) c = Blend(d, c, ColorFromArgb(out[x] | opaque));
+        if (!alphaTest) c = shade(x);
+        if (blend) c = Blend(d, c, ColorFromArgb(out[x] | opaque));
         out[x] = ArgbFromColor(c) | opaque;
     }
 }
