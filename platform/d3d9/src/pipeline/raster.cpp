@@ -75,14 +75,16 @@ static void RunClear(const ClearCommand& c, int tx0, int ty0, int tx1, int ty1, 
 namespace {
 
 // Narrows [lo, hi) to the pixels where A·i + R >= 0. The crossing is
-// estimated in double precision, kept near the span, then settled exactly
-// with integer edge values (a step or two, and never outside [lo, hi]).
-void EdgeSpan(int64_t A, int64_t R, int64_t& lo, int64_t& hi) {
+// estimated in double precision (`negInvA` is -1/A, worked out once per
+// triangle), kept near the span, then settled exactly with integer edge
+// values (a step or two, and never outside [lo, hi]); the estimate only
+// decides where the settling starts.
+void EdgeSpan(int64_t A, double negInvA, int64_t R, int64_t& lo, int64_t& hi) {
     if (A == 0) {
         if (R < 0) hi = lo;
         return;
     }
-    double estimate = -double(R) / double(A);
+    double estimate = double(R) * negInvA;
     estimate = std::clamp(estimate, double(lo - 2), double(hi + 2));
     int64_t i = int64_t(estimate);  // the loops below settle the rounding
     if (A > 0) {
@@ -394,9 +396,11 @@ void DrawTriangle(const Triangle& t, const Frame& frame, int tx0, int ty0, int t
     const Plane* planes = frame.planes.data() + t.planeOffset;
     int y0 = std::max(t.y0, ty0), y1 = std::min(t.y1, ty1);
     int64_t bx0 = std::max(t.x0, tx0), bx1 = std::min(t.x1, tx1);
+    double negInvA[3];
+    for (int e = 0; e < 3; ++e) negInvA[e] = t.edgeA[e] != 0 ? -1.0 / double(t.edgeA[e]) : 0.0;
     for (int y = y0; y < y1; ++y) {
         int64_t lo = bx0, hi = bx1;
-        for (int e = 0; e < 3 && lo < hi; ++e) EdgeSpan(t.edgeA[e], t.edgeB[e] * y + t.edgeC[e], lo, hi);
+        for (int e = 0; e < 3 && lo < hi; ++e) EdgeSpan(t.edgeA[e], negInvA[e], t.edgeB[e] * y + t.edgeC[e], lo, hi);
         if (lo < hi) ShadeSpan(t, d, planes, tt, y, int(lo), int(hi));
     }
 }

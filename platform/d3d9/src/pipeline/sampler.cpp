@@ -2,6 +2,7 @@
 #include "sampler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace umbra::d3d9 {
@@ -56,10 +57,17 @@ inline uint32_t Lerp8(uint32_t a, uint32_t b, uint32_t f) {
 
 Color4 DecodeArgb(const uint8_t* p) { return ColorFromArgb(*reinterpret_cast<const uint32_t*>(p)); }
 Color4 DecodeXrgb(const uint8_t* p) { return ColorFromArgb(*reinterpret_cast<const uint32_t*>(p) | 0xFF000000u); }
+// The sixteen levels of a four-bit channel, n · (1/15), looked up rather than
+// converted per texel.
+constexpr std::array<float, 16> kNibbleLevels = [] {
+    std::array<float, 16> t{};
+    for (int n = 0; n < 16; ++n) t[size_t(n)] = float(n) * (1.0f / 15.0f);
+    return t;
+}();
+
 Color4 DecodeArgb4(const uint8_t* p) {
-    constexpr float k = 1.0f / 15.0f;
     uint32_t v = *reinterpret_cast<const uint16_t*>(p);
-    return {float((v >> 8) & 15) * k, float((v >> 4) & 15) * k, float(v & 15) * k, float(v >> 12) * k};
+    return {kNibbleLevels[(v >> 8) & 15], kNibbleLevels[(v >> 4) & 15], kNibbleLevels[v & 15], kNibbleLevels[v >> 12]};
 }
 
 struct Level {
@@ -130,13 +138,14 @@ Level LevelOf(const SamplerSetup& sm, size_t index) {
     const SurfaceStorage* s = sm.texture->levels[index].get();
     Decoder decode = nullptr;
     Packer pack = nullptr;
+    unsigned bpp;
     switch (s->format) {
-    case D3DFMT_A8R8G8B8: decode = DecodeArgb, pack = PackArgb; break;
-    case D3DFMT_X8R8G8B8: decode = DecodeXrgb, pack = PackXrgb; break;
-    case D3DFMT_A4R4G4B4: decode = DecodeArgb4, pack = PackArgb4; break;
-    default: break;
+    case D3DFMT_A8R8G8B8: decode = DecodeArgb, pack = PackArgb, bpp = 4; break;
+    case D3DFMT_X8R8G8B8: decode = DecodeXrgb, pack = PackXrgb, bpp = 4; break;
+    case D3DFMT_A4R4G4B4: decode = DecodeArgb4, pack = PackArgb4, bpp = 2; break;
+    default: bpp = BytesPerPixel(s->format); break;
     }
-    return {s, BytesPerPixel(s->format), decode, pack};
+    return {s, bpp, decode, pack};
 }
 
 }  // namespace
