@@ -1,30 +1,12 @@
 // Clears of every target format: the stored bits, the rectangles, the
 // viewport limit, and that depth and stencil clear independently.
-#include "pipeline/pipeline.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-using namespace umbra::d3d9;
+using namespace pipeline_test;
 
 namespace {
-
-std::shared_ptr<SurfaceStorage> MakeSurface(D3DFORMAT f, UINT w, UINT h) {
-    auto s = std::make_shared<SurfaceStorage>();
-    s->format = f;
-    s->width = w;
-    s->height = h;
-    s->pitch = w * BytesPerPixel(f);
-    s->bits.assign(size_t(s->pitch) * h, 0xAB);
-    return s;
-}
-
-uint32_t Pixel(const SurfaceStorage& s, UINT x, UINT y) {
-    uint32_t v = 0;
-    std::memcpy(&v, s.Row(y) + x * BytesPerPixel(s.format), BytesPerPixel(s.format));
-    return v;
-}
 
 D3DVIEWPORT9 FullViewport(UINT w, UINT h) { return {0, 0, w, h, 0.0f, 1.0f}; }
 
@@ -54,31 +36,31 @@ TEST(Clear, StoresEachFormatsBits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " flags " << c.flags);
         bool isColor = c.flags & D3DCLEAR_TARGET;
-        auto s = MakeSurface(c.format, 70, 3);
+        auto s = MakeSurface(c.format, 70, 3, 0xAB);
         Pipeline p(1);
         p.SetTargets(isColor ? s : nullptr, isColor ? nullptr : s);
         p.Clear({}, c.flags, c.color, c.z, c.stencil, FullViewport(70, 3), nullptr);
         p.Flush();
         for (UINT y = 0; y < 3; ++y)
-            for (UINT x = 0; x < 70; ++x) ASSERT_EQ(Pixel(*s, x, y), c.expected) << x << "," << y;
+            for (UINT x = 0; x < 70; ++x) ASSERT_EQ(Read(*s, x, y), c.expected) << x << "," << y;
     }
 }
 
 TEST(Clear, DepthAndStencilPartsClearIndependently) {
-    auto ds = MakeSurface(D3DFMT_D24S8, 4, 4);
+    auto ds = MakeSurface(D3DFMT_D24S8, 4, 4, 0xAB);
     Pipeline p(1);
     p.SetTargets(nullptr, ds);
     p.Clear({}, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 7, FullViewport(4, 4), nullptr);
     p.Clear({}, D3DCLEAR_STENCIL, 0, 0.0f, 9, FullViewport(4, 4), nullptr);
     p.Flush();
-    EXPECT_EQ(Pixel(*ds, 1, 1), 0xFFFFFF09u);
+    EXPECT_EQ(Read(*ds, 1, 1), 0xFFFFFF09u);
     p.Clear({}, D3DCLEAR_ZBUFFER, 0, 0.0f, 0, FullViewport(4, 4), nullptr);
     p.Flush();
-    EXPECT_EQ(Pixel(*ds, 1, 1), 0x00000009u);
+    EXPECT_EQ(Read(*ds, 1, 1), 0x00000009u);
 }
 
 TEST(Clear, RectanglesViewportAndScissorLimitTheArea) {
-    auto s = MakeSurface(D3DFMT_X8R8G8B8, 200, 100);
+    auto s = MakeSurface(D3DFMT_X8R8G8B8, 200, 100, 0xAB);
     Pipeline p(4);
     p.SetTargets(s, nullptr);
     p.Clear({}, D3DCLEAR_TARGET, 0, 0, 0, FullViewport(200, 100), nullptr);
@@ -91,7 +73,7 @@ TEST(Clear, RectanglesViewportAndScissorLimitTheArea) {
     int red = 0, blue = 0, black = 0;
     for (UINT y = 0; y < 100; ++y)
         for (UINT x = 0; x < 200; ++x) {
-            uint32_t v = Pixel(*s, x, y);
+            uint32_t v = Read(*s, x, y);
             red += v == 0xFFFF0000;
             blue += v == 0xFF0000FF;
             black += v == 0xFF000000;

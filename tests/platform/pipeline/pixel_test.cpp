@@ -14,13 +14,7 @@ using namespace pipeline_test;
 
 namespace {
 
-// A full-target quad of one colour (and texture coordinates 0..1).
-struct TexVertex {
-    float x, y, z, rhw;
-    D3DCOLOR color;
-    float u, v;
-};
-
+// A full-target quad of one colour.
 std::vector<RhwVertex> Quad(float w, float h, D3DCOLOR c, float z = 0.5f) {
     return {{0, h, z, 1, c}, {0, 0, z, 1, c}, {w, h, z, 1, c}, {w, 0, z, 1, c}};
 }

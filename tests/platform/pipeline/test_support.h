@@ -18,13 +18,14 @@ inline DWORD Bits(float f) {
     return d;
 }
 
-inline std::shared_ptr<SurfaceStorage> MakeSurface(D3DFORMAT f, UINT w, UINT h) {
+// A surface whose bytes all start as `fill`.
+inline std::shared_ptr<SurfaceStorage> MakeSurface(D3DFORMAT f, UINT w, UINT h, uint8_t fill = 0) {
     auto s = std::make_shared<SurfaceStorage>();
     s->format = f;
     s->width = w;
     s->height = h;
     s->pitch = w * BytesPerPixel(f);
-    s->bits.assign(size_t(s->pitch) * h, 0);
+    s->bits.assign(size_t(s->pitch) * h, fill);
     return s;
 }
 
@@ -100,6 +101,13 @@ struct RhwVertex {
     D3DCOLOR color;
 };
 constexpr DWORD kRhwFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+
+// The same with one set of texture coordinates.
+struct TexVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v;
+};
 
 struct XyzVertex {
     float x, y, z;

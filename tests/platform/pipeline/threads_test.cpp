@@ -14,12 +14,6 @@ using namespace pipeline_test;
 
 namespace {
 
-struct TexVertex {
-    float x, y, z, rhw;
-    D3DCOLOR color;
-    float u, v;
-};
-
 void BusyScene(Pipeline& p, std::shared_ptr<SurfaceStorage> color, std::shared_ptr<SurfaceStorage> depth) {
     const UINT w = color->width, h = color->height;
     p.SetTargets(color, depth);
