@@ -3,7 +3,7 @@
 // same script gives the same picture every time.
 #include <windows.h>
 
-#include "umbra/host.h"
+#include "headless_script.h"
 #include "umbra/win32_bridge.h"
 
 #define STB_IMAGE_STATIC
@@ -47,12 +47,8 @@ std::string Dir() { return ::testing::TempDir(); }
 // area, then the script's captures.
 void RunScript(const std::string& name, const std::string& script)
 {
-    std::string path = Dir() + "/" + name + ".script";
-    std::ofstream(path) << script;
-    setenv("UMBRA_HOST", "headless", 1);
     setenv("UMBRA_CLOCK", "virtual:16", 1);
-    setenv("UMBRA_SCRIPT", path.c_str(), 1);
-    umbra::host::Override(nullptr);
+    umbra_test::StartHeadlessScript("capture_" + name + "_", script);
     static bool registered = false;
     if (!registered) {
         WNDCLASSA wc{};
