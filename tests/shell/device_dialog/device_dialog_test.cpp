@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "../app/test_app.h"
+#include "headless_script.h"
 
 using shell_test::boxes;
 using Log = std::vector<std::string>;
@@ -42,13 +42,8 @@ struct DeviceDialog : ::testing::Test {
 
     void Start(const std::string& lines, bool fullscreenOnly = false)
     {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        script = std::filesystem::temp_directory_path() / ("umbra_device_dialog_" + name + ".txt");
-        std::ofstream(script) << lines;
-        setenv("UMBRA_HOST", "headless", 1);
         setenv("UMBRA_CLOCK", "real", 1);
-        setenv("UMBRA_DISPLAY", "1024x768@60", 1);
-        setenv("UMBRA_SCRIPT", script.c_str(), 1);
+        script = umbra_test::StartHeadlessScript("umbra_device_dialog_", lines, "1024x768@60");
         app = std::make_unique<DialogApp>();
         app->enumerator.fullscreenOnly = fullscreenOnly;
         SetFrameTimeSource(nullptr);

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "../app/test_app.h"
+#include "headless_script.h"
 
 using shell_test::boxes;
 using Log = std::vector<std::string>;
@@ -62,15 +62,10 @@ struct Program : ::testing::Test {
     // Writes the script, points the headless host at it and makes the app.
     void Start(const std::string& lines)
     {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        script = std::filesystem::temp_directory_path() / ("umbra_shell_" + name + ".txt");
-        std::ofstream(script) << lines;
-        setenv("UMBRA_HOST", "headless", 1);
         // The real clock: the virtual one moves only when a frame is presented,
         // and the loop skips frames that see no time pass.
         setenv("UMBRA_CLOCK", "real", 1);
-        setenv("UMBRA_DISPLAY", "1024x768@60", 1);
-        setenv("UMBRA_SCRIPT", script.c_str(), 1);
+        script = umbra_test::StartHeadlessScript("umbra_shell_", lines, "1024x768@60");
         app = std::make_unique<ProgramApp>();
         SetFrameTimeSource(nullptr);
     }
