@@ -55,6 +55,14 @@ inline uint32_t Lerp8(uint32_t a, uint32_t b, uint32_t f) {
     return rb | (ag << 8);
 }
 
+// Bilinear blend of the texels at offsets o0, o1 of rows r0, r1.
+template <Packer pack>
+inline uint32_t Bilinear8(const uint8_t* r0, const uint8_t* r1, size_t o0, size_t o1, uint32_t wx, uint32_t wy) {
+    uint32_t top = Lerp8(pack(r0 + o0), pack(r0 + o1), wx);
+    uint32_t bottom = Lerp8(pack(r1 + o0), pack(r1 + o1), wx);
+    return Lerp8(top, bottom, wy);
+}
+
 Color4 DecodeArgb(const uint8_t* p) { return ColorFromArgb(*reinterpret_cast<const uint32_t*>(p)); }
 Color4 DecodeXrgb(const uint8_t* p) { return ColorFromArgb(*reinterpret_cast<const uint32_t*>(p) | 0xFF000000u); }
 // The sixteen levels of a four-bit channel, n · (1/15), looked up rather than
@@ -74,7 +82,7 @@ struct Level {
     const SurfaceStorage* s;
     unsigned bpp;
     Decoder decode;  // null: the general decoder
-    Packer pack;     // formats of at most 8 bits per channel with a fast path
+    bool packed;     // A8R8G8B8, X8R8G8B8 or A4R4G4B4: the fixed-point bilinear path
 };
 
 Color4 Texel(const SamplerSetup& sm, const Level& l, int x, int y) {
@@ -103,14 +111,18 @@ Color4 SampleLevel(const SamplerSetup& sm, const Level& l, DWORD filter, float u
     int ax0 = x0, ax1 = x0 + 1, ay0 = y0, ay1 = y0 + 1;
     bool inside = Address(sm.addressU, w, ax0) && Address(sm.addressU, w, ax1) && Address(sm.addressV, h, ay0) &&
                   Address(sm.addressV, h, ay1);
-    if (inside && l.pack) {
+    if (inside && l.packed) {
         // Eight-bit fixed-point weights, as texture units blend.
         const uint8_t* r0 = l.s->Row(UINT(ay0));
         const uint8_t* r1 = l.s->Row(UINT(ay1));
+        const size_t o0 = size_t(ax0) * l.bpp, o1 = size_t(ax1) * l.bpp;
         uint32_t wx = uint32_t(fx * 256.0f + 0.5f), wy = uint32_t(fy * 256.0f + 0.5f);
-        uint32_t top = Lerp8(l.pack(r0 + size_t(ax0) * l.bpp), l.pack(r0 + size_t(ax1) * l.bpp), wx);
-        uint32_t bottom = Lerp8(l.pack(r1 + size_t(ax0) * l.bpp), l.pack(r1 + size_t(ax1) * l.bpp), wx);
-        return ColorFromArgb(Lerp8(top, bottom, wy));
+        // One dispatch on the format, so that the packer inlines for all four texels.
+        switch (l.s->format) {
+        case D3DFMT_A8R8G8B8: return ColorFromArgb(Bilinear8<PackArgb>(r0, r1, o0, o1, wx, wy));
+        case D3DFMT_X8R8G8B8: return ColorFromArgb(Bilinear8<PackXrgb>(r0, r1, o0, o1, wx, wy));
+        default: return ColorFromArgb(Bilinear8<PackArgb4>(r0, r1, o0, o1, wx, wy));
+        }
     }
     if (inside && l.decode) {
         // The four texels from two rows, each coordinate addressed once.
@@ -137,15 +149,15 @@ Color4 SampleLevel(const SamplerSetup& sm, const Level& l, DWORD filter, float u
 Level LevelOf(const SamplerSetup& sm, size_t index) {
     const SurfaceStorage* s = sm.texture->levels[index].get();
     Decoder decode = nullptr;
-    Packer pack = nullptr;
+    bool packed = true;
     unsigned bpp;
     switch (s->format) {
-    case D3DFMT_A8R8G8B8: decode = DecodeArgb, pack = PackArgb, bpp = 4; break;
-    case D3DFMT_X8R8G8B8: decode = DecodeXrgb, pack = PackXrgb, bpp = 4; break;
-    case D3DFMT_A4R4G4B4: decode = DecodeArgb4, pack = PackArgb4, bpp = 2; break;
-    default: bpp = BytesPerPixel(s->format); break;
+    case D3DFMT_A8R8G8B8: decode = DecodeArgb, bpp = 4; break;
+    case D3DFMT_X8R8G8B8: decode = DecodeXrgb, bpp = 4; break;
+    case D3DFMT_A4R4G4B4: decode = DecodeArgb4, bpp = 2; break;
+    default: bpp = BytesPerPixel(s->format), packed = false; break;
     }
-    return {s, bpp, decode, pack};
+    return {s, bpp, decode, packed};
 }
 
 }  // namespace
