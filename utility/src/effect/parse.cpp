@@ -162,6 +162,21 @@ private:
     ExprPtr StateValue();
     void Arguments(Expr& call);
 
+    // One level deeper into an expression through `parse`, or an error once
+    // the nesting reaches kMaxDepth.
+    template <typename Parse>
+    ExprPtr Deeper(Parse parse)
+    {
+        if (depth_ >= kMaxDepth) {
+            Error(Peek(), "expression nested too deeply");
+            return nullptr;
+        }
+        ++depth_;
+        ExprPtr e = parse();
+        --depth_;
+        return e;
+    }
+
     ExprPtr Make(Expr::Kind kind, const Token& at)
     {
         auto e = std::make_unique<Expr>();
@@ -754,14 +769,7 @@ ExprPtr Parser::Expression()
 // assignment := conditional (('=' | '+=' | '-=' | '*=' | '/=' | '%=') assignment)?
 ExprPtr Parser::Assignment()
 {
-    if (depth_ >= kMaxDepth) {
-        Error(Peek(), "expression nested too deeply");
-        return nullptr;
-    }
-    ++depth_;
-    ExprPtr e = AssignmentBody();
-    --depth_;
-    return e;
+    return Deeper([this] { return AssignmentBody(); });
 }
 
 ExprPtr Parser::AssignmentBody()
@@ -791,13 +799,7 @@ ExprPtr Parser::Conditional()
     ++pos_;
     ExprPtr a = Assignment();
     if (!a || !Expect(":")) return nullptr;
-    if (depth_ >= kMaxDepth) {
-        Error(Peek(), "expression nested too deeply");
-        return nullptr;
-    }
-    ++depth_;
-    ExprPtr b = Conditional();
-    --depth_;
+    ExprPtr b = Deeper([this] { return Conditional(); });
     if (!b) return nullptr;
     e->args.push_back(std::move(c));
     e->args.push_back(std::move(a));
@@ -839,14 +841,7 @@ ExprPtr Parser::BinaryOp(int level)
 // unary := ('+' | '-' | '!' | '~' | '++' | '--') unary | '(' type ')' unary | postfix
 ExprPtr Parser::UnaryOp()
 {
-    if (depth_ >= kMaxDepth) {
-        Error(Peek(), "expression nested too deeply");
-        return nullptr;
-    }
-    ++depth_;
-    ExprPtr e = UnaryBody();
-    --depth_;
-    return e;
+    return Deeper([this] { return UnaryBody(); });
 }
 
 ExprPtr Parser::UnaryBody()
