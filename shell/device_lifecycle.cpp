@@ -151,14 +151,17 @@ HRESULT CRenderApp::ResetDevice()
     }
     resourcesRestored = true;
 
-    if (!animating) {
-        // Move the stopped clock to now without advancing application time,
-        // and let the next frame animate once.
-        stepPending = true;
-        FrameTimer(FT_START);
-        FrameTimer(FT_STOP);
-    }
+    CatchUpStoppedClock();
     return S_OK;
+}
+
+void CRenderApp::CatchUpStoppedClock()
+{
+    if (animating)
+        return;
+    stepPending = true;
+    FrameTimer(FT_START);
+    FrameTimer(FT_STOP);
 }
 
 void CRenderApp::ReleaseDevice()

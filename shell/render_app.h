@@ -141,6 +141,10 @@ private:
     // After a failed device change: a fullscreen program goes back to the
     // windowed mode, style and place, so that the error shows in a window.
     void FallBackToWindowed();
+    // After a new or reset device while not animating: moves the stopped
+    // clock to now without advancing application time, and lets the next
+    // frame animate once.
+    void CatchUpStoppedClock();
     // Releases the Direct3D object, if any, and forgets it.
     void ReleaseDirect3D();
 };

@@ -276,10 +276,6 @@ HRESULT CRenderApp::ChooseDeviceByDialog()
         return DisplayError(hr, ERR_FATAL);
     }
 
-    if (!animating) {
-        stepPending = true;
-        FrameTimer(FT_START);
-        FrameTimer(FT_STOP);
-    }
+    CatchUpStoppedClock();
     return S_OK;
 }
