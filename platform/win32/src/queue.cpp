@@ -203,6 +203,29 @@ void OnMouse(const host::Event& e)
     }
 }
 
+// Where the host shows the window's surface, at the event's size.
+RECT SurfaceRect(const Window* w, const host::Event& e)
+{
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    host::Current().getSurfaceRect(w->surface, &sx, &sy, &sw, &sh);
+    return RECT{sx, sy, sx + e.width, sy + e.height};
+}
+
+// Moves the window to `r`; one that is already in place (`inPlace`) only gets
+// WM_SIZE with `sizeType` and a repaint.
+void PlaceOrTellSize(Window* w, const RECT& r, bool inPlace, WPARAM sizeType)
+{
+    if (!inPlace) {
+        PlaceWindow(w, r, SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    HWND handle = w->handle;
+    RECT client;
+    GetClientRect(handle, &client);
+    SendMessageA(handle, WM_SIZE, sizeType, MAKELPARAM(client.right, client.bottom));
+    if ((w = FindWindowRecord(handle))) InvalidateAll(w);
+}
+
 void OnSize(Window* w, const host::Event& e)
 {
     HWND handle = w->handle;
@@ -236,35 +259,19 @@ void OnSize(Window* w, const host::Event& e)
         w->minimized = false;
         w->maximized = true;
         if (was && e.width == w->rect.right - w->rect.left && e.height == w->rect.bottom - w->rect.top) break;
-        int sx = 0, sy = 0, sw = 0, sh = 0;
-        host::Current().getSurfaceRect(w->surface, &sx, &sy, &sw, &sh);
-        RECT r{sx, sy, sx + e.width, sy + e.height};
-        if (EqualRect(&r, &w->rect)) {
-            // Back from the task bar at the same size: no move, but WM_SIZE still says so.
-            RECT client;
-            GetClientRect(handle, &client);
-            SendMessageA(handle, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(client.right, client.bottom));
-            if ((w = FindWindowRecord(handle))) InvalidateAll(w);
-        } else {
-            PlaceWindow(w, r, SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+        const RECT r = SurfaceRect(w, e);
+        // Back from the task bar at the same size: no move, but WM_SIZE still says so.
+        PlaceOrTellSize(w, r, EqualRect(&r, &w->rect), SIZE_MAXIMIZED);
         break;
     }
     case host::EventType::Restored: {
         bool wasMinimized = w->minimized;
         w->minimized = w->maximized = false;
-        int sx = 0, sy = 0, sw = 0, sh = 0;
-        host::Current().getSurfaceRect(w->surface, &sx, &sy, &sw, &sh);
-        RECT r{sx, sy, sx + e.width, sy + e.height};
-        if (wasMinimized && r.right - r.left == w->rect.right - w->rect.left &&
-            r.bottom - r.top == w->rect.bottom - w->rect.top) {
-            RECT client;
-            GetClientRect(handle, &client);
-            SendMessageA(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-            if ((w = FindWindowRecord(handle))) InvalidateAll(w);
-        } else {
-            PlaceWindow(w, r, SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+        const RECT r = SurfaceRect(w, e);
+        PlaceOrTellSize(w, r,
+                        wasMinimized && r.right - r.left == w->rect.right - w->rect.left &&
+                            r.bottom - r.top == w->rect.bottom - w->rect.top,
+                        SIZE_RESTORED);
         break;
     }
     default: break;
