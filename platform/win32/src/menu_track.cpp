@@ -171,18 +171,24 @@ void RestoreUnder(Window* w)
     w->dirty = true;
 }
 
-// Redraws bar and drop-down on top of whatever the window drew meanwhile.
-void Redraw(Window* w)
+// Draws the menu bar, and the open drop-down when `popup`, into the window's frame.
+void PaintMenus(Window* w, bool popup)
 {
     HDC dc = GetWindowDC(w->handle);
     if (!dc) return;
     HGDIOBJ oldFont = SelectObject(dc, MenuFont());
     SetBkMode(dc, TRANSPARENT);
     DrawBar(w, dc);
-    if (tracking.open) DrawPopup(w, dc);
+    if (popup) DrawPopup(w, dc);
     SelectObject(dc, oldFont);
     ReleaseDC(w->handle, dc);
     w->dirty = true;
+}
+
+// Redraws bar and drop-down on top of whatever the window drew meanwhile.
+void Redraw(Window* w)
+{
+    PaintMenus(w, tracking.open);
 }
 
 MenuRecord* OpenPopup(Window* w)
@@ -276,14 +282,7 @@ bool IsInput(UINT message)
 void DrawNonClient(Window* w)
 {
     if (!w || w->IsChild() || !MenuBarHeightOf(w) || w->pixels.empty()) return;
-    HDC dc = GetWindowDC(w->handle);
-    if (!dc) return;
-    HGDIOBJ oldFont = SelectObject(dc, MenuFont());
-    SetBkMode(dc, TRANSPARENT);
-    DrawBar(w, dc);
-    SelectObject(dc, oldFont);
-    ReleaseDC(w->handle, dc);
-    w->dirty = true;
+    PaintMenus(w, false);
 }
 
 bool MenuTrackingActive() { return tracking.active; }
