@@ -1,6 +1,7 @@
 // Stencil: every operation with wrap and saturation at the buffer's bits,
 // reference and masks, the fail/depth-fail/pass choice, two-sided mode with
-// the counter-clockwise states, and the shadow-volume counting pattern.
+// the counter-clockwise states, and the shadow-volume counting pattern, also
+// without colour writes.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,41 @@ TEST(Stencil, VolumeFacesCountInAndOutWithDepthPass) {
     // A back face alone wraps below zero to the largest value.
     t.Rhw(D3DPT_TRIANGLESTRIP, 2, half(4, 8, 0.4f, false));
     EXPECT_EQ(t.Stencil(6, 1), 255u);
+}
+
+TEST(Stencil, CountingWithoutColourFollowsTheDepthResultAndTheWriteMask) {
+    // The volume state (colour and depth writes off, the stencil test always
+    // passing, counting operations) over a surface at depth 0.5.
+    struct Case {
+        DWORD zfunc;
+        float z;
+        DWORD pass, zfail, writeMask;
+        uint32_t before, after;
+    };
+    const Case cases[] = {
+        {D3DCMP_LESSEQUAL, 0.75f, D3DSTENCILOP_KEEP, D3DSTENCILOP_INCR, 0xFF, 5, 6},    // depth fails: counts
+        {D3DCMP_LESSEQUAL, 0.25f, D3DSTENCILOP_DECR, D3DSTENCILOP_INCR, 0xFF, 0, 255},  // wraps below zero
+        {D3DCMP_LESSEQUAL, 0.5f, D3DSTENCILOP_INCR, D3DSTENCILOP_DECR, 0xFF, 5, 6},     // equal depth passes
+        {D3DCMP_LESS, 0.5f, D3DSTENCILOP_INCR, D3DSTENCILOP_DECR, 0xFF, 5, 4},          // equal depth fails
+        {D3DCMP_GREATER, 0.75f, D3DSTENCILOP_INCR, D3DSTENCILOP_KEEP, 0xFF, 255, 0},    // wraps above the top
+        {D3DCMP_LESSEQUAL, 0.25f, D3DSTENCILOP_INCR, D3DSTENCILOP_KEEP, 0x0F, 0x1F, 0x10},  // the carry is masked
+    };
+    for (const Case& c : cases) {
+        Target t(4, 4);
+        D3DVIEWPORT9 vp{0, 0, 4, 4, 0, 1};
+        t.pipeline.Clear({}, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 0.5f, c.before, vp, nullptr);
+        DWORD* rs = t.state->renderState;
+        rs[D3DRS_ZWRITEENABLE] = FALSE;
+        rs[D3DRS_COLORWRITEENABLE] = 0;
+        rs[D3DRS_ZFUNC] = c.zfunc;
+        rs[D3DRS_STENCILENABLE] = TRUE;
+        rs[D3DRS_STENCILPASS] = c.pass;
+        rs[D3DRS_STENCILZFAIL] = c.zfail;
+        rs[D3DRS_STENCILWRITEMASK] = c.writeMask;
+        t.Rhw(D3DPT_TRIANGLESTRIP, 2, Quad(4, 4, true, c.z));
+        EXPECT_EQ(t.Stencil(1, 2), c.after) << "case from " << c.before << " at z " << c.z;
+        EXPECT_EQ(Read(*t.depth, 1, 2) >> 8, 0x800000u) << "depth is never written";
+    }
 }
 
 TEST(Stencil, DepthFormatWithoutStencilIgnoresTheStencilStates) {

@@ -281,6 +281,61 @@ void DepthStencilSpan(const Triangle& t, const DrawContext& d, const TileTargets
     }
 }
 
+// The change a stencil operation makes when it only counts: KEEP, INCR or
+// DECR, all wrapping within the buffer's bits. False for any other operation.
+bool CountingStep(DWORD op, uint32_t& step) {
+    switch (op) {
+    case D3DSTENCILOP_KEEP: step = 0; return true;
+    case D3DSTENCILOP_INCR: step = 1; return true;
+    case D3DSTENCILOP_DECR: step = ~0u; return true;
+    default: return false;
+    }
+}
+
+// The shadow-volume state: a depth test without depth writes, a stencil test
+// that always passes, and operations that count, so that a pixel's new
+// stencil value is its old one plus the step of its depth result. `kFunc` is
+// the depth comparison when it is fixed at compile time, 0 when read from
+// `func`.
+template <class Pixel, DWORD kFunc>
+void CountingSpan(const Triangle& t, const DepthLayout& l, DWORD func, uint32_t passStep, uint32_t failStep,
+                  uint32_t wmask, int y, Pixel* p, int x0, int x1) {
+    const uint32_t depthMax = l.DepthMax(), smax = l.StencilMax();
+    const unsigned depthShift = l.depthShift;
+    const float za = t.z.a, zrow = t.z.b * float(y) + t.z.c;
+    for (int x = x0; x < x1; ++x, ++p) {
+        uint32_t raw = *p;
+        uint32_t zq = QuantizeDepth(double(za * float(x) + zrow), depthMax);
+        bool zpass = Compare(kFunc ? kFunc : func, zq, (raw >> depthShift) & depthMax);
+        uint32_t ns = ((raw & smax) + (zpass ? passStep : failStep)) & smax;
+        uint32_t out = (raw & ~wmask) | (ns & wmask);
+        if (out != raw) *p = Pixel(out);
+    }
+}
+
+// Runs CountingSpan when the draw's state is the shadow-volume state; returns
+// false, having done nothing, for any other state.
+template <class Pixel>
+bool TryCountingSpan(const Triangle& t, const DrawContext& d, const TileTargets& tt, int y, int x0, int x1) {
+    if (!d.depthTest || d.depthWrite || !d.stencil) return false;
+    const StencilFace& f = d.stencilFace[d.twoSided && t.backFace ? 1 : 0];
+    uint32_t passStep, failStep;  // the fail operation is never reached: the stencil test always passes
+    if (f.func != D3DCMP_ALWAYS || !CountingStep(f.pass, passStep) || !CountingStep(f.zfail, failStep)) return false;
+    const DepthLayout& l = tt.layout;
+    const uint32_t wmask = d.stencilWriteMask & l.StencilMax();
+    Pixel* p = reinterpret_cast<Pixel*>(tt.depth->Row(UINT(y))) + x0;
+    switch (d.depthFunc) {
+    case D3DCMP_LESSEQUAL:
+        CountingSpan<Pixel, D3DCMP_LESSEQUAL>(t, l, d.depthFunc, passStep, failStep, wmask, y, p, x0, x1);
+        break;
+    case D3DCMP_LESS:
+        CountingSpan<Pixel, D3DCMP_LESS>(t, l, d.depthFunc, passStep, failStep, wmask, y, p, x0, x1);
+        break;
+    default: CountingSpan<Pixel, 0>(t, l, d.depthFunc, passStep, failStep, wmask, y, p, x0, x1); break;
+    }
+    return true;
+}
+
 // Whether a draw's pixels take the modulate span: stage 0 alone (or no
 // stage), a full write mask, no specular or flat colours, a 32-bit target,
 // and a sampler that needs no level of detail.
@@ -372,10 +427,11 @@ void ShadeSpan(const Triangle& t, const DrawContext& d, const Plane* planes, con
     const bool narrow = tt.layout.bytes == 2;
     if (d.DepthStencilOnly()) {
         if (!tt.depth || !(d.depthTest || d.stencil) || !(d.depthWrite || d.stencil)) return;
-        if (narrow)
-            DepthStencilSpan<uint16_t>(t, d, tt, y, x0, x1);
-        else
+        if (narrow) {
+            if (!TryCountingSpan<uint16_t>(t, d, tt, y, x0, x1)) DepthStencilSpan<uint16_t>(t, d, tt, y, x0, x1);
+        } else if (!TryCountingSpan<uint32_t>(t, d, tt, y, x0, x1)) {
             DepthStencilSpan<uint32_t>(t, d, tt, y, x0, x1);
+        }
         return;
     }
     if (UsesModulateSpan(d, tt)) {
