@@ -48,6 +48,15 @@ void OfferOnly(FakeDirect3D& d3d, std::vector<Offer> offers)
     };
 }
 
+// The typical adapter on a 16-bit desktop, which it also offers as a mode.
+FakeAdapter SixteenBitDesktopAdapter()
+{
+    FakeAdapter adapter = TypicalAdapter();
+    adapter.desktop = Mode(1024, 768, 60, D3DFMT_R5G6B5);
+    adapter.modes.push_back(Mode(1024, 768, 60, D3DFMT_R5G6B5));
+    return adapter;
+}
+
 }  // namespace
 
 TEST_F(Choice, WindowedOnA32BitDesktopEndsAtHalWithTheDesktopFormatAsBackBuffer)
@@ -73,10 +82,7 @@ TEST_F(Choice, WindowedOnA32BitDesktopEndsAtHalWithTheDesktopFormatAsBackBuffer)
 
 TEST_F(Choice, WindowedOnA16BitDesktopTakesA16BitBackBuffer)
 {
-    FakeAdapter adapter = TypicalAdapter();
-    adapter.desktop = Mode(1024, 768, 60, D3DFMT_R5G6B5);
-    adapter.modes.push_back(Mode(1024, 768, 60, D3DFMT_R5G6B5));
-    d3d.adapters = {adapter};
+    d3d.adapters = {SixteenBitDesktopAdapter()};
     Build();
     ASSERT_TRUE(Windowed());
     EXPECT_EQ(settings.winCombo->adapterFormat, D3DFMT_R5G6B5);
@@ -147,10 +153,7 @@ TEST_F(Choice, FullscreenEndsAtFirstHalCombinationWithDesktopFormatForBoth)
 
 TEST_F(Choice, FullscreenPrefersTheDesktopFormatOverAnEarlierOne)
 {
-    FakeAdapter adapter = TypicalAdapter();
-    adapter.desktop = Mode(1024, 768, 60, D3DFMT_R5G6B5);
-    adapter.modes.push_back(Mode(1024, 768, 60, D3DFMT_R5G6B5));
-    d3d.adapters = {adapter};
+    d3d.adapters = {SixteenBitDesktopAdapter()};
     Build();
     ASSERT_TRUE(Fullscreen());
     EXPECT_EQ(settings.fsCombo->adapterFormat, D3DFMT_R5G6B5);
