@@ -36,7 +36,6 @@ inline bool Address(DWORD mode, int size, int& i) {
     }
 }
 
-using Decoder = Color4 (*)(const uint8_t*);
 using Packer = uint32_t (*)(const uint8_t*);  // a texel as A8R8G8B8
 
 uint32_t PackArgb(const uint8_t* p) { return *reinterpret_cast<const uint32_t*>(p); }
@@ -81,14 +80,18 @@ Color4 DecodeArgb4(const uint8_t* p) {
 struct Level {
     const SurfaceStorage* s;
     unsigned bpp;
-    Decoder decode;  // null: the general decoder
-    bool packed;     // A8R8G8B8, X8R8G8B8 or A4R4G4B4: the fixed-point bilinear path
+    bool packed;  // A8R8G8B8, X8R8G8B8 or A4R4G4B4: decoded inline, blended in fixed point
 };
 
 Color4 Texel(const SamplerSetup& sm, const Level& l, int x, int y) {
     if (!Address(sm.addressU, int(l.s->width), x) || !Address(sm.addressV, int(l.s->height), y)) return sm.border;
     const uint8_t* p = l.s->Row(UINT(y)) + size_t(x) * l.bpp;
-    return l.decode ? l.decode(p) : DecodeTexel(l.s->format, p);
+    if (!l.packed) return DecodeTexel(l.s->format, p);
+    switch (l.s->format) {
+    case D3DFMT_A8R8G8B8: return DecodeArgb(p);
+    case D3DFMT_X8R8G8B8: return DecodeXrgb(p);
+    default: return DecodeArgb4(p);
+    }
 }
 
 // Floor of a float as an int, kept in range for huge coordinates; without a
@@ -124,20 +127,10 @@ Color4 SampleLevel(const SamplerSetup& sm, const Level& l, DWORD filter, float u
         default: return ColorFromArgb(Bilinear8<PackArgb4>(r0, r1, o0, o1, wx, wy));
         }
     }
-    if (inside && l.decode) {
-        // The four texels from two rows, each coordinate addressed once.
-        const uint8_t* r0 = l.s->Row(UINT(ay0));
-        const uint8_t* r1 = l.s->Row(UINT(ay1));
-        a = l.decode(r0 + size_t(ax0) * l.bpp);
-        b = l.decode(r0 + size_t(ax1) * l.bpp);
-        c = l.decode(r1 + size_t(ax0) * l.bpp);
-        d = l.decode(r1 + size_t(ax1) * l.bpp);
-    } else {
-        a = Texel(sm, l, x0, y0);
-        b = Texel(sm, l, x0 + 1, y0);
-        c = Texel(sm, l, x0, y0 + 1);
-        d = Texel(sm, l, x0 + 1, y0 + 1);
-    }
+    a = Texel(sm, l, x0, y0);
+    b = Texel(sm, l, x0 + 1, y0);
+    c = Texel(sm, l, x0, y0 + 1);
+    d = Texel(sm, l, x0 + 1, y0 + 1);
     auto lerp2 = [&](float p, float q, float r, float s) {
         float top = p + (q - p) * fx, bottom = r + (s - r) * fx;
         return top + (bottom - top) * fy;
@@ -148,16 +141,12 @@ Color4 SampleLevel(const SamplerSetup& sm, const Level& l, DWORD filter, float u
 
 Level LevelOf(const SamplerSetup& sm, size_t index) {
     const SurfaceStorage* s = sm.texture->levels[index].get();
-    Decoder decode = nullptr;
-    bool packed = true;
-    unsigned bpp;
     switch (s->format) {
-    case D3DFMT_A8R8G8B8: decode = DecodeArgb, bpp = 4; break;
-    case D3DFMT_X8R8G8B8: decode = DecodeXrgb, bpp = 4; break;
-    case D3DFMT_A4R4G4B4: decode = DecodeArgb4, bpp = 2; break;
-    default: bpp = BytesPerPixel(s->format), packed = false; break;
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8: return {s, 4, true};
+    case D3DFMT_A4R4G4B4: return {s, 2, true};
+    default: return {s, BytesPerPixel(s->format), false};
     }
-    return {s, bpp, decode, packed};
 }
 
 }  // namespace
