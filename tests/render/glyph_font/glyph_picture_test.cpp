@@ -49,14 +49,9 @@ std::vector<uint8_t> GdiCoverage(const char* text, int x, int y)
 TEST(GlyphFontPicture, TextAppearsWhereGdiPutsItInTheTextColour)
 {
     ASSERT_TRUE(kHeadless);
-    HWND window = umbra_test::CreateTestWindow({.className = "GlyphPicture", .style = WS_OVERLAPPEDWINDOW, .width = kWidth,
-                                                .height = kHeight, .instance = GetModuleHandleA(nullptr)});
-    ASSERT_NE(window, nullptr);
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp = umbra_test::WindowedParameters(window, kWidth, kHeight);
-    IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+    umbra_test::WindowedDevice w;
+    ASSERT_EQ(umbra_test::CreateWindowedDevice("GlyphPicture", kWidth, kHeight, &w), D3D_OK);
+    IDirect3DDevice9* device = w.device;
 
     CGlyphFont font("Arial", 12, GLYPHFONT_BOLD);
     ASSERT_EQ(font.CreateDeviceResources(device), S_OK);
@@ -96,23 +91,16 @@ TEST(GlyphFontPicture, TextAppearsWhereGdiPutsItInTheTextColour)
     device->SetTexture(0, nullptr);
     callerTexture->Release();
 
-    IDirect3DSurface9* target = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    ASSERT_EQ(device->GetRenderTarget(0, &target), D3D_OK);
-    ASSERT_EQ(device->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
-              D3D_OK);
-    ASSERT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
-    D3DLOCKED_RECT locked{};
-    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const std::vector<uint32_t> picture = umbra_test::ReadRenderTarget(device, kWidth, kHeight);
+    ASSERT_EQ(picture.size(), size_t(kWidth) * kHeight);
 
     // The glyph font puts each character's GDI origin at the pen position, so
     // GDI drawing the whole line at the same point is the expected picture.
     const std::vector<uint8_t> coverage = GdiCoverage(kText, kTextX, kTextY);
     int inked = 0;
     for (UINT y = 0; y < kHeight; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
         for (UINT x = 0; x < kWidth; ++x) {
-            const uint32_t pixel = row[x] & 0xFFFFFF;
+            const uint32_t pixel = picture[y * kWidth + x] & 0xFFFFFF;
             const uint8_t c = coverage[y * kWidth + x];
             if (c == 255) {
                 ++inked;
@@ -123,15 +111,12 @@ TEST(GlyphFontPicture, TextAppearsWhereGdiPutsItInTheTextColour)
         }
     }
     EXPECT_GT(inked, 60);
-    copy->UnlockRect();
 
-    copy->Release();
-    target->Release();
     font.ReleaseVolatileResources();
     font.DestroyDeviceResources();
     EXPECT_EQ(device->Release(), 0u) << "the font leaves no device object behind";
-    d3d->Release();
-    DestroyWindow(window);
+    w.d3d->Release();
+    DestroyWindow(w.window);
 }
 
 }  // namespace

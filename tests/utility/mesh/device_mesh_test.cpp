@@ -27,14 +27,9 @@ struct Vertex {
 TEST(DeviceMesh, DrawSubsetDrawsOnlyItsAttributeFromTheClone)
 {
     ASSERT_TRUE(kHeadless);
-    HWND window = umbra_test::CreateTestWindow({.className = "DeviceMeshTest", .style = WS_OVERLAPPEDWINDOW, .width = kWidth,
-                                                .height = kHeight, .instance = GetModuleHandleA(nullptr)});
-    ASSERT_NE(window, nullptr);
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp = umbra_test::WindowedParameters(window, kWidth, kHeight);
-    IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+    umbra_test::WindowedDevice w;
+    ASSERT_EQ(umbra_test::CreateWindowedDevice("DeviceMeshTest", kWidth, kHeight, &w), D3D_OK);
+    IDirect3DDevice9* device = w.device;
 
     // Two quads in clip space: the left half red (attribute 0), the right half
     // green (attribute 1), attributes interleaved so that drawing needs the table.
@@ -72,25 +67,14 @@ TEST(DeviceMesh, DrawSubsetDrawsOnlyItsAttributeFromTheClone)
     EXPECT_EQ(drawn->DrawSubset(1), S_OK);
     EXPECT_EQ(device->EndScene(), D3D_OK);
 
-    IDirect3DSurface9* target = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    ASSERT_EQ(device->GetRenderTarget(0, &target), D3D_OK);
-    ASSERT_EQ(device->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
-              D3D_OK);
-    ASSERT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
-    D3DLOCKED_RECT locked{};
-    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    for (UINT y = 0; y < kHeight; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
+    const std::vector<uint32_t> picture = umbra_test::ReadRenderTarget(device, kWidth, kHeight);
+    ASSERT_EQ(picture.size(), size_t(kWidth) * kHeight);
+    for (UINT y = 0; y < kHeight; ++y)
         for (UINT x = 0; x < kWidth; ++x)
-            ASSERT_EQ(row[x] & 0xFFFFFF, x < kWidth / 2 ? 0x0000FFu : 0x00FF00u) << x << "," << y;
-    }
-    copy->UnlockRect();
-    copy->Release();
-    target->Release();
+            ASSERT_EQ(picture[y * kWidth + x] & 0xFFFFFF, x < kWidth / 2 ? 0x0000FFu : 0x00FF00u) << x << "," << y;
     drawn->Release();
     mesh->Release();
     EXPECT_EQ(device->Release(), 0u) << "the meshes leave no device object behind";
-    d3d->Release();
-    DestroyWindow(window);
+    w.d3d->Release();
+    DestroyWindow(w.window);
 }
