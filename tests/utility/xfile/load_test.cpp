@@ -18,6 +18,7 @@ protected:
 
 TEST_F(LoadTest, ACubeLoadsIntoASystemMemoryMeshWithClosedAdjacency)
 {
+    SKIP_WITHOUT_SHARED_FILES();
     ID3DXBuffer *adjacency = nullptr, *materials = nullptr, *instances = nullptr;
     DWORD count = 0;
     ID3DXMesh* mesh = nullptr;
@@ -89,6 +90,7 @@ Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 2; 3;0,1,2;, 3;2,1,0;;
 
 TEST_F(LoadTest, FailuresLeaveNothingBehind)
 {
+    SKIP_WITHOUT_SHARED_FILES();
     ID3DXMesh* mesh = reinterpret_cast<ID3DXMesh*>(1);
     ID3DXBuffer* adjacency = reinterpret_cast<ID3DXBuffer*>(1);
     EXPECT_EQ(D3DXLoadMeshFromXA("no/such/file.x", D3DXMESH_SYSTEMMEM, device, &adjacency, nullptr, nullptr, nullptr,
@@ -104,6 +106,7 @@ TEST_F(LoadTest, FailuresLeaveNothingBehind)
 
 TEST_F(LoadTest, WindowsPathSeparatorsAreAccepted)
 {
+    SKIP_WITHOUT_SHARED_FILES();
     std::string path = sharedFile("test_cube_text.x");
     for (char& c : path)
         if (c == '/') c = '\\';

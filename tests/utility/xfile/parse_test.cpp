@@ -50,6 +50,7 @@ const CorpusCase kCorpus[] = {
 
 TEST(XFileCorpus, EveryWellFormedFileLoadsWithItsCounts)
 {
+    SKIP_WITHOUT_SHARED_FILES();
     for (const CorpusCase& c : kCorpus) {
         SCOPED_TRACE(c.file);
         MeshData d;
@@ -66,6 +67,7 @@ TEST(XFileCorpus, EveryWellFormedFileLoadsWithItsCounts)
 
 TEST(XFileCorpus, CorruptFilesFailCleanly)
 {
+    SKIP_WITHOUT_SHARED_FILES();
     // A deflate block one byte off (inflates short), and a vertex count far
     // beyond the data: both must fail without reading past the input or
     // allocating for the claimed count.
@@ -77,6 +79,7 @@ TEST(XFileCorpus, CorruptFilesFailCleanly)
 
 TEST(XFileCorpus, TextBinaryAndCompressedCubesGiveTheSameMesh)
 {
+    SKIP_WITHOUT_SHARED_FILES();
     MeshData text, binary, compressed;
     ASSERT_EQ(parseXFile(readFile(sharedFile("test_cube_text.x")), text), S_OK);
     ASSERT_EQ(parseXFile(readFile(sharedFile("test_cube_binary.x")), binary), S_OK);
@@ -90,6 +93,7 @@ TEST(XFileCorpus, TextBinaryAndCompressedCubesGiveTheSameMesh)
 
 TEST(XFileGenerated, DoubleFloatBinaryAndCompressedTextMatchTheirSources)
 {
+    SKIP_WITHOUT_SHARED_FILES();
     const Bytes binary = readFile(sharedFile("test_cube_binary.x"));
     const Bytes text = readFile(sharedFile("test_cube_text.x"));
     MeshData fromBinary, fromText, got;
@@ -109,6 +113,7 @@ TEST(XFileGenerated, DoubleFloatBinaryAndCompressedTextMatchTheirSources)
 
 TEST(XFileGenerated, EveryTruncationFailsOrKeepsTheWholeMesh)
 {
+    SKIP_WITHOUT_SHARED_FILES();
     const Bytes text = readFile(sharedFile("test_cube_text.x"));
     const Bytes binary = readFile(sharedFile("test_cube_binary.x"));
     const Bytes sources[] = {text, binary, readFile(sharedFile("test_cube_compressed.x")),

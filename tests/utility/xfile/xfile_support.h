@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,6 +29,15 @@ inline Bytes readFile(const std::string& path)
     if (!chars.empty()) std::memcpy(bytes.data(), chars.data(), chars.size());
     return bytes;
 }
+
+// The files by other writers sit beside the checkout, not in it; a checkout
+// without them skips the tests that read them rather than failing them.
+inline bool haveSharedFiles()
+{
+    return std::filesystem::is_directory(std::string(UMBRA_SHARED_TESTDATA_DIR) + "/xfiles");
+}
+#define SKIP_WITHOUT_SHARED_FILES() \
+    if (!xtest::haveSharedFiles()) GTEST_SKIP() << "no shared test files at " UMBRA_SHARED_TESTDATA_DIR
 
 inline std::string sharedFile(const char* name)
 {
