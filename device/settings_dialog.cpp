@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "render/media_lookup.h"
-#include "shell/format_name.h"
+#include "format_name.h"
 
 namespace {
 

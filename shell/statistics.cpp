@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "format_name.h"
+#include "device/format_name.h"
 #include "frame_timer.h"
 #include "render/media_lookup.h"
 

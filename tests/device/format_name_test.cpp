@@ -1,5 +1,5 @@
 // Format names with and without the prefix, and the unknown value.
-#include "shell/format_name.h"
+#include "device/format_name.h"
 
 #include <gtest/gtest.h>
 
