@@ -62,6 +62,11 @@ LRESULT CRenderApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         HMENU menu = GetMenu(window);
         if (menu != nullptr)
             DestroyMenu(menu);
+        // In fullscreen the menu is off the window and only this member holds it.
+        if (detachedMenu != nullptr) {
+            DestroyMenu(detachedMenu);
+            detachedMenu = nullptr;
+        }
         DestroyWindow(window);
         PostQuitMessage(0);
         mainWindow = nullptr;

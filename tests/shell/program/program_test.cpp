@@ -237,6 +237,19 @@ TEST_F(Program, AltEnterSwitchesToFullscreenAndBackRestoringStyleMenuAndPlace)
     EXPECT_EQ(app->Run(), 0);
 }
 
+TEST_F(Program, ClosingInFullscreenDestroysTheDetachedMenu)
+{
+    Start("");
+    ASSERT_EQ(Create(), S_OK);
+    HMENU menu = GetMenu(app->mainWindow);
+    SendMessageA(app->mainWindow, WM_COMMAND, CMD_TOGGLE_FULLSCREEN, 0);
+    ASSERT_EQ(app->detachedMenu, menu);
+    SendMessageA(app->mainWindow, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsMenu(menu));
+    EXPECT_EQ(app->detachedMenu, nullptr);
+    EXPECT_EQ(app->Run(), 0);
+}
+
 TEST_F(Program, FullscreenToggleThatCannotResetShowsOneFatalMessageAndCloses)
 {
     Start("");
