@@ -6,6 +6,7 @@
 
 #include "draw_context.h"
 #include "formats.h"
+#include "pixel_block.h"
 #include "pixel_stages.h"
 #include "sampler.h"
 
@@ -294,22 +295,29 @@ bool CountingStep(DWORD op, uint32_t& step) {
 
 // The shadow-volume state: a depth test without depth writes, a stencil test
 // that always passes, and operations that count, so that a pixel's new
-// stencil value is its old one plus the step of its depth result. `kFunc` is
-// the depth comparison when it is fixed at compile time, 0 when read from
-// `func`.
-template <class Pixel, DWORD kFunc>
-void CountingSpan(const Triangle& t, const DepthLayout& l, DWORD func, uint32_t passStep, uint32_t failStep,
+// stencil value is its old one plus the step of its depth result. The volumes
+// cover much of the screen several times over, so the span runs in blocks
+// (pixel_block.h). `kWide`: a 32-bit depth buffer.
+template <class Pixel, bool kWide, class DepthTest>
+void CountingSpan(const Triangle& t, const DepthLayout& l, DepthTest depthTest, uint32_t passStep, uint32_t failStep,
                   uint32_t wmask, int y, Pixel* p, int x0, int x1) {
     const uint32_t depthMax = l.DepthMax(), smax = l.StencilMax();
     const unsigned depthShift = l.depthShift;
     const float za = t.z.a, zrow = t.z.b * float(y) + t.z.c;
-    for (int x = x0; x < x1; ++x, ++p) {
-        uint32_t raw = *p;
-        uint32_t zq = QuantizeDepth(double(za * float(x) + zrow), depthMax);
-        bool zpass = Compare(kFunc ? kFunc : func, zq, (raw >> depthShift) & depthMax);
-        uint32_t ns = ((raw & smax) + (zpass ? passStep : failStep)) & smax;
-        uint32_t out = (raw & ~wmask) | (ns & wmask);
-        if (out != raw) *p = Pixel(out);
+    const auto plane = [za, zrow](float x) { return za * x + zrow; };
+    const uint32_t stepFlip = passStep ^ failStep;
+    for (int x = x0; x < x1; x += kLanes, p += kLanes) {
+        const int n = std::min(kLanes, x1 - x);
+        Lanes<uint32_t> raw, zq, zbuf, zpass;
+        LoadLanes(p, n, raw);
+        QuantizeDepthLanes<kWide>(plane, x, depthMax, zq);
+        for (int i = 0; i < kLanes; ++i) zbuf[i] = (raw[i] >> depthShift) & depthMax;
+        CompareLanes(depthTest, zq, zbuf, zpass);
+        for (int i = 0; i < kLanes; ++i) {
+            uint32_t ns = ((raw[i] & smax) + (failStep ^ (stepFlip & zpass[i]))) & smax;
+            raw[i] = (raw[i] & ~wmask) | (ns & wmask);
+        }
+        StoreLanes(raw, n, p);
     }
 }
 
@@ -324,15 +332,12 @@ bool TryCountingSpan(const Triangle& t, const DrawContext& d, const TileTargets&
     const DepthLayout& l = tt.layout;
     const uint32_t wmask = d.stencilWriteMask & l.StencilMax();
     Pixel* p = reinterpret_cast<Pixel*>(tt.depth->Row(UINT(y))) + x0;
-    switch (d.depthFunc) {
-    case D3DCMP_LESSEQUAL:
-        CountingSpan<Pixel, D3DCMP_LESSEQUAL>(t, l, d.depthFunc, passStep, failStep, wmask, y, p, x0, x1);
-        break;
-    case D3DCMP_LESS:
-        CountingSpan<Pixel, D3DCMP_LESS>(t, l, d.depthFunc, passStep, failStep, wmask, y, p, x0, x1);
-        break;
-    default: CountingSpan<Pixel, 0>(t, l, d.depthFunc, passStep, failStep, wmask, y, p, x0, x1); break;
-    }
+    WithCompare(d.depthFunc, [&](auto depthTest) {
+        if (l.depthBits >= 32)
+            CountingSpan<Pixel, true>(t, l, depthTest, passStep, failStep, wmask, y, p, x0, x1);
+        else
+            CountingSpan<Pixel, false>(t, l, depthTest, passStep, failStep, wmask, y, p, x0, x1);
+    });
     return true;
 }
 
