@@ -50,6 +50,11 @@ void CRenderApp::TakeUpNewBackBuffer()
 
 HRESULT CRenderApp::StartDevice()
 {
+    // A fatal message on the way here (a leak found by ReleaseDevice, or the
+    // window closed under the fallback warning) has already released Direct3D.
+    if (direct3d == nullptr)
+        return APPERR_NO_D3D;
+
     const AdapterRecord* adapter = settings.CurrentAdapter();
     const DeviceRecord* record = settings.CurrentDevice();
 
@@ -93,7 +98,7 @@ HRESULT CRenderApp::StartDevice()
     // A hardware device that failed for any reason but missing media gets one
     // more try as a reference device in a window.
     const bool mediaMissing = hr == APPERR_MEDIA_MISSING || hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    if (!mediaMissing && record->type == D3DDEVTYPE_HAL && PickWindowedSettings(false, true)) {
+    if (!mediaMissing && direct3d != nullptr && record->type == D3DDEVTYPE_HAL && PickWindowedSettings(false, true)) {
         windowedMode = true;
         AdjustWindowForMode();
         PlaceWindowed();

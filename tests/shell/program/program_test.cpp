@@ -354,3 +354,17 @@ TEST_F(Program, F2ThenOkStartsANewDeviceWithTheChosenSettings)
     EXPECT_TRUE(app->closedWindowed);
     EXPECT_TRUE(boxes.empty());
 }
+
+TEST_F(Program, ALeakFoundWhenTheDialogRestartsTheDeviceClosesWithOneMessage)
+{
+    Start("wait 2\nkey VK_F2\nwait 3\nkey VK_RETURN\nwait 3\n");
+    app->keepTexture = true;
+    ASSERT_EQ(Create(), S_OK);
+    app->log.clear();
+    EXPECT_EQ(app->Run(), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("A D3D object has a non-zero reference", 0), 0u);
+    EXPECT_EQ(app->mainWindow, nullptr);
+    EXPECT_EQ(Count("CreateDeviceResources"), 0) << "no new device once the window has closed";
+    app->keptTexture->Release();
+}
