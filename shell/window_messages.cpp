@@ -190,6 +190,10 @@ HRESULT CRenderApp::CheckClientSize()
     const LONG oldHeight = savedClientRect.bottom - savedClientRect.top;
     if (holdSizeChanges)
         return S_OK;
+    // A fullscreen window covers the display and its back buffer keeps the
+    // mode's size; the saved rectangles hold the windowed place for the way back.
+    if (!windowedMode)
+        return S_OK;
 
     GetWindowRect(mainWindow, &savedWindowRect);
     GetClientRect(mainWindow, &savedClientRect);

@@ -368,3 +368,19 @@ TEST_F(Program, ALeakFoundWhenTheDialogRestartsTheDeviceClosesWithOneMessage)
     EXPECT_EQ(Count("CreateDeviceResources"), 0) << "no new device once the window has closed";
     app->keptTexture->Release();
 }
+
+TEST_F(Program, MinimisingInFullscreenKeepsTheWindowedPlaceForTheWayBack)
+{
+    Start("wait 2\nminimize\nwait 2\nrestore\nwait 2\n");
+    ASSERT_EQ(Create(), S_OK);
+    HWND window = app->mainWindow;
+    RECT before;
+    GetWindowRect(window, &before);
+    SendMessageA(window, WM_COMMAND, CMD_TOGGLE_FULLSCREEN, 0);
+    ASSERT_FALSE(app->windowedMode);
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(app->savedWindowRect.right - app->savedWindowRect.left, before.right - before.left);
+    EXPECT_EQ(app->savedWindowRect.bottom - app->savedWindowRect.top, before.bottom - before.top);
+    EXPECT_EQ(app->savedClientRect.right - app->savedClientRect.left, 500);
+    EXPECT_EQ(app->savedClientRect.bottom - app->savedClientRect.top, 375);
+}
