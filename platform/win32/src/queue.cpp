@@ -50,6 +50,8 @@ bool Matches(const MSG& m, HWND filter, UINT low, UINT high)
     return m.message >= low && m.message <= high;
 }
 
+// A parent before its children, and siblings from the bottom of the z-order
+// (the first created) up, so that a window drawn later is the one on top.
 Window* NeedsPaint(HWND filter)
 {
     for (Window* top : TopLevelWindows()) {
@@ -59,8 +61,8 @@ Window* NeedsPaint(HWND filter)
             stack.pop_back();
             if (w->needsPaint && w->visible && (!filter || w->handle == filter || IsChild(filter, w->handle)))
                 return w;
-            for (HWND c : w->children)
-                if (Window* cw = FindWindowRecord(c)) stack.push_back(cw);
+            for (auto c = w->children.rbegin(); c != w->children.rend(); ++c)
+                if (Window* cw = FindWindowRecord(*c)) stack.push_back(cw);
         }
     }
     return nullptr;

@@ -33,6 +33,27 @@ bool PresentSurface(Window* top, bool vsync)
     return true;
 }
 
+// Child windows share their top-level window's pixels and are not clipped by
+// their siblings, so a sibling later in the z-order (an open drop-down list
+// over the controls below its box) is painted again wherever a window under
+// it has just drawn.
+void RepaintSiblingsAbove(HWND handle)
+{
+    Window* w = FindWindowRecord(handle);
+    Window* parent = w && w->IsChild() ? FindWindowRecord(w->parent) : nullptr;
+    if (!parent) return;
+    RECT drawn;
+    GetWindowRect(handle, &drawn);
+    auto self = std::find(parent->children.begin(), parent->children.end(), handle);
+    if (self == parent->children.end()) return;
+    for (auto c = self + 1; c != parent->children.end(); ++c) {
+        RECT above, overlap;
+        if (!IsWindowVisible(*c) || !GetWindowRect(*c, &above) || !IntersectRect(&overlap, &drawn, &above)) continue;
+        MapWindowPoints(nullptr, *c, reinterpret_cast<POINT*>(&overlap), 2);
+        InvalidateRect(*c, &overlap, TRUE);
+    }
+}
+
 }  // namespace
 
 void SyncSurface(Window* w)
@@ -237,5 +258,6 @@ BOOL WINAPI EndPaint(HWND handle, const PAINTSTRUCT* ps)
 {
     if (ps && ps->hdc) ReleasePaintDC(handle, ps->hdc);
     MarkSurfaceDirty(handle);
+    RepaintSiblingsAbove(handle);
     return TRUE;
 }
