@@ -46,10 +46,15 @@ void Choose()
 
 uint64_t CounterFrequency() { return 10'000'000; }
 
+// Counted from a second before the first reading rather than from the
+// clock's epoch (often the boot), so that time kept in single-precision
+// seconds stays fine-grained however long the machine has been up; the second
+// of lead keeps readings away from 0, which clocks use as "unset".
 uint64_t RealCounter()
 {
     using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100);
+    static const steady_clock::time_point origin = steady_clock::now() - seconds(1);
+    return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now() - origin).count() / 100);
 }
 
 void RealSleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

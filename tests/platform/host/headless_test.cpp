@@ -69,6 +69,9 @@ TEST_F(HeadlessHost, RealClockMovesOnItsOwn)
     uint64_t t0 = host.counter();
     host.sleepMs(2);
     EXPECT_GT(host.counter(), t0);
+    // Counted from about the process's start, not the machine's: a float of
+    // seconds read from it keeps sub-millisecond steps.
+    EXPECT_LT(t0, 3600 * host.frequency());
 }
 
 TEST_F(HeadlessHost, DefaultDisplayIs1024x768At60)
