@@ -31,7 +31,7 @@ void DeleteRecordList(CGrowArray* list)
     if (list == nullptr)
         return;
     for (UINT i = 0; i < list->Length(); ++i)
-        delete static_cast<Record*>(list->ElementAt(i));
+        delete ElementAs<Record>(list, i);
     delete list;
 }
 
@@ -145,7 +145,7 @@ HRESULT CDeviceEnumerator::BuildAdapterList()
 
         formatsSeen.RemoveAll();
         for (UINT f = 0; f < adapterFormatCandidates->Length(); ++f) {
-            const D3DFORMAT format = *static_cast<D3DFORMAT*>(adapterFormatCandidates->ElementAt(f));
+            const D3DFORMAT format = *ElementAs<D3DFORMAT>(adapterFormatCandidates, f);
             const UINT modeCount = d3d->GetAdapterModeCount(ordinal, format);
             for (UINT index = 0; index < modeCount; ++index) {
                 D3DDISPLAYMODE mode{};
@@ -161,7 +161,7 @@ HRESULT CDeviceEnumerator::BuildAdapterList()
 
         // The list is contiguous, so it sorts in place from element 0.
         if (adapter->modes->Length() > 0) {
-            auto* first = static_cast<D3DDISPLAYMODE*>(adapter->modes->ElementAt(0));
+            auto* first = ElementAs<D3DDISPLAYMODE>(adapter->modes, 0);
             std::sort(first, first + adapter->modes->Length(),
                       [](const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b) { return OrderDisplayModes(a, b) < 0; });
         }
@@ -212,7 +212,7 @@ HRESULT CDeviceEnumerator::ListDevices(AdapterRecord* adapter, CGrowArray* forma
 HRESULT CDeviceEnumerator::ListFormatCombos(DeviceRecord* device, CGrowArray* formats)
 {
     for (UINT f = 0; f < formats->Length(); ++f) {
-        const D3DFORMAT adapterFormat = *static_cast<D3DFORMAT*>(formats->ElementAt(f));
+        const D3DFORMAT adapterFormat = *ElementAs<D3DFORMAT>(formats, f);
         for (D3DFORMAT backBufferFormat : kBackBufferCandidates) {
             if (AlphaBitsOf(backBufferFormat) < alphaBitsMin)
                 continue;
@@ -301,9 +301,9 @@ void CDeviceEnumerator::FillSampleTypes(FormatCombo* combo)
 void CDeviceEnumerator::FillConflicts(FormatCombo* combo)
 {
     for (UINT d = 0; d < combo->depthFormats->Length(); ++d) {
-        const D3DFORMAT depth = *static_cast<D3DFORMAT*>(combo->depthFormats->ElementAt(d));
+        const D3DFORMAT depth = *ElementAs<D3DFORMAT>(combo->depthFormats, d);
         for (UINT s = 0; s < combo->sampleTypes->Length(); ++s) {
-            const auto type = *static_cast<D3DMULTISAMPLE_TYPE*>(combo->sampleTypes->ElementAt(s));
+            const auto type = *ElementAs<D3DMULTISAMPLE_TYPE>(combo->sampleTypes, s);
             if (FAILED(d3d->CheckDeviceMultiSampleType(combo->ordinal, combo->type, depth, combo->windowed, type,
                                                        nullptr))) {
                 DepthMultisampleConflict conflict{depth, type};

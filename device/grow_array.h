@@ -35,3 +35,10 @@ public:
     UINT length;
     UINT reserved;
 };
+
+// Element `index` of `list` as the type it was stored as.
+template <typename T>
+T* ElementAs(const CGrowArray* list, UINT index)
+{
+    return static_cast<T*>(list->ElementAt(index));
+}

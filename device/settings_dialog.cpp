@@ -18,12 +18,6 @@ constexpr int kItemTextLength = 200;
 constexpr int kDescriptionLength = 512;
 constexpr int kModeTextLength = 50;
 
-template <typename T>
-T* At(const CGrowArray* list, UINT index)
-{
-    return static_cast<T*>(list->ElementAt(index));
-}
-
 // "%d by %d", cut to the 50-byte buffer.
 void ResolutionText(char (&text)[kModeTextLength], UINT width, UINT height)
 {
@@ -217,7 +211,7 @@ INT_PTR CSettingsDialog::OnDialogMessage(HWND window, UINT message, WPARAM wPara
         dialogWindow = window;
         const CGrowArray* adapters = deviceList->adapters;
         for (UINT i = 0; adapters != nullptr && i < adapters->Length(); ++i) {
-            AdapterRecord* adapter = At<AdapterRecord>(adapters, i);
+            AdapterRecord* adapter = ElementAs<AdapterRecord>(adapters, i);
             char description[kDescriptionLength];
             CopyTextBounded(description, adapter->identifier.Description, kDescriptionLength);
             AddItem(CTL_ADAPTER, reinterpret_cast<LPARAM>(adapter), description);
@@ -271,7 +265,7 @@ void CSettingsDialog::AdapterPicked()
     const bool haveType = pendingSettings.CurrentCombo() != nullptr;
     ClearItems(CTL_DEVICE);
     for (UINT i = 0; i < adapter->devices->Length(); ++i) {
-        DeviceRecord* device = At<DeviceRecord>(adapter->devices, i);
+        DeviceRecord* device = ElementAs<DeviceRecord>(adapter->devices, i);
         AddItem(CTL_DEVICE, reinterpret_cast<LPARAM>(device), DeviceTypeText(device->type));
         if (haveType && device->type == pendingSettings.CurrentDeviceType())
             SelectItemByData(CTL_DEVICE, reinterpret_cast<LPARAM>(device));
@@ -289,7 +283,7 @@ void CSettingsDialog::DevicePicked()
     bool hasWindowed = false;
     bool hasFullscreen = false;
     for (UINT i = 0; i < device->combos->Length(); ++i) {
-        if (At<FormatCombo>(device->combos, i)->windowed)
+        if (ElementAs<FormatCombo>(device->combos, i)->windowed)
             hasWindowed = true;
         else
             hasFullscreen = true;
@@ -336,7 +330,7 @@ void CSettingsDialog::ModeKindPicked()
     pendingSettings.fsDevice = device;
     ClearItems(CTL_ADAPTER_FORMAT);
     for (UINT i = 0; i < device->combos->Length(); ++i) {
-        const FormatCombo* combo = At<FormatCombo>(device->combos, i);
+        const FormatCombo* combo = ElementAs<FormatCombo>(device->combos, i);
         if (combo->windowed)
             continue;
         const char* name = FormatName(combo->adapterFormat, true);
@@ -360,7 +354,7 @@ void CSettingsDialog::AdapterFormatPicked()
         mode.Format = format;
         ClearItems(CTL_RESOLUTION);
         for (UINT i = 0; adapter != nullptr && i < adapter->modes->Length(); ++i) {
-            const D3DDISPLAYMODE& offered = *At<D3DDISPLAYMODE>(adapter->modes, i);
+            const D3DDISPLAYMODE& offered = *ElementAs<D3DDISPLAYMODE>(adapter->modes, i);
             if (offered.Format != format)
                 continue;
             char text[kModeTextLength];
@@ -381,7 +375,7 @@ void CSettingsDialog::AdapterFormatPicked()
     const FormatCombo* current = pendingSettings.CurrentCombo();
     ClearItems(CTL_BACKBUFFER_FORMAT);
     for (UINT i = 0; i < device->combos->Length(); ++i) {
-        const FormatCombo* combo = At<FormatCombo>(device->combos, i);
+        const FormatCombo* combo = ElementAs<FormatCombo>(device->combos, i);
         if (combo->windowed != pendingSettings.windowed || combo->adapterFormat != displayFormat)
             continue;
         const char* name = FormatName(combo->backBufferFormat, true);
@@ -409,7 +403,7 @@ void CSettingsDialog::ResolutionPicked()
 
     ClearItems(CTL_REFRESH);
     for (UINT i = 0; i < adapter->modes->Length(); ++i) {
-        const D3DDISPLAYMODE& offered = *At<D3DDISPLAYMODE>(adapter->modes, i);
+        const D3DDISPLAYMODE& offered = *ElementAs<D3DDISPLAYMODE>(adapter->modes, i);
         if (offered.Format != format || offered.Width != mode.Width || offered.Height != mode.Height)
             continue;
         char text[kModeTextLength];
@@ -438,7 +432,7 @@ void CSettingsDialog::BackBufferFormatPicked()
         return;
     FormatCombo* combo = nullptr;
     for (UINT i = 0; i < device->combos->Length() && combo == nullptr; ++i) {
-        FormatCombo* candidate = At<FormatCombo>(device->combos, i);
+        FormatCombo* candidate = ElementAs<FormatCombo>(device->combos, i);
         if (candidate->windowed == pendingSettings.windowed && candidate->adapterFormat == adapterFormat &&
             candidate->backBufferFormat == backBufferFormat)
             combo = candidate;
@@ -450,7 +444,7 @@ void CSettingsDialog::BackBufferFormatPicked()
     ClearItems(CTL_DEPTH_FORMAT);
     if (deviceList->needsDepthBuffer) {
         for (UINT i = 0; i < combo->depthFormats->Length(); ++i) {
-            const D3DFORMAT depth = *At<D3DFORMAT>(combo->depthFormats, i);
+            const D3DFORMAT depth = *ElementAs<D3DFORMAT>(combo->depthFormats, i);
             AddItem(CTL_DEPTH_FORMAT, depth, FormatName(depth, true));
             if (depth == pendingSettings.CurrentDepthFormat())
                 SelectItemByData(CTL_DEPTH_FORMAT, depth);
@@ -464,7 +458,7 @@ void CSettingsDialog::BackBufferFormatPicked()
 
     ClearItems(CTL_VERTEX_PROCESSING);
     for (UINT i = 0; i < combo->vpModes->Length(); ++i) {
-        const VertexProcessingMode mode = *At<VertexProcessingMode>(combo->vpModes, i);
+        const VertexProcessingMode mode = *ElementAs<VertexProcessingMode>(combo->vpModes, i);
         AddItem(CTL_VERTEX_PROCESSING, mode, VertexProcessingText(mode));
         if (mode == pendingSettings.CurrentVertexProcessing())
             SelectItemByData(CTL_VERTEX_PROCESSING, mode);
@@ -473,7 +467,7 @@ void CSettingsDialog::BackBufferFormatPicked()
 
     ClearItems(CTL_PRESENT_INTERVAL);
     for (UINT i = 0; i < combo->intervals->Length(); ++i) {
-        const DWORD interval = *At<DWORD>(combo->intervals, i);
+        const DWORD interval = *ElementAs<DWORD>(combo->intervals, i);
         AddItem(CTL_PRESENT_INTERVAL, static_cast<LPARAM>(interval), PresentIntervalText(interval));
         if (interval == pendingSettings.CurrentPresentInterval())
             SelectItemByData(CTL_PRESENT_INTERVAL, static_cast<LPARAM>(interval));
@@ -491,7 +485,7 @@ void CSettingsDialog::DepthFormatPicked()
         return;
     ClearItems(CTL_SAMPLE_TYPE);
     for (UINT i = 0; i < combo->sampleTypes->Length(); ++i) {
-        const auto type = *At<D3DMULTISAMPLE_TYPE>(combo->sampleTypes, i);
+        const auto type = *ElementAs<D3DMULTISAMPLE_TYPE>(combo->sampleTypes, i);
         const DepthMultisampleConflict pair{depth, type};
         if (combo->conflicts->Includes(&pair))
             continue;
@@ -511,8 +505,8 @@ void CSettingsDialog::SampleTypePicked()
         return;
     DWORD levels = 0;
     for (UINT i = 0; i < combo->sampleTypes->Length(); ++i) {
-        if (*At<D3DMULTISAMPLE_TYPE>(combo->sampleTypes, i) == type) {
-            levels = *At<DWORD>(combo->sampleQualities, i);
+        if (*ElementAs<D3DMULTISAMPLE_TYPE>(combo->sampleTypes, i) == type) {
+            levels = *ElementAs<DWORD>(combo->sampleQualities, i);
             break;
         }
     }

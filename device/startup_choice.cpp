@@ -26,12 +26,6 @@ bool AllZero(const D3DDISPLAYMODE& mode)
     return mode.Width == 0 && mode.Height == 0 && mode.RefreshRate == 0 && mode.Format == D3DFMT_UNKNOWN;
 }
 
-template <typename T>
-T* At(const CGrowArray* list, UINT index)
-{
-    return static_cast<T*>(list->ElementAt(index));
-}
-
 // The fullscreen mode nearest the desktop mode `desktop` among the adapter's
 // modes in `format`: the exact mode, else the last of the desktop's width,
 // else the first of the format.
@@ -39,7 +33,7 @@ D3DDISPLAYMODE ChooseFullscreenMode(const AdapterRecord* adapter, D3DFORMAT form
 {
     D3DDISPLAYMODE chosen{};
     for (UINT i = 0; i < adapter->modes->Length(); ++i) {
-        const D3DDISPLAYMODE& mode = *At<D3DDISPLAYMODE>(adapter->modes, i);
+        const D3DDISPLAYMODE& mode = *ElementAs<D3DDISPLAYMODE>(adapter->modes, i);
         if (mode.Format != format)
             continue;
         const bool sameSize = mode.Width == desktop.Width && mode.Height == desktop.Height;
@@ -66,14 +60,14 @@ void WalkCombos(const CDeviceEnumerator& enumerator, bool requireHal, bool requi
 {
     const CGrowArray* adapters = enumerator.adapters;
     for (UINT a = 0; adapters != nullptr && a < adapters->Length(); ++a) {
-        AdapterRecord* adapter = At<AdapterRecord>(adapters, a);
+        AdapterRecord* adapter = ElementAs<AdapterRecord>(adapters, a);
         enterAdapter(adapter);
         for (UINT d = 0; d < adapter->devices->Length(); ++d) {
-            DeviceRecord* device = At<DeviceRecord>(adapter->devices, d);
+            DeviceRecord* device = ElementAs<DeviceRecord>(adapter->devices, d);
             if (Skipped(device, requireHal, requireRef))
                 continue;
             for (UINT c = 0; c < device->combos->Length(); ++c) {
-                if (visit(adapter, device, At<FormatCombo>(device->combos, c)))
+                if (visit(adapter, device, ElementAs<FormatCombo>(device->combos, c)))
                     return;
             }
         }
@@ -93,10 +87,10 @@ void WriteCurrentBlock(const Candidate& chosen, const D3DDISPLAYMODE& mode, DWOR
     (windowed ? settings.winCombo : settings.fsCombo) = chosen.combo;
     (windowed ? settings.winDisplayMode : settings.fsDisplayMode) = mode;
     if (needsDepthBuffer)
-        settings.SetCurrentDepthFormat(*At<D3DFORMAT>(combo->depthFormats, 0));
-    settings.SetCurrentSampleType(*At<D3DMULTISAMPLE_TYPE>(combo->sampleTypes, 0));
+        settings.SetCurrentDepthFormat(*ElementAs<D3DFORMAT>(combo->depthFormats, 0));
+    settings.SetCurrentSampleType(*ElementAs<D3DMULTISAMPLE_TYPE>(combo->sampleTypes, 0));
     settings.SetCurrentSampleQuality(0);
-    settings.SetCurrentVertexProcessing(*At<VertexProcessingMode>(combo->vpModes, 0));
+    settings.SetCurrentVertexProcessing(*ElementAs<VertexProcessingMode>(combo->vpModes, 0));
     settings.SetCurrentPresentInterval(interval);
 }
 
@@ -125,7 +119,7 @@ bool ChooseWindowedSettings(IDirect3D9* d3d, const CDeviceEnumerator& enumerator
         return false;
 
     settings.windowed = true;
-    WriteCurrentBlock(best, desktop, *At<DWORD>(best.combo->intervals, 0), enumerator.needsDepthBuffer, settings);
+    WriteCurrentBlock(best, desktop, *ElementAs<DWORD>(best.combo->intervals, 0), enumerator.needsDepthBuffer, settings);
     return true;
 }
 

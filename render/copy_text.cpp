@@ -1,4 +1,4 @@
-// The bounded 8-bit text copy.
+// The bounded 8-bit text copy and append.
 #include "media_lookup.h"
 
 #include <cstring>
@@ -10,4 +10,14 @@ HRESULT CopyTextBounded(char* dest, const char* src, int size)
     std::strncpy(dest, src, static_cast<size_t>(size));
     dest[size - 1] = '\0';
     return S_OK;
+}
+
+void AppendTextBounded(char* dest, const char* src, int size)
+{
+    if (dest == nullptr || src == nullptr || size < 1)
+        return;
+    const size_t used = std::strlen(dest);
+    if (used + 1 >= static_cast<size_t>(size))
+        return;
+    std::strncat(dest, src, static_cast<size_t>(size) - 1 - used);
 }

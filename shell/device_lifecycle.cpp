@@ -13,16 +13,6 @@ void CRenderApp::PlaceWindowed()
                  SWP_SHOWWINDOW);
 }
 
-void CRenderApp::FallBackToWindowed()
-{
-    if (windowedMode)
-        return;
-    windowedMode = true;
-    settings.windowed = true;
-    AdjustWindowForMode();
-    PlaceWindowed();
-}
-
 void CRenderApp::TakeUpNewBackBuffer()
 {
     IDirect3DSurface9* backBuffer = nullptr;

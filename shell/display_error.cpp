@@ -2,6 +2,7 @@
 // a message box, and for a fatal failure the window's close. After the first
 // fatal message every later one is silent.
 #include "render_app.h"
+#include "render/media_lookup.h"
 
 #include <cstring>
 
@@ -64,13 +65,6 @@ const char* MessageOf(HRESULT code)
     }
 }
 
-// Appends as much of `text` as fits, keeping the terminator.
-void AppendBounded(char* buffer, size_t size, const char* text)
-{
-    const size_t used = std::strlen(buffer);
-    std::strncat(buffer, text, size - 1 - used);
-}
-
 }  // namespace
 
 HRESULT CRenderApp::DisplayError(HRESULT code, ErrorAction action)
@@ -82,17 +76,17 @@ HRESULT CRenderApp::DisplayError(HRESULT code, ErrorAction action)
 
     char text[kMessageLength];
     text[0] = '\0';
-    AppendBounded(text, sizeof text, MessageOf(code));
+    AppendTextBounded(text, MessageOf(code), sizeof text);
 
     if (action == ERR_FATAL) {
         fatalShown = true;
-        AppendBounded(text, sizeof text, kExitSuffix);
+        AppendTextBounded(text, kExitSuffix, sizeof text);
         showMessageBox(nullptr, text, title, MB_ICONERROR);
         if (mainWindow != nullptr)
             SendMessageA(mainWindow, WM_CLOSE, 0, 0);
     } else {
         if (action == ERR_USING_REF)
-            AppendBounded(text, sizeof text, kReferenceSuffix);
+            AppendTextBounded(text, kReferenceSuffix, sizeof text);
         showMessageBox(nullptr, text, title, MB_ICONWARNING);
     }
     return code;

@@ -49,13 +49,13 @@ void CRenderApp::BuildDeviceText(D3DDEVTYPE type, DWORD flags, const AdapterReco
         processing = hal ? " (mixed vp)" : " (simulated mixed vp)";
     else if (flags & D3DCREATE_SOFTWARE_VERTEXPROCESSING)
         processing = " (sw vp)";
-    std::strncat(deviceText, processing, STATS_TEXT_LENGTH - 1 - std::strlen(deviceText));
+    AppendTextBounded(deviceText, processing, STATS_TEXT_LENGTH);
 
     if (hal) {
-        std::strncat(deviceText, ": ", STATS_TEXT_LENGTH - 1 - std::strlen(deviceText));
+        AppendTextBounded(deviceText, ": ", STATS_TEXT_LENGTH);
         char description[512];
         CopyTextBounded(description, adapter->identifier.Description, sizeof description);
-        std::strncat(deviceText, description, STATS_TEXT_LENGTH - 1 - std::strlen(deviceText));
+        AppendTextBounded(deviceText, description, STATS_TEXT_LENGTH);
     }
 }
 

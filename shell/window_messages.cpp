@@ -217,6 +217,16 @@ HRESULT CRenderApp::CheckClientSize()
     return hr;
 }
 
+void CRenderApp::FallBackToWindowed()
+{
+    if (windowedMode)
+        return;
+    windowedMode = true;
+    settings.windowed = true;
+    AdjustWindowForMode();
+    PlaceWindowed();
+}
+
 HRESULT CRenderApp::ToggleWindowMode()
 {
     // A mode without a choice (no windowed or no fullscreen combination was

@@ -1,4 +1,4 @@
-// The bounded 8-bit copy: truncation, padding and refused arguments.
+// The bounded 8-bit copy and append: truncation, padding and refused arguments.
 #include "render/media_lookup.h"
 
 #include <gtest/gtest.h>
@@ -32,4 +32,28 @@ TEST(CopyTextBounded, RefusesNullPointersAndSizesBelowOne)
     EXPECT_STREQ(dest, "abc");
     ASSERT_EQ(CopyTextBounded(dest, "abc", 1), S_OK);
     EXPECT_STREQ(dest, "");
+}
+
+TEST(AppendTextBounded, AppendsWhatFitsAndNeverWritesPastTheBuffer)
+{
+    struct Case {
+        const char* start;
+        const char* tail;
+        int size;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ab", "cd", 8, "abcd"},
+        {"ab", "cdefgh", 5, "abcd"},
+        {"abcd", "ef", 5, "abcd"},  // already full
+        {"", "xyz", 1, ""},
+    };
+    for (const Case& c : cases) {
+        char dest[16];
+        std::memset(dest, '#', sizeof dest);
+        std::strcpy(dest, c.start);
+        AppendTextBounded(dest, c.tail, c.size);
+        EXPECT_STREQ(dest, c.expected) << c.start << " + " << c.tail;
+        EXPECT_EQ(dest[c.size], '#') << "nothing written behind the buffer";
+    }
 }
