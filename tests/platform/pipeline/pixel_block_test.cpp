@@ -1,6 +1,6 @@
 // The block helpers of the span loops against the per-pixel functions they
 // stand in for: depth quantisation at the ends of the range and beyond it,
-// and every comparison function.
+// every comparison function and every stencil operation.
 #include "pipeline/pixel_block.h"
 
 #include <gtest/gtest.h>
@@ -40,5 +40,15 @@ TEST(PixelBlock, CompareLanesGiveFullMasksWhereCompareHolds) {
         WithCompare(func, [&](auto test) { CompareLanes(test, value, reference, mask); });
         for (int i = 0; i < kLanes; ++i)
             EXPECT_EQ(mask[i], Compare(func, value[i], reference[i]) ? ~0u : 0u) << "function " << func << ", lane " << i;
+    }
+}
+
+TEST(PixelBlock, StencilOpLanesMatchStencilOpAtTheEndsOfTheRange) {
+    const Lanes<uint32_t> s{0, 1, 2, 0x7F, 0x80, 0xFE, 0xFF, 0x55};
+    for (DWORD op = D3DSTENCILOP_KEEP; op <= D3DSTENCILOP_DECR + 1; ++op) {
+        Lanes<uint32_t> out;
+        StencilOpLanes(op, s, 0x1A5, 0xFF, out);
+        for (int i = 0; i < kLanes; ++i)
+            EXPECT_EQ(out[i], StencilOp(op, s[i], 0x1A5, 0xFF)) << "operation " << op << ", lane " << i;
     }
 }

@@ -214,12 +214,7 @@ float Combine(DWORD op, float s, float d) {
 }  // namespace
 
 Color4 Blend(const DrawContext& d, const Color4& src, const Color4& dst) {
-    if (d.srcBlend == D3DBLEND_SRCALPHA && d.dstBlend == D3DBLEND_INVSRCALPHA && d.blendOp == D3DBLENDOP_ADD &&
-        !d.separateAlpha) {
-        // Translucency, the common case: the general path's products and sums, without its dispatch.
-        const float s = src.a, i = 1 - src.a;
-        return {src.r * s + dst.r * i, src.g * s + dst.g * i, src.b * s + dst.b * i, src.a * s + dst.a * i};
-    }
+    if (BlendsSourceAlpha(d)) return BlendSourceAlpha(src, dst);
     DWORD srcF = d.srcBlend, dstF = d.dstBlend;
     // A "both" source factor overrides the destination factor.
     if (srcF == D3DBLEND_BOTHSRCALPHA || srcF == D3DBLEND_BOTHINVSRCALPHA) dstF = srcF;

@@ -45,4 +45,18 @@ inline uint32_t StencilOp(DWORD op, uint32_t s, uint32_t ref, uint32_t max) {
 // Blended colour of the source over the destination (both unclamped floats).
 Color4 Blend(const DrawContext& d, const Color4& src, const Color4& dst);
 
+// Whether the draw blends for translucency, the common case: source alpha
+// over the destination, added, one rule for colour and alpha.
+inline bool BlendsSourceAlpha(const DrawContext& d) {
+    return d.srcBlend == D3DBLEND_SRCALPHA && d.dstBlend == D3DBLEND_INVSRCALPHA && d.blendOp == D3DBLENDOP_ADD &&
+           !d.separateAlpha;
+}
+
+// Blend for a draw where BlendsSourceAlpha holds: the general path's products
+// and sums, without its dispatch.
+inline Color4 BlendSourceAlpha(const Color4& src, const Color4& dst) {
+    const float s = src.a, i = 1 - src.a;
+    return {src.r * s + dst.r * i, src.g * s + dst.g * i, src.b * s + dst.b * i, src.a * s + dst.a * i};
+}
+
 }  // namespace umbra::d3d9

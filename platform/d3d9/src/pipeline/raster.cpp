@@ -1,7 +1,8 @@
 // Tile rendering: clears and triangles in recording order. Each row of a
 // triangle is one span, its ends solved exactly from the three edge functions;
 // a span goes to the loop its draw's state picks: depth/stencil only, the
-// modulate loop, or the general pixel stages.
+// modulate loop, or the general pixel stages. The loops work in blocks of
+// pixels (pixel_block.h), so that the compiler can vectorise them.
 #include "raster.h"
 
 #include "draw_context.h"
@@ -163,13 +164,28 @@ Color4 ShadePixel(const Triangle& t, const DrawContext& d, const Plane* planes, 
     return RunTextureStages(d, in);
 }
 
-// Depth and stencil for the pixels of one span of a triangle, with the
+// The depth plane along row y. The volume spans sum it as a·x + (b·y + c),
+// the colour spans as a·x + b·y + c; the two round differently, and each
+// span keeps its own.
+struct DepthRowSum {
+    float a, row;
+    DepthRowSum(const Plane& z, int y) : a(z.a), row(z.b * float(y) + z.c) {}
+    float operator()(float x) const { return a * x + row; }
+};
+
+struct DepthPlaneSum {
+    float a, by, c;
+    DepthPlaneSum(const Plane& z, int y) : a(z.a), by(z.b * float(y)), c(z.c) {}
+    float operator()(float x) const { return a * x + by + c; }
+};
+
+// Depth and stencil for the blocks of one span of a triangle, with the
 // draw's and the row's invariants worked out once. `Pixel` is the buffer's
-// pixel width.
-template <class Pixel>
-class DepthStencilTest {
+// pixel width; `DepthPlane` sums the depth plane along the row.
+template <class Pixel, class DepthPlane>
+class DepthStencilLanes {
 public:
-    DepthStencilTest(const Triangle& t, const DrawContext& d, const DepthLayout& l, int y)
+    DepthStencilLanes(const Triangle& t, const DrawContext& d, const DepthLayout& l, int y)
         : face_(d.stencilFace[d.twoSided && t.backFace ? 1 : 0]),
           depthFunc_(d.depthFunc),
           depthMax_(l.DepthMax()),
@@ -177,47 +193,58 @@ public:
           smax_(l.StencilMax()),
           ref_(d.stencilRef),
           mask_(d.stencilMask),
-          writeMask_(d.stencilWriteMask),
-          za_(t.z.a),
-          zby_(t.z.b * float(y)),
-          zc_(t.z.c),
+          writeMask_(d.stencilWriteMask & l.StencilMax()),
+          plane_(t.z, y),
           depthTest_(d.depthTest),
           depthWrite_(d.depthWrite),
           stencil_(d.stencil) {}
 
-    // Tests and updates the pixel at column x; returns whether it passed both tests.
-    bool Run(Pixel* ds, int x) const {
-        uint32_t raw = *ds;
-        uint32_t zbuf = (raw >> depthShift_) & depthMax_;
-        bool zpass = true;
-        uint32_t zq = 0;
+    // Tests and updates the live lanes of the block at column x, the first
+    // `n` pixels at `ds`; clears the lanes that fail either test.
+    void Run(Pixel* ds, int x, int n, Lanes<uint32_t>& live) const {
+        Lanes<uint32_t> raw, out, zq, zpass, pass;
+        LoadLanes(ds, n, raw);
+        zq.fill(0);
+        zpass.fill(~0u);
         if (depthTest_) {
-            // The plane at (x, y), summed as a·x + b·y + c.
-            zq = QuantizeDepth(double(za_ * float(x) + zby_ + zc_), depthMax_);
-            zpass = Compare(depthFunc_, zq, zbuf);
+            Lanes<uint32_t> zbuf;
+            QuantizeDepthLanes(plane_, x, depthMax_, zq);
+            ForLanes([&](int i) { zbuf[i] = (raw[i] >> depthShift_) & depthMax_; });
+            CompareLanes(depthFunc_, zq, zbuf, zpass);
         }
-        uint32_t out = raw;
-        bool pass = zpass;
+        out = raw;
+        pass = zpass;
         if (stencil_) {
-            uint32_t s = raw & smax_;
-            bool spass = Compare(face_.func, ref_ & mask_, s & mask_);
-            DWORD op = !spass ? face_.fail : (!zpass ? face_.zfail : face_.pass);
-            uint32_t ns = StencilOp(op, s, ref_, smax_);
-            ns = ((s & ~writeMask_) | (ns & writeMask_)) & smax_;
-            out = (out & ~smax_) | ns;
-            pass = spass && zpass;
+            Lanes<uint32_t> s, masked, ref, spass, onFail, onZfail, onPass, ns;
+            ForLanes([&](int i) { s[i] = raw[i] & smax_; });
+            ForLanes([&](int i) { masked[i] = s[i] & mask_; });
+            ref.fill(ref_ & mask_);
+            CompareLanes(face_.func, ref, masked, spass);
+            StencilOpLanes(face_.fail, s, ref_, smax_, onFail);
+            StencilOpLanes(face_.zfail, s, ref_, smax_, onZfail);
+            StencilOpLanes(face_.pass, s, ref_, smax_, onPass);
+            SelectLanes(zpass, onPass, onZfail, ns);
+            SelectLanes(spass, ns, onFail, ns);
+            ForLanes([&](int i) { out[i] = (raw[i] & ~writeMask_) | (ns[i] & writeMask_); });
+            ForLanes([&](int i) { pass[i] = spass[i] & zpass[i]; });
         }
-        if (pass && depthWrite_) out = (out & ~(depthMax_ << depthShift_)) | (zq << depthShift_);
-        if (out != raw) *ds = Pixel(out);
-        return pass;
+        if (depthWrite_) {
+            Lanes<uint32_t> written;
+            const uint32_t depthBits = depthMax_ << depthShift_;
+            ForLanes([&](int i) { written[i] = (out[i] & ~depthBits) | (zq[i] << depthShift_); });
+            SelectLanes(pass, written, out, out);
+        }
+        SelectLanes(live, out, raw, out);
+        StoreLanes(out, n, ds);
+        ForLanes([&](int i) { live[i] &= pass[i]; });
     }
 
 private:
-    // Copies, so that the compiler need not reload them after each pixel store.
+    // Copies, so that the compiler need not reload them after each store.
     StencilFace face_;
     DWORD depthFunc_;
     uint32_t depthMax_, depthShift_, smax_, ref_, mask_, writeMask_;
-    float za_, zby_, zc_;
+    DepthPlane plane_;
     bool depthTest_, depthWrite_, stencil_;
 };
 
@@ -251,34 +278,13 @@ void WriteColor(const DrawContext& d, const TileTargets& tt, uint8_t* p, Color4 
 // computed. One loop per buffer width.
 template <class Pixel>
 void DepthStencilSpan(const Triangle& t, const DrawContext& d, const TileTargets& tt, int y, int x0, int x1) {
-    const DepthLayout& l = tt.layout;
+    const DepthStencilLanes<Pixel, DepthRowSum> test(t, d, tt.layout, y);
     Pixel* p = reinterpret_cast<Pixel*>(tt.depth->Row(UINT(y))) + x0;
-    const uint32_t depthMax = l.DepthMax(), smax = l.StencilMax();
-    const uint32_t depthBits = depthMax << l.depthShift;
-    const StencilFace& f = d.stencilFace[d.twoSided && t.backFace ? 1 : 0];
-    const bool stencil = d.stencil;
-    const uint32_t refMasked = d.stencilRef & d.stencilMask, wmask = d.stencilWriteMask & smax;
-    const float zrow = t.z.b * float(y) + t.z.c;
-    for (int x = x0; x < x1; ++x, ++p) {
-        uint32_t raw = *p;
-        bool zpass = true;
-        uint32_t zq = 0;
-        if (d.depthTest) {
-            zq = QuantizeDepth(double(t.z.a * float(x) + zrow), depthMax);
-            zpass = Compare(d.depthFunc, zq, (raw >> l.depthShift) & depthMax);
-        }
-        uint32_t out = raw;
-        bool pass = zpass;
-        if (stencil) {
-            uint32_t s = raw & smax;
-            bool spass = Compare(f.func, refMasked, s & d.stencilMask);
-            DWORD op = !spass ? f.fail : (!zpass ? f.zfail : f.pass);
-            uint32_t ns = StencilOp(op, s, d.stencilRef, smax);
-            out = (out & ~wmask) | (ns & wmask);
-            pass = spass && zpass;
-        }
-        if (pass && d.depthWrite) out = (out & ~depthBits) | (zq << l.depthShift);
-        if (out != raw) *p = Pixel(out);
+    for (int x = x0; x < x1; x += kLanes, p += kLanes) {
+        const int n = std::min(kLanes, x1 - x);
+        Lanes<uint32_t> live;
+        FirstLanes(n, live);
+        test.Run(p, x, n, live);
     }
 }
 
@@ -295,28 +301,27 @@ bool CountingStep(DWORD op, uint32_t& step) {
 
 // The shadow-volume state: a depth test without depth writes, a stencil test
 // that always passes, and operations that count, so that a pixel's new
-// stencil value is its old one plus the step of its depth result. The volumes
-// cover much of the screen several times over, so the span runs in blocks
-// (pixel_block.h). `kWide`: a 32-bit depth buffer.
+// stencil value is its old one plus the step of its depth result: a shorter
+// form of DepthStencilLanes for the pass that fills the most pixels.
+// `kWide`: a 32-bit depth buffer.
 template <class Pixel, bool kWide, class DepthTest>
 void CountingSpan(const Triangle& t, const DepthLayout& l, DepthTest depthTest, uint32_t passStep, uint32_t failStep,
                   uint32_t wmask, int y, Pixel* p, int x0, int x1) {
     const uint32_t depthMax = l.DepthMax(), smax = l.StencilMax();
     const unsigned depthShift = l.depthShift;
-    const float za = t.z.a, zrow = t.z.b * float(y) + t.z.c;
-    const auto plane = [za, zrow](float x) { return za * x + zrow; };
+    const DepthRowSum plane(t.z, y);
     const uint32_t stepFlip = passStep ^ failStep;
     for (int x = x0; x < x1; x += kLanes, p += kLanes) {
         const int n = std::min(kLanes, x1 - x);
         Lanes<uint32_t> raw, zq, zbuf, zpass;
         LoadLanes(p, n, raw);
         QuantizeDepthLanes<kWide>(plane, x, depthMax, zq);
-        for (int i = 0; i < kLanes; ++i) zbuf[i] = (raw[i] >> depthShift) & depthMax;
+        ForLanes([&](int i) { zbuf[i] = (raw[i] >> depthShift) & depthMax; });
         CompareLanes(depthTest, zq, zbuf, zpass);
-        for (int i = 0; i < kLanes; ++i) {
+        ForLanes([&](int i) {
             uint32_t ns = ((raw[i] & smax) + (failStep ^ (stepFlip & zpass[i]))) & smax;
             raw[i] = (raw[i] & ~wmask) | (ns & wmask);
-        }
+        });
         StoreLanes(raw, n, p);
     }
 }
@@ -355,13 +360,15 @@ bool UsesModulateSpan(const DrawContext& d, const TileTargets& tt) {
 
 // Lit and textured surfaces, translucent quads and text: the same arithmetic
 // as the general path (Interpolate, the modulate combiner, the alpha test,
-// Blend and WriteColor), without its dispatch.
+// Blend and WriteColor), without its dispatch. Interpolation, combining,
+// blending and packing run over all lanes of a block; the texture is sampled
+// lane by lane, for the live lanes only.
 template <class DsPixel>
 void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, const TileTargets& tt, int y, int x0,
                   int x1) {
     const bool useDepth = tt.depth && (d.depthTest || d.stencil);
     DsPixel* dsRow = useDepth ? reinterpret_cast<DsPixel*>(tt.depth->Row(UINT(y))) : nullptr;
-    const DepthStencilTest<DsPixel> depth(t, d, tt.layout, y);
+    const DepthStencilLanes<DsPixel, DepthPlaneSum> depth(t, d, tt.layout, y);
     uint32_t* out = reinterpret_cast<uint32_t*>(tt.color->Row(UINT(y)));
     const uint32_t opaque = tt.color->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     RowPlanes r;
@@ -370,60 +377,118 @@ void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, 
         d.combiner == Combiner::kModulateTexture && d.stages[0].sampler.texture ? &d.stages[0].sampler : nullptr;
     const int uvAt = sampler ? d.stages[0].coordVarying : 0;
     const bool modulate = d.combiner == Combiner::kModulateTexture;
-    const bool alphaTest = d.alphaTest, blend = d.blend;
+    const bool alphaTest = d.alphaTest, blend = d.blend, translucent = d.blend && BlendsSourceAlpha(d);
     const AlphaSource alphaSource = d.alphaSource;
-    const float qa = r.qa, qc = r.qc;
-    const float a0 = r.a[0], a1 = r.a[1], a2 = r.a[2], a3 = r.a[3];
-    const float c0 = r.c[0], c1 = r.c[1], c2 = r.c[2], c3 = r.c[3];
-    const float au = r.a[uvAt], cu = r.c[uvAt], av = r.a[uvAt + 1], cv = r.c[uvAt + 1];
-    auto shade = [&](int x) {
-        float fx = float(x);
-        float q = qa * fx + qc;
-        float w = q != 0.0f ? 1.0f / q : 0.0f;
-        Color4 c{std::clamp((a0 * fx + c0) * w, 0.0f, 1.0f), std::clamp((a1 * fx + c1) * w, 0.0f, 1.0f),
-                 std::clamp((a2 * fx + c2) * w, 0.0f, 1.0f), std::clamp((a3 * fx + c3) * w, 0.0f, 1.0f)};
-        if (!modulate) return c;
-        Color4 tex{1, 1, 1, 1};
-        if (sampler) tex = SampleTexture(*sampler, (au * fx + cu) * w, (av * fx + cv) * w, 0.0f);
-        float a = alphaSource == AlphaSource::kTextureTimesDiffuse ? tex.a * c.a
-                  : alphaSource == AlphaSource::kTexture           ? tex.a
-                                                                   : c.a;
-        return Color4{tex.r * c.r, tex.g * c.g, tex.b * c.b, a};
-    };
-    for (int x = x0; x < x1; ++x) {
-        Color4 c{};
-        if (alphaTest) {
-            c = shade(x);
-            if (!AlphaPasses(d, c)) continue;
+    for (int x = x0; x < x1; x += kLanes) {
+        const int n = std::min(kLanes, x1 - x);
+        Lanes<uint32_t> live;  // the lanes still to be written
+        FirstLanes(n, live);
+        Lanes<float> fx, q, w;
+        ForLanes([&](int i) { fx[i] = float(x + i); });
+        ForLanes([&](int i) { q[i] = r.qa * fx[i] + r.qc; });
+        ReciprocalLanes(q, w);
+        // Varying k of each lane, divided back by 1/w.
+        auto varying = [&](int k, Lanes<float>& v) {
+            const float a = r.a[k], c = r.c[k];
+            ForLanes([&](int i) { v[i] = (a * fx[i] + c) * w[i]; });
+        };
+        ColorLanes c;
+        varying(0, c.r);
+        varying(1, c.g);
+        varying(2, c.b);
+        varying(3, c.a);
+        ClampUnitLanes(c.r);
+        ClampUnitLanes(c.g);
+        ClampUnitLanes(c.b);
+        ClampUnitLanes(c.a);
+        Lanes<float> u, v;
+        if (sampler) {
+            varying(uvAt, u);
+            varying(uvAt + 1, v);
         }
-        if (useDepth && !depth.Run(dsRow + x, x)) continue;
-        if (!alphaTest) c = shade(x);
-        if (blend) c = Blend(d, c, ColorFromArgb(out[x] | opaque));
-        out[x] = ArgbFromColor(c) | opaque;
+        // The modulate combiner, with texels for the lanes of `lanes`.
+        auto combine = [&](const Lanes<uint32_t>& lanes) {
+            if (!modulate) return;
+            ColorLanes tex;
+            tex.r.fill(1.0f), tex.g.fill(1.0f), tex.b.fill(1.0f), tex.a.fill(1.0f);
+            if (sampler) {
+                for (int i = 0; i < kLanes; ++i) {
+                    if (!lanes[i]) continue;
+                    Color4 s = SampleTexture(*sampler, u[i], v[i], 0.0f);
+                    tex.r[i] = s.r, tex.g[i] = s.g, tex.b[i] = s.b, tex.a[i] = s.a;
+                }
+            }
+            switch (alphaSource) {
+            case AlphaSource::kTextureTimesDiffuse: ForLanes([&](int i) { c.a[i] = tex.a[i] * c.a[i]; }); break;
+            case AlphaSource::kTexture: c.a = tex.a; break;
+            case AlphaSource::kDiffuse: break;
+            }
+            ForLanes([&](int i) { c.r[i] = tex.r[i] * c.r[i]; });
+            ForLanes([&](int i) { c.g[i] = tex.g[i] * c.g[i]; });
+            ForLanes([&](int i) { c.b[i] = tex.b[i] * c.b[i]; });
+        };
+        if (alphaTest) {
+            combine(live);
+            for (int i = 0; i < kLanes; ++i)
+                if (live[i] && !AlphaPasses(d, {c.r[i], c.g[i], c.b[i], c.a[i]})) live[i] = 0;
+        }
+        if (useDepth) depth.Run(dsRow + x, x, n, live);
+        if (!AnyLane(live)) continue;
+        if (!alphaTest) combine(live);
+        Lanes<uint32_t> old, argb;
+        LoadLanes(out + x, n, old);
+        if (blend) {
+            ColorLanes dst;
+            ForLanes([&](int i) { argb[i] = old[i] | opaque; });
+            ColorFromArgbLanes(argb, dst);
+            if (translucent) {
+                ForLanes([&](int i) {
+                    Color4 o = BlendSourceAlpha({c.r[i], c.g[i], c.b[i], c.a[i]}, {dst.r[i], dst.g[i], dst.b[i], dst.a[i]});
+                    c.r[i] = o.r, c.g[i] = o.g, c.b[i] = o.b, c.a[i] = o.a;
+                });
+            } else {
+                for (int i = 0; i < kLanes; ++i) {
+                    Color4 o = Blend(d, {c.r[i], c.g[i], c.b[i], c.a[i]}, {dst.r[i], dst.g[i], dst.b[i], dst.a[i]});
+                    c.r[i] = o.r, c.g[i] = o.g, c.b[i] = o.b, c.a[i] = o.a;
+                }
+            }
+        }
+        ArgbFromColorLanes(c, argb);
+        ForLanes([&](int i) { argb[i] |= opaque; });
+        SelectLanes(live, argb, old, old);
+        StoreLanes(old, n, out + x);
     }
 }
 
-// Any other state: the texture stages and WriteColor for each pixel.
+// Any other state: the texture stages and WriteColor for each live lane.
 template <class DsPixel>
 void GeneralSpan(const Triangle& t, const DrawContext& d, const Plane* planes, const TileTargets& tt, int y, int x0,
                  int x1) {
     bool useDepth = tt.depth && (d.depthTest || d.stencil);
     DsPixel* dsRow = useDepth ? reinterpret_cast<DsPixel*>(tt.depth->Row(UINT(y))) : nullptr;
-    const DepthStencilTest<DsPixel> depth(t, d, tt.layout, y);
+    const DepthStencilLanes<DsPixel, DepthPlaneSum> depth(t, d, tt.layout, y);
     bool color = tt.color && d.colorWriteMask;
     uint8_t* cRow = color ? tt.color->Row(UINT(y)) : nullptr;
     RowPlanes row;
     SetRow(t, d, planes, y, row);
-    for (int x = x0; x < x1; ++x) {
-        Color4 c{};
+    for (int x = x0; x < x1; x += kLanes) {
+        const int n = std::min(kLanes, x1 - x);
+        Lanes<uint32_t> live;
+        FirstLanes(n, live);
+        Color4 c[kLanes];
         if (d.alphaTest) {
-            c = ShadePixel(t, d, planes, row, x);
-            if (!AlphaPasses(d, c)) continue;
+            for (int i = 0; i < n; ++i) {
+                c[i] = ShadePixel(t, d, planes, row, x + i);
+                if (!AlphaPasses(d, c[i])) live[i] = 0;
+            }
         }
-        if (useDepth && !depth.Run(dsRow + x, x)) continue;
+        if (useDepth) depth.Run(dsRow + x, x, n, live);
         if (!color) continue;
-        if (!d.alphaTest) c = ShadePixel(t, d, planes, row, x);
-        WriteColor(d, tt, cRow + size_t(x) * tt.colorBytes, c);
+        for (int i = 0; i < n; ++i) {
+            if (!live[i]) continue;
+            if (!d.alphaTest) c[i] = ShadePixel(t, d, planes, row, x + i);
+            WriteColor(d, tt, cRow + size_t(x + i) * tt.colorBytes, c[i]);
+        }
     }
 }
 
