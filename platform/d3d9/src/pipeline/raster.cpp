@@ -361,8 +361,8 @@ bool UsesModulateSpan(const DrawContext& d, const TileTargets& tt) {
 // Lit and textured surfaces, translucent quads and text: the same arithmetic
 // as the general path (Interpolate, the modulate combiner, the alpha test,
 // Blend and WriteColor), without its dispatch. Interpolation, combining,
-// blending and packing run over all lanes of a block; the texture is sampled
-// lane by lane, for the live lanes only.
+// blending and packing run over all lanes of a block; texels are fetched for
+// the live lanes only.
 template <class DsPixel>
 void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, const TileTargets& tt, int y, int x0,
                   int x1) {
@@ -411,13 +411,7 @@ void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, 
             if (!modulate) return;
             ColorLanes tex;
             tex.r.fill(1.0f), tex.g.fill(1.0f), tex.b.fill(1.0f), tex.a.fill(1.0f);
-            if (sampler) {
-                for (int i = 0; i < kLanes; ++i) {
-                    if (!lanes[i]) continue;
-                    Color4 s = SampleTexture(*sampler, u[i], v[i], 0.0f);
-                    tex.r[i] = s.r, tex.g[i] = s.g, tex.b[i] = s.b, tex.a[i] = s.a;
-                }
-            }
+            if (sampler) SampleTextureLanes(*sampler, u, v, lanes, tex);
             switch (alphaSource) {
             case AlphaSource::kTextureTimesDiffuse: ForLanes([&](int i) { c.a[i] = tex.a[i] * c.a[i]; }); break;
             case AlphaSource::kTexture: c.a = tex.a; break;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace umbra::d3d9 {
@@ -102,41 +103,54 @@ inline int FloorInt(float f) {
     return f < float(i) ? i - 1 : i;
 }
 
-Color4 SampleLevel(const SamplerSetup& sm, const Level& l, DWORD filter, float u, float v) {
-    const int w = int(l.s->width), h = int(l.s->height);
-    float x = u * float(w), y = v * float(h);
-    if (filter != D3DTEXF_LINEAR && filter != D3DTEXF_ANISOTROPIC) return Texel(sm, l, FloorInt(x), FloorInt(y));
-    x -= 0.5f;
-    y -= 0.5f;
-    int x0 = FloorInt(x), y0 = FloorInt(y);
-    float fx = std::clamp(x - float(x0), 0.0f, 1.0f), fy = std::clamp(y - float(y0), 0.0f, 1.0f);
-    Color4 a, b, c, d;
-    int ax0 = x0, ax1 = x0 + 1, ay0 = y0, ay1 = y0 + 1;
-    bool inside = Address(sm.addressU, w, ax0) && Address(sm.addressU, w, ax1) && Address(sm.addressV, h, ay0) &&
-                  Address(sm.addressV, h, ay1);
-    if (inside && l.packed) {
-        // Eight-bit fixed-point weights, as texture units blend.
-        const uint8_t* r0 = l.s->Row(UINT(ay0));
-        const uint8_t* r1 = l.s->Row(UINT(ay1));
-        const size_t o0 = size_t(ax0) * l.bpp, o1 = size_t(ax1) * l.bpp;
-        uint32_t wx = uint32_t(fx * 256.0f + 0.5f), wy = uint32_t(fy * 256.0f + 0.5f);
-        // One dispatch on the format, so that the packer inlines for all four texels.
-        switch (l.s->format) {
-        case D3DFMT_A8R8G8B8: return ColorFromArgb(Bilinear8<PackArgb>(r0, r1, o0, o1, wx, wy));
-        case D3DFMT_X8R8G8B8: return ColorFromArgb(Bilinear8<PackXrgb>(r0, r1, o0, o1, wx, wy));
-        default: return ColorFromArgb(Bilinear8<PackArgb4>(r0, r1, o0, o1, wx, wy));
-        }
-    }
-    a = Texel(sm, l, x0, y0);
-    b = Texel(sm, l, x0 + 1, y0);
-    c = Texel(sm, l, x0, y0 + 1);
-    d = Texel(sm, l, x0 + 1, y0 + 1);
+// The bilinear blend of packed texels at columns ax0, ax1 of rows ay0, ay1,
+// already addressed onto the level.
+template <Packer pack>
+inline uint32_t BilinearPacked(const Level& l, int ax0, int ax1, int ay0, int ay1, uint32_t wx, uint32_t wy) {
+    const uint8_t* r0 = l.s->Row(UINT(ay0));
+    const uint8_t* r1 = l.s->Row(UINT(ay1));
+    return Bilinear8<pack>(r0, r1, size_t(ax0) * l.bpp, size_t(ax1) * l.bpp, wx, wy);
+}
+
+// The bilinear blend in floats of the four texels from (x0, y0), each
+// addressed on its own, for the borders and the formats that are not packed.
+Color4 BilinearTexels(const SamplerSetup& sm, const Level& l, int x0, int y0, float fx, float fy) {
+    Color4 a = Texel(sm, l, x0, y0);
+    Color4 b = Texel(sm, l, x0 + 1, y0);
+    Color4 c = Texel(sm, l, x0, y0 + 1);
+    Color4 d = Texel(sm, l, x0 + 1, y0 + 1);
     auto lerp2 = [&](float p, float q, float r, float s) {
         float top = p + (q - p) * fx, bottom = r + (s - r) * fx;
         return top + (bottom - top) * fy;
     };
     return {lerp2(a.r, b.r, c.r, d.r), lerp2(a.g, b.g, c.g, d.g), lerp2(a.b, b.b, c.b, d.b),
             lerp2(a.a, b.a, c.a, d.a)};
+}
+
+bool IsLinear(DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC; }
+
+Color4 SampleLevel(const SamplerSetup& sm, const Level& l, DWORD filter, float u, float v) {
+    const int w = int(l.s->width), h = int(l.s->height);
+    float x = u * float(w), y = v * float(h);
+    if (!IsLinear(filter)) return Texel(sm, l, FloorInt(x), FloorInt(y));
+    x -= 0.5f;
+    y -= 0.5f;
+    int x0 = FloorInt(x), y0 = FloorInt(y);
+    float fx = std::clamp(x - float(x0), 0.0f, 1.0f), fy = std::clamp(y - float(y0), 0.0f, 1.0f);
+    int ax0 = x0, ax1 = x0 + 1, ay0 = y0, ay1 = y0 + 1;
+    bool inside = Address(sm.addressU, w, ax0) && Address(sm.addressU, w, ax1) && Address(sm.addressV, h, ay0) &&
+                  Address(sm.addressV, h, ay1);
+    if (inside && l.packed) {
+        // Eight-bit fixed-point weights, as texture units blend.
+        uint32_t wx = uint32_t(fx * 256.0f + 0.5f), wy = uint32_t(fy * 256.0f + 0.5f);
+        // One dispatch on the format, so that the packer inlines for all four texels.
+        switch (l.s->format) {
+        case D3DFMT_A8R8G8B8: return ColorFromArgb(BilinearPacked<PackArgb>(l, ax0, ax1, ay0, ay1, wx, wy));
+        case D3DFMT_X8R8G8B8: return ColorFromArgb(BilinearPacked<PackXrgb>(l, ax0, ax1, ay0, ay1, wx, wy));
+        default: return ColorFromArgb(BilinearPacked<PackArgb4>(l, ax0, ax1, ay0, ay1, wx, wy));
+        }
+    }
+    return BilinearTexels(sm, l, x0, y0, fx, fy);
 }
 
 Level LevelOf(const SamplerSetup& sm, size_t index) {
@@ -146,6 +160,47 @@ Level LevelOf(const SamplerSetup& sm, size_t index) {
     case D3DFMT_X8R8G8B8: return {s, 4, true};
     case D3DFMT_A4R4G4B4: return {s, 2, true};
     default: return {s, BytesPerPixel(s->format), false};
+    }
+}
+
+
+// The texel-space coordinate of a block of lanes on a level `size` texels
+// wide, as SampleLevel's linear filter works it out: the texel before it
+// (FloorInt of c · size - 1/2) and the clamped fraction, also as an
+// eight-bit weight.
+struct LinearLanes {
+    Lanes<int32_t> whole;
+    Lanes<float> fraction;
+    Lanes<uint32_t> weight;
+
+    LinearLanes(const Lanes<float>& c, int size) {
+        Lanes<float> x, t;
+        ForLanes([&](int i) { x[i] = c[i] * float(size); });
+        ForLanes([&](int i) { x[i] -= 0.5f; });
+        // FloorInt, its clamp as two selects.
+        ForLanes([&](int i) { t[i] = x[i] < 1.0e8f ? x[i] : 1.0e8f; });
+        ForLanes([&](int i) { t[i] = x[i] > -1.0e8f ? t[i] : -1.0e8f; });
+        ForLanes([&](int i) { whole[i] = int32_t(t[i]); });
+        ForLanes([&](int i) { whole[i] -= int32_t(t[i] < float(whole[i])); });
+        ForLanes([&](int i) { fraction[i] = x[i] - float(whole[i]); });
+        ClampUnitLanes(fraction);
+        ForLanes([&](int i) { weight[i] = uint32_t(int32_t(fraction[i] * 256.0f + 0.5f)); });
+    }
+};
+
+// SampleLevel's linear filter for the lanes of `lanes` of a packed level.
+template <Packer pack>
+void SampleLinearLanes(const SamplerSetup& sm, const Level& l, const LinearLanes& x, const LinearLanes& y,
+                       const Lanes<uint32_t>& lanes, ColorLanes& out) {
+    const int w = int(l.s->width), h = int(l.s->height);
+    for (int i = 0; i < kLanes; ++i) {
+        if (!lanes[i]) continue;
+        int ax0 = x.whole[i], ax1 = x.whole[i] + 1, ay0 = y.whole[i], ay1 = y.whole[i] + 1;
+        bool inside = Address(sm.addressU, w, ax0) && Address(sm.addressU, w, ax1) &&
+                      Address(sm.addressV, h, ay0) && Address(sm.addressV, h, ay1);
+        Color4 c = inside ? ColorFromArgb(BilinearPacked<pack>(l, ax0, ax1, ay0, ay1, x.weight[i], y.weight[i]))
+                          : BilinearTexels(sm, l, x.whole[i], y.whole[i], x.fraction[i], y.fraction[i]);
+        out.r[i] = c.r, out.g[i] = c.g, out.b[i] = c.b, out.a[i] = c.a;
     }
 }
 
@@ -173,6 +228,35 @@ Color4 SampleTexture(const SamplerSetup& sm, float u, float v, float lod) {
     if (f <= 0.0f || i1 == i0) return a;
     Color4 b = SampleLevel(sm, LevelOf(sm, i1), sm.minFilter, u, v);
     return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
+}
+
+void SampleTextureLanes(const SamplerSetup& sm, const Lanes<float>& u, const Lanes<float>& v,
+                        const Lanes<uint32_t>& lanes, ColorLanes& out) {
+    // Infinities and NaN read as 0, as in SampleTexture; by the bits, so that the step vectorises.
+    auto finite = [](const Lanes<float>& c, Lanes<float>& f) {
+        Lanes<uint32_t> bits;
+        ForLanes([&](int i) { bits[i] = std::bit_cast<uint32_t>(c[i]); });
+        ForLanes([&](int i) { bits[i] = (bits[i] & 0x7F800000u) != 0x7F800000u ? bits[i] : 0u; });
+        ForLanes([&](int i) { f[i] = std::bit_cast<float>(bits[i]); });
+    };
+    Lanes<float> fu, fv;
+    finite(u, fu);
+    finite(v, fv);
+    const Level l = LevelOf(sm, std::min<size_t>(sm.maxMipLevel, sm.texture->levels.size() - 1));
+    if (!l.packed || !IsLinear(sm.magFilter)) {
+        for (int i = 0; i < kLanes; ++i) {
+            if (!lanes[i]) continue;
+            Color4 c = SampleLevel(sm, l, sm.magFilter, fu[i], fv[i]);
+            out.r[i] = c.r, out.g[i] = c.g, out.b[i] = c.b, out.a[i] = c.a;
+        }
+        return;
+    }
+    const LinearLanes x(fu, int(l.s->width)), y(fv, int(l.s->height));
+    switch (l.s->format) {
+    case D3DFMT_A8R8G8B8: SampleLinearLanes<PackArgb>(sm, l, x, y, lanes, out); break;
+    case D3DFMT_X8R8G8B8: SampleLinearLanes<PackXrgb>(sm, l, x, y, lanes, out); break;
+    default: SampleLinearLanes<PackArgb4>(sm, l, x, y, lanes, out); break;
+    }
 }
 
 }  // namespace umbra::d3d9
