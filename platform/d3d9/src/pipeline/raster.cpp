@@ -383,6 +383,11 @@ void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, 
         const int n = std::min(kLanes, x1 - x);
         Lanes<uint32_t> live;  // the lanes still to be written
         FirstLanes(n, live);
+        // Without an alpha test, depth and stencil come first, so that hidden blocks cost no shading.
+        if (!alphaTest && useDepth) {
+            depth.Run(dsRow + x, x, n, live);
+            if (!AnyLane(live)) continue;
+        }
         Lanes<float> fx, q, w;
         ForLanes([&](int i) { fx[i] = float(x + i); });
         ForLanes([&](int i) { q[i] = r.qa * fx[i] + r.qc; });
@@ -425,10 +430,11 @@ void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, 
             combine(live);
             for (int i = 0; i < kLanes; ++i)
                 if (live[i] && !AlphaPasses(d, {c.r[i], c.g[i], c.b[i], c.a[i]})) live[i] = 0;
+            if (useDepth) depth.Run(dsRow + x, x, n, live);
+            if (!AnyLane(live)) continue;
+        } else {
+            combine(live);
         }
-        if (useDepth) depth.Run(dsRow + x, x, n, live);
-        if (!AnyLane(live)) continue;
-        if (!alphaTest) combine(live);
         Lanes<uint32_t> old, argb;
         LoadLanes(out + x, n, old);
         if (blend) {
