@@ -39,7 +39,8 @@ TEST(PixelBlock, CompareLanesGiveFullMasksWhereCompareHolds) {
         Lanes<uint32_t> mask;
         WithCompare(func, [&](auto test) { CompareLanes(test, value, reference, mask); });
         for (int i = 0; i < kLanes; ++i)
-            EXPECT_EQ(mask[i], Compare(func, value[i], reference[i]) ? ~0u : 0u) << "function " << func << ", lane " << i;
+            EXPECT_EQ(mask[i], Compare(func, value[i], reference[i]) ? ~0u : 0u)
+                << "function " << func << ", lane " << i;
     }
 }
 

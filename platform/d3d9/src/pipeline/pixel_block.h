@@ -150,6 +150,9 @@ inline void StencilOpLanes(DWORD op, const Lanes<uint32_t>& s, uint32_t ref, uin
 // Colours of a block, one array per channel.
 struct ColorLanes {
     Lanes<float> r, g, b, a;
+
+    Color4 At(int i) const { return {r[i], g[i], b[i], a[i]}; }
+    void Set(int i, const Color4& c) { r[i] = c.r, g[i] = c.g, b[i] = c.b, a[i] = c.a; }
 };
 
 // q != 0 ? 1 / q : 0 for each lane, without dividing by zero.

@@ -429,7 +429,7 @@ void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, 
         if (alphaTest) {
             combine(live);
             for (int i = 0; i < kLanes; ++i)
-                if (live[i] && !AlphaPasses(d, {c.r[i], c.g[i], c.b[i], c.a[i]})) live[i] = 0;
+                if (live[i] && !AlphaPasses(d, c.At(i))) live[i] = 0;
             if (useDepth) depth.Run(dsRow + x, x, n, live);
             if (!AnyLane(live)) continue;
         } else {
@@ -441,17 +441,10 @@ void ModulateSpan(const Triangle& t, const DrawContext& d, const Plane* planes, 
             ColorLanes dst;
             ForLanes([&](int i) { argb[i] = old[i] | opaque; });
             ColorFromArgbLanes(argb, dst);
-            if (translucent) {
-                ForLanes([&](int i) {
-                    Color4 o = BlendSourceAlpha({c.r[i], c.g[i], c.b[i], c.a[i]}, {dst.r[i], dst.g[i], dst.b[i], dst.a[i]});
-                    c.r[i] = o.r, c.g[i] = o.g, c.b[i] = o.b, c.a[i] = o.a;
-                });
-            } else {
-                for (int i = 0; i < kLanes; ++i) {
-                    Color4 o = Blend(d, {c.r[i], c.g[i], c.b[i], c.a[i]}, {dst.r[i], dst.g[i], dst.b[i], dst.a[i]});
-                    c.r[i] = o.r, c.g[i] = o.g, c.b[i] = o.b, c.a[i] = o.a;
-                }
-            }
+            if (translucent)
+                ForLanes([&](int i) { c.Set(i, BlendSourceAlpha(c.At(i), dst.At(i))); });
+            else
+                for (int i = 0; i < kLanes; ++i) c.Set(i, Blend(d, c.At(i), dst.At(i)));
         }
         ArgbFromColorLanes(c, argb);
         ForLanes([&](int i) { argb[i] |= opaque; });

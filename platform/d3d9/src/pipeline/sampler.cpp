@@ -198,9 +198,8 @@ void SampleLinearLanes(const SamplerSetup& sm, const Level& l, const LinearLanes
         int ax0 = x.whole[i], ax1 = x.whole[i] + 1, ay0 = y.whole[i], ay1 = y.whole[i] + 1;
         bool inside = Address(sm.addressU, w, ax0) && Address(sm.addressU, w, ax1) &&
                       Address(sm.addressV, h, ay0) && Address(sm.addressV, h, ay1);
-        Color4 c = inside ? ColorFromArgb(BilinearPacked<pack>(l, ax0, ax1, ay0, ay1, x.weight[i], y.weight[i]))
-                          : BilinearTexels(sm, l, x.whole[i], y.whole[i], x.fraction[i], y.fraction[i]);
-        out.r[i] = c.r, out.g[i] = c.g, out.b[i] = c.b, out.a[i] = c.a;
+        out.Set(i, inside ? ColorFromArgb(BilinearPacked<pack>(l, ax0, ax1, ay0, ay1, x.weight[i], y.weight[i]))
+                          : BilinearTexels(sm, l, x.whole[i], y.whole[i], x.fraction[i], y.fraction[i]));
     }
 }
 
@@ -246,8 +245,7 @@ void SampleTextureLanes(const SamplerSetup& sm, const Lanes<float>& u, const Lan
     if (!l.packed || !IsLinear(sm.magFilter)) {
         for (int i = 0; i < kLanes; ++i) {
             if (!lanes[i]) continue;
-            Color4 c = SampleLevel(sm, l, sm.magFilter, fu[i], fv[i]);
-            out.r[i] = c.r, out.g[i] = c.g, out.b[i] = c.b, out.a[i] = c.a;
+            out.Set(i, SampleLevel(sm, l, sm.magFilter, fu[i], fv[i]));
         }
         return;
     }
