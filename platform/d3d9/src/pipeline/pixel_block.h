@@ -23,8 +23,8 @@ using Lanes = std::array<T, kLanes>;
 
 // Runs f(i) for every lane i, as a loop the vectoriser sees whole: GCC
 // unrolls short loops before it vectorises, and once unrolled, a select
-// becomes a branch and the step runs lane by lane. A loop holds one select
-// at most: with a select and arithmetic together, the arithmetic moves into
+// becomes a branch and the step runs lane by lane. A loop holds either
+// arithmetic or selects: with both together, the arithmetic moves into
 // branches and the loop stays scalar.
 template <class F>
 inline void ForLanes(F f) {
@@ -79,8 +79,10 @@ inline void QuantizeDepthLanes(PlaneAt plane, int x, uint32_t depthMax, Lanes<ui
     const double scale = double(depthMax);
     Lanes<double> z;
     ForLanes([&](int i) { z[i] = double(plane(float(x + i))); });
-    ForLanes([&](int i) { z[i] = z[i] > 0.0 ? z[i] : 0.0; });  // NaN too
-    ForLanes([&](int i) { z[i] = z[i] < 1.0 ? z[i] : 1.0; });  // 1 · depthMax + 0.5 truncates to depthMax
+    ForLanes([&](int i) {
+        double t = z[i] > 0.0 ? z[i] : 0.0;  // NaN too
+        z[i] = t < 1.0 ? t : 1.0;            // 1 · depthMax + 0.5 truncates to depthMax
+    });
     ForLanes([&](int i) {
         double v = z[i] * scale + 0.5;
         out[i] = kWide ? uint32_t(int64_t(v)) : uint32_t(int32_t(v));
@@ -164,15 +166,19 @@ inline void ReciprocalLanes(const Lanes<float>& q, Lanes<float>& out) {
 
 // std::clamp(v, 0, 1) for each lane; NaN stays NaN, as there.
 inline void ClampUnitLanes(Lanes<float>& v) {
-    ForLanes([&](int i) { v[i] = v[i] < 0.0f ? 0.0f : v[i]; });
-    ForLanes([&](int i) { v[i] = 1.0f < v[i] ? 1.0f : v[i]; });
+    ForLanes([&](int i) {
+        float t = v[i] < 0.0f ? 0.0f : v[i];
+        v[i] = 1.0f < t ? 1.0f : t;
+    });
 }
 
 // UnitToByte of each lane (NaN lands on 0).
 inline void UnitToByteLanes(const Lanes<float>& v, Lanes<uint32_t>& out) {
     Lanes<float> t;
-    ForLanes([&](int i) { t[i] = v[i] > 0.0f ? v[i] : 0.0f; });
-    ForLanes([&](int i) { t[i] = t[i] < 1.0f ? t[i] : 1.0f; });
+    ForLanes([&](int i) {
+        float c = v[i] > 0.0f ? v[i] : 0.0f;
+        t[i] = c < 1.0f ? c : 1.0f;
+    });
     ForLanes([&](int i) { out[i] = uint32_t(int32_t(t[i] * 255.0f + 0.5f)); });
 }
 

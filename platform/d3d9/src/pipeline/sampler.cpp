@@ -178,8 +178,10 @@ struct LinearLanes {
         ForLanes([&](int i) { x[i] = c[i] * float(size); });
         ForLanes([&](int i) { x[i] -= 0.5f; });
         // FloorInt, its clamp as two selects.
-        ForLanes([&](int i) { t[i] = x[i] < 1.0e8f ? x[i] : 1.0e8f; });
-        ForLanes([&](int i) { t[i] = x[i] > -1.0e8f ? t[i] : -1.0e8f; });
+        ForLanes([&](int i) {
+            float c = x[i] < 1.0e8f ? x[i] : 1.0e8f;
+            t[i] = x[i] > -1.0e8f ? c : -1.0e8f;
+        });
         ForLanes([&](int i) { whole[i] = int32_t(t[i]); });
         ForLanes([&](int i) { whole[i] -= int32_t(t[i] < float(whole[i])); });
         ForLanes([&](int i) { fraction[i] = x[i] - float(whole[i]); });
