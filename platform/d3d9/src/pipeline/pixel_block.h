@@ -9,13 +9,13 @@
 
 #include "pixel_stages.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <type_traits>
 
 namespace umbra::d3d9 {
 
+// Two vectors of 32-bit values on the baseline instruction set, one with 256-bit vectors.
 constexpr int kLanes = 8;
 
 template <class T>
