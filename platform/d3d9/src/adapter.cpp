@@ -152,8 +152,8 @@ D3DCAPS9 DeviceCapsOf(UINT ordinal, D3DDEVTYPE type) {
     c.MaxVertexBlendMatrices = 0;
     c.MaxVertexBlendMatrixIndex = 0;
     c.MaxPointSize = 1.0f;
-    c.MaxPrimitiveCount = 0x00FFFFFF;
-    c.MaxVertexIndex = 0x00FFFFFF;
+    c.MaxPrimitiveCount = kMaxPrimitiveCount;
+    c.MaxVertexIndex = kMaxVertexIndex;
     c.MaxStreams = D3DMAXNUMSTREAMS;
     c.MaxStreamStride = 255;
     c.VertexShaderVersion = D3DVS_VERSION(2, 0);

@@ -9,6 +9,11 @@
 
 namespace umbra::d3d9 {
 
+// The most primitives one draw may ask for, and the highest vertex index, as
+// the caps report them.
+constexpr UINT kMaxPrimitiveCount = 0x00FFFFFF;
+constexpr UINT kMaxVertexIndex = 0x00FFFFFF;
+
 struct Adapter {
     UINT ordinal = 0;
     D3DDISPLAYMODE desktop{};             // as the host reported it at start

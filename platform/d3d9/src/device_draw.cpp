@@ -3,6 +3,7 @@
 // of the state they read) and the copies between surfaces.
 #include "device.h"
 
+#include "adapter.h"
 #include "format.h"
 #include "index_buffer.h"
 #include "surface_copy.h"
@@ -19,8 +20,10 @@ namespace umbra::d3d9 {
 
 namespace {
 
-// Vertices a draw of `count` primitives reads; false for an unknown type.
+// Vertices a draw of `count` primitives reads; false for an unknown type or
+// more primitives than the caps allow (which also keeps the count in range).
 bool VertexCountOf(D3DPRIMITIVETYPE type, UINT count, UINT* vertices) {
+    if (count > kMaxPrimitiveCount) return false;
     switch (type) {
     case D3DPT_POINTLIST: *vertices = count; return true;
     case D3DPT_LINELIST: *vertices = count * 2; return true;

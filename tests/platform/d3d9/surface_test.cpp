@@ -189,6 +189,8 @@ TEST_F(DeviceTest, DrawsAreCheckedAgainstTheirStreamsAndIndices) {
         {"strip of three", D3DERR_INVALIDCALL, device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 3)},
         {"list starting past the end", D3DERR_INVALIDCALL, device_->DrawPrimitive(D3DPT_TRIANGLELIST, 2, 1)},
         {"primitive type 9", D3DERR_INVALIDCALL, device_->DrawPrimitive(D3DPRIMITIVETYPE(9), 0, 1)},
+        {"a count whose vertices overflow 32 bits", D3DERR_INVALIDCALL,
+         device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0x55555556)},
         {"indexed without indices", D3DERR_INVALIDCALL, device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2)},
     };
     for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
@@ -197,12 +199,16 @@ TEST_F(DeviceTest, DrawsAreCheckedAgainstTheirStreamsAndIndices) {
     EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 2), D3DERR_INVALIDCALL) << "indices past the end";
     EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 4, 0, 2), D3DERR_INVALIDCALL) << "vertices past the end";
     EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -1, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 0x55555556), D3DERR_INVALIDCALL)
+        << "more primitives than the caps allow";
     EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
     IDirect3DVertexBuffer9* stream = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
     UINT offset, stride;
     device_->GetStreamSource(0, &stream, &offset, &stride);
     EXPECT_EQ(stream, nullptr) << "a user-pointer draw unsets stream 0";
     EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 8), D3DERR_INVALIDCALL) << "stride below the vertex";
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 0xFFFFFFFF, quad, sizeof(Vertex)), D3DERR_INVALIDCALL)
+        << "a count whose vertices wrap";
     ASSERT_EQ(device_->EndScene(), D3D_OK);
 
     device_->SetIndices(nullptr);
