@@ -138,6 +138,16 @@ TEST(VertexProgram, RefusesMalformedBytecode) {
     EXPECT_NE(Compile({kVs20, D3DSHADER_COMMENT(2), 0x12345678, 0x9ABCDEF0, D3DVS_END()}), nullptr);
     EXPECT_EQ(ShaderTokenCount(mov(kVs11, oPos, v0).data(), 100), 5u);
     EXPECT_EQ(ShaderTokenCount(Program(kVs11).t.data(), 1), 0u);
+    // Literals that look like a comment token and like the end token are values, not structure.
+    for (DWORD version : {kVs11, kVs20}) {
+        const std::vector<DWORD> literals =
+            Program(version)
+                .I(D3DSIO_DEF, {Dst(D3DSPR_CONST, 0), 0x3F80FFFEu, D3DVS_END(), 0, 0})
+                .I(D3DSIO_MOV, {oPos, Src(D3DSPR_CONST, 0)})
+                .End();
+        EXPECT_EQ(ShaderTokenCount(literals.data(), literals.size()), literals.size());
+        EXPECT_NE(Compile(literals), nullptr);
+    }
 }
 
 TEST(VertexProgram, ArithmeticMatchesItsDefinition) {
