@@ -207,7 +207,10 @@ private:
     // The mask of the state block being recorded, or null.
     StateMask* Recorded() { return recording_ ? &recording_->mask : nullptr; }
 
-    HRESULT SubmitDraw(DrawInput& input, UINT vertexEnd);
+    HRESULT SubmitDraw(DrawInput& input, uint64_t vertexEnd);
+    // Whether the bound depth/stencil surface (if any) is at least as large
+    // as render target 0, as Direct3D requires of every access to it.
+    bool DepthCoversTarget() const;
     void BuildPipelineState();
 
     struct Recording {

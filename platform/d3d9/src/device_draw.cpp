@@ -226,6 +226,7 @@ HRESULT Direct3DDevice9::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, 
     if ((Count && !pRects) || Flags == 0 || (Flags & ~known) || !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
     if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil_) return D3DERR_INVALIDCALL;
     if ((Flags & D3DCLEAR_STENCIL) && StencilBitsOf(depthStencil_->Format()) == 0) return D3DERR_INVALIDCALL;
+    if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !DepthCoversTarget()) return D3DERR_INVALIDCALL;
     const DeviceState& s = *state_;
     const RECT* scissor = s.renderState[D3DRS_SCISSORTESTENABLE] ? &s.scissorRect : nullptr;
     pipeline_->Clear(std::span<const D3DRECT>(pRects, pRects ? Count : 0), Flags, Color, Z, Stencil, s.viewport,
@@ -241,7 +242,7 @@ HRESULT Direct3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT Star
     input.type = PrimitiveType;
     input.primitiveCount = PrimitiveCount;
     input.startVertex = StartVertex;
-    return SubmitDraw(input, StartVertex + vertices);
+    return SubmitDraw(input, uint64_t(StartVertex) + vertices);
 }
 
 HRESULT Direct3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex,
@@ -299,7 +300,7 @@ HRESULT Direct3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, 
     state_->stream[0] = {};
     state_->indices = {};
     if (PrimitiveCount == 0) return D3D_OK;
-    const UINT vertexEnd = MinVertexIndex + NumVertices;
+    const uint64_t vertexEnd = uint64_t(MinVertexIndex) + NumVertices;
     DrawInput input;
     input.type = PrimitiveType;
     input.primitiveCount = PrimitiveCount;
@@ -332,10 +333,21 @@ HRESULT Direct3DDevice9::DeletePatch(UINT) { return D3DERR_INVALIDCALL; }
 
 // Internal methods
 
+bool Direct3DDevice9::DepthCoversTarget() const {
+    return !depthStencil_ || !renderTarget_ ||
+           (depthStencil_->Width() >= renderTarget_->Width() && depthStencil_->Height() >= renderTarget_->Height());
+}
+
 // Checks that every stream the vertex format reads holds vertices up to
 // `vertexEnd`, fills in the streams that come from buffers, and draws.
-HRESULT Direct3DDevice9::SubmitDraw(DrawInput& input, UINT vertexEnd) {
+HRESULT Direct3DDevice9::SubmitDraw(DrawInput& input, uint64_t vertexEnd) {
     const DeviceState& s = *state_;
+    // No buffer holds more vertices; the stream checks below then stay in 64 bits.
+    if (vertexEnd > UINT32_MAX) return D3DERR_INVALIDCALL;
+    if ((s.renderState[D3DRS_ZENABLE] || s.renderState[D3DRS_STENCILENABLE]) && !DepthCoversTarget()) {
+        UMBRA_TRACE("the depth/stencil surface is smaller than the render target");
+        return D3DERR_INVALIDCALL;
+    }
     UINT extent[D3DMAXNUMSTREAMS] = {};  // bytes of one vertex each stream must hold; 0: unused
     if (s.declaration) {
         for (const auto& e : s.declaration->Elements())

@@ -153,6 +153,45 @@ TEST_F(DeviceTest, ClearFillsItsRectanglesInsideTheViewportOnly) {
     back->Release();
 }
 
+TEST_F(DeviceTest, ADepthBufferSmallerThanTheTargetIsRefusedWhereverItWouldBeUsed) {
+    CreateDefault();  // 64 x 32 with its own depth buffer
+    IDirect3DSurface9* small = nullptr;
+    ASSERT_EQ(device_->CreateDepthStencilSurface(16, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &small, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device_->SetDepthStencilSurface(small), D3D_OK);
+    EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK) << "colour alone is fine";
+
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR colour;
+    } quad[4] = {{0, 0, 0, 1, ~0u}, {64, 0, 0, 1, ~0u}, {0, 32, 0, 1, ~0u}, {64, 32, 0, 1, ~0u}};
+    device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3DERR_INVALIDCALL)
+        << "the depth test is on by default with a depth buffer";
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    device_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+
+    // A render target no larger than the depth buffer may use it.
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(device_->CreateRenderTarget(16, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    device_->GetRenderTarget(0, &back);
+    ASSERT_EQ(device_->SetRenderTarget(0, target), D3D_OK);
+    EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    device_->SetRenderTarget(0, back);
+    device_->SetDepthStencilSurface(nullptr);
+    back->Release();
+    target->Release();
+    small->Release();
+}
+
 TEST_F(DeviceTest, DrawsAreCheckedAgainstTheirStreamsAndIndices) {
     CreateDefault();
     struct Vertex {
