@@ -132,9 +132,14 @@ TEST(EffectObject, ValuesKeepTheirDefaultsAndConvert)
     ASSERT_EQ(h.effect->SetFloat("Count", 7.9f), S_OK);
     ASSERT_EQ(h.effect->GetInt("Count", &n), S_OK);
     EXPECT_EQ(n, 7);
+    ASSERT_EQ(h.effect->SetInt("Count", 0x7F3F1F0F), S_OK);
+    ASSERT_EQ(h.effect->GetInt("Count", &n), S_OK);
+    EXPECT_EQ(n, 0x7F3F1F0F) << "an int passes whole, not through a float";
     BOOL b = FALSE;
     ASSERT_EQ(h.effect->GetBool("Enabled", &b), S_OK);
     EXPECT_TRUE(b);
+    EXPECT_EQ(h.effect->GetBool("Enabled", nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(h.effect->GetInt("Count", nullptr), D3DERR_INVALIDCALL);
 
     D3DXMATRIX m, back, t;
     for (int i = 0; i < 16; ++i) m.m[i / 4][i % 4] = static_cast<float>(i);
@@ -212,7 +217,9 @@ TEST(EffectObject, StatesFromParametersFollowTheirValues)
         float4x4 View;
         int Cull = 1;
         float Bias = 0.25;
-        technique T { pass P { Texture[1] = <Tex>; ViewTransform = <View>; CullMode = <Cull>; DepthBias = Bias; } }
+        int Factor = 0;
+        technique T { pass P { Texture[1] = <Tex>; ViewTransform = <View>; CullMode = <Cull>; DepthBias = Bias;
+                               TextureFactor = <Factor>; } }
     )"), S_OK) << h.errors;
     StateDevice& d = *h.device;
     auto* texture = new fake::Texture(h.device, 4, 4, 1, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
@@ -229,6 +236,8 @@ TEST(EffectObject, StatesFromParametersFollowTheirValues)
     EXPECT_EQ(d.renderStates[D3DRS_DEPTHBIAS], Bits(0.25f));
     h.effect->SetInt("Cull", D3DCULL_CW);
     EXPECT_EQ(d.renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_CW));
+    h.effect->SetInt("Factor", 0x7F3F1F0F);
+    EXPECT_EQ(d.renderStates[D3DRS_TEXTUREFACTOR], 0x7F3F1F0Fu) << "every bit of a colour held in an int";
     ASSERT_EQ(h.effect->End(), S_OK);
     EXPECT_EQ(d.renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_CCW));
     EXPECT_EQ(d.textures[1], nullptr);

@@ -160,23 +160,13 @@ public:
     }
     HRESULT GetBool(D3DXHANDLE h, BOOL* pb) override
     {
-        float f;
-        HRESULT hr = GetFloats(h, &f, 1, false);
-        if (SUCCEEDED(hr)) *pb = f != 0;
+        INT n = 0;
+        HRESULT hr = pb ? GetInt(h, &n) : D3DERR_INVALIDCALL;
+        if (SUCCEEDED(hr)) *pb = n != 0;
         return hr;
     }
-    HRESULT SetInt(D3DXHANDLE h, INT n) override
-    {
-        float f = static_cast<float>(n);
-        return SetFloats(h, &f, 1, false);
-    }
-    HRESULT GetInt(D3DXHANDLE h, INT* pn) override
-    {
-        float f;
-        HRESULT hr = GetFloats(h, &f, 1, false);
-        if (SUCCEEDED(hr)) *pn = static_cast<INT>(f);
-        return hr;
-    }
+    HRESULT SetInt(D3DXHANDLE h, INT n) override;
+    HRESULT GetInt(D3DXHANDLE h, INT* pn) override;
     HRESULT SetFloat(D3DXHANDLE h, FLOAT f) override { return SetFloats(h, &f, 1, false); }
     HRESULT GetFloat(D3DXHANDLE h, FLOAT* pf) override { return GetFloats(h, pf, 1, false); }
     HRESULT SetFloatArray(D3DXHANDLE h, const FLOAT* pf, UINT Count) override { return SetFloats(h, pf, Count, false); }
@@ -258,6 +248,8 @@ private:
     std::vector<int> AnnotationsOf(D3DXHANDLE hObject) const;
     HRESULT SetFloats(D3DXHANDLE h, const float* values, UINT count, bool matrix);
     HRESULT GetFloats(D3DXHANDLE h, float* values, UINT count, bool matrix);
+    bool StoresIntegers(int param) const;
+    INT FirstInteger(int param) const;
     void ValueChanged(int param);
     void Upload(const ConstantBinding& binding);
     void UploadAll();
@@ -670,6 +662,48 @@ HRESULT Effect::GetFloats(D3DXHANDLE h, float* values, UINT count, bool matrix)
     return S_OK;
 }
 
+// Int and bool parameters keep their values as integers, so that they pass
+// through whole rather than through a float's 24 bits.
+bool Effect::StoresIntegers(int param) const
+{
+    const Param& p = params_[static_cast<size_t>(param)];
+    return HoldsNumbers(p.type) && p.bytes >= 4 && (p.type.base == BaseType::Int || p.type.base == BaseType::Bool);
+}
+
+INT Effect::FirstInteger(int param) const
+{
+    INT v;
+    std::memcpy(&v, &store_[params_[static_cast<size_t>(param)].offset], 4);
+    return params_[static_cast<size_t>(param)].type.base == BaseType::Bool ? (v != 0) : v;
+}
+
+HRESULT Effect::SetInt(D3DXHANDLE h, INT n)
+{
+    int i = FindParam(h);
+    if (i < 0 || !StoresIntegers(i)) {
+        float f = static_cast<float>(n);
+        return SetFloats(h, &f, 1, false);
+    }
+    if (params_[static_cast<size_t>(i)].type.base == BaseType::Bool) n = n != 0;
+    std::memcpy(&store_[params_[static_cast<size_t>(i)].offset], &n, 4);
+    ValueChanged(i);
+    return S_OK;
+}
+
+HRESULT Effect::GetInt(D3DXHANDLE h, INT* pn)
+{
+    if (!pn) return D3DERR_INVALIDCALL;
+    int i = FindParam(h);
+    if (i >= 0 && StoresIntegers(i)) {
+        *pn = FirstInteger(i);
+        return S_OK;
+    }
+    float f = 0;
+    HRESULT hr = GetFloats(h, &f, 1, false);
+    if (SUCCEEDED(hr)) *pn = f == f ? static_cast<INT>(std::clamp(f, -2147483648.0f, 2147483520.0f)) : 0;
+    return hr;
+}
+
 HRESULT Effect::SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* pMatrix)
 {
     if (!pMatrix) return D3DERR_INVALIDCALL;
@@ -790,10 +824,14 @@ void Effect::Apply(const CompiledPass::Setting& s)
     int param = s.parameter ? ParamOf(s.parameter) : -1;
     DWORD value = s.value;
     if (param >= 0 && (s.kind == StateKind::Render || s.kind == StateKind::TextureStage || s.kind == StateKind::Sampler)) {
-        float f = 0;
-        GetFloats(params_[static_cast<size_t>(param)].name.c_str(), &f, 1, false);
-        if (s.floatValue) std::memcpy(&value, &f, 4);
-        else value = f < 0 ? static_cast<DWORD>(static_cast<INT>(f)) : static_cast<DWORD>(f);
+        if (!s.floatValue && StoresIntegers(param)) {
+            value = static_cast<DWORD>(FirstInteger(param));
+        } else {
+            float f = 0;
+            GetFloats(params_[static_cast<size_t>(param)].name.c_str(), &f, 1, false);
+            if (s.floatValue) std::memcpy(&value, &f, 4);
+            else value = f < 0 ? static_cast<DWORD>(static_cast<INT>(f)) : static_cast<DWORD>(f);
+        }
     }
     switch (s.kind) {
     case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.type), value); break;
