@@ -93,7 +93,8 @@ HRESULT Direct3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pM
 
 HRESULT Direct3DDevice9::MultiplyTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) {
     if (!pMatrix || !ValidTransform(State)) return D3DERR_INVALIDCALL;
-    D3DMATRIX product = Multiply(state_->transform[State], *pMatrix);
+    // The given matrix first, then the one in place: pMatrix times State.
+    D3DMATRIX product = Multiply(*pMatrix, state_->transform[State]);
     return SetTransform(State, &product);
 }
 

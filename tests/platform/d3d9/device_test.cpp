@@ -234,6 +234,17 @@ TEST_F(DeviceTest, StatesStartAtTheDirect3DDefaults) {
     device_->GetTransform(D3DTS_WORLD, &world);
     EXPECT_EQ(world._11, 1.0f);
     EXPECT_EQ(world._12, 0.0f);
+    // MultiplyTransform puts the given matrix first: a scale by 2, then the translation in place.
+    D3DMATRIX translation{}, scale{};
+    translation._11 = translation._22 = translation._33 = translation._44 = 1.0f;
+    translation._41 = 10.0f;
+    scale._11 = scale._22 = scale._33 = 2.0f;
+    scale._44 = 1.0f;
+    device_->SetTransform(D3DTS_WORLD, &translation);
+    ASSERT_EQ(device_->MultiplyTransform(D3DTS_WORLD, &scale), D3D_OK);
+    device_->GetTransform(D3DTS_WORLD, &world);
+    EXPECT_EQ(world._11, 2.0f);
+    EXPECT_EQ(world._41, 10.0f);
     D3DVIEWPORT9 viewport{};
     device_->GetViewport(&viewport);
     EXPECT_EQ(viewport.Width, 64u);
