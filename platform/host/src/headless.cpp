@@ -484,6 +484,9 @@ Backend MakeBackend()
         if (Surface* s = Find(id)) s->maximized = false, s->minimized = false;
     };
     b.hasFocus = [](SurfaceId id) { return id != 0 && id == S().focused && !S().focusAway; };
+    b.raiseSurface = [](SurfaceId id) {
+        if (Surface* s = Find(id); s && s->visible) Focus(id);
+    };
     b.present = Present;
     b.pollEvent = PollEvent;
     b.waitEvent = WaitEvent;

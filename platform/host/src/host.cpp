@@ -84,6 +84,7 @@ void FillDefaults(Backend* b)
     if (!b->maximize) b->maximize = [](SurfaceId) {};
     if (!b->restore) b->restore = [](SurfaceId) {};
     if (!b->hasFocus) b->hasFocus = [](SurfaceId) { return false; };
+    if (!b->raiseSurface) b->raiseSurface = [](SurfaceId) {};
     if (!b->present) b->present = [](SurfaceId, const uint32_t*, int, int, int, bool) {};
     if (!b->pollEvent) b->pollEvent = [](Event*) { return false; };
     if (!b->waitEvent) b->waitEvent = [](int ms) {

@@ -444,6 +444,14 @@ bool OpenSdl(Backend* b, std::string* error)
         Window* w = Find(id);
         return w && (SDL_GetWindowFlags(w->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     };
+    b->raiseSurface = [](SurfaceId id) {
+        // Raising asks the window manager; the explicit focus also works
+        // where there is none, which keyboard focus would otherwise never return to.
+        if (Window* w = Find(id)) {
+            SDL_RaiseWindow(w->window);
+            SDL_SetWindowInputFocus(w->window);
+        }
+    };
     b->present = Present;
     b->pollEvent = PollEvent;
     b->waitEvent = WaitEvent;

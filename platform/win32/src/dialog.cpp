@@ -280,7 +280,7 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPRO
     INT_PTR result = s ? s->result : IDCANCEL;
     if (ownerWasEnabled) EnableWindow(top, TRUE);
     if (IsWindow(dialog)) DestroyWindow(dialog);
-    if (top && IsWindow(top)) ActivateWindow(top);
+    if (top && IsWindow(top)) ReturnToOwner(top);
     return result;
 }
 

@@ -158,7 +158,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     }
     if (ownerWasEnabled) EnableWindow(top, TRUE);
     if (IsWindow(window)) DestroyWindow(window);
-    if (top && IsWindow(top)) ActivateWindow(top);
+    if (top && IsWindow(top)) ReturnToOwner(top);
     current = outer;
     return box.result ? box.result : IDOK;
 }

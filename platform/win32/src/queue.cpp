@@ -436,6 +436,15 @@ void ActivateWindow(HWND handle)
                  reinterpret_cast<LPARAM>(old == handle ? nullptr : old));
 }
 
+void ReturnToOwner(HWND owner)
+{
+    Window* w = FindWindowRecord(owner);
+    if (w) w = TopLevelOf(w);
+    if (!w) return;
+    if (w->surface && w->visible && !host::Current().hasFocus(w->surface)) host::Current().raiseSurface(w->surface);
+    ActivateWindow(w->handle);
+}
+
 void DeactivateApp()
 {
     HWND old = ActiveWindow();

@@ -101,6 +101,10 @@ void ReleasePaintDC(HWND window, HDC dc);
 
 // Activation and focus.
 void ActivateWindow(HWND handle);
+// Activates the owner a modal window returns to, asking the desktop to give
+// its surface the keyboard again: it does not always do so by itself when the
+// modal window closes.
+void ReturnToOwner(HWND owner);
 void DeactivateApp();
 HWND ActiveWindow();
 

@@ -92,6 +92,8 @@ struct Backend {
     void (*maximize)(SurfaceId) = nullptr;
     void (*restore)(SurfaceId) = nullptr;
     bool (*hasFocus)(SurfaceId) = nullptr;
+    // Brings the surface to the front and asks the desktop to give it the keyboard.
+    void (*raiseSurface)(SurfaceId) = nullptr;
 
     // Shows a BGRX image (32 bits a pixel, rows `pitch` bytes apart) as the
     // surface's whole content, scaled to the surface size if they differ.
