@@ -280,7 +280,8 @@ void PaintList(HWND list)
     EndPaint(list, &ps);
 }
 
-// Keys while the list is open: they move the highlight; Enter takes it, Esc drops it.
+// Keys while the list is open: they move the highlight; Enter takes it, Esc
+// drops it, Tab takes it and moves on to the dialog's next control.
 bool ListKey(HWND combo, ComboState& s, WPARAM key)
 {
     const int count = static_cast<int>(s.items.size());
@@ -295,6 +296,12 @@ bool ListKey(HWND combo, ComboState& s, WPARAM key)
     case VK_RETURN:
     case VK_F4: CloseList(combo, true); return true;
     case VK_ESCAPE: CloseList(combo, false); return true;
+    case VK_TAB: {
+        CloseList(combo, true);
+        HWND dialog = GetParent(combo);
+        if (HWND next = dialog ? GetNextDlgTabItem(dialog, combo, GetKeyState(VK_SHIFT) < 0) : nullptr) SetFocus(next);
+        return true;
+    }
     default: return false;
     }
     if (count > 0 && hot != s.hot) {

@@ -10,6 +10,7 @@
 #include "user.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 
@@ -379,6 +380,12 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg)
         return FALSE;
     }
     if (msg->message == WM_SYSCHAR) return TRUE;  // mnemonics were handled at the key
+    if (msg->message == WM_CHAR) {
+        // Where the focus takes no characters (a button), a typed letter is a mnemonic.
+        if (code & DLGC_WANTCHARS) return FALSE;
+        const char letter = static_cast<char>(msg->wParam);
+        return std::isalnum(static_cast<unsigned char>(letter)) && HandleMnemonic(dialog, letter) ? TRUE : FALSE;
+    }
     if (msg->message != WM_KEYDOWN) return FALSE;
     if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return FALSE;
     const bool shift = GetKeyState(VK_SHIFT) < 0;

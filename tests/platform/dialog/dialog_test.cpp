@@ -102,6 +102,16 @@ TEST_F(Dialog, AltDownOpensTheListAndEnterTakesTheHighlightedItem)
     EXPECT_EQ(events, (std::vector<std::string>{"init", "selchange 1002 2", "fullscreen 0"}));
 }
 
+TEST_F(Dialog, TabOnAnOpenListTakesTheHighlightedItemAndMovesOn)
+{
+    // Tab closes the adapter list on its second item and moves to the device
+    // list; the next Tab reaches the radio buttons, where Down checks Fullscreen.
+    SetUpHost("wait 3\nkey down VK_MENU\nkey VK_DOWN\nkey up VK_MENU\nwait 2\nkey VK_DOWN\nwait 1\nkey VK_TAB\n"
+              "wait 2\nkey VK_TAB\nwait 1\nkey VK_DOWN\nwait 2\nkey VK_RETURN\n");
+    EXPECT_EQ(Run(), IDOK);
+    EXPECT_EQ(events, (std::vector<std::string>{"init", "selchange 1002 1", "radio 1018", "fullscreen 1"}));
+}
+
 TEST_F(Dialog, MnemonicAndArrowsCheckTheOtherRadioButtonOfTheGroup)
 {
     // Alt+W focuses "&Windowed"; Down moves to "&Fullscreen" in the same group and checks it.
@@ -109,6 +119,19 @@ TEST_F(Dialog, MnemonicAndArrowsCheckTheOtherRadioButtonOfTheGroup)
     EXPECT_EQ(Run(), IDOK);
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events.back(), "fullscreen 1");
+}
+
+TEST_F(Dialog, ALetterAloneIsAMnemonicWhereTheFocusTakesNoCharacters)
+{
+    // Alt+W puts the focus on the "&Windowed" button; F alone then checks "&Fullscreen".
+    SetUpHost("wait 3\nkey down VK_MENU\nkey W\nkey up VK_MENU\nwait 2\nkey F\nwait 2\nkey VK_RETURN\n");
+    EXPECT_EQ(Run(), IDOK);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.back(), "fullscreen 1");
+    // On the adapter list the letter is the list's own.
+    SetUpHost("wait 3\nkey F\nwait 2\nkey VK_RETURN\n");
+    EXPECT_EQ(Run(), IDOK);
+    EXPECT_EQ(events.back(), "fullscreen 0");
 }
 
 TEST_F(Dialog, TabWalksTheTabStopsInTemplateOrder)
