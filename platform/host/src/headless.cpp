@@ -27,6 +27,7 @@ struct Surface {
     int normalX = 0, normalY = 0, normalWidth = 0, normalHeight = 0;  // before maximise/fullscreen
     int minWidth = 0, minHeight = 0;
     bool visible = false, minimized = false, maximized = false, fullscreen = false;
+    bool resizable = true;  // a fixed frame (a dialog) takes no resize or maximise from the user
     std::vector<uint32_t> picture;  // last presented, BGRX
     int pictureWidth = 0, pictureHeight = 0;
 };
@@ -231,7 +232,7 @@ void Execute(const ScriptLine& line)
     case K::MouseDown: Mouse(EventType::MouseDown, line.a, line.b, line.c); break;
     case K::MouseUp: Mouse(EventType::MouseUp, line.a, line.b, line.c); break;
     case K::Resize:
-        if (focused && !focused->fullscreen) {
+        if (focused && !focused->fullscreen && focused->resizable) {
             s.resizing = true;
             Resize(focused, s.focused, line.a, line.b);
         }
@@ -243,7 +244,7 @@ void Execute(const ScriptLine& line)
         }
         break;
     case K::Maximize:
-        if (focused && (!focused->maximized || focused->minimized) && !focused->fullscreen) {
+        if (focused && (!focused->maximized || focused->minimized) && !focused->fullscreen && focused->resizable) {
             const Display& d = s.displays.front();
             if (!focused->maximized) {
                 focused->normalX = focused->x, focused->normalY = focused->y;
@@ -472,6 +473,9 @@ Backend MakeBackend()
     b.showSurface = ShowSurface;
     b.setMinimumSize = [](SurfaceId id, int w, int h) {
         if (Surface* s = Find(id)) s->minWidth = w, s->minHeight = h;
+    };
+    b.setResizable = [](SurfaceId id, bool on) {
+        if (Surface* s = Find(id)) s->resizable = on;
     };
     b.setFullscreen = SetFullscreen;
     b.minimize = [](SurfaceId id) {

@@ -131,6 +131,17 @@ TEST_F(Headless, SizesArriveAsWindowsSendsThem)
     EXPECT_EQ(log, expected);
 }
 
+TEST_F(Headless, AFixedFrameTakesNoResizeOrMaximiseFromTheUser)
+{
+    Script("resize 600 420\nmaximize\nclose\n");
+    HWND w = Create();
+    SetWindowLongA(w, GWL_STYLE, static_cast<LONG>(WS_CAPTION | WS_SYSMENU | WS_VISIBLE));  // a dialog's frame
+    log.clear();
+    EXPECT_EQ(Run(w), 7);
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& e) { return e.rfind("size", 0) == 0; }))
+        << log.size();
+}
+
 TEST_F(Headless, MouseAsksHitTestAndCursorFirstAndOpensTheMenuOnTheBar)
 {
     // A click in the client area, then on "File" above it and on "Exit" in
