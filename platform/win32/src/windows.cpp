@@ -565,7 +565,8 @@ BOOL WINAPI SetWindowPos(HWND handle, HWND, int x, int y, int cx, int cy, UINT f
         return FALSE;
     }
     if (w->fullscreen && !(flags & SWP_NOSIZE)) flags |= SWP_NOSIZE | SWP_NOMOVE;  // the display holds it
-    if (!(flags & (SWP_NOSIZE | SWP_NOMOVE)) && !w->IsChild() && w->maximized) w->maximized = false;
+    // A maximised window stays maximised when placed, as on Windows: only the
+    // user's restore (or ShowWindow) takes it out of that state.
     PlaceWindow(w, RECT{x, y, x + cx, y + cy}, flags);
     return TRUE;
 }

@@ -384,3 +384,14 @@ TEST_F(Program, MinimisingInFullscreenKeepsTheWindowedPlaceForTheWayBack)
     EXPECT_EQ(app->savedClientRect.right - app->savedClientRect.left, 500);
     EXPECT_EQ(app->savedClientRect.bottom - app->savedClientRect.top, 375);
 }
+
+TEST_F(Program, RestoringAfterAWayThroughFullscreenFromMaximisedResetsToTheRestoredSize)
+{
+    const std::string altEnter = "key down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\nwait 3\n";
+    Start("wait 2\nmaximize\nwait 3\n" + altEnter + altEnter + "restore\nwait 3\n");
+    ASSERT_EQ(Create(), S_OK);
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_TRUE(app->closedWindowed);
+    EXPECT_EQ(app->presentParams.BackBufferWidth, 500u);
+    EXPECT_EQ(app->presentParams.BackBufferHeight, 375u);
+}
