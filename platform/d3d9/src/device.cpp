@@ -297,6 +297,15 @@ HRESULT Direct3DDevice9::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
         cooperation_ = Cooperation::NOT_RESET;
         return D3DERR_INVALIDCALL;
     }
+    // The swap chain's back buffer and the automatic depth buffer are made
+    // anew, so the application may hold neither across a Reset.
+    const Direct3DSurface9* backBuffer = swapChain_ ? swapChain_->BackBuffer() : nullptr;
+    if ((backBuffer && backBuffer->AppReferences() > 0) ||
+        (autoDepthStencil_ && autoDepthStencil_->AppReferences() > 0)) {
+        UMBRA_TRACE("refused: the back buffer or the automatic depth buffer is still held");
+        cooperation_ = Cooperation::NOT_RESET;
+        return D3DERR_INVALIDCALL;
+    }
     D3DPRESENT_PARAMETERS filled = *pPresentationParameters;
     HRESULT checked = ValidatePresentParameters(*d3d_->AdapterAt(adapter_), focusWindow_, filled);
     UMBRA_TRACE("%ux%u format %d, %s: 0x%08x", filled.BackBufferWidth, filled.BackBufferHeight,

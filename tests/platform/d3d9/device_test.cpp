@@ -160,6 +160,16 @@ TEST_F(DeviceTest, ResetIsRefusedWhileDefaultPoolResourcesOrStateBlocksLive) {
     EXPECT_EQ(device_->Reset(&p), D3DERR_INVALIDCALL);
     block->Release();
 
+    // The swap chain's surfaces are made anew: holding one refuses the Reset too.
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    EXPECT_EQ(device_->Reset(&p), D3DERR_INVALIDCALL);
+    back->Release();
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
+    EXPECT_EQ(device_->Reset(&p), D3DERR_INVALIDCALL);
+    depth->Release();
+
     ASSERT_EQ(device_->Reset(&p), D3D_OK);
     EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
     D3DVIEWPORT9 viewport{};
