@@ -91,18 +91,54 @@ std::vector<DWORD> VolumeProgram() {
     const DWORD Z = D3DVS_X_Z | D3DVS_Y_Z | D3DVS_Z_Z | D3DVS_W_Z, W = D3DVS_X_W | D3DVS_Y_W | D3DVS_Z_W | D3DVS_W_W;
     return {
         D3DVS_VERSION(1, 1),
-        D3DSIO_DCL, 0x80000000u | D3DDECLUSAGE_POSITION, Dst(D3DSPR_INPUT, 0),
-        D3DSIO_DCL, 0x80000000u | D3DDECLUSAGE_NORMAL, Dst(D3DSPR_INPUT, 1),
-        D3DSIO_DEF, Dst(D3DSPR_CONST, 5), Bits(0), Bits(1), Bits(3), Bits(0.0001f),
-        D3DSIO_SUB, Dst(D3DSPR_TEMP, 0, 7), Src(D3DSPR_INPUT, 0), Src(D3DSPR_CONST, 4),
-        D3DSIO_DP3, Dst(D3DSPR_TEMP, 1, 1), Src(D3DSPR_INPUT, 1), Src(D3DSPR_TEMP, 0),
-        D3DSIO_SGE, Dst(D3DSPR_TEMP, 1, 1), Src(D3DSPR_TEMP, 1, X), Src(D3DSPR_CONST, 5, X),
-        D3DSIO_MUL, Dst(D3DSPR_TEMP, 1, 1), Src(D3DSPR_TEMP, 1, X), Src(D3DSPR_CONST, 5, Z),
-        D3DSIO_MAD, Dst(D3DSPR_TEMP, 2, 7), Src(D3DSPR_TEMP, 0), Src(D3DSPR_TEMP, 1, X), Src(D3DSPR_INPUT, 0),
-        D3DSIO_MOV, Dst(D3DSPR_TEMP, 2, 8), Src(D3DSPR_CONST, 5, Y),
-        D3DSIO_M4x4, Dst(D3DSPR_TEMP, 3), Src(D3DSPR_TEMP, 2), Src(D3DSPR_CONST, 0),
-        D3DSIO_MOV, Dst(D3DSPR_RASTOUT, 0, 0xB), Src(D3DSPR_TEMP, 3),
-        D3DSIO_MAD, Dst(D3DSPR_RASTOUT, 0, 4), Src(D3DSPR_TEMP, 3, W), Src(D3DSPR_CONST, 5, W), Src(D3DSPR_TEMP, 3, Z),
+        D3DSIO_DCL,
+        0x80000000u | D3DDECLUSAGE_POSITION,
+        Dst(D3DSPR_INPUT, 0),
+        D3DSIO_DCL,
+        0x80000000u | D3DDECLUSAGE_NORMAL,
+        Dst(D3DSPR_INPUT, 1),
+        D3DSIO_DEF,
+        Dst(D3DSPR_CONST, 5),
+        Bits(0),
+        Bits(1),
+        Bits(3),
+        Bits(0.0001f),
+        D3DSIO_SUB,
+        Dst(D3DSPR_TEMP, 0, 7),
+        Src(D3DSPR_INPUT, 0),
+        Src(D3DSPR_CONST, 4),
+        D3DSIO_DP3,
+        Dst(D3DSPR_TEMP, 1, 1),
+        Src(D3DSPR_INPUT, 1),
+        Src(D3DSPR_TEMP, 0),
+        D3DSIO_SGE,
+        Dst(D3DSPR_TEMP, 1, 1),
+        Src(D3DSPR_TEMP, 1, X),
+        Src(D3DSPR_CONST, 5, X),
+        D3DSIO_MUL,
+        Dst(D3DSPR_TEMP, 1, 1),
+        Src(D3DSPR_TEMP, 1, X),
+        Src(D3DSPR_CONST, 5, Z),
+        D3DSIO_MAD,
+        Dst(D3DSPR_TEMP, 2, 7),
+        Src(D3DSPR_TEMP, 0),
+        Src(D3DSPR_TEMP, 1, X),
+        Src(D3DSPR_INPUT, 0),
+        D3DSIO_MOV,
+        Dst(D3DSPR_TEMP, 2, 8),
+        Src(D3DSPR_CONST, 5, Y),
+        D3DSIO_M4x4,
+        Dst(D3DSPR_TEMP, 3),
+        Src(D3DSPR_TEMP, 2),
+        Src(D3DSPR_CONST, 0),
+        D3DSIO_MOV,
+        Dst(D3DSPR_RASTOUT, 0, 0xB),
+        Src(D3DSPR_TEMP, 3),
+        D3DSIO_MAD,
+        Dst(D3DSPR_RASTOUT, 0, 4),
+        Src(D3DSPR_TEMP, 3, W),
+        Src(D3DSPR_CONST, 5, W),
+        Src(D3DSPR_TEMP, 3, Z),
         D3DVS_END(),
     };
 }
@@ -131,8 +167,14 @@ void AddGrid(std::vector<LitVertex>& out, const float o[3], const float a[3], co
              int steps) {
     auto at = [&](int i, int j) {
         float s = float(i) / steps, t = float(j) / steps;
-        return LitVertex{o[0] + a[0] * s + b[0] * t, o[1] + a[1] * s + b[1] * t, o[2] + a[2] * s + b[2] * t,
-                         n[0], n[1], n[2], s * 2, t * 2};
+        return LitVertex{o[0] + a[0] * s + b[0] * t,
+                         o[1] + a[1] * s + b[1] * t,
+                         o[2] + a[2] * s + b[2] * t,
+                         n[0],
+                         n[1],
+                         n[2],
+                         s * 2,
+                         t * 2};
     };
     for (int j = 0; j < steps; ++j)
         for (int i = 0; i < steps; ++i) {
@@ -258,9 +300,12 @@ struct Bench {
             if (i / 40 >= 2) y = float(h) - float(5 - i / 40) * 20.0f - 0.5f;
             float u = float(i % 16) / 16.0f, v = float(i / 16 % 16) / 16.0f, du = 1.0f / 16, dv = 1.0f / 16;
             D3DCOLOR c = 0xFFFFFF00;
-            glyphs.insert(glyphs.end(), {{x, y + 16, 0.9f, 1, c, u, v + dv}, {x, y, 0.9f, 1, c, u, v},
-                                         {x + 9, y + 16, 0.9f, 1, c, u + du, v + dv}, {x + 9, y, 0.9f, 1, c, u + du, v},
-                                         {x + 9, y + 16, 0.9f, 1, c, u + du, v + dv}, {x, y, 0.9f, 1, c, u, v}});
+            glyphs.insert(glyphs.end(), {{x, y + 16, 0.9f, 1, c, u, v + dv},
+                                         {x, y, 0.9f, 1, c, u, v},
+                                         {x + 9, y + 16, 0.9f, 1, c, u + du, v + dv},
+                                         {x + 9, y, 0.9f, 1, c, u + du, v},
+                                         {x + 9, y + 16, 0.9f, 1, c, u + du, v + dv},
+                                         {x, y, 0.9f, 1, c, u, v}});
         }
         return true;
     }
@@ -280,8 +325,9 @@ struct Bench {
     }
 
     M4 InverseInstance(int i) const {
-        return i == 0 ? Mul(Mul(Translate(-0.88f, 0, -1.69f), RotY(-1.8535396f)), Scale(1 / 1.82f, 1 / 1.65f, 1 / 1.82f))
-                      : Mul(Mul(Translate(0.955f, 0, -3.51f), RotY(-2.8588495f)), Scale(1 / 1.69f, 1 / 3.3f, 1 / 1.69f));
+        return i == 0
+                   ? Mul(Mul(Translate(-0.88f, 0, -1.69f), RotY(-1.8535396f)), Scale(1 / 1.82f, 1 / 1.65f, 1 / 1.82f))
+                   : Mul(Mul(Translate(0.955f, 0, -3.51f), RotY(-2.8588495f)), Scale(1 / 1.69f, 1 / 3.3f, 1 / 1.69f));
     }
 
     void Frame(float angle) {
@@ -366,8 +412,8 @@ struct Bench {
         d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_LESSEQUAL);
         d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
         float W = float(width), H = float(height);
-        ScreenVertex quad[4] = {{0, H, 0, 1, 0x7F000000}, {0, 0, 0, 1, 0x7F000000}, {W, H, 0, 1, 0x7F000000},
-                                {W, 0, 0, 1, 0x7F000000}};
+        ScreenVertex quad[4] = {
+            {0, H, 0, 1, 0x7F000000}, {0, 0, 0, 1, 0x7F000000}, {W, H, 0, 1, 0x7F000000}, {W, 0, 0, 1, 0x7F000000}};
         d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
         d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
         d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
@@ -447,11 +493,13 @@ void StencilFill(benchmark::State& state) {
     for (int i = 0; i < layers; ++i) {
         float z = 0.1f + 0.05f * float(i);
         if (i & 1)  // counter-clockwise
-            quads.insert(quads.end(), {{0, 0, z, 1, 0}, {0, H, z, 1, 0}, {W, 0, z, 1, 0}, {W, 0, z, 1, 0},
-                                       {0, H, z, 1, 0}, {W, H, z, 1, 0}});
+            quads.insert(
+                quads.end(),
+                {{0, 0, z, 1, 0}, {0, H, z, 1, 0}, {W, 0, z, 1, 0}, {W, 0, z, 1, 0}, {0, H, z, 1, 0}, {W, H, z, 1, 0}});
         else
-            quads.insert(quads.end(), {{0, H, z, 1, 0}, {0, 0, z, 1, 0}, {W, H, z, 1, 0}, {W, H, z, 1, 0},
-                                       {0, 0, z, 1, 0}, {W, 0, z, 1, 0}});
+            quads.insert(
+                quads.end(),
+                {{0, H, z, 1, 0}, {0, 0, z, 1, 0}, {W, H, z, 1, 0}, {W, H, z, 1, 0}, {0, 0, z, 1, 0}, {W, 0, z, 1, 0}});
     }
     d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
@@ -477,8 +525,8 @@ void StencilFill(benchmark::State& state) {
         back->UnlockRect();
     }
     if (back) back->Release();
-    state.counters["Mpixel/s"] = benchmark::Counter(double(state.iterations()) * W * H * layers / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(double(state.iterations()) * W * H * layers / 1e6, benchmark::Counter::kIsRate);
 }
 
 }  // namespace

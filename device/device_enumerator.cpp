@@ -26,44 +26,24 @@ constexpr D3DDEVTYPE kDeviceTypes[] = {D3DDEVTYPE_HAL, D3DDEVTYPE_SW, D3DDEVTYPE
 
 // Deletes the records a pointer list holds, then the list.
 template <typename Record>
-void DeleteRecordList(CGrowArray* list)
-{
-    if (list == nullptr)
-        return;
-    for (UINT i = 0; i < list->Length(); ++i)
-        delete ElementAs<Record>(list, i);
+void DeleteRecordList(CGrowArray* list) {
+    if (list == nullptr) return;
+    for (UINT i = 0; i < list->Length(); ++i) delete ElementAs<Record>(list, i);
     delete list;
 }
 
-CGrowArray* NewValueList(UINT elementSize)
-{
-    return new (std::nothrow) CGrowArray(GROW_BY_VALUE, elementSize);
-}
+CGrowArray* NewValueList(UINT elementSize) { return new (std::nothrow) CGrowArray(GROW_BY_VALUE, elementSize); }
 
-CGrowArray* NewPointerList()
-{
-    return new (std::nothrow) CGrowArray(GROW_BY_POINTER, 0);
-}
+CGrowArray* NewPointerList() { return new (std::nothrow) CGrowArray(GROW_BY_POINTER, 0); }
 
 }  // namespace
 
 FormatCombo::FormatCombo()
-    : ordinal(0),
-      type(D3DDEVTYPE_HAL),
-      adapterFormat(D3DFMT_UNKNOWN),
-      backBufferFormat(D3DFMT_UNKNOWN),
-      windowed(false),
-      depthFormats(nullptr),
-      sampleTypes(nullptr),
-      sampleQualities(nullptr),
-      conflicts(nullptr),
-      vpModes(nullptr),
-      intervals(nullptr)
-{
-}
+    : ordinal(0), type(D3DDEVTYPE_HAL), adapterFormat(D3DFMT_UNKNOWN), backBufferFormat(D3DFMT_UNKNOWN),
+      windowed(false), depthFormats(nullptr), sampleTypes(nullptr), sampleQualities(nullptr), conflicts(nullptr),
+      vpModes(nullptr), intervals(nullptr) {}
 
-FormatCombo::~FormatCombo()
-{
+FormatCombo::~FormatCombo() {
     delete depthFormats;
     delete sampleTypes;
     delete sampleQualities;
@@ -74,66 +54,43 @@ FormatCombo::~FormatCombo()
 
 DeviceRecord::DeviceRecord() : ordinal(0), type(D3DDEVTYPE_HAL), caps{}, combos(nullptr) {}
 
-DeviceRecord::~DeviceRecord()
-{
-    DeleteRecordList<FormatCombo>(combos);
-}
+DeviceRecord::~DeviceRecord() { DeleteRecordList<FormatCombo>(combos); }
 
 AdapterRecord::AdapterRecord() : ordinal(0), identifier{}, modes(nullptr), devices(nullptr) {}
 
-AdapterRecord::~AdapterRecord()
-{
+AdapterRecord::~AdapterRecord() {
     delete modes;
     DeleteRecordList<DeviceRecord>(devices);
 }
 
 CDeviceEnumerator::CDeviceEnumerator()
-    : d3d(nullptr),
-      adapters(nullptr),
-      acceptDevice(nullptr),
-      fullscreenMinWidth(640),
-      fullscreenMinHeight(480),
-      colorBitsMin(5),
-      alphaBitsMin(0),
-      depthBitsMin(15),
-      stencilBitsMin(0),
-      needsDepthBuffer(false),
-      allowMixedVP(false),
-      windowedOnly(false),
-      fullscreenOnly(false),
-      adapterFormatCandidates(nullptr)
-{
-}
+    : d3d(nullptr), adapters(nullptr), acceptDevice(nullptr), fullscreenMinWidth(640), fullscreenMinHeight(480),
+      colorBitsMin(5), alphaBitsMin(0), depthBitsMin(15), stencilBitsMin(0), needsDepthBuffer(false),
+      allowMixedVP(false), windowedOnly(false), fullscreenOnly(false), adapterFormatCandidates(nullptr) {}
 
-CDeviceEnumerator::~CDeviceEnumerator()
-{
+CDeviceEnumerator::~CDeviceEnumerator() {
     DeleteRecordList<AdapterRecord>(adapters);
     delete adapterFormatCandidates;
 }
 
-HRESULT CDeviceEnumerator::BuildAdapterList()
-{
+HRESULT CDeviceEnumerator::BuildAdapterList() {
     // Display formats with at least one kept mode on the adapter being walked.
     CGrowArray formatsSeen(GROW_BY_VALUE, sizeof(D3DFORMAT));
 
-    if (d3d == nullptr)
-        return E_FAIL;
+    if (d3d == nullptr) return E_FAIL;
     adapters = NewPointerList();
     adapterFormatCandidates = NewValueList(sizeof(D3DFORMAT));
-    if (adapters == nullptr || adapterFormatCandidates == nullptr)
-        return E_OUTOFMEMORY;
+    if (adapters == nullptr || adapterFormatCandidates == nullptr) return E_OUTOFMEMORY;
 
     for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_X1R5G5B5, D3DFMT_R5G6B5, D3DFMT_A2R10G10B10}) {
         const HRESULT hr = adapterFormatCandidates->Append(&format);
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr)) return hr;
     }
 
     const UINT adapterCount = d3d->GetAdapterCount();
     for (UINT ordinal = 0; ordinal < adapterCount; ++ordinal) {
         auto* adapter = new (std::nothrow) AdapterRecord;
-        if (adapter == nullptr)
-            return E_OUTOFMEMORY;
+        if (adapter == nullptr) return E_OUTOFMEMORY;
         adapter->modes = NewValueList(sizeof(D3DDISPLAYMODE));
         adapter->devices = NewPointerList();
         if (adapter->modes == nullptr || adapter->devices == nullptr) {
@@ -154,8 +111,7 @@ HRESULT CDeviceEnumerator::BuildAdapterList()
                     RgbBitsOf(mode.Format) < colorBitsMin)
                     continue;
                 adapter->modes->Append(&mode);
-                if (!formatsSeen.Includes(&mode.Format))
-                    formatsSeen.Append(&mode.Format);
+                if (!formatsSeen.Includes(&mode.Format)) formatsSeen.Append(&mode.Format);
             }
         }
 
@@ -179,12 +135,10 @@ HRESULT CDeviceEnumerator::BuildAdapterList()
     return S_OK;
 }
 
-HRESULT CDeviceEnumerator::ListDevices(AdapterRecord* adapter, CGrowArray* formats)
-{
+HRESULT CDeviceEnumerator::ListDevices(AdapterRecord* adapter, CGrowArray* formats) {
     for (D3DDEVTYPE type : kDeviceTypes) {
         auto* device = new (std::nothrow) DeviceRecord;
-        if (device == nullptr)
-            return E_OUTOFMEMORY;
+        if (device == nullptr) return E_OUTOFMEMORY;
         device->combos = NewPointerList();
         if (device->combos == nullptr) {
             delete device;
@@ -209,23 +163,19 @@ HRESULT CDeviceEnumerator::ListDevices(AdapterRecord* adapter, CGrowArray* forma
     return S_OK;
 }
 
-HRESULT CDeviceEnumerator::ListFormatCombos(DeviceRecord* device, CGrowArray* formats)
-{
+HRESULT CDeviceEnumerator::ListFormatCombos(DeviceRecord* device, CGrowArray* formats) {
     for (UINT f = 0; f < formats->Length(); ++f) {
         const D3DFORMAT adapterFormat = *ElementAs<D3DFORMAT>(formats, f);
         for (D3DFORMAT backBufferFormat : kBackBufferCandidates) {
-            if (AlphaBitsOf(backBufferFormat) < alphaBitsMin)
-                continue;
+            if (AlphaBitsOf(backBufferFormat) < alphaBitsMin) continue;
             for (bool windowed : {false, true}) {
-                if ((!windowed && windowedOnly) || (windowed && fullscreenOnly))
-                    continue;
-                if (FAILED(d3d->CheckDeviceType(device->ordinal, device->type, adapterFormat, backBufferFormat,
-                                                windowed)))
+                if ((!windowed && windowedOnly) || (windowed && fullscreenOnly)) continue;
+                if (FAILED(
+                        d3d->CheckDeviceType(device->ordinal, device->type, adapterFormat, backBufferFormat, windowed)))
                     continue;
 
                 auto* combo = new (std::nothrow) FormatCombo;
-                if (combo == nullptr)
-                    return E_OUTOFMEMORY;
+                if (combo == nullptr) return E_OUTOFMEMORY;
                 combo->depthFormats = NewValueList(sizeof(D3DFORMAT));
                 combo->sampleTypes = NewValueList(sizeof(D3DMULTISAMPLE_TYPE));
                 combo->sampleQualities = NewValueList(sizeof(DWORD));
@@ -270,11 +220,9 @@ HRESULT CDeviceEnumerator::ListFormatCombos(DeviceRecord* device, CGrowArray* fo
     return S_OK;
 }
 
-void CDeviceEnumerator::FillDepthFormats(FormatCombo* combo)
-{
+void CDeviceEnumerator::FillDepthFormats(FormatCombo* combo) {
     for (D3DFORMAT format : kDepthCandidates) {
-        if (DepthBitsOf(format) < depthBitsMin || StencilBitsOf(format) < stencilBitsMin)
-            continue;
+        if (DepthBitsOf(format) < depthBitsMin || StencilBitsOf(format) < stencilBitsMin) continue;
         if (FAILED(d3d->CheckDeviceFormat(combo->ordinal, combo->type, combo->adapterFormat, D3DUSAGE_DEPTHSTENCIL,
                                           D3DRTYPE_SURFACE, format)))
             continue;
@@ -285,8 +233,7 @@ void CDeviceEnumerator::FillDepthFormats(FormatCombo* combo)
     }
 }
 
-void CDeviceEnumerator::FillSampleTypes(FormatCombo* combo)
-{
+void CDeviceEnumerator::FillSampleTypes(FormatCombo* combo) {
     for (int t = D3DMULTISAMPLE_NONE; t <= D3DMULTISAMPLE_16_SAMPLES; ++t) {
         auto type = static_cast<D3DMULTISAMPLE_TYPE>(t);
         DWORD qualities = 0;
@@ -298,8 +245,7 @@ void CDeviceEnumerator::FillSampleTypes(FormatCombo* combo)
     }
 }
 
-void CDeviceEnumerator::FillConflicts(FormatCombo* combo)
-{
+void CDeviceEnumerator::FillConflicts(FormatCombo* combo) {
     for (UINT d = 0; d < combo->depthFormats->Length(); ++d) {
         const D3DFORMAT depth = *ElementAs<D3DFORMAT>(combo->depthFormats, d);
         for (UINT s = 0; s < combo->sampleTypes->Length(); ++s) {
@@ -313,120 +259,85 @@ void CDeviceEnumerator::FillConflicts(FormatCombo* combo)
     }
 }
 
-void CDeviceEnumerator::FillVertexProcessing(DeviceRecord* device, FormatCombo* combo)
-{
+void CDeviceEnumerator::FillVertexProcessing(DeviceRecord* device, FormatCombo* combo) {
     auto offer = [&](VertexProcessingMode mode) {
-        if (acceptDevice == nullptr ||
-            acceptDevice(&device->caps, mode, combo->adapterFormat, combo->backBufferFormat))
+        if (acceptDevice == nullptr || acceptDevice(&device->caps, mode, combo->adapterFormat, combo->backBufferFormat))
             combo->vpModes->Append(&mode);
     };
     const DWORD devCaps = device->caps.DevCaps;
     if (devCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) {
-        if (devCaps & D3DDEVCAPS_PUREDEVICE)
-            offer(PURE_HARDWARE_VP);
+        if (devCaps & D3DDEVCAPS_PUREDEVICE) offer(PURE_HARDWARE_VP);
         offer(HARDWARE_VP);
-        if (allowMixedVP)
-            offer(MIXED_VP);
+        if (allowMixedVP) offer(MIXED_VP);
     }
     offer(SOFTWARE_VP);
 }
 
-void CDeviceEnumerator::FillPresentIntervals(DeviceRecord* device, FormatCombo* combo)
-{
+void CDeviceEnumerator::FillPresentIntervals(DeviceRecord* device, FormatCombo* combo) {
     for (DWORD interval : kIntervalCandidates) {
         const bool multiFrame = interval == D3DPRESENT_INTERVAL_TWO || interval == D3DPRESENT_INTERVAL_THREE ||
                                 interval == D3DPRESENT_INTERVAL_FOUR;
-        if (combo->windowed && multiFrame)
-            continue;
+        if (combo->windowed && multiFrame) continue;
         if (interval == D3DPRESENT_INTERVAL_DEFAULT || (device->caps.PresentationIntervals & interval))
             combo->intervals->Append(&interval);
     }
 }
 
-UINT RgbBitsOf(D3DFORMAT format)
-{
+UINT RgbBitsOf(D3DFORMAT format) {
     switch (format) {
     case D3DFMT_R8G8B8:
     case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        return 8;
+    case D3DFMT_X8R8G8B8: return 8;
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-        return 5;
+    case D3DFMT_A1R5G5B5: return 5;
     case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4:
-        return 4;
+    case D3DFMT_X4R4G4B4: return 4;
     case D3DFMT_R3G3B2:
-    case D3DFMT_A8R3G3B2:
-        return 2;
+    case D3DFMT_A8R3G3B2: return 2;
     case D3DFMT_A2B10G10R10:
-    case D3DFMT_A2R10G10B10:
-        return 10;
-    default:
-        return 0;
+    case D3DFMT_A2R10G10B10: return 10;
+    default: return 0;
     }
 }
 
-UINT AlphaBitsOf(D3DFORMAT format)
-{
+UINT AlphaBitsOf(D3DFORMAT format) {
     switch (format) {
     case D3DFMT_A8R8G8B8:
-    case D3DFMT_A8R3G3B2:
-        return 8;
-    case D3DFMT_A1R5G5B5:
-        return 1;
-    case D3DFMT_A4R4G4B4:
-        return 4;
+    case D3DFMT_A8R3G3B2: return 8;
+    case D3DFMT_A1R5G5B5: return 1;
+    case D3DFMT_A4R4G4B4: return 4;
     case D3DFMT_A2B10G10R10:
-    case D3DFMT_A2R10G10B10:
-        return 2;
-    default:
-        return 0;
+    case D3DFMT_A2R10G10B10: return 2;
+    default: return 0;
     }
 }
 
-UINT DepthBitsOf(D3DFORMAT format)
-{
+UINT DepthBitsOf(D3DFORMAT format) {
     switch (format) {
-    case D3DFMT_D32:
-        return 32;
-    case D3DFMT_D15S1:
-        return 15;
+    case D3DFMT_D32: return 32;
+    case D3DFMT_D15S1: return 15;
     case D3DFMT_D24S8:
     case D3DFMT_D24X8:
-    case D3DFMT_D24X4S4:
-        return 24;
-    case D3DFMT_D16:
-        return 16;
-    default:
-        return 0;
+    case D3DFMT_D24X4S4: return 24;
+    case D3DFMT_D16: return 16;
+    default: return 0;
     }
 }
 
-UINT StencilBitsOf(D3DFORMAT format)
-{
+UINT StencilBitsOf(D3DFORMAT format) {
     switch (format) {
-    case D3DFMT_D15S1:
-        return 1;
-    case D3DFMT_D24S8:
-        return 8;
-    case D3DFMT_D24X4S4:
-        return 4;
-    default:
-        return 0;
+    case D3DFMT_D15S1: return 1;
+    case D3DFMT_D24S8: return 8;
+    case D3DFMT_D24X4S4: return 4;
+    default: return 0;
     }
 }
 
-int OrderDisplayModes(const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b)
-{
-    if (a.Width != b.Width)
-        return a.Width < b.Width ? -1 : 1;
-    if (a.Height != b.Height)
-        return a.Height < b.Height ? -1 : 1;
-    if (a.Format != b.Format)
-        return static_cast<int32_t>(a.Format) < static_cast<int32_t>(b.Format) ? -1 : 1;
-    if (a.RefreshRate != b.RefreshRate)
-        return a.RefreshRate < b.RefreshRate ? -1 : 1;
+int OrderDisplayModes(const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b) {
+    if (a.Width != b.Width) return a.Width < b.Width ? -1 : 1;
+    if (a.Height != b.Height) return a.Height < b.Height ? -1 : 1;
+    if (a.Format != b.Format) return static_cast<int32_t>(a.Format) < static_cast<int32_t>(b.Format) ? -1 : 1;
+    if (a.RefreshRate != b.RefreshRate) return a.RefreshRate < b.RefreshRate ? -1 : 1;
     return 0;
 }

@@ -84,7 +84,7 @@ public:
     // E_OUTOFMEMORY when a record or list cannot be made.
     HRESULT BuildAdapterList();
 
-    IDirect3D9* d3d;  // not owned
+    IDirect3D9* d3d;       // not owned
     CGrowArray* adapters;  // AdapterRecord*
     AcceptDeviceCallback acceptDevice;
     UINT fullscreenMinWidth;

@@ -50,12 +50,8 @@ struct DeviceSettings {
     void SetCurrentDepthFormat(D3DFORMAT format) { (windowed ? winDepthFormat : fsDepthFormat) = format; }
     void SetCurrentSampleType(D3DMULTISAMPLE_TYPE type) { (windowed ? winSampleType : fsSampleType) = type; }
     void SetCurrentSampleQuality(DWORD quality) { (windowed ? winSampleQuality : fsSampleQuality) = quality; }
-    void SetCurrentVertexProcessing(VertexProcessingMode mode)
-    {
+    void SetCurrentVertexProcessing(VertexProcessingMode mode) {
         (windowed ? winVertexProcessing : fsVertexProcessing) = mode;
     }
-    void SetCurrentPresentInterval(DWORD interval)
-    {
-        (windowed ? winPresentInterval : fsPresentInterval) = interval;
-    }
+    void SetCurrentPresentInterval(DWORD interval) { (windowed ? winPresentInterval : fsPresentInterval) = interval; }
 };

@@ -5,11 +5,9 @@
 
 namespace {
 
-const char* FullName(D3DFORMAT format)
-{
+const char* FullName(D3DFORMAT format) {
 #define FORMAT_NAME(f) \
-    case f:            \
-        return #f
+    case f: return #f
     switch (format) {
         FORMAT_NAME(D3DFMT_UNKNOWN);
         FORMAT_NAME(D3DFMT_R8G8B8);
@@ -67,19 +65,16 @@ const char* FullName(D3DFORMAT format)
         FORMAT_NAME(D3DFMT_DXT4);
         FORMAT_NAME(D3DFMT_DXT5);
         FORMAT_NAME(D3DFMT_UYVY);
-    default:
-        return "Unknown format";
+    default: return "Unknown format";
     }
 #undef FORMAT_NAME
 }
 
 }  // namespace
 
-const char* FormatName(D3DFORMAT format, bool withPrefix)
-{
+const char* FormatName(D3DFORMAT format, bool withPrefix) {
     static constexpr char kPrefix[] = "D3DFMT_";
     const char* name = FullName(format);
-    if (!withPrefix && std::strstr(name, kPrefix) != nullptr)
-        return name + (sizeof kPrefix - 1);
+    if (!withPrefix && std::strstr(name, kPrefix) != nullptr) return name + (sizeof kPrefix - 1);
     return name;
 }

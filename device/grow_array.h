@@ -38,7 +38,6 @@ public:
 
 // Element `index` of `list` as the type it was stored as.
 template <typename T>
-T* ElementAs(const CGrowArray* list, UINT index)
-{
+T* ElementAs(const CGrowArray* list, UINT index) {
     return static_cast<T*>(list->ElementAt(index));
 }

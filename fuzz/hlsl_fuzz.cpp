@@ -5,8 +5,7 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fx = umbra::fx;
     fx::Diagnostics diag;
     fx::IncludeResolver noIncludes = [](const std::string&, bool, int, std::string*) { return std::nullopt; };

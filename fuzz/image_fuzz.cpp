@@ -4,8 +4,7 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     umbra::d3dx::Image image;
     if (FAILED(umbra::d3dx::decodeImage(std::span(reinterpret_cast<const std::byte*>(data), size), image))) return 0;
     if (image.argb.size() != size_t(image.width) * image.height) std::abort();

@@ -4,8 +4,7 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     umbra::d3dx::xfile::MeshData mesh;
     const auto bytes = std::span(reinterpret_cast<const std::byte*>(data), size);
     if (FAILED(umbra::d3dx::xfile::parseXFile(bytes, mesh))) return 0;

@@ -24,21 +24,18 @@ constexpr float kSmallestTextScale = 0.1f;
 }  // namespace
 
 CGlyphFont::CGlyphFont(const char* faceName, DWORD heightInPoints, DWORD flags)
-    : fontHeight(heightInPoints), createFlags(flags)
-{
+    : fontHeight(heightInPoints), createFlags(flags) {
     std::memset(fontName, 0, sizeof(fontName));
     if (faceName) std::strncpy(fontName, faceName, sizeof(fontName) - 1);
     glyphSpacing = 0;
 }
 
-CGlyphFont::~CGlyphFont()
-{
+CGlyphFont::~CGlyphFont() {
     ReleaseVolatileResources();
     DestroyDeviceResources();
 }
 
-HRESULT CGlyphFont::BuildGdiFont(HDC hdc, HFONT* font)
-{
+HRESULT CGlyphFont::BuildGdiFont(HDC hdc, HFONT* font) {
     const int dpi = (int)(GetDeviceCaps(hdc, LOGPIXELSY) * textScale);
     const int pixelHeight = -MulDiv((int)fontHeight, dpi, 72);
     const int weight = (createFlags & GLYPHFONT_BOLD) ? FW_BOLD : FW_NORMAL;
@@ -48,8 +45,7 @@ HRESULT CGlyphFont::BuildGdiFont(HDC hdc, HFONT* font)
     return *font ? S_OK : E_FAIL;
 }
 
-HRESULT CGlyphFont::LayOutGlyphs(HDC hdc, bool measureOnly)
-{
+HRESULT CGlyphFont::LayOutGlyphs(HDC hdc, bool measureOnly) {
     SIZE size;
     if (!GetTextExtentPoint32A(hdc, "x", 1, &size)) return E_FAIL;
     // 0.3 in single precision is a little above 0.3, so a height that is a
@@ -80,8 +76,7 @@ HRESULT CGlyphFont::LayOutGlyphs(HDC hdc, bool measureOnly)
     return S_OK;
 }
 
-HRESULT CGlyphFont::CreateDeviceResources(IDirect3DDevice9* newDevice)
-{
+HRESULT CGlyphFont::CreateDeviceResources(IDirect3DDevice9* newDevice) {
     if (!newDevice) return E_INVALIDARG;
     if (texture) {
         texture->Release();
@@ -192,8 +187,7 @@ HRESULT CGlyphFont::CreateDeviceResources(IDirect3DDevice9* newDevice)
     return hr;
 }
 
-void CGlyphFont::RecordTextStates(bool blending)
-{
+void CGlyphFont::RecordTextStates(bool blending) {
     device->SetTexture(0, texture);
     device->SetRenderState(D3DRS_ZENABLE, (createFlags & GLYPHFONT_DEPTHTEST) ? TRUE : FALSE);
     if (blending) {
@@ -231,13 +225,12 @@ void CGlyphFont::RecordTextStates(bool blending)
     device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
 }
 
-HRESULT CGlyphFont::RestoreDeviceResources()
-{
+HRESULT CGlyphFont::RestoreDeviceResources() {
     if (!device) return E_FAIL;
     ReleaseVolatileResources();  // a second restore replaces, never leaks
-    HRESULT hr = device->CreateVertexBuffer(GLYPH_VERTEX_CAPACITY * kVertexSlotBytes,
-                                            D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT,
-                                            &vertexBuffer, nullptr);
+    HRESULT hr =
+        device->CreateVertexBuffer(GLYPH_VERTEX_CAPACITY * kVertexSlotBytes, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0,
+                                   D3DPOOL_DEFAULT, &vertexBuffer, nullptr);
     if (FAILED(hr)) return hr;
 
     // Blending counts as usable unless the device says the render target
@@ -245,18 +238,17 @@ HRESULT CGlyphFont::RestoreDeviceResources()
     bool blending = true;
     IDirect3D9* direct3d = nullptr;
     IDirect3DSurface9* target = nullptr;
-    if (SUCCEEDED(device->GetDirect3D(&direct3d)) && direct3d &&
-        SUCCEEDED(device->GetRenderTarget(0, &target)) && target) {
+    if (SUCCEEDED(device->GetDirect3D(&direct3d)) && direct3d && SUCCEEDED(device->GetRenderTarget(0, &target)) &&
+        target) {
         D3DCAPS9 caps{};
         D3DDISPLAYMODE mode{};
         D3DSURFACE_DESC desc{};
         device->GetDeviceCaps(&caps);
         device->GetDisplayMode(0, &mode);
         target->GetDesc(&desc);
-        blending = SUCCEEDED(direct3d->CheckDeviceFormat(caps.AdapterOrdinal, caps.DeviceType, mode.Format,
-                                                         D3DUSAGE_RENDERTARGET |
-                                                             D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING,
-                                                         D3DRTYPE_SURFACE, desc.Format));
+        blending = SUCCEEDED(direct3d->CheckDeviceFormat(
+            caps.AdapterOrdinal, caps.DeviceType, mode.Format,
+            D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_SURFACE, desc.Format));
     }
     if (target) target->Release();
     if (direct3d) direct3d->Release();
@@ -269,8 +261,7 @@ HRESULT CGlyphFont::RestoreDeviceResources()
     return S_OK;
 }
 
-HRESULT CGlyphFont::ReleaseVolatileResources()
-{
+HRESULT CGlyphFont::ReleaseVolatileResources() {
     for (IDirect3DStateBlock9** block : {&savedStateBlock, &drawStateBlock}) {
         if (*block) (*block)->Release();
         *block = nullptr;
@@ -280,8 +271,7 @@ HRESULT CGlyphFont::ReleaseVolatileResources()
     return S_OK;
 }
 
-HRESULT CGlyphFont::DestroyDeviceResources()
-{
+HRESULT CGlyphFont::DestroyDeviceResources() {
     if (texture) texture->Release();
     texture = nullptr;
     glyphsComplete = false;
@@ -289,13 +279,11 @@ HRESULT CGlyphFont::DestroyDeviceResources()
     return S_OK;
 }
 
-float CGlyphFont::CellWidth(int index) const
-{
+float CGlyphFont::CellWidth(int index) const {
     return (glyphCoords[index][2] - glyphCoords[index][0]) * textureWidth / textScale;
 }
 
-HRESULT CGlyphFont::DrawString(float x, float y, D3DCOLOR color, const char* text, DWORD flags)
-{
+HRESULT CGlyphFont::DrawString(float x, float y, D3DCOLOR color, const char* text, DWORD flags) {
     // Nothing is touched unless every device object is in place.
     if (!device || !text || !glyphsComplete || !vertexBuffer || !savedStateBlock || !drawStateBlock) return E_FAIL;
 

@@ -7,14 +7,11 @@
 #include <new>
 
 CSceneMesh::CSceneMesh()
-    : sourceMesh(nullptr), deviceMesh(nullptr), materialCount(0), materials(nullptr), textures(nullptr)
-{
-}
+    : sourceMesh(nullptr), deviceMesh(nullptr), materialCount(0), materials(nullptr), textures(nullptr) {}
 
 CSceneMesh::~CSceneMesh() { DestroyDeviceResources(); }
 
-HRESULT CSceneMesh::LoadFromFile(IDirect3DDevice9* device, const char* fileName)
-{
+HRESULT CSceneMesh::LoadFromFile(IDirect3DDevice9* device, const char* fileName) {
     // The lookup's result is not checked: a name it cannot find stays as
     // passed, and the loader reports it.
     char path[MAX_PATH];
@@ -24,8 +21,7 @@ HRESULT CSceneMesh::LoadFromFile(IDirect3DDevice9* device, const char* fileName)
     ID3DXBuffer* materialBuffer = nullptr;
     HRESULT hr = D3DXLoadMeshFromXA(path, D3DXMESH_SYSTEMMEM, device, &adjacency, &materialBuffer, nullptr,
                                     &materialCount, &sourceMesh);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
 
     hr = sourceMesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE,
                                      static_cast<const DWORD*>(adjacency->GetBufferPointer()), nullptr, nullptr,
@@ -46,23 +42,18 @@ HRESULT CSceneMesh::LoadFromFile(IDirect3DDevice9* device, const char* fileName)
                     CopyTextBounded(name, records[i].pTextureFilename, MAX_PATH);
                     LocateMediaFile(texturePath, MAX_PATH, name);
                     // A texture that cannot be loaded leaves the subset untextured.
-                    if (FAILED(D3DXCreateTextureFromFileA(device, texturePath, &textures[i])))
-                        textures[i] = nullptr;
+                    if (FAILED(D3DXCreateTextureFromFileA(device, texturePath, &textures[i]))) textures[i] = nullptr;
                 }
             }
         }
     }
-    if (adjacency)
-        adjacency->Release();
-    if (materialBuffer)
-        materialBuffer->Release();
+    if (adjacency) adjacency->Release();
+    if (materialBuffer) materialBuffer->Release();
     return hr;
 }
 
-HRESULT CSceneMesh::RestoreDeviceResources(IDirect3DDevice9* device)
-{
-    if (!sourceMesh)
-        return E_FAIL;
+HRESULT CSceneMesh::RestoreDeviceResources(IDirect3DDevice9* device) {
+    if (!sourceMesh) return E_FAIL;
     ReleaseVolatileResources();
     if (FAILED(sourceMesh->CloneMeshFVF(0, sourceMesh->GetFVF(), device, &deviceMesh))) {
         deviceMesh = nullptr;
@@ -71,8 +62,7 @@ HRESULT CSceneMesh::RestoreDeviceResources(IDirect3DDevice9* device)
     return S_OK;
 }
 
-HRESULT CSceneMesh::ReleaseVolatileResources()
-{
+HRESULT CSceneMesh::ReleaseVolatileResources() {
     if (deviceMesh) {
         deviceMesh->Release();
         deviceMesh = nullptr;
@@ -80,8 +70,7 @@ HRESULT CSceneMesh::ReleaseVolatileResources()
     return S_OK;
 }
 
-HRESULT CSceneMesh::DestroyDeviceResources()
-{
+HRESULT CSceneMesh::DestroyDeviceResources() {
     ReleaseVolatileResources();
     if (textures) {
         for (DWORD i = 0; i < materialCount; ++i)
@@ -102,28 +91,22 @@ HRESULT CSceneMesh::DestroyDeviceResources()
     return S_OK;
 }
 
-void CSceneMesh::DrawSubset(IDirect3DDevice9* device, DWORD i)
-{
+void CSceneMesh::DrawSubset(IDirect3DDevice9* device, DWORD i) {
     device->SetMaterial(&materials[i]);
     device->SetTexture(0, textures[i]);
     deviceMesh->DrawSubset(i);
 }
 
-HRESULT CSceneMesh::DrawSubsets(IDirect3DDevice9* device, bool drawOpaque, bool drawTranslucent)
-{
-    if (!deviceMesh)
-        return E_FAIL;
+HRESULT CSceneMesh::DrawSubsets(IDirect3DDevice9* device, bool drawOpaque, bool drawTranslucent) {
+    if (!deviceMesh) return E_FAIL;
     // Without arrays (a failed load that kept the mesh) there is nothing to
     // draw subsets with.
-    if (!materials || !textures)
-        return S_OK;
+    if (!materials || !textures) return S_OK;
     if (drawOpaque)
         for (DWORD i = 0; i < materialCount; ++i)
-            if (!(materials[i].Diffuse.a < 1.0f))
-                DrawSubset(device, i);
+            if (!(materials[i].Diffuse.a < 1.0f)) DrawSubset(device, i);
     if (drawTranslucent)
         for (DWORD i = 0; i < materialCount; ++i)
-            if (materials[i].Diffuse.a != 1.0f)
-                DrawSubset(device, i);
+            if (materials[i].Diffuse.a != 1.0f) DrawSubset(device, i);
     return S_OK;
 }

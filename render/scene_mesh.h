@@ -26,8 +26,8 @@ public:
     ID3DXMesh* sourceMesh;
     ID3DXMesh* deviceMesh;
     DWORD materialCount;
-    D3DMATERIAL9* materials;          // materialCount entries; the owner may change colours
-    IDirect3DTexture9** textures;     // materialCount entries, null where there is no texture
+    D3DMATERIAL9* materials;       // materialCount entries; the owner may change colours
+    IDirect3DTexture9** textures;  // materialCount entries, null where there is no texture
 
 private:
     void DrawSubset(IDirect3DDevice9* device, DWORD i);

@@ -14,18 +14,13 @@ namespace {
 // vertices a mesh splits for its normals or texture coordinates still join.
 constexpr float MATCH_TOLERANCE_SQ = 0.001f;
 
-D3DVECTOR Subtract(const D3DVECTOR& a, const D3DVECTOR& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
+D3DVECTOR Subtract(const D3DVECTOR& a, const D3DVECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-D3DVECTOR Cross(const D3DVECTOR& a, const D3DVECTOR& b)
-{
+D3DVECTOR Cross(const D3DVECTOR& a, const D3DVECTOR& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-float DistanceSq(const D3DVECTOR& a, const D3DVECTOR& b)
-{
+float DistanceSq(const D3DVECTOR& a, const D3DVECTOR& b) {
     const D3DVECTOR d = Subtract(a, b);
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
@@ -36,8 +31,7 @@ public:
     CornerPositions(const void* vertices, DWORD stride, const WORD* indices)
         : m_vertices(static_cast<const BYTE*>(vertices)), m_stride(stride), m_indices(indices) {}
 
-    D3DVECTOR operator()(DWORD corner) const
-    {
+    D3DVECTOR operator()(DWORD corner) const {
         D3DVECTOR p;
         std::memcpy(&p, m_vertices + static_cast<size_t>(m_indices[corner]) * m_stride, sizeof(p));
         return p;
@@ -51,18 +45,12 @@ private:
 
 }  // namespace
 
-CShadowVolume::~CShadowVolume()
-{
-    Clear();
-}
+CShadowVolume::~CShadowVolume() { Clear(); }
 
-HRESULT CShadowVolume::Build(IDirect3DDevice9* device, ID3DXMesh* mesh)
-{
-    if (mesh == nullptr)
-        return E_FAIL;
+HRESULT CShadowVolume::Build(IDirect3DDevice9* device, ID3DXMesh* mesh) {
+    if (mesh == nullptr) return E_FAIL;
     ID3DXMesh* copy = nullptr;
-    if (FAILED(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, SHADOWVERTEX_FVF, device, &copy)))
-        return E_FAIL;
+    if (FAILED(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, SHADOWVERTEX_FVF, device, &copy))) return E_FAIL;
 
     // A copy whose buffers cannot be read leaves the volume empty.
     void* vertices = nullptr;
@@ -81,8 +69,7 @@ HRESULT CShadowVolume::Build(IDirect3DDevice9* device, ID3DXMesh* mesh)
 }
 
 HRESULT CShadowVolume::BuildFromTriangles(const void* vertices, DWORD vertexStride, const WORD* indices,
-                                          DWORD numFaces)
-{
+                                          DWORD numFaces) {
     Clear();
     const size_t capacity = 4 * static_cast<size_t>(numFaces);
     m_dwNumFaces = static_cast<DWORD>(capacity);
@@ -125,8 +112,7 @@ HRESULT CShadowVolume::BuildFromTriangles(const void* vertices, DWORD vertexStri
                     }
                 }
             }
-            if (matches != 2)
-                continue;
+            if (matches != 2) continue;
 
             // Run the edge as face i does: corners (0,2) become the edge 2 -> 0.
             if (a[1] - a[0] != 1) {
@@ -134,8 +120,7 @@ HRESULT CShadowVolume::BuildFromTriangles(const void* vertices, DWORD vertexStri
                 std::swap(b[0], b[1]);
             }
             triangles += 2;
-            if (written + 2 > capacity)
-                continue;
+            if (written + 2 > capacity) continue;
             *out++ = {P(a[1]), faceNormals[i]};
             *out++ = {P(a[0]), faceNormals[i]};
             *out++ = {P(b[0]), faceNormals[j]};
@@ -147,22 +132,18 @@ HRESULT CShadowVolume::BuildFromTriangles(const void* vertices, DWORD vertexStri
     }
 
     // Only a closed surface, every edge between exactly two faces, fills the array.
-    if (triangles != capacity)
-        OutputDebugStringA("face == m_dwNumFaces\n");
+    if (triangles != capacity) OutputDebugStringA("face == m_dwNumFaces\n");
     m_dwNumFaces = static_cast<DWORD>(written);
     return S_OK;
 }
 
-HRESULT CShadowVolume::Draw(IDirect3DDevice9* device)
-{
+HRESULT CShadowVolume::Draw(IDirect3DDevice9* device) {
     device->SetFVF(SHADOWVERTEX_FVF);
-    if (m_pVolumeVertices == nullptr || m_dwNumFaces == 0)
-        return S_OK;
+    if (m_pVolumeVertices == nullptr || m_dwNumFaces == 0) return S_OK;
     return device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, m_dwNumFaces, m_pVolumeVertices, sizeof(ShadowVertex));
 }
 
-void CShadowVolume::Clear()
-{
+void CShadowVolume::Clear() {
     delete[] m_pVolumeVertices;
     m_pVolumeVertices = nullptr;
     m_dwNumFaces = 0;

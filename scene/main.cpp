@@ -5,19 +5,14 @@
 
 #include "scene_app.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     int result = 0;
     {
         CSceneApp app;
         InitCommonControls();
-        if (SUCCEEDED(app.Create(instance)))
-            result = app.Run();
+        if (SUCCEEDED(app.Create(instance))) result = app.Run();
     }
     return result;
 }
 
-int main()
-{
-    return WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWDEFAULT);
-}
+int main() { return WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWDEFAULT); }

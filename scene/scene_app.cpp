@@ -27,8 +27,7 @@ constexpr D3DCOLOR OVERLAY_COLOUR = 0xFFFFFF00;
 constexpr float OVERLAY_LINE_STEP = 20.0f;
 constexpr int TEXT_BUFFER = 260;
 
-void ScaleMaterial(D3DMATERIAL9& material, float r, float g, float b)
-{
+void ScaleMaterial(D3DMATERIAL9& material, float r, float g, float b) {
     material.Diffuse.r *= r;
     material.Diffuse.g *= g;
     material.Diffuse.b *= b;
@@ -39,8 +38,7 @@ void ScaleMaterial(D3DMATERIAL9& material, float r, float g, float b)
 
 }  // namespace
 
-CSceneApp::CSceneApp()
-{
+CSceneApp::CSceneApp() {
     shadowQuad = new CShadowQuad;
     roomMesh = new CSceneMesh;
     occluderMesh = new CSceneMesh;
@@ -68,22 +66,19 @@ CSceneApp::CSceneApp()
     angleY = 0.0f;
 }
 
-CSceneApp::~CSceneApp()
-{
+CSceneApp::~CSceneApp() {
     // Normally ShutdownScene has deleted the objects already; after a failed
     // start it never ran, and nothing else would free them.
     ShutdownScene();
 }
 
 HRESULT CSceneApp::AcceptDevice(const D3DCAPS9* caps, DWORD behaviorFlags, D3DFORMAT adapterFormat,
-                                D3DFORMAT backBufferFormat)
-{
+                                D3DFORMAT backBufferFormat) {
     // The volume is extruded by a vertex program: hardware processing needs 1.1.
     if (caps->VertexShaderVersion < VERTEX_SHADER_1_1 && !(behaviorFlags & D3DCREATE_SOFTWARE_VERTEXPROCESSING))
         return E_FAIL;
     // Both sides of the volume are counted in one pass.
-    if (!(caps->StencilCaps & D3DSTENCILCAPS_TWOSIDED))
-        return E_FAIL;
+    if (!(caps->StencilCaps & D3DSTENCILCAPS_TWOSIDED)) return E_FAIL;
     // The darkening quad is blended into the back buffer.
     if (FAILED(direct3d->CheckDeviceFormat(caps->AdapterOrdinal, caps->DeviceType, adapterFormat,
                                            D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING | D3DUSAGE_RENDERTARGET,
@@ -92,16 +87,14 @@ HRESULT CSceneApp::AcceptDevice(const D3DCAPS9* caps, DWORD behaviorFlags, D3DFO
     return S_OK;
 }
 
-HRESULT CSceneApp::InitScene()
-{
+HRESULT CSceneApp::InitScene() {
     // Paint the loading text at once, before the device and the meshes take time.
     SendMessageA(mainWindow, WM_PAINT, 0, 0);
     showLoading = FALSE;
     return S_OK;
 }
 
-LRESULT CSceneApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CSceneApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_PAINT && showLoading) {
         HDC dc = GetDC(window);
         char text[TEXT_BUFFER];
@@ -114,8 +107,7 @@ LRESULT CSceneApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARA
     return CRenderApp::HandleMessage(window, message, wParam, lParam);
 }
 
-HRESULT CSceneApp::CreateDeviceResources()
-{
+HRESULT CSceneApp::CreateDeviceResources() {
     font->CreateDeviceResources(device);
 
     if (FAILED(D3DXCreateEffectFromFileA(device, "hlsl.fx", nullptr, nullptr, 0, nullptr, &effect, nullptr)))
@@ -123,18 +115,15 @@ HRESULT CSceneApp::CreateDeviceResources()
     wvpParam = effect->GetParameterByName(nullptr, "mWVP");
     lightPosParam = effect->GetParameterByName(nullptr, "vLightPos");
 
-    if (FAILED(shadowQuad->CreateDeviceResources(device)))
-        return E_FAIL;
+    if (FAILED(shadowQuad->CreateDeviceResources(device))) return E_FAIL;
 
     HRESULT hr = roomMesh->LoadFromFile(device, "CornellNoBox.x");
-    if (FAILED(hr))
-        return DXTraceA(__FILE__, __LINE__, hr, "Load Mesh", FALSE);
+    if (FAILED(hr)) return DXTraceA(__FILE__, __LINE__, hr, "Load Mesh", FALSE);
     for (DWORD i = 0; i < roomMesh->materialCount; ++i)
         ScaleMaterial(roomMesh->materials[i], ROOM_BRIGHTENING, ROOM_BRIGHTENING, ROOM_BRIGHTENING);
 
     hr = occluderMesh->LoadFromFile(device, "box.x");
-    if (FAILED(hr))
-        return DXTraceA(__FILE__, __LINE__, hr, "Load Mesh", FALSE);
+    if (FAILED(hr)) return DXTraceA(__FILE__, __LINE__, hr, "Load Mesh", FALSE);
     for (DWORD i = 0; i < occluderMesh->materialCount; ++i)
         ScaleMaterial(occluderMesh->materials[i], OCCLUDER_TINT[0], OCCLUDER_TINT[1], OCCLUDER_TINT[2]);
 
@@ -143,8 +132,7 @@ HRESULT CSceneApp::CreateDeviceResources()
     return S_OK;
 }
 
-HRESULT CSceneApp::RestoreDeviceResources()
-{
+HRESULT CSceneApp::RestoreDeviceResources() {
     lightPosition = D3DXVECTOR3(0.0f, 5.488f, 2.77f);
 
     // Red shows anything drawn without a material of its own.
@@ -174,8 +162,8 @@ HRESULT CSceneApp::RestoreDeviceResources()
     D3DXMatrixLookAtLH(&viewMatrix, &eye, &at, &up);
     device->SetTransform(D3DTS_VIEW, &viewMatrix);
 
-    const float aspect = static_cast<float>(static_cast<double>(backBufferDesc.Width) /
-                                            static_cast<double>(backBufferDesc.Height));
+    const float aspect =
+        static_cast<float>(static_cast<double>(backBufferDesc.Width) / static_cast<double>(backBufferDesc.Height));
     D3DXMatrixPerspectiveFovLH(&projMatrix, 0.21f * D3DX_PI, aspect, 1.0f, 100.0f);
     device->SetTransform(D3DTS_PROJECTION, &projMatrix);
 
@@ -192,13 +180,11 @@ HRESULT CSceneApp::RestoreDeviceResources()
     shadowQuad->SetScreenSize(static_cast<float>(backBufferDesc.Width), static_cast<float>(backBufferDesc.Height));
     roomMesh->RestoreDeviceResources(device);
     occluderMesh->RestoreDeviceResources(device);
-    if (effect != nullptr)
-        effect->OnResetDevice();
+    if (effect != nullptr) effect->OnResetDevice();
     return S_OK;
 }
 
-ArrowKeyState* CSceneApp::ReadArrowKeys(ArrowKeyState* keys)
-{
+ArrowKeyState* CSceneApp::ReadArrowKeys(ArrowKeyState* keys) {
     auto held = [this](int key) -> DWORD { return appActive && (GetAsyncKeyState(key) & 0x8000) ? 1 : 0; };
     keys->up = held(VK_UP);
     keys->down = held(VK_DOWN);
@@ -207,8 +193,7 @@ ArrowKeyState* CSceneApp::ReadArrowKeys(ArrowKeyState* keys)
     return keys;
 }
 
-HRESULT CSceneApp::Animate()
-{
+HRESULT CSceneApp::Animate() {
     ReadArrowKeys(&arrowKeys);
 
     // One radian per second while a key is held; the two keys of a pair cancel.
@@ -233,8 +218,7 @@ HRESULT CSceneApp::Animate()
     return S_OK;
 }
 
-HRESULT CSceneApp::DrawOverlay()
-{
+HRESULT CSceneApp::DrawOverlay() {
     char text[TEXT_BUFFER];
     // Two lines at the top, counted upwards from 40; three at the bottom.
     float y = 40.0f;
@@ -259,18 +243,15 @@ HRESULT CSceneApp::DrawOverlay()
     return S_OK;
 }
 
-HRESULT CSceneApp::ReleaseVolatileResources()
-{
-    if (effect != nullptr)
-        effect->OnLostDevice();
+HRESULT CSceneApp::ReleaseVolatileResources() {
+    if (effect != nullptr) effect->OnLostDevice();
     roomMesh->ReleaseVolatileResources();
     occluderMesh->ReleaseVolatileResources();
     font->ReleaseVolatileResources();
     return S_OK;
 }
 
-HRESULT CSceneApp::DestroyDeviceResources()
-{
+HRESULT CSceneApp::DestroyDeviceResources() {
     if (effect != nullptr) {
         effect->Release();
         effect = nullptr;
@@ -283,8 +264,7 @@ HRESULT CSceneApp::DestroyDeviceResources()
     return S_OK;
 }
 
-HRESULT CSceneApp::ShutdownScene()
-{
+HRESULT CSceneApp::ShutdownScene() {
     delete shadowVolume;
     shadowVolume = nullptr;
     delete occluderMesh;
@@ -298,15 +278,13 @@ HRESULT CSceneApp::ShutdownScene()
     return S_OK;
 }
 
-void InitMaterial(D3DMATERIAL9* material, float r, float g, float b, float a)
-{
+void InitMaterial(D3DMATERIAL9* material, float r, float g, float b, float a) {
     std::memset(material, 0, sizeof(*material));
     material->Diffuse = {r, g, b, a};
     material->Ambient = {r, g, b, a};
 }
 
-void InitLight(D3DLIGHT9* light, D3DLIGHTTYPE type, float x, float y, float z)
-{
+void InitLight(D3DLIGHT9* light, D3DLIGHTTYPE type, float x, float y, float z) {
     std::memset(light, 0, sizeof(*light));
     light->Type = type;
     light->Diffuse.r = light->Diffuse.g = light->Diffuse.b = 1.0f;

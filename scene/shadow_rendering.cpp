@@ -24,8 +24,7 @@ const Placement INSTANCES[2] = {
     {{1.69f, 3.3f, 1.69f}, std::bit_cast<float>(0x4036F764u), {std::bit_cast<float>(0xBF747AE0u), 0.0f, 3.51f}},
 };
 
-D3DXMATRIX WorldOf(const Placement& p)
-{
+D3DXMATRIX WorldOf(const Placement& p) {
     D3DXMATRIX scale, turn, move, scaleTurn, world;
     D3DXMatrixScaling(&scale, p.scale[0], p.scale[1], p.scale[2]);
     D3DXMatrixRotationY(&turn, p.turn);
@@ -39,11 +38,9 @@ constexpr D3DCOLOR CLEAR_COLOUR = 0x000000FF;
 
 }  // namespace
 
-HRESULT CSceneApp::RenderScene()
-{
+HRESULT CSceneApp::RenderScene() {
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, CLEAR_COLOUR, 1.0f, 0);
-    if (FAILED(device->BeginScene()))
-        return S_OK;
+    if (FAILED(device->BeginScene())) return S_OK;
 
     // Lit pass: colour and depth, no stencil.
     D3DXMATRIX world;
@@ -84,13 +81,11 @@ HRESULT CSceneApp::RenderScene()
             D3DXMATRIX worldView, wvp, inverse;
             D3DXMatrixMultiply(&worldView, &world, &viewMatrix);
             D3DXMatrixMultiply(&wvp, &worldView, &projMatrix);
-            if (wvpParam != nullptr)
-                effect->SetMatrix(wvpParam, &wvp);
+            if (wvpParam != nullptr) effect->SetMatrix(wvpParam, &wvp);
             D3DXMatrixInverse(&inverse, nullptr, &world);
             D3DXVECTOR4 lightObject;
             D3DXVec3Transform(&lightObject, &lightPosition, &inverse);
-            if (lightPosParam != nullptr)
-                effect->SetVector(lightPosParam, &lightObject);
+            if (lightPosParam != nullptr) effect->SetVector(lightPosParam, &lightObject);
             shadowVolume->Draw(device);
         }
         effect->End();

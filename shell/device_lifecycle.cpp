@@ -6,15 +6,13 @@
 
 #include "frame_timer.h"
 
-void CRenderApp::PlaceWindowed()
-{
+void CRenderApp::PlaceWindowed() {
     SetWindowPos(mainWindow, HWND_NOTOPMOST, savedWindowRect.left, savedWindowRect.top,
                  savedWindowRect.right - savedWindowRect.left, savedWindowRect.bottom - savedWindowRect.top,
                  SWP_SHOWWINDOW);
 }
 
-void CRenderApp::TakeUpNewBackBuffer()
-{
+void CRenderApp::TakeUpNewBackBuffer() {
     IDirect3DSurface9* backBuffer = nullptr;
     if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)) && backBuffer != nullptr) {
         backBuffer->GetDesc(&backBufferDesc);
@@ -38,12 +36,10 @@ void CRenderApp::TakeUpNewBackBuffer()
     }
 }
 
-HRESULT CRenderApp::StartDevice()
-{
+HRESULT CRenderApp::StartDevice() {
     // A fatal message on the way here (a leak found by ReleaseDevice, or the
     // window closed under the fallback warning) has already released Direct3D.
-    if (direct3d == nullptr)
-        return APPERR_NO_D3D;
+    if (direct3d == nullptr) return APPERR_NO_D3D;
 
     const AdapterRecord* adapter = settings.CurrentAdapter();
     const DeviceRecord* record = settings.CurrentDevice();
@@ -56,13 +52,12 @@ HRESULT CRenderApp::StartDevice()
         DisplayError(APPERR_REDUCED_REF_DEVICE, ERR_NOTIFY);
 
     const DWORD flags = BehaviorFlagsOf(settings.CurrentVertexProcessing());
-    HRESULT hr = direct3d->CreateDevice(settings.CurrentOrdinal(), record->type, focusWindow, flags, &presentParams,
-                                        &device);
+    HRESULT hr =
+        direct3d->CreateDevice(settings.CurrentOrdinal(), record->type, focusWindow, flags, &presentParams, &device);
     if (FAILED(hr)) {
         device = nullptr;
     } else {
-        if (windowedMode)
-            PlaceWindowed();
+        if (windowedMode) PlaceWindowed();
         device->GetDeviceCaps(&deviceCaps);
         behaviorFlags = flags;
         BuildDeviceText(record->type, flags, adapter);
@@ -98,8 +93,7 @@ HRESULT CRenderApp::StartDevice()
     return hr;
 }
 
-void CRenderApp::FillPresentParams()
-{
+void CRenderApp::FillPresentParams() {
     presentParams.Windowed = settings.windowed;
     presentParams.BackBufferCount = 1;
     presentParams.MultiSampleType = settings.CurrentSampleType();
@@ -127,15 +121,13 @@ void CRenderApp::FillPresentParams()
     presentParams.PresentationInterval = settings.CurrentPresentInterval();
 }
 
-HRESULT CRenderApp::ResetDevice()
-{
+HRESULT CRenderApp::ResetDevice() {
     if (resourcesRestored) {
         resourcesRestored = false;
         ReleaseVolatileResources();
     }
     HRESULT hr = device->Reset(&presentParams);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
 
     TakeUpNewBackBuffer();
 
@@ -150,19 +142,15 @@ HRESULT CRenderApp::ResetDevice()
     return S_OK;
 }
 
-void CRenderApp::CatchUpStoppedClock()
-{
-    if (animating)
-        return;
+void CRenderApp::CatchUpStoppedClock() {
+    if (animating) return;
     stepPending = true;
     FrameTimer(FT_START);
     FrameTimer(FT_STOP);
 }
 
-void CRenderApp::ReleaseDevice()
-{
-    if (device == nullptr)
-        return;
+void CRenderApp::ReleaseDevice() {
+    if (device == nullptr) return;
     if (resourcesRestored) {
         resourcesRestored = false;
         ReleaseVolatileResources();
@@ -175,6 +163,5 @@ void CRenderApp::ReleaseDevice()
     // window, whose close handling releases the device again.
     const ULONG remaining = device->Release();
     device = nullptr;
-    if (remaining > 0)
-        DisplayError(APPERR_OBJECTS_LEAKED, ERR_FATAL);
+    if (remaining > 0) DisplayError(APPERR_OBJECTS_LEAKED, ERR_FATAL);
 }

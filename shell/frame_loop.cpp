@@ -12,8 +12,7 @@ int32_t pauseDepth = 0;
 
 }  // namespace
 
-int CRenderApp::Run()
-{
+int CRenderApp::Run() {
     HACCEL accelerators = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(IDR_MAIN_ACCEL));
 
     MSG msg{};
@@ -31,25 +30,20 @@ int CRenderApp::Run()
                 DispatchMessageA(&msg);
             }
         } else {
-            if (deviceIsLost)
-                Sleep(100);
+            if (deviceIsLost) Sleep(100);
             // A failed frame ends the application without a message of its own.
-            if (appActive && FAILED(RenderFrame()))
-                SendMessageA(mainWindow, WM_CLOSE, 0, 0);
+            if (appActive && FAILED(RenderFrame())) SendMessageA(mainWindow, WM_CLOSE, 0, 0);
         }
     }
 
-    if (accelerators != nullptr)
-        DestroyAcceleratorTable(accelerators);
+    if (accelerators != nullptr) DestroyAcceleratorTable(accelerators);
     return static_cast<int>(msg.wParam);
 }
 
-HRESULT CRenderApp::RenderFrame()
-{
+HRESULT CRenderApp::RenderFrame() {
     if (deviceIsLost) {
         const HRESULT cooperation = device->TestCooperativeLevel();
-        if (cooperation == D3DERR_DEVICELOST)
-            return S_OK;
+        if (cooperation == D3DERR_DEVICELOST) return S_OK;
         if (cooperation == D3DERR_DEVICENOTRESET) {
             if (windowedMode) {
                 // The desktop may have changed format; the back buffer follows it.
@@ -58,43 +52,35 @@ HRESULT CRenderApp::RenderFrame()
             }
             return ResetDevice();
         }
-        if (FAILED(cooperation))
-            return cooperation;
+        if (FAILED(cooperation)) return cooperation;
         deviceIsLost = false;
     }
 
     const float time = FrameTimer(FT_APP_TIME);
     const float elapsed = FrameTimer(FT_ELAPSED_TIME);
-    if (elapsed == 0.0f && animating)
-        return S_OK;
+    if (elapsed == 0.0f && animating) return S_OK;
 
     if (animating || stepPending) {
         appTime = time;
         frameTime = elapsed;
         const HRESULT hr = Animate();
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr)) return hr;
         stepPending = false;
     }
 
     const HRESULT hr = RenderScene();
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
 
     UpdateStatistics();
 
-    if (device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST)
-        deviceIsLost = true;
+    if (device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) deviceIsLost = true;
     return S_OK;
 }
 
-void CRenderApp::Pause(bool pause)
-{
+void CRenderApp::Pause(bool pause) {
     pauseDepth += pause ? 1 : -1;
     appActive = pauseDepth == 0;
     // Only the first of nested requests stops the clock, only the last restarts it.
-    if (pause && pauseDepth == 1 && animating)
-        FrameTimer(FT_STOP);
-    if (pauseDepth == 0 && animating)
-        FrameTimer(FT_START);
+    if (pause && pauseDepth == 1 && animating) FrameTimer(FT_STOP);
+    if (pauseDepth == 0 && animating) FrameTimer(FT_START);
 }

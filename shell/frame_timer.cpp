@@ -5,18 +5,9 @@
 
 namespace {
 
-BOOL WINAPI SystemFrequency(LARGE_INTEGER* frequency)
-{
-    return QueryPerformanceFrequency(frequency);
-}
-BOOL WINAPI SystemCounter(LARGE_INTEGER* count)
-{
-    return QueryPerformanceCounter(count);
-}
-DWORD WINAPI SystemMilliseconds()
-{
-    return timeGetTime();
-}
+BOOL WINAPI SystemFrequency(LARGE_INTEGER* frequency) { return QueryPerformanceFrequency(frequency); }
+BOOL WINAPI SystemCounter(LARGE_INTEGER* count) { return QueryPerformanceCounter(count); }
+DWORD WINAPI SystemMilliseconds() { return timeGetTime(); }
 
 constexpr FrameTimeSource kSystemSource = {SystemFrequency, SystemCounter, SystemMilliseconds};
 
@@ -43,8 +34,7 @@ ClockState timer;
 // The command on one source: `Reading` is the raw unit, `toSeconds` turns a
 // difference or a reading into seconds, `tenth` is a tenth of a second in it.
 template <typename Reading, typename ReadNow, typename ToSeconds>
-double Carry(FrameTimerCommand command, SourceState<Reading>& s, ReadNow readNow, ToSeconds toSeconds, Reading tenth)
-{
+double Carry(FrameTimerCommand command, SourceState<Reading>& s, ReadNow readNow, ToSeconds toSeconds, Reading tenth) {
     const bool live = s.stopTime == 0 || command == FT_START || command == FT_ABSOLUTE_TIME;
     const Reading now = live ? readNow() : s.stopTime;
     switch (command) {
@@ -55,8 +45,7 @@ double Carry(FrameTimerCommand command, SourceState<Reading>& s, ReadNow readNow
         timer.clockStopped = false;
         return 0.0;
     case FT_START:
-        if (timer.clockStopped)
-            s.baseTime += now - s.stopTime;
+        if (timer.clockStopped) s.baseTime += now - s.stopTime;
         s.stopTime = 0;
         s.lastElapsedTime = now;
         timer.clockStopped = false;
@@ -68,13 +57,9 @@ double Carry(FrameTimerCommand command, SourceState<Reading>& s, ReadNow readNow
             timer.clockStopped = true;
         }
         return 0.0;
-    case FT_ADVANCE:
-        s.stopTime += tenth;
-        return 0.0;
-    case FT_ABSOLUTE_TIME:
-        return toSeconds(now);
-    case FT_APP_TIME:
-        return toSeconds(now - s.baseTime);
+    case FT_ADVANCE: s.stopTime += tenth; return 0.0;
+    case FT_ABSOLUTE_TIME: return toSeconds(now);
+    case FT_APP_TIME: return toSeconds(now - s.baseTime);
     case FT_ELAPSED_TIME: {
         const double elapsed = toSeconds(now - s.lastElapsedTime);
         s.lastElapsedTime = now;
@@ -86,17 +71,14 @@ double Carry(FrameTimerCommand command, SourceState<Reading>& s, ReadNow readNow
 
 }  // namespace
 
-float FrameTimer(FrameTimerCommand command)
-{
+float FrameTimer(FrameTimerCommand command) {
     if (!timer.firstUseDone) {
         timer.firstUseDone = true;
         LARGE_INTEGER frequency{};
         timer.usesCounter = timer.source.queryFrequency(&frequency) != FALSE;
-        if (timer.usesCounter)
-            timer.ticksPerSecond = frequency.QuadPart;
+        if (timer.usesCounter) timer.ticksPerSecond = frequency.QuadPart;
     }
-    if (command < FT_RESET || command > FT_ELAPSED_TIME)
-        return -1.0f;
+    if (command < FT_RESET || command > FT_ELAPSED_TIME) return -1.0f;
 
     double seconds;
     if (timer.usesCounter) {
@@ -111,15 +93,13 @@ float FrameTimer(FrameTimerCommand command)
             [tps](int64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(tps); }, tps / 10);
     } else {
         seconds = Carry<double>(
-            command, timer.millis, [] { return timer.source.milliseconds() * 0.001; },
-            [](double s) { return s; }, static_cast<double>(0.1f));
+            command, timer.millis, [] { return timer.source.milliseconds() * 0.001; }, [](double s) { return s; },
+            static_cast<double>(0.1f));
     }
     return static_cast<float>(seconds);
 }
 
-void SetFrameTimeSource(const FrameTimeSource* source)
-{
+void SetFrameTimeSource(const FrameTimeSource* source) {
     timer = ClockState{};
-    if (source != nullptr)
-        timer.source = *source;
+    if (source != nullptr) timer.source = *source;
 }

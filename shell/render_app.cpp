@@ -15,8 +15,7 @@ constexpr char kWindowClass[] = "D3D Window";
 
 }  // namespace
 
-CRenderApp::CRenderApp()
-{
+CRenderApp::CRenderApp() {
     application = this;
     direct3d = nullptr;
     device = nullptr;
@@ -56,92 +55,51 @@ CRenderApp::CRenderApp()
     confineCursor = false;
 }
 
-CRenderApp::~CRenderApp()
-{
-    if (application == this)
-        application = nullptr;
+CRenderApp::~CRenderApp() {
+    if (application == this) application = nullptr;
 }
 
-HRESULT CRenderApp::AcceptDevice(const D3DCAPS9*, DWORD, D3DFORMAT, D3DFORMAT)
-{
-    return S_OK;
-}
-HRESULT CRenderApp::InitScene()
-{
-    return S_OK;
-}
-HRESULT CRenderApp::CreateDeviceResources()
-{
-    return S_OK;
-}
-HRESULT CRenderApp::RestoreDeviceResources()
-{
-    return S_OK;
-}
-HRESULT CRenderApp::Animate()
-{
-    return S_OK;
-}
-HRESULT CRenderApp::RenderScene()
-{
-    return S_OK;
-}
-HRESULT CRenderApp::ReleaseVolatileResources()
-{
-    return S_OK;
-}
-HRESULT CRenderApp::DestroyDeviceResources()
-{
-    return S_OK;
-}
-HRESULT CRenderApp::ShutdownScene()
-{
-    return S_OK;
-}
+HRESULT CRenderApp::AcceptDevice(const D3DCAPS9*, DWORD, D3DFORMAT, D3DFORMAT) { return S_OK; }
+HRESULT CRenderApp::InitScene() { return S_OK; }
+HRESULT CRenderApp::CreateDeviceResources() { return S_OK; }
+HRESULT CRenderApp::RestoreDeviceResources() { return S_OK; }
+HRESULT CRenderApp::Animate() { return S_OK; }
+HRESULT CRenderApp::RenderScene() { return S_OK; }
+HRESULT CRenderApp::ReleaseVolatileResources() { return S_OK; }
+HRESULT CRenderApp::DestroyDeviceResources() { return S_OK; }
+HRESULT CRenderApp::ShutdownScene() { return S_OK; }
 
-LRESULT CALLBACK CRenderApp::ForwardWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (application == nullptr)
-        return DefWindowProcA(window, message, wParam, lParam);
+LRESULT CALLBACK CRenderApp::ForwardWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (application == nullptr) return DefWindowProcA(window, message, wParam, lParam);
     return application->HandleMessage(window, message, wParam, lParam);
 }
 
-DWORD CRenderApp::BehaviorFlagsOf(VertexProcessingMode mode)
-{
+DWORD CRenderApp::BehaviorFlagsOf(VertexProcessingMode mode) {
     switch (mode) {
-    case SOFTWARE_VP:
-        return D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-    case MIXED_VP:
-        return D3DCREATE_MIXED_VERTEXPROCESSING;
-    case HARDWARE_VP:
-        return D3DCREATE_HARDWARE_VERTEXPROCESSING;
-    case PURE_HARDWARE_VP:
-        return D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
+    case SOFTWARE_VP: return D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    case MIXED_VP: return D3DCREATE_MIXED_VERTEXPROCESSING;
+    case HARDWARE_VP: return D3DCREATE_HARDWARE_VERTEXPROCESSING;
+    case PURE_HARDWARE_VP: return D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
     }
     return 0;
 }
 
 bool CRenderApp::ForwardAcceptDevice(const D3DCAPS9* caps, VertexProcessingMode mode, D3DFORMAT adapterFormat,
-                                     D3DFORMAT backBufferFormat)
-{
-    if (application == nullptr)
-        return false;
+                                     D3DFORMAT backBufferFormat) {
+    if (application == nullptr) return false;
     return SUCCEEDED(application->AcceptDevice(caps, BehaviorFlagsOf(mode), adapterFormat, backBufferFormat));
 }
 
-void CRenderApp::ReleaseDirect3D()
-{
+void CRenderApp::ReleaseDirect3D() {
     if (direct3d != nullptr) {
         direct3d->Release();
         direct3d = nullptr;
     }
 }
 
-HRESULT CRenderApp::Create(HINSTANCE instance)
-{
+HRESULT CRenderApp::Create(HINSTANCE instance) {
     direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (direct3d == nullptr)
-        return DisplayError(APPERR_NO_D3D, ERR_FATAL);
+    if (direct3d == nullptr) return DisplayError(APPERR_NO_D3D, ERR_FATAL);
 
     enumerator.d3d = direct3d;
     enumerator.acceptDevice = ForwardAcceptDevice;
@@ -173,8 +131,7 @@ HRESULT CRenderApp::Create(HINSTANCE instance)
                                      outer.right - outer.left, outer.bottom - outer.top, nullptr,
                                      LoadMenuA(instance, MAKEINTRESOURCEA(IDR_MAIN_MENU)), instance, nullptr);
     }
-    if (focusWindow == nullptr)
-        focusWindow = mainWindow;
+    if (focusWindow == nullptr) focusWindow = mainWindow;
 
     savedStyle = static_cast<DWORD>(GetWindowLongA(mainWindow, GWL_STYLE));
     GetWindowRect(mainWindow, &savedWindowRect);

@@ -4,23 +4,18 @@
 
 #include "device/startup_choice.h"
 
-bool CRenderApp::PickWindowedSettings(bool requireHal, bool requireRef)
-{
+bool CRenderApp::PickWindowedSettings(bool requireHal, bool requireRef) {
     return ChooseWindowedSettings(direct3d, enumerator, settings, requireHal, requireRef);
 }
 
-bool CRenderApp::PickFullscreenSettings(bool requireHal, bool requireRef)
-{
+bool CRenderApp::PickFullscreenSettings(bool requireHal, bool requireRef) {
     return ChooseFullscreenSettings(direct3d, enumerator, settings, requireHal, requireRef);
 }
 
-HRESULT CRenderApp::PickStartupSettings()
-{
+HRESULT CRenderApp::PickStartupSettings() {
     const bool fullscreenFound = PickFullscreenSettings(false, false);
     const bool windowedFound = PickWindowedSettings(false, false);
-    if (beginFullscreen && fullscreenFound)
-        settings.windowed = false;
-    if (!windowedFound && fullscreenFound)
-        settings.windowed = false;
+    if (beginFullscreen && fullscreenFound) settings.windowed = false;
+    if (!windowedFound && fullscreenFound) settings.windowed = false;
     return windowedFound || fullscreenFound ? S_OK : APPERR_NO_USABLE_DEVICE;
 }

@@ -16,17 +16,14 @@ namespace {
 uint32_t statsFrameCount = 0;
 float statsLastTime = 0.0f;
 
-const char* MultisampleText(D3DMULTISAMPLE_TYPE type)
-{
+const char* MultisampleText(D3DMULTISAMPLE_TYPE type) {
     static const char* const kSamples[] = {
-        " (2x Multisample)",  " (3x Multisample)",  " (4x Multisample)",  " (5x Multisample)",
-        " (6x Multisample)",  " (7x Multisample)",  " (8x Multisample)",  " (9x Multisample)",
-        " (10x Multisample)", " (11x Multisample)", " (12x Multisample)", " (13x Multisample)",
-        " (14x Multisample)", " (15x Multisample)", " (16x Multisample)",
+        " (2x Multisample)",  " (3x Multisample)",  " (4x Multisample)",  " (5x Multisample)",  " (6x Multisample)",
+        " (7x Multisample)",  " (8x Multisample)",  " (9x Multisample)",  " (10x Multisample)", " (11x Multisample)",
+        " (12x Multisample)", " (13x Multisample)", " (14x Multisample)", " (15x Multisample)", " (16x Multisample)",
     };
     static_assert(std::size(kSamples) == D3DMULTISAMPLE_16_SAMPLES - D3DMULTISAMPLE_2_SAMPLES + 1);
-    if (type == D3DMULTISAMPLE_NONMASKABLE)
-        return " (Nonmaskable Multisample)";
+    if (type == D3DMULTISAMPLE_NONMASKABLE) return " (Nonmaskable Multisample)";
     if (type >= D3DMULTISAMPLE_2_SAMPLES && type <= D3DMULTISAMPLE_16_SAMPLES)
         return kSamples[type - D3DMULTISAMPLE_2_SAMPLES];
     return "";
@@ -34,8 +31,7 @@ const char* MultisampleText(D3DMULTISAMPLE_TYPE type)
 
 }  // namespace
 
-void CRenderApp::BuildDeviceText(D3DDEVTYPE type, DWORD flags, const AdapterRecord* adapter)
-{
+void CRenderApp::BuildDeviceText(D3DDEVTYPE type, DWORD flags, const AdapterRecord* adapter) {
     const bool hal = type == D3DDEVTYPE_HAL;
     const char* typeName = type == D3DDEVTYPE_REF ? "REF" : hal ? "HAL" : type == D3DDEVTYPE_SW ? "SW" : "";
     CopyTextBounded(deviceText, typeName, STATS_TEXT_LENGTH);
@@ -59,12 +55,10 @@ void CRenderApp::BuildDeviceText(D3DDEVTYPE type, DWORD flags, const AdapterReco
     }
 }
 
-void CRenderApp::UpdateStatistics()
-{
+void CRenderApp::UpdateStatistics() {
     const float now = FrameTimer(FT_ABSOLUTE_TIME);
     ++statsFrameCount;
-    if (!(now - statsLastTime > 1.0f))
-        return;
+    if (!(now - statsLastTime > 1.0f)) return;
     framesPerSecond = static_cast<float>(statsFrameCount) / (now - statsLastTime);
     statsLastTime = now;
     statsFrameCount = 0;
@@ -83,11 +77,10 @@ void CRenderApp::UpdateStatistics()
         std::snprintf(depth, sizeof depth, " (%s)", FormatName(settings.CurrentDepthFormat(), false));
 
     // Cut to the buffer on purpose: a long line loses its end.
-    const int written = std::snprintf(frameText, STATS_TEXT_LENGTH, "%.02f fps (%dx%d), %s%s%s",
-                                      static_cast<double>(framesPerSecond), static_cast<int>(backBufferDesc.Width),
-                                      static_cast<int>(backBufferDesc.Height), formats, depth,
-                                      MultisampleText(settings.CurrentSampleType()));
-    if (written < 0)
-        frameText[0] = '\0';
+    const int written =
+        std::snprintf(frameText, STATS_TEXT_LENGTH, "%.02f fps (%dx%d), %s%s%s", static_cast<double>(framesPerSecond),
+                      static_cast<int>(backBufferDesc.Width), static_cast<int>(backBufferDesc.Height), formats, depth,
+                      MultisampleText(settings.CurrentSampleType()));
+    if (written < 0) frameText[0] = '\0';
     frameText[STATS_TEXT_LENGTH - 1] = '\0';
 }

@@ -10,28 +10,22 @@
 namespace {
 
 // The replacement code when a window-driven reset or re-creation fails.
-HRESULT ResetFailureCode(HRESULT hr)
-{
-    return hr == D3DERR_OUTOFVIDEOMEMORY ? hr : APPERR_DEVICE_RESET;
-}
+HRESULT ResetFailureCode(HRESULT hr) { return hr == D3DERR_OUTOFVIDEOMEMORY ? hr : APPERR_DEVICE_RESET; }
 
 }  // namespace
 
-LRESULT CRenderApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CRenderApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SIZE:
         if (windowedMode && mainWindow != nullptr)
             savedStyle = static_cast<DWORD>(GetWindowLongA(mainWindow, GWL_STYLE));
         if (wParam == SIZE_MINIMIZED) {
-            if (confineCursor && !windowedMode)
-                ClipCursor(nullptr);
+            if (confineCursor && !windowedMode) ClipCursor(nullptr);
             Pause(true);
             windowMinimized = true;
             windowMaximized = false;
         } else if (wParam == SIZE_MAXIMIZED) {
-            if (windowMinimized)
-                Pause(false);
+            if (windowMinimized) Pause(false);
             windowMinimized = false;
             windowMaximized = true;
             CheckClientSize();
@@ -60,8 +54,7 @@ LRESULT CRenderApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         ReleaseDirect3D();
         ShutdownScene();
         HMENU menu = GetMenu(window);
-        if (menu != nullptr)
-            DestroyMenu(menu);
+        if (menu != nullptr) DestroyMenu(menu);
         // In fullscreen the menu is off the window and only this member holds it.
         if (detachedMenu != nullptr) {
             DestroyMenu(detachedMenu);
@@ -76,19 +69,15 @@ LRESULT CRenderApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_SETCURSOR:
         if (appActive && !windowedMode) {
             SetCursor(nullptr);
-            if (cursorInFullscreen && device != nullptr)
-                device->ShowCursor(TRUE);
+            if (cursorInFullscreen && device != nullptr) device->ShowCursor(TRUE);
             return TRUE;
         }
         break;
 
-    case WM_GETMINMAXINFO:
-        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{100, 100};
-        break;
+    case WM_GETMINMAXINFO: reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{100, 100}; break;
 
     case WM_NCHITTEST:
-        if (!windowedMode)
-            return HTCLIENT;
+        if (!windowedMode) return HTCLIENT;
         break;
 
     case WM_SYSCOMMAND:
@@ -99,8 +88,7 @@ LRESULT CRenderApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         case SC_MAXIMIZE:
         case SC_KEYMENU:
         case SC_MONITORPOWER:
-            if (!windowedMode)
-                return TRUE;
+            if (!windowedMode) return TRUE;
             break;
         }
         break;
@@ -109,20 +97,15 @@ LRESULT CRenderApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         if (appActive && device != nullptr) {
             POINT cursor;
             GetCursorPos(&cursor);
-            if (!windowedMode)
-                ScreenToClient(mainWindow, &cursor);
+            if (!windowedMode) ScreenToClient(mainWindow, &cursor);
             device->SetCursorPosition(cursor.x, cursor.y, 0);
         }
         break;
 
     case WM_ENTERMENULOOP:
-    case WM_ENTERSIZEMOVE:
-        Pause(true);
-        break;
+    case WM_ENTERSIZEMOVE: Pause(true); break;
 
-    case WM_EXITMENULOOP:
-        Pause(false);
-        break;
+    case WM_EXITMENULOOP: Pause(false); break;
 
     case WM_EXITSIZEMOVE:
         Pause(false);
@@ -130,8 +113,7 @@ LRESULT CRenderApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         break;
 
     case WM_POWERBROADCAST:
-        if (wParam == PBT_APMQUERYSUSPEND || wParam == PBT_APMRESUMESUSPEND)
-            return TRUE;
+        if (wParam == PBT_APMQUERYSUSPEND || wParam == PBT_APMRESUMESUSPEND) return TRUE;
         break;
 
     case WM_COMMAND:
@@ -144,8 +126,7 @@ LRESULT CRenderApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         case CMD_TOGGLE_FULLSCREEN:
             Pause(true);
             // Silent when the toggle has already shown its fatal message.
-            if (FAILED(ToggleWindowMode()))
-                DisplayError(APPERR_DEVICE_RESET, ERR_FATAL);
+            if (FAILED(ToggleWindowMode())) DisplayError(APPERR_DEVICE_RESET, ERR_FATAL);
             Pause(false);
             return 0;
         case CMD_TOGGLE_ANIMATION:
@@ -157,17 +138,14 @@ LRESULT CRenderApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
             animating = false;
             stepPending = true;
             break;
-        case CMD_CLOSE:
-            SendMessageA(window, WM_CLOSE, 0, 0);
-            return 0;
+        case CMD_CLOSE: SendMessageA(window, WM_CLOSE, 0, 0); return 0;
         }
         break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HRESULT CRenderApp::AdjustWindowForMode()
-{
+HRESULT CRenderApp::AdjustWindowForMode() {
     if (windowedMode) {
         SetWindowLongA(mainWindow, GWL_STYLE, static_cast<LONG>(savedStyle));
         if (detachedMenu != nullptr) {
@@ -184,23 +162,19 @@ HRESULT CRenderApp::AdjustWindowForMode()
     return S_OK;
 }
 
-HRESULT CRenderApp::CheckClientSize()
-{
+HRESULT CRenderApp::CheckClientSize() {
     const LONG oldWidth = savedClientRect.right - savedClientRect.left;
     const LONG oldHeight = savedClientRect.bottom - savedClientRect.top;
-    if (holdSizeChanges)
-        return S_OK;
+    if (holdSizeChanges) return S_OK;
     // A fullscreen window covers the display and its back buffer keeps the
     // mode's size; the saved rectangles hold the windowed place for the way back.
-    if (!windowedMode)
-        return S_OK;
+    if (!windowedMode) return S_OK;
 
     GetWindowRect(mainWindow, &savedWindowRect);
     GetClientRect(mainWindow, &savedClientRect);
     const LONG width = savedClientRect.right - savedClientRect.left;
     const LONG height = savedClientRect.bottom - savedClientRect.top;
-    if (width == oldWidth && height == oldHeight)
-        return S_OK;
+    if (width == oldWidth && height == oldHeight) return S_OK;
 
     Pause(true);
     presentParams.BackBufferWidth = static_cast<UINT>(width);
@@ -217,23 +191,19 @@ HRESULT CRenderApp::CheckClientSize()
     return hr;
 }
 
-void CRenderApp::FallBackToWindowed()
-{
-    if (windowedMode)
-        return;
+void CRenderApp::FallBackToWindowed() {
+    if (windowedMode) return;
     windowedMode = true;
     settings.windowed = true;
     AdjustWindowForMode();
     PlaceWindowed();
 }
 
-HRESULT CRenderApp::ToggleWindowMode()
-{
+HRESULT CRenderApp::ToggleWindowMode() {
     // A mode without a choice (no windowed or no fullscreen combination was
     // found at start) cannot be switched to: the command is ignored.
     const FormatCombo* target = settings.windowed ? settings.fsCombo : settings.winCombo;
-    if (target == nullptr)
-        return S_OK;
+    if (target == nullptr) return S_OK;
 
     const UINT ordinal = settings.CurrentOrdinal();
     const D3DDEVTYPE type = settings.CurrentDeviceType();
@@ -263,27 +233,23 @@ HRESULT CRenderApp::ToggleWindowMode()
     }
 
     holdSizeChanges = false;
-    if (windowedMode)
-        PlaceWindowed();
+    if (windowedMode) PlaceWindowed();
     Pause(false);
     return S_OK;
 }
 
-HRESULT CRenderApp::ChooseDeviceByDialog()
-{
+HRESULT CRenderApp::ChooseDeviceByDialog() {
     if (!windowedMode) {
         if (FAILED(ToggleWindowMode())) {
             DisplayError(APPERR_DEVICE_RESET, ERR_FATAL);
             return E_FAIL;
         }
         // Still fullscreen: there is no windowed choice to run the dialog in.
-        if (!windowedMode)
-            return S_OK;
+        if (!windowedMode) return S_OK;
     }
 
     CSettingsDialog dialog(&enumerator, &settings);
-    if (dialog.Show(mainWindow) != IDOK)
-        return S_OK;
+    if (dialog.Show(mainWindow) != IDOK) return S_OK;
     dialog.CopySettings(&settings);
     windowedMode = settings.windowed;
 

@@ -12,8 +12,7 @@
 #include "tree_access.h"
 
 // Found by argument-dependent lookup only in the global namespace, where the type lives.
-static bool operator==(const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b)
-{
+static bool operator==(const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b) {
     return a.Width == b.Width && a.Height == b.Height && a.RefreshRate == b.RefreshRate && a.Format == b.Format;
 }
 
@@ -27,18 +26,15 @@ struct Enumeration : ::testing::Test {
     void Build() { ASSERT_EQ(enumerator.BuildAdapterList(), S_OK); }
 
     // The first HAL combination with these formats and windowed flag.
-    FormatCombo* Find(D3DFORMAT af, D3DFORMAT bb, bool windowed, UINT adapter = 0)
-    {
+    FormatCombo* Find(D3DFORMAT af, D3DFORMAT bb, bool windowed, UINT adapter = 0) {
         const DeviceRecord* device = DeviceAt(AdapterAt(enumerator, adapter), 0);
         for (UINT i = 0; i < device->combos->Length(); ++i) {
             FormatCombo* c = ComboAt(device, i);
-            if (c->adapterFormat == af && c->backBufferFormat == bb && c->windowed == windowed)
-                return c;
+            if (c->adapterFormat == af && c->backBufferFormat == bb && c->windowed == windowed) return c;
         }
         return nullptr;
     }
-    std::vector<D3DFORMAT> TriedWith(const char* call)
-    {
+    std::vector<D3DFORMAT> TriedWith(const char* call) {
         std::vector<D3DFORMAT> tried;
         for (const auto& c : d3d.calls)
             if (c.name == call && std::find(tried.begin(), tried.end(), c.second) == tried.end())
@@ -49,14 +45,12 @@ struct Enumeration : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Enumeration, WithoutDirect3DFails)
-{
+TEST_F(Enumeration, WithoutDirect3DFails) {
     enumerator.d3d = nullptr;
     EXPECT_EQ(enumerator.BuildAdapterList(), E_FAIL);
 }
 
-TEST_F(Enumeration, KeepsModesOfAtLeast640x480AndSortsThemWidthHeightFormatRate)
-{
+TEST_F(Enumeration, KeepsModesOfAtLeast640x480AndSortsThemWidthHeightFormatRate) {
     FakeAdapter adapter = TypicalAdapter();
     adapter.modes = {Mode(800, 600, 85),
                      Mode(320, 240, 60),
@@ -75,8 +69,7 @@ TEST_F(Enumeration, KeepsModesOfAtLeast640x480AndSortsThemWidthHeightFormatRate)
     EXPECT_EQ(Values<D3DDISPLAYMODE>(AdapterAt(enumerator, 0)->modes), expected);
 }
 
-TEST_F(Enumeration, ColorBitsMin8DropsSixteenBitDisplayFormats)
-{
+TEST_F(Enumeration, ColorBitsMin8DropsSixteenBitDisplayFormats) {
     FakeAdapter adapter = TypicalAdapter();
     adapter.modes.push_back(Mode(800, 600, 60, D3DFMT_R5G6B5));
     adapter.modes.push_back(Mode(800, 600, 60, D3DFMT_X1R5G5B5));
@@ -84,15 +77,13 @@ TEST_F(Enumeration, ColorBitsMin8DropsSixteenBitDisplayFormats)
     enumerator.colorBitsMin = 8;
     Build();
     const AdapterRecord* record = AdapterAt(enumerator, 0);
-    for (const auto& mode : Values<D3DDISPLAYMODE>(record->modes))
-        EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
+    for (const auto& mode : Values<D3DDISPLAYMODE>(record->modes)) EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
     for (UINT d = 0; d < record->devices->Length(); ++d)
         for (UINT c = 0; c < DeviceAt(record, d)->combos->Length(); ++c)
             EXPECT_EQ(ComboAt(DeviceAt(record, d), c)->adapterFormat, D3DFMT_X8R8G8B8);
 }
 
-TEST_F(Enumeration, AdapterWithOnlySmallModesAndTypesWithoutCapsAreLeftOut)
-{
+TEST_F(Enumeration, AdapterWithOnlySmallModesAndTypesWithoutCapsAreLeftOut) {
     FakeAdapter small = TypicalAdapter(0);
     small.modes = {Mode(320, 240, 60), Mode(640, 400, 60)};
     FakeAdapter usable = TypicalAdapter(1);
@@ -106,8 +97,7 @@ TEST_F(Enumeration, AdapterWithOnlySmallModesAndTypesWithoutCapsAreLeftOut)
     EXPECT_EQ(DeviceAt(record, 0)->type, D3DDEVTYPE_HAL);
 }
 
-TEST_F(Enumeration, DeviceTypesComeHalSwRef)
-{
+TEST_F(Enumeration, DeviceTypesComeHalSwRef) {
     FakeAdapter adapter = TypicalAdapter();
     adapter.caps[D3DDEVTYPE_SW] = CapableCaps(D3DDEVTYPE_SW);
     d3d.adapters = {adapter};
@@ -119,8 +109,7 @@ TEST_F(Enumeration, DeviceTypesComeHalSwRef)
     EXPECT_EQ(DeviceAt(record, 2)->type, D3DDEVTYPE_REF);
 }
 
-TEST_F(Enumeration, CombinationsRunByAdapterFormatThenBackBufferThenFullscreenFirst)
-{
+TEST_F(Enumeration, CombinationsRunByAdapterFormatThenBackBufferThenFullscreenFirst) {
     FakeAdapter adapter = TypicalAdapter();
     adapter.modes.push_back(Mode(800, 600, 60, D3DFMT_R5G6B5));
     d3d.adapters = {adapter};
@@ -148,8 +137,7 @@ TEST_F(Enumeration, CombinationsRunByAdapterFormatThenBackBufferThenFullscreenFi
     }
 }
 
-TEST_F(Enumeration, WindowedOnlyAndFullscreenOnlyBuildOneKindOfCombination)
-{
+TEST_F(Enumeration, WindowedOnlyAndFullscreenOnlyBuildOneKindOfCombination) {
     for (bool windowedOnly : {true, false}) {
         FakeDirect3D fresh;
         fresh.adapters = {TypicalAdapter()};
@@ -160,13 +148,11 @@ TEST_F(Enumeration, WindowedOnlyAndFullscreenOnlyBuildOneKindOfCombination)
         ASSERT_EQ(e.BuildAdapterList(), S_OK);
         const DeviceRecord* hal = DeviceAt(AdapterAt(e, 0), 0);
         ASSERT_GT(hal->combos->Length(), 0u);
-        for (UINT i = 0; i < hal->combos->Length(); ++i)
-            EXPECT_EQ(ComboAt(hal, i)->windowed, windowedOnly);
+        for (UINT i = 0; i < hal->combos->Length(); ++i) EXPECT_EQ(ComboAt(hal, i)->windowed, windowedOnly);
     }
 }
 
-TEST_F(Enumeration, AlphaBitsMinRestrictsBackBufferCandidates)
-{
+TEST_F(Enumeration, AlphaBitsMinRestrictsBackBufferCandidates) {
     d3d.adapters = {TypicalAdapter()};
     enumerator.alphaBitsMin = 1;
     Build();
@@ -174,8 +160,7 @@ TEST_F(Enumeration, AlphaBitsMinRestrictsBackBufferCandidates)
     EXPECT_EQ(TriedWith("CheckDeviceType"), expected);
 }
 
-TEST_F(Enumeration, DepthFormatsFollowTheBitMinimaInCandidateOrder)
-{
+TEST_F(Enumeration, DepthFormatsFollowTheBitMinimaInCandidateOrder) {
     struct Case {
         UINT depthBits, stencilBits;
         std::vector<D3DFORMAT> tried;
@@ -201,13 +186,10 @@ TEST_F(Enumeration, DepthFormatsFollowTheBitMinimaInCandidateOrder)
     }
 }
 
-TEST_F(Enumeration, CombinationWithoutUsableDepthFormatIsDropped)
-{
+TEST_F(Enumeration, CombinationWithoutUsableDepthFormatIsDropped) {
     d3d.adapters = {TypicalAdapter()};
     // Only the A8R8G8B8 back buffer matches a depth buffer.
-    d3d.depthMatch = [](UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT target, D3DFORMAT) {
-        return target == D3DFMT_A8R8G8B8;
-    };
+    d3d.depthMatch = [](UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT target, D3DFORMAT) { return target == D3DFMT_A8R8G8B8; };
     enumerator.needsDepthBuffer = true;
     Build();
     const DeviceRecord* hal = DeviceAt(AdapterAt(enumerator, 0), 0);
@@ -216,8 +198,7 @@ TEST_F(Enumeration, CombinationWithoutUsableDepthFormatIsDropped)
     EXPECT_EQ(ComboAt(hal, 1)->backBufferFormat, D3DFMT_A8R8G8B8);
 }
 
-TEST_F(Enumeration, WithoutDepthBufferDepthListsAndConflictsStayEmpty)
-{
+TEST_F(Enumeration, WithoutDepthBufferDepthListsAndConflictsStayEmpty) {
     d3d.adapters = {TypicalAdapter()};
     d3d.depthFormat = [](UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT) { return false; };
     Build();
@@ -229,8 +210,7 @@ TEST_F(Enumeration, WithoutDepthBufferDepthListsAndConflictsStayEmpty)
     }
 }
 
-TEST_F(Enumeration, SampleTypesKeepTheirQualityCountsAndConflictsPairDepthWithType)
-{
+TEST_F(Enumeration, SampleTypesKeepTheirQualityCountsAndConflictsPairDepthWithType) {
     d3d.adapters = {TypicalAdapter()};
     // Back buffers offer NONE (1 level), 2 samples (3 levels), 4 samples (2
     // levels); D24S8 cannot take 4 samples.
@@ -242,8 +222,7 @@ TEST_F(Enumeration, SampleTypesKeepTheirQualityCountsAndConflictsPairDepthWithTy
         case D3DMULTISAMPLE_4_SAMPLES: levels = surface == D3DFMT_D24S8 ? 0 : 2; break;
         default: break;
         }
-        if (q)
-            *q = levels;
+        if (q) *q = levels;
         return levels > 0;
     };
     enumerator.needsDepthBuffer = true;
@@ -267,16 +246,14 @@ namespace {
 std::vector<VertexProcessingMode> asked;
 bool refuseSoftware = false;
 
-bool RecordingCallback(const D3DCAPS9*, VertexProcessingMode mode, D3DFORMAT, D3DFORMAT)
-{
+bool RecordingCallback(const D3DCAPS9*, VertexProcessingMode mode, D3DFORMAT, D3DFORMAT) {
     asked.push_back(mode);
     return !(refuseSoftware && mode == SOFTWARE_VP);
 }
 
 }  // namespace
 
-TEST_F(Enumeration, VertexProcessingModesFollowCapsAndAskTheCallbackOncePerModeInOrder)
-{
+TEST_F(Enumeration, VertexProcessingModesFollowCapsAndAskTheCallbackOncePerModeInOrder) {
     struct Case {
         DWORD devCaps;
         bool allowMixed;
@@ -310,8 +287,7 @@ TEST_F(Enumeration, VertexProcessingModesFollowCapsAndAskTheCallbackOncePerModeI
     }
 }
 
-TEST_F(Enumeration, RefusedSoftwareProcessingWithoutHardwareTransformDropsEverything)
-{
+TEST_F(Enumeration, RefusedSoftwareProcessingWithoutHardwareTransformDropsEverything) {
     FakeAdapter adapter = TypicalAdapter();
     adapter.caps.erase(D3DDEVTYPE_REF);
     adapter.caps[D3DDEVTYPE_HAL].DevCaps = 0;
@@ -323,8 +299,7 @@ TEST_F(Enumeration, RefusedSoftwareProcessingWithoutHardwareTransformDropsEveryt
     EXPECT_EQ(enumerator.adapters->Length(), 0u) << "no combination, so no device record, so no adapter";
 }
 
-TEST_F(Enumeration, PresentIntervalsAlwaysHoldDefaultAndWindowedNeverMultiFrame)
-{
+TEST_F(Enumeration, PresentIntervalsAlwaysHoldDefaultAndWindowedNeverMultiFrame) {
     FakeAdapter adapter = TypicalAdapter();
     adapter.caps[D3DDEVTYPE_REF].PresentationIntervals = D3DPRESENT_INTERVAL_TWO;
     d3d.adapters = {adapter};
@@ -348,18 +323,17 @@ TEST_F(Enumeration, PresentIntervalsAlwaysHoldDefaultAndWindowedNeverMultiFrame)
     }
 }
 
-TEST(FormatBits, TablesCountChannelBitsAndZeroForOthers)
-{
+TEST(FormatBits, TablesCountChannelBitsAndZeroForOthers) {
     struct Case {
         D3DFORMAT format;
         UINT rgb, alpha, depth, stencil;
     };
     const Case cases[] = {
-        {D3DFMT_X8R8G8B8, 8, 0, 0, 0}, {D3DFMT_A8R8G8B8, 8, 8, 0, 0},   {D3DFMT_R5G6B5, 5, 0, 0, 0},
-        {D3DFMT_A1R5G5B5, 5, 1, 0, 0}, {D3DFMT_A4R4G4B4, 4, 4, 0, 0},   {D3DFMT_A8R3G3B2, 2, 8, 0, 0},
-        {D3DFMT_A2R10G10B10, 10, 2, 0, 0}, {D3DFMT_A8, 0, 0, 0, 0},     {D3DFMT_D16_LOCKABLE, 0, 0, 0, 0},
-        {D3DFMT_D15S1, 0, 0, 15, 1},   {D3DFMT_D24X4S4, 0, 0, 24, 4},   {D3DFMT_D24S8, 0, 0, 24, 8},
-        {D3DFMT_D32, 0, 0, 32, 0},     {D3DFMT_D16, 0, 0, 16, 0},
+        {D3DFMT_X8R8G8B8, 8, 0, 0, 0},     {D3DFMT_A8R8G8B8, 8, 8, 0, 0}, {D3DFMT_R5G6B5, 5, 0, 0, 0},
+        {D3DFMT_A1R5G5B5, 5, 1, 0, 0},     {D3DFMT_A4R4G4B4, 4, 4, 0, 0}, {D3DFMT_A8R3G3B2, 2, 8, 0, 0},
+        {D3DFMT_A2R10G10B10, 10, 2, 0, 0}, {D3DFMT_A8, 0, 0, 0, 0},       {D3DFMT_D16_LOCKABLE, 0, 0, 0, 0},
+        {D3DFMT_D15S1, 0, 0, 15, 1},       {D3DFMT_D24X4S4, 0, 0, 24, 4}, {D3DFMT_D24S8, 0, 0, 24, 8},
+        {D3DFMT_D32, 0, 0, 32, 0},         {D3DFMT_D16, 0, 0, 16, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RgbBitsOf(c.format), c.rgb) << c.format;

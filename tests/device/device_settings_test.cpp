@@ -11,8 +11,7 @@ struct Blocks : ::testing::Test {
     FormatCombo winCombo, fsCombo;
     DeviceSettings s{};
 
-    void SetUp() override
-    {
+    void SetUp() override {
         winCombo.ordinal = 0;
         winCombo.type = D3DDEVTYPE_HAL;
         winCombo.backBufferFormat = D3DFMT_X8R8G8B8;
@@ -39,8 +38,7 @@ struct Blocks : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Blocks, AccessorsReadTheBlockTheFlagSelects)
-{
+TEST_F(Blocks, AccessorsReadTheBlockTheFlagSelects) {
     EXPECT_EQ(s.CurrentCombo(), &winCombo);
     EXPECT_EQ(s.CurrentOrdinal(), 0u);
     EXPECT_EQ(s.CurrentDeviceType(), D3DDEVTYPE_HAL);
@@ -65,8 +63,7 @@ TEST_F(Blocks, AccessorsReadTheBlockTheFlagSelects)
     EXPECT_EQ(s.winDepthFormat, D3DFMT_D24S8) << "flipping changes no field";
 }
 
-TEST_F(Blocks, SettersChangeOnlyTheCurrentBlock)
-{
+TEST_F(Blocks, SettersChangeOnlyTheCurrentBlock) {
     s.SetCurrentSampleType(D3DMULTISAMPLE_2_SAMPLES);
     s.SetCurrentSampleQuality(1);
     s.SetCurrentDepthFormat(D3DFMT_D32);
@@ -80,8 +77,7 @@ TEST_F(Blocks, SettersChangeOnlyTheCurrentBlock)
     EXPECT_EQ(s.fsPresentInterval, static_cast<DWORD>(D3DPRESENT_INTERVAL_ONE));
 }
 
-TEST_F(Blocks, CopiesAreIndependent)
-{
+TEST_F(Blocks, CopiesAreIndependent) {
     DeviceSettings copy = s;
     copy.windowed = false;
     copy.SetCurrentDepthFormat(D3DFMT_D24X8);
@@ -91,8 +87,7 @@ TEST_F(Blocks, CopiesAreIndependent)
     EXPECT_EQ(s.winCombo, &winCombo);
 }
 
-TEST_F(Blocks, OrdinalFollowsTheCombinationNotTheAdapterPointer)
-{
+TEST_F(Blocks, OrdinalFollowsTheCombinationNotTheAdapterPointer) {
     AdapterRecord other;
     other.ordinal = 5;
     s.winAdapter = &other;

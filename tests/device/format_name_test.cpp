@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(FormatName, NamesWithAndWithoutPrefix)
-{
+TEST(FormatName, NamesWithAndWithoutPrefix) {
     struct Case {
         D3DFORMAT format;
         const char* full;

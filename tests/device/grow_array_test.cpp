@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-TEST(GrowArray, PointerArrayIgnoresElementSizeAndStoresPointersThemselves)
-{
+TEST(GrowArray, PointerArrayIgnoresElementSizeAndStoresPointersThemselves) {
     CGrowArray list(GROW_BY_POINTER, 0);
     EXPECT_EQ(list.stride, sizeof(void*));
     int a = 1, b = 2;
@@ -20,8 +19,7 @@ TEST(GrowArray, PointerArrayIgnoresElementSizeAndStoresPointersThemselves)
     EXPECT_FALSE(list.Includes(&c));
 }
 
-TEST(GrowArray, ZeroWidthValueArrayRefusesEveryAppend)
-{
+TEST(GrowArray, ZeroWidthValueArrayRefusesEveryAppend) {
     CGrowArray list(GROW_BY_VALUE, 0);
     int value = 7;
     EXPECT_EQ(list.Append(&value), E_FAIL);
@@ -31,8 +29,7 @@ TEST(GrowArray, ZeroWidthValueArrayRefusesEveryAppend)
     EXPECT_EQ(list.buffer, nullptr);
 }
 
-TEST(GrowArray, GrowsFrom16ByDoublingAndKeepsOrder)
-{
+TEST(GrowArray, GrowsFrom16ByDoublingAndKeepsOrder) {
     CGrowArray list(GROW_BY_VALUE, sizeof(uint32_t));
     EXPECT_EQ(list.buffer, nullptr);
     for (uint32_t i = 0; i < 33; ++i) {
@@ -41,12 +38,10 @@ TEST(GrowArray, GrowsFrom16ByDoublingAndKeepsOrder)
         EXPECT_EQ(list.reserved, expected) << "after append " << i + 1;
     }
     ASSERT_EQ(list.Length(), 33u);
-    for (uint32_t i = 0; i < 33; ++i)
-        EXPECT_EQ(*static_cast<uint32_t*>(list.ElementAt(i)), i);
+    for (uint32_t i = 0; i < 33; ++i) EXPECT_EQ(*static_cast<uint32_t*>(list.ElementAt(i)), i);
 }
 
-TEST(GrowArray, ValueAddressesMoveOnGrowthButStoredPointersDoNot)
-{
+TEST(GrowArray, ValueAddressesMoveOnGrowthButStoredPointersDoNot) {
     CGrowArray values(GROW_BY_VALUE, sizeof(int));
     CGrowArray pointers(GROW_BY_POINTER, sizeof(int));
     int items[17] = {};
@@ -61,24 +56,20 @@ TEST(GrowArray, ValueAddressesMoveOnGrowthButStoredPointersDoNot)
     EXPECT_EQ(pointers.ElementAt(0), &items[0]);
 }
 
-TEST(GrowArray, RemoveAllEmptiesButKeepsTheBufferForRefilling)
-{
+TEST(GrowArray, RemoveAllEmptiesButKeepsTheBufferForRefilling) {
     CGrowArray list(GROW_BY_VALUE, sizeof(int));
-    for (int i = 0; i < 20; ++i)
-        list.Append(&i);
+    for (int i = 0; i < 20; ++i) list.Append(&i);
     BYTE* buffer = list.buffer;
     list.RemoveAll();
     EXPECT_EQ(list.Length(), 0u);
     int five = 5;
     EXPECT_FALSE(list.Includes(&five));
-    for (int i = 0; i < 32; ++i)
-        list.Append(&i);
+    for (int i = 0; i < 32; ++i) list.Append(&i);
     EXPECT_EQ(list.buffer, buffer) << "refilling up to the capacity must not reallocate";
     EXPECT_EQ(list.reserved, 32u);
 }
 
-TEST(GrowArray, IncludesComparesWholeValuesBytewise)
-{
+TEST(GrowArray, IncludesComparesWholeValuesBytewise) {
     struct Pair {
         uint32_t first, second;
     };
@@ -87,6 +78,5 @@ TEST(GrowArray, IncludesComparesWholeValuesBytewise)
     list.Append(&stored);
     const Pair cases[] = {{75, 0}, {75, 1}, {0, 0}};
     const bool expected[] = {true, false, false};
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(list.Includes(&cases[i]), expected[i]) << "case " << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(list.Includes(&cases[i]), expected[i]) << "case " << i;
 }

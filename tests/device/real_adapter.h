@@ -17,8 +17,7 @@ struct RealAdapterTest : ::testing::Test {
 
     // Starts on the headless host with the display list `displays` and builds
     // the enumeration tree.
-    void Enumerate(const char* displays)
-    {
+    void Enumerate(const char* displays) {
         setenv("UMBRA_HOST", "headless", 1);
         setenv("UMBRA_DISPLAY", displays, 1);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -29,9 +28,7 @@ struct RealAdapterTest : ::testing::Test {
         enumerator.stencilBitsMin = 1;
         ASSERT_EQ(enumerator.BuildAdapterList(), S_OK);
     }
-    void TearDown() override
-    {
-        if (d3d != nullptr)
-            d3d->Release();
+    void TearDown() override {
+        if (d3d != nullptr) d3d->Release();
     }
 };

@@ -13,8 +13,7 @@ struct RealAdapter : RealAdapterTest {
 
 }  // namespace
 
-TEST_F(RealAdapter, SceneConstraintsGiveAWindowedHalChoiceWithD24S8)
-{
+TEST_F(RealAdapter, SceneConstraintsGiveAWindowedHalChoiceWithD24S8) {
     ASSERT_TRUE(ChooseWindowedSettings(d3d, enumerator, settings, false, false));
     EXPECT_EQ(settings.winCombo->type, D3DDEVTYPE_HAL);
     EXPECT_EQ(settings.winCombo->adapterFormat, D3DFMT_X8R8G8B8);
@@ -24,8 +23,7 @@ TEST_F(RealAdapter, SceneConstraintsGiveAWindowedHalChoiceWithD24S8)
     EXPECT_EQ(settings.winSampleType, D3DMULTISAMPLE_NONE);
 }
 
-TEST_F(RealAdapter, FullscreenChoiceIsAtTheDesktopMode)
-{
+TEST_F(RealAdapter, FullscreenChoiceIsAtTheDesktopMode) {
     ASSERT_TRUE(ChooseFullscreenSettings(d3d, enumerator, settings, false, false));
     EXPECT_EQ(settings.fsCombo->type, D3DDEVTYPE_HAL);
     EXPECT_EQ(settings.fsCombo->backBufferFormat, D3DFMT_X8R8G8B8);
@@ -36,8 +34,7 @@ TEST_F(RealAdapter, FullscreenChoiceIsAtTheDesktopMode)
     EXPECT_EQ(settings.fsDisplayMode.Format, D3DFMT_X8R8G8B8);
 }
 
-TEST_F(RealAdapter, ReferenceFallbackChoiceExists)
-{
+TEST_F(RealAdapter, ReferenceFallbackChoiceExists) {
     ASSERT_TRUE(ChooseWindowedSettings(d3d, enumerator, settings, false, true));
     EXPECT_EQ(settings.winCombo->type, D3DDEVTYPE_REF);
     EXPECT_TRUE(settings.winCombo->windowed);

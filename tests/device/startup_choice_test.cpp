@@ -17,17 +17,14 @@ struct Choice : ::testing::Test {
     CDeviceEnumerator enumerator;
     DeviceSettings settings{};
 
-    void Build()
-    {
+    void Build() {
         enumerator.d3d = &d3d;
         ASSERT_EQ(enumerator.BuildAdapterList(), S_OK);
     }
-    bool Windowed(bool requireHal = false, bool requireRef = false)
-    {
+    bool Windowed(bool requireHal = false, bool requireRef = false) {
         return ChooseWindowedSettings(&d3d, enumerator, settings, requireHal, requireRef);
     }
-    bool Fullscreen(bool requireHal = false, bool requireRef = false)
-    {
+    bool Fullscreen(bool requireHal = false, bool requireRef = false) {
         return ChooseFullscreenSettings(&d3d, enumerator, settings, requireHal, requireRef);
     }
 };
@@ -38,8 +35,7 @@ struct Offer {
     D3DFORMAT backBuffer;
     bool windowed;
 };
-void OfferOnly(FakeDirect3D& d3d, std::vector<Offer> offers)
-{
+void OfferOnly(FakeDirect3D& d3d, std::vector<Offer> offers) {
     d3d.deviceType = [offers](UINT, D3DDEVTYPE type, D3DFORMAT af, D3DFORMAT bb, BOOL windowed) {
         for (const Offer& o : offers)
             if (o.type == type && o.backBuffer == bb && o.windowed == (windowed != FALSE))
@@ -49,8 +45,7 @@ void OfferOnly(FakeDirect3D& d3d, std::vector<Offer> offers)
 }
 
 // The typical adapter on a 16-bit desktop, which it also offers as a mode.
-FakeAdapter SixteenBitDesktopAdapter()
-{
+FakeAdapter SixteenBitDesktopAdapter() {
     FakeAdapter adapter = TypicalAdapter();
     adapter.desktop = Mode(1024, 768, 60, D3DFMT_R5G6B5);
     adapter.modes.push_back(Mode(1024, 768, 60, D3DFMT_R5G6B5));
@@ -59,8 +54,7 @@ FakeAdapter SixteenBitDesktopAdapter()
 
 }  // namespace
 
-TEST_F(Choice, WindowedOnA32BitDesktopEndsAtHalWithTheDesktopFormatAsBackBuffer)
-{
+TEST_F(Choice, WindowedOnA32BitDesktopEndsAtHalWithTheDesktopFormatAsBackBuffer) {
     d3d.adapters = {TypicalAdapter()};
     Build();
     ASSERT_TRUE(Windowed());
@@ -80,8 +74,7 @@ TEST_F(Choice, WindowedOnA32BitDesktopEndsAtHalWithTheDesktopFormatAsBackBuffer)
     EXPECT_EQ(settings.fsCombo, nullptr) << "the fullscreen block is left alone";
 }
 
-TEST_F(Choice, WindowedOnA16BitDesktopTakesA16BitBackBuffer)
-{
+TEST_F(Choice, WindowedOnA16BitDesktopTakesA16BitBackBuffer) {
     d3d.adapters = {SixteenBitDesktopAdapter()};
     Build();
     ASSERT_TRUE(Windowed());
@@ -89,8 +82,7 @@ TEST_F(Choice, WindowedOnA16BitDesktopTakesA16BitBackBuffer)
     EXPECT_EQ(settings.winCombo->backBufferFormat, D3DFMT_R5G6B5);
 }
 
-TEST_F(Choice, WindowedWithoutHardwareKeepsTheFirstCandidateWhateverItsBackBuffer)
-{
+TEST_F(Choice, WindowedWithoutHardwareKeepsTheFirstCandidateWhateverItsBackBuffer) {
     d3d.adapters = {TypicalAdapter()};
     Build();
     ASSERT_TRUE(Windowed(false, true));
@@ -98,8 +90,7 @@ TEST_F(Choice, WindowedWithoutHardwareKeepsTheFirstCandidateWhateverItsBackBuffe
     EXPECT_EQ(settings.winCombo->backBufferFormat, D3DFMT_A8R8G8B8);
 }
 
-TEST_F(Choice, SecondAdaptersHardwareReplacesFirstAdaptersReferenceButNeverTheReverse)
-{
+TEST_F(Choice, SecondAdaptersHardwareReplacesFirstAdaptersReferenceButNeverTheReverse) {
     FakeAdapter refOnly = TypicalAdapter(0);
     refOnly.caps.erase(D3DDEVTYPE_HAL);
     FakeAdapter second = TypicalAdapter(1);
@@ -121,8 +112,7 @@ TEST_F(Choice, SecondAdaptersHardwareReplacesFirstAdaptersReferenceButNeverTheRe
     EXPECT_EQ(settings.fsCombo->type, D3DDEVTYPE_HAL);
 }
 
-TEST_F(Choice, WindowedCandidatesMustBeInThePrimaryDesktopFormat)
-{
+TEST_F(Choice, WindowedCandidatesMustBeInThePrimaryDesktopFormat) {
     FakeAdapter adapter = TypicalAdapter();
     adapter.desktop = Mode(1024, 768, 60, D3DFMT_R8G8B8);  // never a display format
     d3d.adapters = {adapter};
@@ -136,8 +126,7 @@ TEST_F(Choice, WindowedCandidatesMustBeInThePrimaryDesktopFormat)
     EXPECT_EQ(settings.fsCombo->adapterFormat, D3DFMT_X8R8G8B8);
 }
 
-TEST_F(Choice, FullscreenEndsAtFirstHalCombinationWithDesktopFormatForBoth)
-{
+TEST_F(Choice, FullscreenEndsAtFirstHalCombinationWithDesktopFormatForBoth) {
     d3d.adapters = {TypicalAdapter()};
     Build();
     ASSERT_TRUE(Fullscreen());
@@ -151,8 +140,7 @@ TEST_F(Choice, FullscreenEndsAtFirstHalCombinationWithDesktopFormatForBoth)
     EXPECT_EQ(settings.winCombo, nullptr);
 }
 
-TEST_F(Choice, FullscreenPrefersTheDesktopFormatOverAnEarlierOne)
-{
+TEST_F(Choice, FullscreenPrefersTheDesktopFormatOverAnEarlierOne) {
     d3d.adapters = {SixteenBitDesktopAdapter()};
     Build();
     ASSERT_TRUE(Fullscreen());
@@ -161,8 +149,7 @@ TEST_F(Choice, FullscreenPrefersTheDesktopFormatOverAnEarlierOne)
     EXPECT_EQ(settings.fsDisplayMode.Format, D3DFMT_R5G6B5);
 }
 
-TEST_F(Choice, FullscreenModeIsTheDesktopModeOrTheNearestOfItsWidth)
-{
+TEST_F(Choice, FullscreenModeIsTheDesktopModeOrTheNearestOfItsWidth) {
     struct Case {
         const char* what;
         D3DDISPLAYMODE desktop;
@@ -205,8 +192,7 @@ TEST_F(Choice, FullscreenModeIsTheDesktopModeOrTheNearestOfItsWidth)
     }
 }
 
-TEST_F(Choice, DefaultDepthFormatForOneStencilBitIsTheFirstSupportedInOrder)
-{
+TEST_F(Choice, DefaultDepthFormatForOneStencilBitIsTheFirstSupportedInOrder) {
     struct Case {
         std::vector<D3DFORMAT> supported;
         D3DFORMAT expected;
@@ -236,8 +222,7 @@ TEST_F(Choice, DefaultDepthFormatForOneStencilBitIsTheFirstSupportedInOrder)
     }
 }
 
-TEST_F(Choice, NothingToChooseLeavesSettingsUntouched)
-{
+TEST_F(Choice, NothingToChooseLeavesSettingsUntouched) {
     d3d.adapters = {TypicalAdapter()};
     Build();
     settings.windowed = true;

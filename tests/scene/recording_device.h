@@ -20,13 +20,11 @@ struct UnindexedDraw {
 
 class RecordingDevice : public fake::Device {
 public:
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitives) override
-    {
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitives) override {
         unindexed.push_back({type, startVertex, primitives, nullptr, stride, fvf, stream});
         return S_OK;
     }
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const void* data, UINT dataStride) override
-    {
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const void* data, UINT dataStride) override {
         unindexed.push_back({type, 0, primitives, data, dataStride, fvf, nullptr});
         return S_OK;
     }

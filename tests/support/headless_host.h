@@ -12,8 +12,7 @@ namespace umbra_test {
 
 // Starts the headless host afresh on the script file `script` (null: none)
 // and, when given, the display list `displays` (otherwise the setting stays).
-inline void StartHeadlessHost(const char* script, const char* displays = nullptr)
-{
+inline void StartHeadlessHost(const char* script, const char* displays = nullptr) {
     setenv("UMBRA_HOST", "headless", 1);
     if (displays) setenv("UMBRA_DISPLAY", displays, 1);
     if (script)
@@ -35,15 +34,14 @@ struct WindowSpec {
     HINSTANCE instance = nullptr;
 };
 
-inline HWND CreateTestWindow(const WindowSpec& spec)
-{
+inline HWND CreateTestWindow(const WindowSpec& spec) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = spec.proc;
     wc.hInstance = spec.instance;
     wc.lpszClassName = spec.className;
     RegisterClassA(&wc);
-    return CreateWindowExA(0, spec.className, spec.title, spec.style, spec.x, spec.y, spec.width, spec.height,
-                           nullptr, spec.menu, spec.instance, nullptr);
+    return CreateWindowExA(0, spec.className, spec.title, spec.style, spec.x, spec.y, spec.width, spec.height, nullptr,
+                           spec.menu, spec.instance, nullptr);
 }
 
 }  // namespace umbra_test

@@ -14,8 +14,7 @@ namespace umbra_test {
 // Writes `lines` to a script file named `prefix` + the running test's name,
 // starts the headless host on it (see StartHeadlessHost) and returns its path.
 inline std::string StartHeadlessScript(const std::string& prefix, const std::string& lines,
-                                       const char* displays = nullptr)
-{
+                                       const char* displays = nullptr) {
     const std::string path = ::testing::TempDir() + "/" + prefix +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".script";
     std::ofstream(path) << lines;

@@ -8,8 +8,7 @@
 namespace umbra_test {
 
 // The main window of the registered class `className`, shown.
-inline HWND CreateProgramWindow(const char* className)
-{
+inline HWND CreateProgramWindow(const char* className) {
     RECT r{0, 0, 500, 375};
     AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, TRUE);
     HINSTANCE self = GetModuleHandleA(nullptr);
@@ -19,8 +18,7 @@ inline HWND CreateProgramWindow(const char* className)
 }
 
 // Runs the loop until WM_QUIT; returns its exit code.
-inline int RunProgramLoop(HWND window)
-{
+inline int RunProgramLoop(HWND window) {
     HACCEL accel = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(113));
     MSG msg{};
     while (GetMessageA(&msg, nullptr, 0, 0)) {

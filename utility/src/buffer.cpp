@@ -12,8 +12,7 @@ class Buffer final : public ID3DXBuffer {
 public:
     explicit Buffer(size_t size) : m_bytes(size) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_ID3DXBuffer) {
             *ppv = static_cast<ID3DXBuffer*>(this);
@@ -24,8 +23,7 @@ public:
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
+    ULONG Release() override {
         ULONG left = --m_refs;
         if (left == 0) delete this;
         return left;
@@ -38,10 +36,9 @@ private:
     std::vector<unsigned char> m_bytes;
 };
 
-} // namespace
+}  // namespace
 
-HRESULT WINAPI D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer)
-{
+HRESULT WINAPI D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer) {
     if (!ppBuffer) return D3DERR_INVALIDCALL;
     *ppBuffer = nullptr;
     try {

@@ -15,7 +15,8 @@ struct ErrorText {
     const char* description;
 };
 
-#define ENTRY(code, text) {code, #code, text}
+#define ENTRY(code, text) \
+    { code, #code, text }
 constexpr ErrorText kErrors[] = {
     ENTRY(S_OK, "The operation succeeded."),
     ENTRY(S_FALSE, "The operation succeeded with a false result."),
@@ -32,11 +33,16 @@ constexpr ErrorText kErrors[] = {
     {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "ERROR_FILE_NOT_FOUND", "The system cannot find the file specified."},
     {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "ERROR_PATH_NOT_FOUND", "The system cannot find the path specified."},
     ENTRY(D3DERR_WRONGTEXTUREFORMAT, "The pixel format of the texture surface is not valid."),
-    ENTRY(D3DERR_UNSUPPORTEDCOLOROPERATION, "The device does not support a specified texture-blending operation for color values."),
-    ENTRY(D3DERR_UNSUPPORTEDCOLORARG, "The device does not support a specified texture-blending argument for color values."),
-    ENTRY(D3DERR_UNSUPPORTEDALPHAOPERATION, "The device does not support a specified texture-blending operation for the alpha channel."),
-    ENTRY(D3DERR_UNSUPPORTEDALPHAARG, "The device does not support a specified texture-blending argument for the alpha channel."),
-    ENTRY(D3DERR_TOOMANYOPERATIONS, "The application is requesting more texture-filtering operations than the device supports."),
+    ENTRY(D3DERR_UNSUPPORTEDCOLOROPERATION,
+          "The device does not support a specified texture-blending operation for color values."),
+    ENTRY(D3DERR_UNSUPPORTEDCOLORARG,
+          "The device does not support a specified texture-blending argument for color values."),
+    ENTRY(D3DERR_UNSUPPORTEDALPHAOPERATION,
+          "The device does not support a specified texture-blending operation for the alpha channel."),
+    ENTRY(D3DERR_UNSUPPORTEDALPHAARG,
+          "The device does not support a specified texture-blending argument for the alpha channel."),
+    ENTRY(D3DERR_TOOMANYOPERATIONS,
+          "The application is requesting more texture-filtering operations than the device supports."),
     ENTRY(D3DERR_CONFLICTINGTEXTUREFILTER, "The current texture filters cannot be used together."),
     ENTRY(D3DERR_UNSUPPORTEDFACTORVALUE, "The device does not support the specified texture factor value."),
     ENTRY(D3DERR_CONFLICTINGRENDERSTATE, "The currently set render states cannot be used together."),
@@ -52,7 +58,8 @@ constexpr ErrorText kErrors[] = {
     ENTRY(D3DERR_INVALIDDEVICE, "The requested device type is not valid."),
     ENTRY(D3DERR_INVALIDCALL, "The method call is invalid; a parameter may have an invalid value."),
     ENTRY(D3DERR_DRIVERINVALIDCALL, "Not used."),
-    ENTRY(D3DERR_WASSTILLDRAWING, "The previous blit operation that is transferring information to or from this surface is incomplete."),
+    ENTRY(D3DERR_WASSTILLDRAWING,
+          "The previous blit operation that is transferring information to or from this surface is incomplete."),
     ENTRY(D3DOK_NOAUTOGEN, "Mipmaps will not be generated automatically for this format."),
     ENTRY(D3DXERR_CANNOTMODIFYINDEXBUFFER, "The index buffer cannot be modified."),
     ENTRY(D3DXERR_INVALIDMESH, "The mesh is invalid."),
@@ -65,29 +72,25 @@ constexpr ErrorText kErrors[] = {
 };
 #undef ENTRY
 
-const ErrorText* find(HRESULT hr)
-{
+const ErrorText* find(HRESULT hr) {
     for (const ErrorText& e : kErrors)
         if (e.hr == hr) return &e;
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-const char* WINAPI DXGetErrorString9A(HRESULT hr)
-{
+const char* WINAPI DXGetErrorString9A(HRESULT hr) {
     const ErrorText* e = find(hr);
     return e ? e->name : "Unknown";
 }
 
-const char* WINAPI DXGetErrorDescription9A(HRESULT hr)
-{
+const char* WINAPI DXGetErrorDescription9A(HRESULT hr) {
     const ErrorText* e = find(hr);
     return e ? e->description : "n/a";
 }
 
-HRESULT WINAPI DXTraceA(const char* strFile, DWORD dwLine, HRESULT hr, const char* strMsg, BOOL bPopMsgBox)
-{
+HRESULT WINAPI DXTraceA(const char* strFile, DWORD dwLine, HRESULT hr, const char* strMsg, BOOL bPopMsgBox) {
     char line[1024];
     std::snprintf(line, sizeof line, "%s(%u): %s hr=%s (0x%08X): %s\n", strFile ? strFile : "", unsigned(dwLine),
                   strMsg ? strMsg : "", DXGetErrorString9A(hr), unsigned(hr), DXGetErrorDescription9A(hr));

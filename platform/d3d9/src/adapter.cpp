@@ -41,12 +41,13 @@ Adapter AdapterOf(UINT ordinal, const host::Display& display) {
         if (UsableMode(mode)) adapter.modes.push_back(ModeOf(mode));
     for (auto size : kCommonSizes)
         if (size.width <= adapter.desktop.Width && size.height <= adapter.desktop.Height)
-            adapter.modes.push_back(D3DDISPLAYMODE{size.width, size.height, adapter.desktop.RefreshRate, D3DFMT_X8R8G8B8});
+            adapter.modes.push_back(
+                D3DDISPLAYMODE{size.width, size.height, adapter.desktop.RefreshRate, D3DFMT_X8R8G8B8});
     auto key = [](const D3DDISPLAYMODE& m) { return std::tie(m.Width, m.Height, m.RefreshRate); };
     std::sort(adapter.modes.begin(), adapter.modes.end(), [&](auto& a, auto& b) { return key(a) < key(b); });
-    adapter.modes.erase(std::unique(adapter.modes.begin(), adapter.modes.end(),
-                                    [&](auto& a, auto& b) { return key(a) == key(b); }),
-                        adapter.modes.end());
+    adapter.modes.erase(
+        std::unique(adapter.modes.begin(), adapter.modes.end(), [&](auto& a, auto& b) { return key(a) == key(b); }),
+        adapter.modes.end());
     return adapter;
 }
 
@@ -111,15 +112,14 @@ D3DCAPS9 DeviceCapsOf(UINT ordinal, D3DDEVTYPE type) {
     c.DestBlendCaps = blends;
     c.ShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB | D3DPSHADECAPS_ALPHAGOURAUDBLEND |
                   D3DPSHADECAPS_FOGGOURAUD;
-    c.TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_PROJECTED |
-                    D3DPTEXTURECAPS_MIPMAP;
+    c.TextureCaps =
+        D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_PROJECTED | D3DPTEXTURECAPS_MIPMAP;
     const DWORD filters = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
                           D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
     c.TextureFilterCaps = filters;
     c.TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
                            D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV | D3DPTADDRESSCAPS_MIRRORONCE;
-    c.LineCaps = D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP |
-                 D3DLINECAPS_FOG;
+    c.LineCaps = D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP | D3DLINECAPS_FOG;
     c.MaxTextureWidth = 4096;
     c.MaxTextureHeight = 4096;
     c.MaxTextureRepeat = 8192;
@@ -134,15 +134,14 @@ D3DCAPS9 DeviceCapsOf(UINT ordinal, D3DDEVTYPE type) {
                     D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR |
                     D3DSTENCILCAPS_TWOSIDED;
     c.FVFCaps = 8 | D3DFVFCAPS_PSIZE;  // eight texture coordinate sets
-    c.TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
-                      D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X | D3DTEXOPCAPS_ADD |
-                      D3DTEXOPCAPS_ADDSIGNED | D3DTEXOPCAPS_ADDSIGNED2X | D3DTEXOPCAPS_SUBTRACT |
-                      D3DTEXOPCAPS_ADDSMOOTH | D3DTEXOPCAPS_BLENDDIFFUSEALPHA | D3DTEXOPCAPS_BLENDTEXTUREALPHA |
-                      D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_BLENDTEXTUREALPHAPM |
-                      D3DTEXOPCAPS_BLENDCURRENTALPHA | D3DTEXOPCAPS_MODULATEALPHA_ADDCOLOR |
-                      D3DTEXOPCAPS_MODULATECOLOR_ADDALPHA | D3DTEXOPCAPS_MODULATEINVALPHA_ADDCOLOR |
-                      D3DTEXOPCAPS_MODULATEINVCOLOR_ADDALPHA | D3DTEXOPCAPS_DOTPRODUCT3 |
-                      D3DTEXOPCAPS_MULTIPLYADD | D3DTEXOPCAPS_LERP;
+    c.TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 | D3DTEXOPCAPS_MODULATE |
+                      D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X | D3DTEXOPCAPS_ADD | D3DTEXOPCAPS_ADDSIGNED |
+                      D3DTEXOPCAPS_ADDSIGNED2X | D3DTEXOPCAPS_SUBTRACT | D3DTEXOPCAPS_ADDSMOOTH |
+                      D3DTEXOPCAPS_BLENDDIFFUSEALPHA | D3DTEXOPCAPS_BLENDTEXTUREALPHA | D3DTEXOPCAPS_BLENDFACTORALPHA |
+                      D3DTEXOPCAPS_BLENDTEXTUREALPHAPM | D3DTEXOPCAPS_BLENDCURRENTALPHA |
+                      D3DTEXOPCAPS_MODULATEALPHA_ADDCOLOR | D3DTEXOPCAPS_MODULATECOLOR_ADDALPHA |
+                      D3DTEXOPCAPS_MODULATEINVALPHA_ADDCOLOR | D3DTEXOPCAPS_MODULATEINVCOLOR_ADDALPHA |
+                      D3DTEXOPCAPS_DOTPRODUCT3 | D3DTEXOPCAPS_MULTIPLYADD | D3DTEXOPCAPS_LERP;
     c.MaxTextureBlendStages = D3D_MAX_TEXTURE_STAGES;
     c.MaxSimultaneousTextures = D3D_MAX_TEXTURE_STAGES;
     c.VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
@@ -166,8 +165,8 @@ D3DCAPS9 DeviceCapsOf(UINT ordinal, D3DDEVTYPE type) {
     c.NumberOfAdaptersInGroup = 1;
     c.DeclTypes = D3DDTCAPS_UBYTE4 | D3DDTCAPS_UBYTE4N | D3DDTCAPS_SHORT2N | D3DDTCAPS_SHORT4N;
     c.NumSimultaneousRTs = 1;
-    c.StretchRectFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
-                              D3DPTFILTERCAPS_MAGFLINEAR;
+    c.StretchRectFilterCaps =
+        D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
     c.VS20Caps.Caps = 0;
     c.VS20Caps.DynamicFlowControlDepth = 0;
     c.VS20Caps.NumTemps = 12;
@@ -190,7 +189,8 @@ D3DADAPTER_IDENTIFIER9 IdentifierOf(const Adapter& adapter, DWORD flags) {
     }
     id.VendorId = 0;
     id.DeviceId = 0;
-    id.DeviceIdentifier = GUID{0x554d4252, 0x4130, 0x4439, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, BYTE(adapter.ordinal)}};
+    id.DeviceIdentifier =
+        GUID{0x554d4252, 0x4130, 0x4439, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, BYTE(adapter.ordinal)}};
     id.WHQLLevel = 0;
     return id;
 }

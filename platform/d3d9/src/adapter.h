@@ -16,8 +16,8 @@ constexpr UINT kMaxVertexIndex = 0x00FFFFFF;
 
 struct Adapter {
     UINT ordinal = 0;
-    D3DDISPLAYMODE desktop{};             // as the host reported it at start
-    std::vector<D3DDISPLAYMODE> modes;    // D3DFMT_X8R8G8B8, sorted by width, height, rate
+    D3DDISPLAYMODE desktop{};           // as the host reported it at start
+    std::vector<D3DDISPLAYMODE> modes;  // D3DFMT_X8R8G8B8, sorted by width, height, rate
 };
 
 // A snapshot of the host's displays, primary first; never empty (a host that

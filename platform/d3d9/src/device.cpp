@@ -147,8 +147,7 @@ HRESULT Direct3DDevice9::Create(Direct3D9* d3d, UINT adapter, D3DDEVTYPE type, H
     return D3D_OK;
 }
 
-Direct3DDevice9::Direct3DDevice9(Direct3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
-                                 DWORD behaviorFlags)
+Direct3DDevice9::Direct3DDevice9(Direct3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags)
     : d3d_(d3d), adapter_(adapter), type_(type), focusWindow_(focusWindow), behaviorFlags_(behaviorFlags),
       pipeline_(std::make_unique<Pipeline>(ThreadCountOf(type))), state_(std::make_unique<DeviceState>()),
       pipelineState_(std::make_unique<PipelineState>()) {
@@ -393,8 +392,8 @@ HRESULT Direct3DDevice9::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DF
     return D3DERR_NOTAVAILABLE;
 }
 
-HRESULT Direct3DDevice9::CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
-                                           IDirect3DCubeTexture9** ppCubeTexture, HANDLE*) {
+HRESULT Direct3DDevice9::CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9** ppCubeTexture,
+                                           HANDLE*) {
     UMBRA_FIXME("cube textures are not offered");
     if (ppCubeTexture) *ppCubeTexture = nullptr;
     return D3DERR_NOTAVAILABLE;
@@ -406,8 +405,7 @@ HRESULT Direct3DDevice9::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF,
     *ppVertexBuffer = nullptr;
     if (Length == 0 || pSharedHandle || Pool > D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
     if ((Usage & D3DUSAGE_DYNAMIC) && Pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
-    return Hand(new (std::nothrow) Direct3DVertexBuffer9(this, Length, Usage, FVF, Pool),
-                ppVertexBuffer);
+    return Hand(new (std::nothrow) Direct3DVertexBuffer9(this, Length, Usage, FVF, Pool), ppVertexBuffer);
 }
 
 HRESULT Direct3DDevice9::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
@@ -417,24 +415,21 @@ HRESULT Direct3DDevice9::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT F
     if (Length == 0 || pSharedHandle || Pool > D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
     if (Format != D3DFMT_INDEX16 && Format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
     if ((Usage & D3DUSAGE_DYNAMIC) && Pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
-    return Hand(new (std::nothrow) Direct3DIndexBuffer9(this, Length, Usage, Format, Pool),
-                ppIndexBuffer);
+    return Hand(new (std::nothrow) Direct3DIndexBuffer9(this, Length, Usage, Format, Pool), ppIndexBuffer);
 }
 
-HRESULT Direct3DDevice9::CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format,
-                                            D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality, BOOL Lockable,
-                                            IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) {
+HRESULT Direct3DDevice9::CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
+                                            DWORD MultisampleQuality, BOOL Lockable, IDirect3DSurface9** ppSurface,
+                                            HANDLE* pSharedHandle) {
     if (!ppSurface) return D3DERR_INVALIDCALL;
     *ppSurface = nullptr;
-    if (pSharedHandle || !ValidSurfaceSize(Width, Height) || !IsRenderTargetFormat(Format) ||
-        MultisampleQuality != 0)
+    if (pSharedHandle || !ValidSurfaceSize(Width, Height) || !IsRenderTargetFormat(Format) || MultisampleQuality != 0)
         return D3DERR_INVALIDCALL;
     if (MultiSample != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
     auto storage = MakeSurfaceStorage(Format, Width, Height);
     if (!storage) return E_OUTOFMEMORY;
     Direct3DSurface9::Kind kind{D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, Lockable != FALSE};
-    return Hand(new (std::nothrow) Direct3DSurface9(this, nullptr, false, storage, kind),
-                ppSurface);
+    return Hand(new (std::nothrow) Direct3DSurface9(this, nullptr, false, storage, kind), ppSurface);
 }
 
 HRESULT Direct3DDevice9::CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format,
@@ -448,8 +443,7 @@ HRESULT Direct3DDevice9::CreateDepthStencilSurface(UINT Width, UINT Height, D3DF
     auto storage = MakeSurfaceStorage(Format, Width, Height);
     if (!storage) return E_OUTOFMEMORY;
     Direct3DSurface9::Kind kind{D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, IsLockableDepthFormat(Format)};
-    return Hand(new (std::nothrow) Direct3DSurface9(this, nullptr, false, storage, kind),
-                ppSurface);
+    return Hand(new (std::nothrow) Direct3DSurface9(this, nullptr, false, storage, kind), ppSurface);
 }
 
 HRESULT Direct3DDevice9::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
@@ -462,8 +456,7 @@ HRESULT Direct3DDevice9::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3
     auto storage = MakeSurfaceStorage(Format, Width, Height);
     if (!storage) return E_OUTOFMEMORY;
     Direct3DSurface9::Kind kind{0, Pool, true};
-    return Hand(new (std::nothrow) Direct3DSurface9(this, nullptr, false, storage, kind),
-                ppSurface);
+    return Hand(new (std::nothrow) Direct3DSurface9(this, nullptr, false, storage, kind), ppSurface);
 }
 
 HRESULT Direct3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements,
@@ -490,8 +483,7 @@ HRESULT Direct3DDevice9::CreateVertexShader(const DWORD* pFunction, IDirect3DVer
         UMBRA_TRACE("refused: %s", error.c_str());
         return D3DERR_INVALIDCALL;
     }
-    return Hand(new (std::nothrow) Direct3DVertexShader9(this, std::move(tokens), std::move(program)),
-                ppShader);
+    return Hand(new (std::nothrow) Direct3DVertexShader9(this, std::move(tokens), std::move(program)), ppShader);
 }
 
 HRESULT Direct3DDevice9::CreatePixelShader(const DWORD*, IDirect3DPixelShader9** ppShader) {

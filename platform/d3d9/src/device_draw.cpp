@@ -117,8 +117,8 @@ HRESULT Direct3DDevice9::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, I
     auto* source = ObjectOf<Direct3DSurface9>(pRenderTarget);
     auto* dest = ObjectOf<Direct3DSurface9>(pDestSurface);
     if (!source || !dest || !source->IsRenderTarget() || dest->Pool() != D3DPOOL_SYSTEMMEM ||
-        source->Format() != dest->Format() || source->Width() != dest->Width() ||
-        source->Height() != dest->Height() || dest->IsLocked())
+        source->Format() != dest->Format() || source->Width() != dest->Width() || source->Height() != dest->Height() ||
+        dest->IsLocked())
         return D3DERR_INVALIDCALL;
     FlushRendering();
     RECT all{0, 0, LONG(source->Width()), LONG(source->Height())};
@@ -136,8 +136,8 @@ HRESULT Direct3DDevice9::StretchRect(IDirect3DSurface9* pSourceSurface, const RE
                                      D3DTEXTUREFILTERTYPE Filter) {
     auto* source = ObjectOf<Direct3DSurface9>(pSourceSurface);
     auto* dest = ObjectOf<Direct3DSurface9>(pDestSurface);
-    if (!source || !dest || source == dest || source->Pool() != D3DPOOL_DEFAULT ||
-        dest->Pool() != D3DPOOL_DEFAULT || source->IsLocked() || dest->IsLocked())
+    if (!source || !dest || source == dest || source->Pool() != D3DPOOL_DEFAULT || dest->Pool() != D3DPOOL_DEFAULT ||
+        source->IsLocked() || dest->IsLocked())
         return D3DERR_INVALIDCALL;
     if (Filter != D3DTEXF_NONE && Filter != D3DTEXF_POINT && Filter != D3DTEXF_LINEAR) return D3DERR_INVALIDCALL;
     RECT sr, dr;
@@ -245,9 +245,8 @@ HRESULT Direct3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT Star
     return SubmitDraw(input, uint64_t(StartVertex) + vertices);
 }
 
-HRESULT Direct3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex,
-                                              UINT MinVertexIndex, UINT NumVertices, UINT startIndex,
-                                              UINT primCount) {
+HRESULT Direct3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
+                                              UINT NumVertices, UINT startIndex, UINT primCount) {
     UINT indexCount;
     if (!inScene_ || !VertexCountOf(PrimitiveType, primCount, &indexCount)) return D3DERR_INVALIDCALL;
     if (primCount == 0) return D3D_OK;
@@ -288,10 +287,9 @@ HRESULT Direct3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Pr
     return SubmitDraw(input, vertices);
 }
 
-HRESULT Direct3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex,
-                                                UINT NumVertices, UINT PrimitiveCount, const void* pIndexData,
-                                                D3DFORMAT IndexDataFormat, const void* pVertexStreamZeroData,
-                                                UINT VertexStreamZeroStride) {
+HRESULT Direct3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
+                                                UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
+                                                const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
     UINT indexCount;
     if (!inScene_ || !pIndexData || !pVertexStreamZeroData || VertexStreamZeroStride == 0 ||
         (IndexDataFormat != D3DFMT_INDEX16 && IndexDataFormat != D3DFMT_INDEX32) ||
@@ -374,8 +372,7 @@ HRESULT Direct3DDevice9::SubmitDraw(DrawInput& input, uint64_t vertexEnd) {
             continue;
         }
         const size_t available = memory.Size() - stream.offset;
-        if (extent[i] && vertexEnd > 0 &&
-            uint64_t(vertexEnd - 1) * stream.stride + extent[i] > available)
+        if (extent[i] && vertexEnd > 0 && uint64_t(vertexEnd - 1) * stream.stride + extent[i] > available)
             return D3DERR_INVALIDCALL;
         input.streams[i] = {memory.Data() + stream.offset, available, stream.stride};
     }
@@ -400,8 +397,7 @@ void Direct3DDevice9::BuildPipelineState() {
     for (const auto& [index, entry] : s.lights)
         if (entry.enabled && p.lightCount < 8) p.lights[p.lightCount++] = LightSlot{entry.light, index};
     std::memcpy(p.clipPlanes, s.clipPlane, sizeof p.clipPlanes);
-    for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i)
-        p.textures[i] = s.texture[i] ? s.texture[i]->Storage() : nullptr;
+    for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) p.textures[i] = s.texture[i] ? s.texture[i]->Storage() : nullptr;
     p.fvf = s.fvf;
     if (s.declaration)
         p.declaration = s.declaration->Elements();

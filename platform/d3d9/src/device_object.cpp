@@ -43,9 +43,7 @@ HRESULT DeviceObject::DeviceOf(IDirect3DDevice9** ppDevice) const {
     return D3D_OK;
 }
 
-IUnknown* DeviceObject::Owner() const {
-    return container_ ? container_->AsUnknown() : static_cast<IUnknown*>(device_);
-}
+IUnknown* DeviceObject::Owner() const { return container_ ? container_->AsUnknown() : static_cast<IUnknown*>(device_); }
 
 void DeviceObject::Acquire() {
     Owner()->AddRef();

@@ -242,8 +242,7 @@ HRESULT Direct3DDevice9::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture
     int slot = SamplerSlot(Stage);
     auto* texture = ObjectOf<Direct3DTexture9>(pTexture);
     if (slot < 0 || (pTexture && !texture)) return D3DERR_INVALIDCALL;
-    if (texture && texture->Pool() != D3DPOOL_DEFAULT && texture->Pool() != D3DPOOL_MANAGED)
-        return D3DERR_INVALIDCALL;
+    if (texture && texture->Pool() != D3DPOOL_DEFAULT && texture->Pool() != D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
     Target().texture[slot] = Binding<Direct3DTexture9>(texture);
     if (auto* m = Recorded()) m->texture.set(slot);
     return D3D_OK;
@@ -361,8 +360,7 @@ HRESULT Direct3DDevice9::GetVertexShader(IDirect3DVertexShader9** ppShader) {
     return HandBound(state_->vertexShader, ppShader);
 }
 
-HRESULT Direct3DDevice9::SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData,
-                                                  UINT Vector4fCount) {
+HRESULT Direct3DDevice9::SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) {
     StateMask* m = Recorded();
     return SetConstants(Target().vsConstantF, m ? &m->vsConstantF : nullptr, StartRegister, pConstantData,
                         Vector4fCount);
@@ -372,8 +370,7 @@ HRESULT Direct3DDevice9::GetVertexShaderConstantF(UINT StartRegister, float* pCo
     return GetConstants(state_->vsConstantF, StartRegister, pConstantData, Vector4fCount);
 }
 
-HRESULT Direct3DDevice9::SetVertexShaderConstantI(UINT StartRegister, const int* pConstantData,
-                                                  UINT Vector4iCount) {
+HRESULT Direct3DDevice9::SetVertexShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) {
     StateMask* m = Recorded();
     return SetConstants(Target().vsConstantI, m ? &m->vsConstantI : nullptr, StartRegister, pConstantData,
                         Vector4iCount);
@@ -392,8 +389,8 @@ HRESULT Direct3DDevice9::GetVertexShaderConstantB(UINT StartRegister, BOOL* pCon
     return GetFlags(state_->vsConstantB, StartRegister, pConstantData, BoolCount);
 }
 
-HRESULT Direct3DDevice9::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData,
-                                         UINT OffsetInBytes, UINT Stride) {
+HRESULT Direct3DDevice9::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
+                                         UINT Stride) {
     auto* buffer = ObjectOf<Direct3DVertexBuffer9>(pStreamData);
     if (StreamNumber >= D3DMAXNUMSTREAMS || (pStreamData && !buffer) || (OffsetInBytes & 3) || Stride > 255)
         return D3DERR_INVALIDCALL;
@@ -405,10 +402,9 @@ HRESULT Direct3DDevice9::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffe
     return D3D_OK;
 }
 
-HRESULT Direct3DDevice9::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData,
-                                         UINT* pOffsetInBytes, UINT* pStride) {
-    if (StreamNumber >= D3DMAXNUMSTREAMS || !ppStreamData || !pOffsetInBytes || !pStride)
-        return D3DERR_INVALIDCALL;
+HRESULT Direct3DDevice9::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
+                                         UINT* pStride) {
+    if (StreamNumber >= D3DMAXNUMSTREAMS || !ppStreamData || !pOffsetInBytes || !pStride) return D3DERR_INVALIDCALL;
     const StreamBinding& stream = state_->stream[StreamNumber];
     *pOffsetInBytes = stream.offset;
     *pStride = stream.stride;
@@ -451,8 +447,7 @@ HRESULT Direct3DDevice9::GetPixelShader(IDirect3DPixelShader9** ppShader) {
     return D3D_OK;
 }
 
-HRESULT Direct3DDevice9::SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData,
-                                                 UINT Vector4fCount) {
+HRESULT Direct3DDevice9::SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) {
     StateMask* m = Recorded();
     return SetConstants(Target().psConstantF, m ? &m->psConstantF : nullptr, StartRegister, pConstantData,
                         Vector4fCount);

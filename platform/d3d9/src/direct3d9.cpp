@@ -109,16 +109,13 @@ HRESULT Direct3D9::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFOR
         // Mip levels are filled by the application, never generated for it.
         if (Usage & D3DUSAGE_AUTOGENMIPMAP) return D3DOK_NOAUTOGEN;
         return D3D_OK;
-    case D3DRTYPE_VERTEXBUFFER:
-        return CheckFormat == D3DFMT_VERTEXDATA ? D3D_OK : D3DERR_NOTAVAILABLE;
+    case D3DRTYPE_VERTEXBUFFER: return CheckFormat == D3DFMT_VERTEXDATA ? D3D_OK : D3DERR_NOTAVAILABLE;
     case D3DRTYPE_INDEXBUFFER:
         return CheckFormat == D3DFMT_INDEX16 || CheckFormat == D3DFMT_INDEX32 ? D3D_OK : D3DERR_NOTAVAILABLE;
     case D3DRTYPE_VOLUME:
     case D3DRTYPE_VOLUMETEXTURE:
-    case D3DRTYPE_CUBETEXTURE:
-        return D3DERR_NOTAVAILABLE;
-    default:
-        return D3DERR_INVALIDCALL;
+    case D3DRTYPE_CUBETEXTURE: return D3DERR_NOTAVAILABLE;
+    default: return D3DERR_INVALIDCALL;
     }
 }
 

@@ -24,10 +24,8 @@ bool IsDepthFormat(D3DFORMAT format) {
     case D3DFMT_D16_LOCKABLE:
     case D3DFMT_D24X8:
     case D3DFMT_D24S8:
-    case D3DFMT_D32:
-        return true;
-    default:
-        return false;
+    case D3DFMT_D32: return true;
+    default: return false;
     }
 }
 
@@ -44,10 +42,8 @@ bool IsColorFormat(D3DFORMAT format) {
     case D3DFMT_X1R5G5B5:
     case D3DFMT_L8:
     case D3DFMT_A8:
-    case D3DFMT_A8L8:
-        return true;
-    default:
-        return false;
+    case D3DFMT_A8L8: return true;
+    default: return false;
     }
 }
 
@@ -56,15 +52,11 @@ bool IsRenderTargetFormat(D3DFORMAT format) { return IsBackBufferFormat(format);
 UINT DepthBitsOf(D3DFORMAT format) {
     switch (format) {
     case D3DFMT_D16:
-    case D3DFMT_D16_LOCKABLE:
-        return 16;
+    case D3DFMT_D16_LOCKABLE: return 16;
     case D3DFMT_D24X8:
-    case D3DFMT_D24S8:
-        return 24;
-    case D3DFMT_D32:
-        return 32;
-    default:
-        return 0;
+    case D3DFMT_D24S8: return 24;
+    case D3DFMT_D32: return 32;
+    default: return 0;
     }
 }
 
@@ -124,14 +116,10 @@ D3DCOLOR ReadColor(D3DFORMAT format, const uint8_t* p) {
         uint32_t a = format == D3DFMT_A1R5G5B5 ? Widen(v >> 15, 1) : 0xFF;
         return (a << 24) | (Widen((v >> 10) & 31, 5) << 16) | (Widen((v >> 5) & 31, 5) << 8) | Widen(v & 31, 5);
     }
-    case D3DFMT_L8:
-        return 0xFF000000u | p[0] * 0x010101u;
-    case D3DFMT_A8L8:
-        return (uint32_t(p[1]) << 24) | p[0] * 0x010101u;
-    case D3DFMT_A8:
-        return uint32_t(p[0]) << 24;
-    default:
-        return 0;
+    case D3DFMT_L8: return 0xFF000000u | p[0] * 0x010101u;
+    case D3DFMT_A8L8: return (uint32_t(p[1]) << 24) | p[0] * 0x010101u;
+    case D3DFMT_A8: return uint32_t(p[0]) << 24;
+    default: return 0;
     }
 }
 
@@ -139,16 +127,12 @@ void WriteColor(D3DFORMAT format, uint8_t* p, D3DCOLOR c) {
     uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
     switch (format) {
     case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        std::memcpy(p, &c, 4);
-        break;
+    case D3DFMT_X8R8G8B8: std::memcpy(p, &c, 4); break;
     case D3DFMT_A4R4G4B4:
     case D3DFMT_X4R4G4B4:
         Store16(p, uint16_t((Narrow(a, 4) << 12) | (Narrow(r, 4) << 8) | (Narrow(g, 4) << 4) | Narrow(b, 4)));
         break;
-    case D3DFMT_R5G6B5:
-        Store16(p, uint16_t((Narrow(r, 5) << 11) | (Narrow(g, 6) << 5) | Narrow(b, 5)));
-        break;
+    case D3DFMT_R5G6B5: Store16(p, uint16_t((Narrow(r, 5) << 11) | (Narrow(g, 6) << 5) | Narrow(b, 5))); break;
     case D3DFMT_A1R5G5B5:
     case D3DFMT_X1R5G5B5:
         Store16(p, uint16_t(((a >= 128 ? 1u : 0u) << 15) | (Narrow(r, 5) << 10) | (Narrow(g, 5) << 5) | Narrow(b, 5)));
@@ -161,11 +145,8 @@ void WriteColor(D3DFORMAT format, uint8_t* p, D3DCOLOR c) {
         p[0] = uint8_t((r * 77 + g * 150 + b * 29 + 128) >> 8);
         p[1] = uint8_t(a);
         break;
-    case D3DFMT_A8:
-        p[0] = uint8_t(a);
-        break;
-    default:
-        break;
+    case D3DFMT_A8: p[0] = uint8_t(a); break;
+    default: break;
     }
 }
 

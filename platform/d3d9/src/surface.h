@@ -15,7 +15,7 @@ std::shared_ptr<SurfaceStorage> MakeSurfaceStorage(D3DFORMAT format, UINT width,
 class Direct3DSurface9 final : public Resource<IDirect3DSurface9> {
 public:
     struct Kind {
-        DWORD usage = 0;      // D3DUSAGE_RENDERTARGET, D3DUSAGE_DEPTHSTENCIL, D3DUSAGE_DYNAMIC
+        DWORD usage = 0;  // D3DUSAGE_RENDERTARGET, D3DUSAGE_DEPTHSTENCIL, D3DUSAGE_DYNAMIC
         D3DPOOL pool = D3DPOOL_DEFAULT;
         bool lockable = true;
     };

@@ -9,8 +9,8 @@ namespace umbra::d3d9 {
 
 Direct3DSwapChain9::Direct3DSwapChain9(Direct3DDevice9* device, const D3DPRESENT_PARAMETERS& parameters)
     : DeviceChild(device, nullptr, true, false), parameters_(parameters) {
-    auto storage = MakeSurfaceStorage(parameters.BackBufferFormat, parameters.BackBufferWidth,
-                                      parameters.BackBufferHeight);
+    auto storage =
+        MakeSurfaceStorage(parameters.BackBufferFormat, parameters.BackBufferWidth, parameters.BackBufferHeight);
     if (!storage) return;
     Direct3DSurface9::Kind kind{D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                                 (parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0};
@@ -30,8 +30,7 @@ HRESULT Direct3DSwapChain9::GetFrontBufferData(IDirect3DSurface9* pDestSurface) 
     return Device()->GetFrontBufferData(0, pDestSurface);
 }
 
-HRESULT Direct3DSwapChain9::GetBackBuffer(UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
-                                          IDirect3DSurface9** ppBackBuffer) {
+HRESULT Direct3DSwapChain9::GetBackBuffer(UINT iBackBuffer, D3DBACKBUFFER_TYPE Type, IDirect3DSurface9** ppBackBuffer) {
     if (!ppBackBuffer) return D3DERR_INVALIDCALL;
     *ppBackBuffer = nullptr;
     // Every back buffer of the chain is the one surface that draws land in.

@@ -13,8 +13,8 @@ namespace umbra::d3d9 {
 class Direct3DTexture9 final : public Resource<IDirect3DTexture9> {
 public:
     // Validates the arguments as CreateTexture does.
-    static HRESULT Create(Direct3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, Direct3DTexture9** texture);
+    static HRESULT Create(Direct3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, Direct3DTexture9** texture);
 
     // IDirect3DResource9
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }

@@ -8,17 +8,16 @@
 namespace umbra::d3d9 {
 
 bool TraceEnabled();
-void TraceLine(const char* kind, const char* function, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void TraceLine(const char* kind, const char* function, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 }  // namespace umbra::d3d9
 
-#define UMBRA_TRACE(...)                                                              \
-    do {                                                                              \
+#define UMBRA_TRACE(...)                                                                             \
+    do {                                                                                             \
         if (::umbra::d3d9::TraceEnabled()) ::umbra::d3d9::TraceLine("trace", __func__, __VA_ARGS__); \
     } while (0)
 
-#define UMBRA_FIXME(...)                                                              \
-    do {                                                                              \
+#define UMBRA_FIXME(...)                                                                             \
+    do {                                                                                             \
         if (::umbra::d3d9::TraceEnabled()) ::umbra::d3d9::TraceLine("fixme", __func__, __VA_ARGS__); \
     } while (0)

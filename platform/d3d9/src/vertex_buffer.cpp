@@ -3,8 +3,7 @@
 
 namespace umbra::d3d9 {
 
-Direct3DVertexBuffer9::Direct3DVertexBuffer9(Direct3DDevice9* device, UINT length, DWORD usage, DWORD fvf,
-                                             D3DPOOL pool)
+Direct3DVertexBuffer9::Direct3DVertexBuffer9(Direct3DDevice9* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
     : Resource(device, nullptr, false, pool), memory_(length), usage_(usage), fvf_(fvf) {}
 
 // IDirect3DVertexBuffer9

@@ -10,16 +10,14 @@
 namespace umbra::host {
 namespace {
 
-bool ReadInt(std::string_view* s, int* value)
-{
+bool ReadInt(std::string_view* s, int* value) {
     auto [end, ec] = std::from_chars(s->data(), s->data() + s->size(), *value);
     if (ec != std::errc() || *value <= 0) return false;
     s->remove_prefix(static_cast<size_t>(end - s->data()));
     return true;
 }
 
-bool Expect(std::string_view* s, char c)
-{
+bool Expect(std::string_view* s, char c) {
     if (s->empty() || s->front() != c) return false;
     s->remove_prefix(1);
     return true;
@@ -27,11 +25,10 @@ bool Expect(std::string_view* s, char c)
 
 }  // namespace
 
-std::vector<DisplayMode> ModesFor(const DisplayMode& desktop)
-{
+std::vector<DisplayMode> ModesFor(const DisplayMode& desktop) {
     static constexpr DisplayMode kCommon[] = {
-        {640, 480, 0},   {800, 600, 0},   {1024, 768, 0},  {1152, 864, 0}, {1280, 720, 0},
-        {1280, 960, 0},  {1280, 1024, 0}, {1366, 768, 0},  {1600, 900, 0}, {1600, 1200, 0},
+        {640, 480, 0},   {800, 600, 0},   {1024, 768, 0},  {1152, 864, 0},  {1280, 720, 0},
+        {1280, 960, 0},  {1280, 1024, 0}, {1366, 768, 0},  {1600, 900, 0},  {1600, 1200, 0},
         {1680, 1050, 0}, {1920, 1080, 0}, {1920, 1200, 0}, {2560, 1440, 0}, {3840, 2160, 0},
     };
     std::vector<DisplayMode> modes{desktop};
@@ -48,8 +45,7 @@ std::vector<DisplayMode> ModesFor(const DisplayMode& desktop)
     return modes;
 }
 
-bool ParseDisplays(const std::string& text, std::vector<Display>* displays)
-{
+bool ParseDisplays(const std::string& text, std::vector<Display>* displays) {
     std::vector<Display> out;
     std::string_view s = text;
     int x = 0;

@@ -27,7 +27,7 @@ struct Surface {
     int normalX = 0, normalY = 0, normalWidth = 0, normalHeight = 0;  // before maximise/fullscreen
     int minWidth = 0, minHeight = 0;
     bool visible = false, minimized = false, maximized = false, fullscreen = false;
-    bool resizable = true;  // a fixed frame (a dialog) takes no resize or maximise from the user
+    bool resizable = true;          // a fixed frame (a dialog) takes no resize or maximise from the user
     std::vector<uint32_t> picture;  // last presented, BGRX
     int pictureWidth = 0, pictureHeight = 0;
 };
@@ -51,31 +51,30 @@ struct State {
     bool shift = false, control = false, alt = false;
 };
 
-std::unique_ptr<State>& TheState()
-{
+std::unique_ptr<State>& TheState() {
     static std::unique_ptr<State> state;
     return state;
 }
 
-[[noreturn]] void Fail(const std::string& message)
-{
+[[noreturn]] void Fail(const std::string& message) {
     std::fprintf(stderr, "umbra: %s\n", message.c_str());
     std::exit(2);
 }
 
-std::unique_ptr<State> StateFromEnvironment()
-{
+std::unique_ptr<State> StateFromEnvironment() {
     auto s = std::make_unique<State>();
     const char* display = std::getenv("UMBRA_DISPLAY");
     std::string displays = display && *display ? display : "1024x768@60";
     if (!ParseDisplays(displays, &s->displays))
-        Fail("UMBRA_DISPLAY=\"" + displays + "\" cannot be read; write it like 1024x768@60 or 1920x1080@60,1280x1024@75");
+        Fail("UMBRA_DISPLAY=\"" + displays +
+             "\" cannot be read; write it like 1024x768@60 or 1920x1080@60,1280x1024@75");
     if (const char* clock = std::getenv("UMBRA_CLOCK"); clock && *clock && std::string(clock) != "real") {
         std::string c = clock;
         char* end = nullptr;
         double ms = c.rfind("virtual:", 0) == 0 ? std::strtod(c.c_str() + 8, &end) : 0.0;
         if (!end || *end || !(ms > 0.0) || ms > 1e6)
-            Fail("UMBRA_CLOCK=\"" + c + "\" cannot be read; write it like virtual:16.667 (milliseconds a frame) or real");
+            Fail("UMBRA_CLOCK=\"" + c +
+                 "\" cannot be read; write it like virtual:16.667 (milliseconds a frame) or real");
         s->virtualClock = true;
         s->ticksPerFrame = static_cast<uint64_t>(std::llround(ms * CounterFrequency() / 1000.0));
     }
@@ -91,21 +90,18 @@ std::unique_ptr<State> StateFromEnvironment()
     return s;
 }
 
-State& S()
-{
+State& S() {
     auto& state = TheState();
     if (!state) state = StateFromEnvironment();
     return *state;
 }
 
-Surface* Find(SurfaceId id)
-{
+Surface* Find(SurfaceId id) {
     auto it = S().surfaces.find(id);
     return it == S().surfaces.end() ? nullptr : &it->second;
 }
 
-void Push(EventType type, SurfaceId surface, int width = 0, int height = 0)
-{
+void Push(EventType type, SurfaceId surface, int width = 0, int height = 0) {
     Event e;
     e.type = type;
     e.surface = surface;
@@ -114,16 +110,14 @@ void Push(EventType type, SurfaceId surface, int width = 0, int height = 0)
     S().events.push_back(std::move(e));
 }
 
-void Unstack(SurfaceId id)
-{
+void Unstack(SurfaceId id) {
     auto& st = S().stacking;
     std::erase(st, id);
 }
 
 // The window manager gives focus to the top visible surface when the focused
 // one goes away.
-void Refocus()
-{
+void Refocus() {
     State& s = S();
     SurfaceId top = s.stacking.empty() ? 0 : s.stacking.back();
     if (top == s.focused) return;
@@ -131,15 +125,13 @@ void Refocus()
     if (top && !s.focusAway) Push(EventType::FocusGained, top);
 }
 
-void Focus(SurfaceId id)
-{
+void Focus(SurfaceId id) {
     Unstack(id);
     S().stacking.push_back(id);
     Refocus();
 }
 
-void Key(int vk, bool down)
-{
+void Key(int vk, bool down) {
     State& s = S();
     if (s.focusAway) return;  // the keyboard belongs to another program meanwhile
     if (vk == 0x10 || vk == 0xA0) s.shift = down;
@@ -163,8 +155,7 @@ void Key(int vk, bool down)
     }
 }
 
-void Mouse(EventType type, int x, int y, int button)
-{
+void Mouse(EventType type, int x, int y, int button) {
     Event e;
     e.type = type;
     e.surface = S().focused;
@@ -175,8 +166,7 @@ void Mouse(EventType type, int x, int y, int button)
     S().events.push_back(e);
 }
 
-void Capture(const std::string& file, int line)
-{
+void Capture(const std::string& file, int line) {
     Surface* surface = Find(S().focused);
     if (!surface || surface->picture.empty()) {
         std::fprintf(stderr, "umbra: script line %d: no window picture to capture into %s\n", line, file.c_str());
@@ -194,16 +184,14 @@ void Capture(const std::string& file, int line)
         std::fprintf(stderr, "umbra: script line %d: cannot write %s\n", line, file.c_str());
 }
 
-void Resize(Surface* surface, SurfaceId id, int width, int height)
-{
+void Resize(Surface* surface, SurfaceId id, int width, int height) {
     surface->width = std::max(width, surface->minWidth);
     surface->height = std::max(height, surface->minHeight);
     surface->maximized = false;
     Push(EventType::Resized, id, surface->width, surface->height);
 }
 
-void Execute(const ScriptLine& line)
-{
+void Execute(const ScriptLine& line) {
     using K = ScriptLine::Kind;
     State& s = S();
     if (s.resizing && line.kind != K::Resize) {
@@ -299,8 +287,7 @@ void Execute(const ScriptLine& line)
 bool ScriptDone() { return S().next >= S().script.size(); }
 
 // Carries out script lines until one produces an event or a wait.
-void Advance()
-{
+void Advance() {
     State& s = S();
     while (s.events.empty() && s.waitLeft == 0 && !ScriptDone()) Execute(s.script[s.next++]);
     if (ScriptDone() && s.resizing) {
@@ -311,18 +298,18 @@ void Advance()
 
 // After the script, the close button is pressed on whatever has focus, so that
 // a run always ends; with no window left the host asks the program to quit.
-void CloseWhenDone()
-{
+void CloseWhenDone() {
     State& s = S();
     if (!ScriptDone() || !s.events.empty() || s.waitLeft > 0) return;
-    if (s.focused) Push(EventType::CloseRequested, s.focused);
-    else Push(EventType::Quit, 0);
+    if (s.focused)
+        Push(EventType::CloseRequested, s.focused);
+    else
+        Push(EventType::Quit, 0);
 }
 
 std::vector<Display> Displays() { return S().displays; }
 
-SurfaceId CreateSurface(const char* title, int x, int y, int width, int height, bool visible)
-{
+SurfaceId CreateSurface(const char* title, int x, int y, int width, int height, bool visible) {
     State& s = S();
     SurfaceId id = s.nextId++;
     Surface& surface = s.surfaces[id];
@@ -336,35 +323,32 @@ SurfaceId CreateSurface(const char* title, int x, int y, int width, int height, 
     return id;
 }
 
-void DestroySurface(SurfaceId id)
-{
+void DestroySurface(SurfaceId id) {
     if (!S().surfaces.erase(id)) return;
     Unstack(id);
     Refocus();
 }
 
-void ShowSurface(SurfaceId id, bool visible)
-{
+void ShowSurface(SurfaceId id, bool visible) {
     Surface* surface = Find(id);
     if (!surface || surface->visible == visible) return;
     surface->visible = visible;
-    if (visible) Focus(id);
+    if (visible)
+        Focus(id);
     else {
         Unstack(id);
         Refocus();
     }
 }
 
-void SetSurfaceRect(SurfaceId id, int x, int y, int width, int height)
-{
+void SetSurfaceRect(SurfaceId id, int x, int y, int width, int height) {
     if (Surface* surface = Find(id)) {
         surface->x = x, surface->y = y;
         surface->width = std::max(width, 1), surface->height = std::max(height, 1);
     }
 }
 
-void GetSurfaceRect(SurfaceId id, int* x, int* y, int* width, int* height)
-{
+void GetSurfaceRect(SurfaceId id, int* x, int* y, int* width, int* height) {
     Surface* surface = Find(id);
     *x = surface ? surface->x : 0;
     *y = surface ? surface->y : 0;
@@ -372,8 +356,7 @@ void GetSurfaceRect(SurfaceId id, int* x, int* y, int* width, int* height)
     *height = surface ? surface->height : 0;
 }
 
-bool SetFullscreen(SurfaceId id, bool fullscreen, int display, const DisplayMode* mode)
-{
+bool SetFullscreen(SurfaceId id, bool fullscreen, int display, const DisplayMode* mode) {
     State& s = S();
     Surface* surface = Find(id);
     if (!surface || display < 0 || display >= static_cast<int>(s.displays.size())) return false;
@@ -395,8 +378,7 @@ bool SetFullscreen(SurfaceId id, bool fullscreen, int display, const DisplayMode
     return true;
 }
 
-void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int pitch, bool)
-{
+void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int pitch, bool) {
     Surface* surface = Find(id);
     if (!surface || !pixels || width <= 0 || height <= 0) return;
     surface->pictureWidth = width;
@@ -409,8 +391,7 @@ void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int pi
     }
 }
 
-bool PollEvent(Event* event)
-{
+bool PollEvent(Event* event) {
     Advance();
     State& s = S();
     if (s.events.empty()) return false;
@@ -420,8 +401,7 @@ bool PollEvent(Event* event)
 }
 
 // A blocked message loop lets no idle passes go by, so a pending wait is over.
-bool WaitEvent(int)
-{
+bool WaitEvent(int) {
     State& s = S();
     Advance();
     if (s.events.empty()) {
@@ -432,10 +412,10 @@ bool WaitEvent(int)
     return !s.events.empty();
 }
 
-void IdlePass()
-{
+void IdlePass() {
     State& s = S();
-    if (s.waitLeft > 0) --s.waitLeft;
+    if (s.waitLeft > 0)
+        --s.waitLeft;
     else {
         Advance();
         CloseWhenDone();
@@ -447,19 +427,18 @@ void IdlePass()
 // elapsed time would otherwise wait forever for a frame that advances the clock.
 uint64_t Counter() { return S().virtualClock ? S().ticks++ : RealCounter(); }
 
-void SleepMs(uint32_t ms)
-{
-    if (S().virtualClock) S().ticks += static_cast<uint64_t>(ms) * CounterFrequency() / 1000;
-    else RealSleep(ms);
+void SleepMs(uint32_t ms) {
+    if (S().virtualClock)
+        S().ticks += static_cast<uint64_t>(ms) * CounterFrequency() / 1000;
+    else
+        RealSleep(ms);
 }
 
-void FramePresented()
-{
+void FramePresented() {
     if (S().virtualClock) S().ticks += S().ticksPerFrame;
 }
 
-Backend MakeBackend()
-{
+Backend MakeBackend() {
     Backend b;
     b.name = "headless";
     b.displays = Displays;
@@ -507,8 +486,7 @@ Backend MakeBackend()
 
 }  // namespace
 
-const Backend& Headless()
-{
+const Backend& Headless() {
     static const Backend backend = MakeBackend();
     S();  // read the environment now, so that bad settings stop the program at start
     return backend;

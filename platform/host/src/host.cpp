@@ -19,14 +19,12 @@ struct Choice {
     std::string error;
 };
 
-Choice& TheChoice()
-{
+Choice& TheChoice() {
     static Choice choice;
     return choice;
 }
 
-void Choose()
-{
+void Choose() {
     Choice& c = TheChoice();
     if (c.made) return;
     c.made = true;
@@ -50,8 +48,7 @@ uint64_t CounterFrequency() { return 10'000'000; }
 // clock's epoch (often the boot), so that time kept in single-precision
 // seconds stays fine-grained however long the machine has been up; the second
 // of lead keeps readings away from 0, which clocks use as "unset".
-uint64_t RealCounter()
-{
+uint64_t RealCounter() {
     using namespace std::chrono;
     static const steady_clock::time_point origin = steady_clock::now() - seconds(1);
     return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now() - origin).count() / 100);
@@ -59,8 +56,7 @@ uint64_t RealCounter()
 
 void RealSleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-void FillDefaults(Backend* b)
-{
+void FillDefaults(Backend* b) {
     static SurfaceId nextSurface = 1;
     if (!b->displays)
         b->displays = [] {
@@ -87,10 +83,11 @@ void FillDefaults(Backend* b)
     if (!b->raiseSurface) b->raiseSurface = [](SurfaceId) {};
     if (!b->present) b->present = [](SurfaceId, const uint32_t*, int, int, int, bool) {};
     if (!b->pollEvent) b->pollEvent = [](Event*) { return false; };
-    if (!b->waitEvent) b->waitEvent = [](int ms) {
-        if (ms > 0) RealSleep(static_cast<uint32_t>(ms));
-        return false;
-    };
+    if (!b->waitEvent)
+        b->waitEvent = [](int ms) {
+            if (ms > 0) RealSleep(static_cast<uint32_t>(ms));
+            return false;
+        };
     if (!b->showPointer) b->showPointer = [](bool) {};
     if (!b->confinePointer) b->confinePointer = [](const int*) {};
     if (!b->getPointer) b->getPointer = [](int* x, int* y) { *x = *y = 0; };
@@ -102,26 +99,22 @@ void FillDefaults(Backend* b)
     if (!b->idlePass) b->idlePass = [] {};
 }
 
-const Backend& Current()
-{
+const Backend& Current() {
     Choose();
     return TheChoice().backend;
 }
 
-bool Available()
-{
+bool Available() {
     Choose();
     return TheChoice().available;
 }
 
-const std::string& LastError()
-{
+const std::string& LastError() {
     Choose();
     return TheChoice().error;
 }
 
-void Override(const Backend* backend)
-{
+void Override(const Backend* backend) {
     Choice& c = TheChoice();
     c = Choice{};
     ResetHeadless();

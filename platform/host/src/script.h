@@ -11,22 +11,22 @@ namespace umbra::host {
 
 struct ScriptLine {
     enum class Kind {
-        Wait,       // a: idle passes
-        KeyDown,    // a: virtual key
+        Wait,     // a: idle passes
+        KeyDown,  // a: virtual key
         KeyUp,
         Key,        // down then up
         Type,       // text
         MouseMove,  // a, b: client position
         MouseDown,  // c: button (0 left, 1 right, 2 middle), a, b: position
         MouseUp,
-        Resize,     // a, b: window size
+        Resize,  // a, b: window size
         Minimize,
         Maximize,
         Restore,
         FocusLost,
         FocusBack,
-        Display,    // a, b, c: width, height, refresh rate
-        Capture,    // text: file name
+        Display,  // a, b, c: width, height, refresh rate
+        Capture,  // text: file name
         Close,
     };
     Kind kind = Kind::Wait;

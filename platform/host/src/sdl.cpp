@@ -35,8 +35,7 @@ int confineStore[4];
 
 // SDL key codes to Win32 virtual keys, built once with checked inserts so that
 // a duplicate entry is caught at start rather than mapping a key twice.
-const std::unordered_map<SDL_Keycode, int>& KeyTable()
-{
+const std::unordered_map<SDL_Keycode, int>& KeyTable() {
     static const std::unordered_map<SDL_Keycode, int> table = [] {
         std::unordered_map<SDL_Keycode, int> t;
         auto add = [&t](SDL_Keycode k, int vk) {
@@ -47,7 +46,7 @@ const std::unordered_map<SDL_Keycode, int>& KeyTable()
         };
         for (int i = 0; i < 26; ++i) add(SDLK_a + i, 'A' + i);
         for (int i = 0; i < 10; ++i) add(SDLK_0 + i, '0' + i);
-        const SDL_Keycode fkeys[] = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5,  SDLK_F6,
+        const SDL_Keycode fkeys[] = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4,  SDLK_F5,  SDLK_F6,
                                      SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F12};
         for (int i = 0; i < 12; ++i) add(fkeys[i], 0x70 + i);
         const SDL_Keycode pad[] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3, SDLK_KP_4,
@@ -71,28 +70,24 @@ const std::unordered_map<SDL_Keycode, int>& KeyTable()
 
 // Right-hand and keypad duplicates are marked with 0x1000 in the table so that
 // every SDL key has its own entry; they mean the same virtual key.
-int VirtualKey(SDL_Keycode key)
-{
+int VirtualKey(SDL_Keycode key) {
     auto it = KeyTable().find(key);
     return it == KeyTable().end() ? 0 : (it->second & 0xFFF);
 }
 
-SurfaceId IdOf(uint32_t sdlWindowId)
-{
+SurfaceId IdOf(uint32_t sdlWindowId) {
     for (auto& [id, w] : windows)
         if (SDL_GetWindowID(w.window) == sdlWindowId) return id;
     return 0;
 }
 
-Window* Find(SurfaceId id)
-{
+Window* Find(SurfaceId id) {
     auto it = windows.find(id);
     return it == windows.end() ? nullptr : &it->second;
 }
 
 // UTF-8 text to the 8-bit code page; characters outside Latin-1 become '?'.
-std::string ToAnsi(const char* utf8)
-{
+std::string ToAnsi(const char* utf8) {
     std::string out;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8);
     while (*p) {
@@ -105,8 +100,7 @@ std::string ToAnsi(const char* utf8)
     return out;
 }
 
-std::vector<Display> Displays()
-{
+std::vector<Display> Displays() {
     std::vector<Display> out;
     int count = SDL_GetNumVideoDisplays();
     for (int i = 0; i < count; ++i) {
@@ -135,8 +129,7 @@ std::vector<Display> Displays()
     return out;
 }
 
-SurfaceId CreateSurface(const char* title, int x, int y, int width, int height, bool visible)
-{
+SurfaceId CreateSurface(const char* title, int x, int y, int width, int height, bool visible) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     int px = x == kDefaultPosition ? SDL_WINDOWPOS_CENTERED : x;
     int py = y == kDefaultPosition ? SDL_WINDOWPOS_CENTERED : y;
@@ -156,8 +149,7 @@ SurfaceId CreateSurface(const char* title, int x, int y, int width, int height, 
     return id;
 }
 
-void DestroySurface(SurfaceId id)
-{
+void DestroySurface(SurfaceId id) {
     Window* w = Find(id);
     if (!w) return;
     if (w->texture) SDL_DestroyTexture(w->texture);
@@ -166,8 +158,7 @@ void DestroySurface(SurfaceId id)
     windows.erase(id);
 }
 
-void SetSurfaceRect(SurfaceId id, int x, int y, int width, int height)
-{
+void SetSurfaceRect(SurfaceId id, int x, int y, int width, int height) {
     Window* w = Find(id);
     if (!w) return;
     int cw = 0, ch = 0;
@@ -179,8 +170,7 @@ void SetSurfaceRect(SurfaceId id, int x, int y, int width, int height)
     SDL_SetWindowPosition(w->window, x, y);
 }
 
-void GetSurfaceRect(SurfaceId id, int* x, int* y, int* width, int* height)
-{
+void GetSurfaceRect(SurfaceId id, int* x, int* y, int* width, int* height) {
     *x = *y = *width = *height = 0;
     if (Window* w = Find(id)) {
         SDL_GetWindowPosition(w->window, x, y);
@@ -188,8 +178,7 @@ void GetSurfaceRect(SurfaceId id, int* x, int* y, int* width, int* height)
     }
 }
 
-bool SetFullscreen(SurfaceId id, bool fullscreen, int display, const DisplayMode* mode)
-{
+bool SetFullscreen(SurfaceId id, bool fullscreen, int display, const DisplayMode* mode) {
     Window* w = Find(id);
     if (!w) return false;
     if (!fullscreen) return SDL_SetWindowFullscreen(w->window, 0) == 0;
@@ -206,8 +195,7 @@ bool SetFullscreen(SurfaceId id, bool fullscreen, int display, const DisplayMode
     return SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN) == 0;
 }
 
-void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int pitch, bool vsync)
-{
+void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int pitch, bool vsync) {
     Window* w = Find(id);
     if (!w || !pixels || width <= 0 || height <= 0) return;
     if (!w->texture || w->textureWidth != width || w->textureHeight != height) {
@@ -227,8 +215,7 @@ void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int pi
     SDL_RenderPresent(w->renderer);
 }
 
-bool Translate(const SDL_Event& e, Event* out)
-{
+bool Translate(const SDL_Event& e, Event* out) {
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -317,8 +304,7 @@ bool Translate(const SDL_Event& e, Event* out)
     }
 }
 
-bool ResizeEnded(Event* event)
-{
+bool ResizeEnded(Event* event) {
     if (!resizing || SDL_GetTicks() - lastResizeTicks < kResizeQuietMs) return false;
     resizing = false;
     *event = Event{};
@@ -328,8 +314,7 @@ bool ResizeEnded(Event* event)
     return true;
 }
 
-bool PollEvent(Event* event)
-{
+bool PollEvent(Event* event) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         *event = Event{};
@@ -338,8 +323,7 @@ bool PollEvent(Event* event)
     return ResizeEnded(event);
 }
 
-bool WaitEvent(int timeoutMs)
-{
+bool WaitEvent(int timeoutMs) {
     if (resizing) {
         int left = static_cast<int>(kResizeQuietMs) - static_cast<int>(SDL_GetTicks() - lastResizeTicks);
         timeoutMs = timeoutMs < 0 ? std::max(left, 1) : std::min(timeoutMs, std::max(left, 1));
@@ -348,8 +332,7 @@ bool WaitEvent(int timeoutMs)
     return got || (resizing && SDL_GetTicks() - lastResizeTicks >= kResizeQuietMs);
 }
 
-void ConfinePointer(const int* rect)
-{
+void ConfinePointer(const int* rect) {
     confineRect = nullptr;
     SDL_Window* focus = SDL_GetKeyboardFocus();
     for (auto& [id, w] : windows) {
@@ -373,8 +356,7 @@ void ConfinePointer(const int* rect)
 // Only a desktop counts as a display: SDL's dummy and offscreen drivers would
 // "succeed" without one, and console drivers can wait for a terminal. A driver
 // named in SDL_VIDEODRIVER is taken as given.
-bool OpenDesktop()
-{
+bool OpenDesktop() {
     if (const char* wanted = SDL_getenv("SDL_VIDEODRIVER"); wanted && *wanted) return SDL_VideoInit(wanted) == 0;
     const char* desktops[] = {"x11", "wayland"};
     for (const char* driver : desktops) {
@@ -382,14 +364,14 @@ bool OpenDesktop()
         if (std::strcmp(driver, "wayland") == 0 && !SDL_getenv("WAYLAND_DISPLAY")) continue;
         if (SDL_VideoInit(driver) == 0) return true;
     }
-    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) SDL_SetError("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
+        SDL_SetError("neither DISPLAY nor WAYLAND_DISPLAY is set");
     return false;
 }
 
 }  // namespace
 
-bool OpenSdl(Backend* b, std::string* error)
-{
+bool OpenSdl(Backend* b, std::string* error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(0) != 0 || !OpenDesktop()) {

@@ -10,24 +10,19 @@
 namespace umbra::win32 {
 namespace {
 
-HandleTable<HACCEL, std::vector<ACCEL>>& Tables()
-{
+HandleTable<HACCEL, std::vector<ACCEL>>& Tables() {
     static HandleTable<HACCEL, std::vector<ACCEL>> tables(0x30010);
     return tables;
 }
 
-HACCEL Add(std::vector<ACCEL> table)
-{
-    return Tables().Add(std::move(table));
-}
+HACCEL Add(std::vector<ACCEL> table) { return Tables().Add(std::move(table)); }
 
 }  // namespace
 }  // namespace umbra::win32
 
 using namespace umbra::win32;
 
-HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name)
-{
+HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
     auto entries = ParseProgramResource(instance, name, RT_ACCELERATOR, res::ParseAccelerators);
     if (!entries) return nullptr;
     std::vector<ACCEL> table;
@@ -35,8 +30,7 @@ HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name)
     return Add(std::move(table));
 }
 
-HACCEL WINAPI CreateAcceleratorTableA(LPACCEL entries, int count)
-{
+HACCEL WINAPI CreateAcceleratorTableA(LPACCEL entries, int count) {
     if (!entries || count <= 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -44,8 +38,7 @@ HACCEL WINAPI CreateAcceleratorTableA(LPACCEL entries, int count)
     return Add(std::vector<ACCEL>(entries, entries + count));
 }
 
-int WINAPI CopyAcceleratorTableA(HACCEL handle, LPACCEL out, int count)
-{
+int WINAPI CopyAcceleratorTableA(HACCEL handle, LPACCEL out, int count) {
     const std::vector<ACCEL>* table = Tables().Find(handle);
     if (!table) return 0;
     if (!out) return static_cast<int>(table->size());
@@ -56,8 +49,7 @@ int WINAPI CopyAcceleratorTableA(HACCEL handle, LPACCEL out, int count)
 
 BOOL WINAPI DestroyAcceleratorTable(HACCEL handle) { return Tables().Erase(handle) ? TRUE : FALSE; }
 
-int WINAPI TranslateAcceleratorA(HWND window, HACCEL handle, LPMSG msg)
-{
+int WINAPI TranslateAcceleratorA(HWND window, HACCEL handle, LPMSG msg) {
     const std::vector<ACCEL>* table = Tables().Find(handle);
     if (!msg || !table || !IsWindow(window)) return 0;
     const UINT m = msg->message;

@@ -13,24 +13,21 @@ struct ButtonState {
     bool focused = false;
 };
 
-std::map<HWND, ButtonState>& States()
-{
+std::map<HWND, ButtonState>& States() {
     static std::map<HWND, ButtonState> states;
     return states;
 }
 
 DWORD TypeOf(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & BS_TYPEMASK; }
 
-bool IsRadio(HWND window)
-{
+bool IsRadio(HWND window) {
     DWORD type = TypeOf(window);
     return States().count(window) && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON);
 }
 
 // The other automatic radio buttons of the group: the siblings from the last
 // WS_GROUP at or before this one up to the next WS_GROUP.
-void UncheckGroupSiblings(HWND window)
-{
+void UncheckGroupSiblings(HWND window) {
     HWND parent = GetParent(window);
     if (!parent) return;
     HWND start = window;
@@ -41,12 +38,12 @@ void UncheckGroupSiblings(HWND window)
     }
     for (HWND w = start; w; w = GetWindow(w, GW_HWNDNEXT)) {
         if (w != start && (GetWindowLongA(w, GWL_STYLE) & WS_GROUP)) break;
-        if (w != window && IsRadio(w) && TypeOf(w) == BS_AUTORADIOBUTTON) SendMessageA(w, BM_SETCHECK, BST_UNCHECKED, 0);
+        if (w != window && IsRadio(w) && TypeOf(w) == BS_AUTORADIOBUTTON)
+            SendMessageA(w, BM_SETCHECK, BST_UNCHECKED, 0);
     }
 }
 
-void Click(HWND window)
-{
+void Click(HWND window) {
     if (TypeOf(window) == BS_AUTORADIOBUTTON) {
         SendMessageA(window, BM_SETCHECK, BST_CHECKED, 0);
         UncheckGroupSiblings(window);
@@ -54,8 +51,7 @@ void Click(HWND window)
     NotifyParent(window, BN_CLICKED);
 }
 
-void PaintPush(HWND window, HDC dc, const RECT& client, const ButtonState& s, bool isDefault)
-{
+void PaintPush(HWND window, HDC dc, const RECT& client, const ButtonState& s, bool isDefault) {
     RECT r = client;
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
     if (isDefault || s.focused) {
@@ -80,8 +76,7 @@ void PaintPush(HWND window, HDC dc, const RECT& client, const ButtonState& s, bo
     }
 }
 
-void PaintRadio(HWND window, HDC dc, const RECT& client, const ButtonState& s)
-{
+void PaintRadio(HWND window, HDC dc, const RECT& client, const ButtonState& s) {
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     const int size = 12;
     int top = (client.bottom - size) / 2;
@@ -117,8 +112,7 @@ void PaintRadio(HWND window, HDC dc, const RECT& client, const ButtonState& s)
     }
 }
 
-void PaintGroupBox(HWND window, HDC dc, const RECT& client)
-{
+void PaintGroupBox(HWND window, HDC dc, const RECT& client) {
     char label[256];
     int n = GetWindowTextA(window, label, sizeof label);
     SIZE extent{0, 12};
@@ -138,8 +132,7 @@ void PaintGroupBox(HWND window, HDC dc, const RECT& client)
     }
 }
 
-void Paint(HWND window)
-{
+void Paint(HWND window) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     if (!dc) return;
@@ -160,8 +153,7 @@ void Paint(HWND window)
 
 }  // namespace
 
-LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const DWORD type = TypeOf(window);
     const bool groupBox = type == BS_GROUPBOX;
     switch (message) {

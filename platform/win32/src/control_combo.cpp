@@ -36,25 +36,21 @@ struct ComboState {
     int dragOffset = 0;
 };
 
-std::map<HWND, ComboState>& States()
-{
+std::map<HWND, ComboState>& States() {
     static std::map<HWND, ComboState> states;
     return states;
 }
-std::map<HWND, HWND>& ListOwners()
-{
+std::map<HWND, HWND>& ListOwners() {
     static std::map<HWND, HWND> owners;  // list window → its combo box
     return owners;
 }
 
-ComboState* StateOf(HWND combo)
-{
+ComboState* StateOf(HWND combo) {
     auto it = States().find(combo);
     return it == States().end() ? nullptr : &it->second;
 }
 
-int ItemHeight(HWND combo)
-{
+int ItemHeight(HWND combo) {
     HDC dc = GetDC(combo);
     HGDIOBJ old = SelectObject(dc, ControlFont(combo));
     TEXTMETRICA tm{};
@@ -66,8 +62,7 @@ int ItemHeight(HWND combo)
 
 // Everything the list covers is drawn again once it is gone: the parent and
 // the siblings beneath it.
-void RepaintBeneath(HWND list)
-{
+void RepaintBeneath(HWND list) {
     HWND parent = GetParent(list);
     RECT r;
     GetWindowRect(list, &r);
@@ -82,8 +77,7 @@ void RepaintBeneath(HWND list)
     }
 }
 
-void ScrollTo(ComboState& s, int top)
-{
+void ScrollTo(ComboState& s, int top) {
     int maxTop = std::max(0, static_cast<int>(s.items.size()) - s.rows);
     top = std::clamp(top, 0, maxTop);
     if (top != s.top) {
@@ -92,15 +86,15 @@ void ScrollTo(ComboState& s, int top)
     }
 }
 
-void EnsureVisible(ComboState& s, int index)
-{
-    if (index < s.top) ScrollTo(s, index);
-    else if (index >= s.top + s.rows) ScrollTo(s, index - s.rows + 1);
+void EnsureVisible(ComboState& s, int index) {
+    if (index < s.top)
+        ScrollTo(s, index);
+    else if (index >= s.top + s.rows)
+        ScrollTo(s, index - s.rows + 1);
 }
 
 // Changes the selection as the user did it, and says so.
-void UserSelect(HWND combo, int index)
-{
+void UserSelect(HWND combo, int index) {
     ComboState* s = StateOf(combo);
     if (!s || index < 0 || index >= static_cast<int>(s->items.size()) || index == s->selection) return;
     s->selection = index;
@@ -108,8 +102,7 @@ void UserSelect(HWND combo, int index)
     NotifyParent(combo, CBN_SELCHANGE);
 }
 
-void CloseList(HWND combo, bool accept)
-{
+void CloseList(HWND combo, bool accept) {
     ComboState* s = StateOf(combo);
     if (!s || !s->list) return;
     HWND list = s->list;
@@ -125,8 +118,7 @@ void CloseList(HWND combo, bool accept)
     NotifyParent(combo, CBN_CLOSEUP);
 }
 
-void OpenList(HWND combo)
-{
+void OpenList(HWND combo) {
     ComboState* s = StateOf(combo);
     if (!s || s->list || !IsWindowEnabled(combo)) return;
     HWND parent = GetParent(combo);
@@ -160,13 +152,12 @@ void OpenList(HWND combo)
 
 // Where things are in the open list.
 struct ListLayout {
-    RECT items;    // the rows
-    RECT bar;      // the scroll bar (empty when every item fits)
+    RECT items;  // the rows
+    RECT bar;    // the scroll bar (empty when every item fits)
     RECT up, down, track, thumb;
 };
 
-ListLayout LayoutOf(HWND list, const ComboState& s, int itemHeight)
-{
+ListLayout LayoutOf(HWND list, const ComboState& s, int itemHeight) {
     ListLayout l{};
     RECT c;
     GetClientRect(list, &c);
@@ -190,8 +181,7 @@ ListLayout LayoutOf(HWND list, const ComboState& s, int itemHeight)
     return l;
 }
 
-void DrawArrow(HDC dc, RECT r, bool down, bool enabled)
-{
+void DrawArrow(HDC dc, RECT r, bool down, bool enabled) {
     HBRUSH brush = GetSysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
     int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     for (int i = 0; i < 4; ++i) {
@@ -201,8 +191,7 @@ void DrawArrow(HDC dc, RECT r, bool down, bool enabled)
     }
 }
 
-void PaintCombo(HWND combo)
-{
+void PaintCombo(HWND combo) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(combo, &ps);
     if (!dc) return;
@@ -217,8 +206,10 @@ void PaintCombo(HWND combo)
     field.right = arrow.left;
     FillRect(dc, &field, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
     FillRect(dc, &arrow, GetSysColorBrush(COLOR_BTNFACE));
-    if (s && s->list) FrameRect(dc, &arrow, GetSysColorBrush(COLOR_3DSHADOW));
-    else DrawEdge3D(dc, arrow, true);
+    if (s && s->list)
+        FrameRect(dc, &arrow, GetSysColorBrush(COLOR_3DSHADOW));
+    else
+        DrawEdge3D(dc, arrow, true);
     DrawArrow(dc, arrow, true, enabled);
     if (s && s->selection >= 0 && s->selection < static_cast<int>(s->items.size())) {
         RECT text = field;
@@ -230,15 +221,15 @@ void PaintCombo(HWND combo)
         SetTextColor(dc, GetSysColor(!enabled ? COLOR_GRAYTEXT : highlight ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         RECT label{text.left + 2, text.top, text.right, text.bottom};
         const std::string& t = s->items[s->selection].text;
-        DrawTextA(dc, t.c_str(), static_cast<int>(t.size()), &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextA(dc, t.c_str(), static_cast<int>(t.size()), &label,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         SelectObject(dc, oldFont);
         if (highlight) DrawFocusRect(dc, &text);
     }
     EndPaint(combo, &ps);
 }
 
-void PaintList(HWND list)
-{
+void PaintList(HWND list) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(list, &ps);
     if (!dc) return;
@@ -282,8 +273,7 @@ void PaintList(HWND list)
 
 // Keys while the list is open: they move the highlight; Enter takes it, Esc
 // drops it, Tab takes it and moves on to the dialog's next control.
-bool ListKey(HWND combo, ComboState& s, WPARAM key)
-{
+bool ListKey(HWND combo, ComboState& s, WPARAM key) {
     const int count = static_cast<int>(s.items.size());
     int hot = s.hot;
     switch (key) {
@@ -313,8 +303,7 @@ bool ListKey(HWND combo, ComboState& s, WPARAM key)
 }
 
 // Keys while the box is closed: they change the selection at once.
-bool BoxKey(HWND combo, ComboState& s, WPARAM key)
-{
+bool BoxKey(HWND combo, ComboState& s, WPARAM key) {
     const int count = static_cast<int>(s.items.size());
     if (count == 0) return key == VK_F4;
     int sel = s.selection;
@@ -335,8 +324,7 @@ bool BoxKey(HWND combo, ComboState& s, WPARAM key)
 }
 
 // A typed character selects the next item that starts with it.
-void SelectByLetter(HWND combo, ComboState& s, char c)
-{
+void SelectByLetter(HWND combo, ComboState& s, char c) {
     const int count = static_cast<int>(s.items.size());
     auto lower = [](char x) { return x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x; };
     for (int step = 1; step <= count; ++step) {
@@ -354,8 +342,7 @@ void SelectByLetter(HWND combo, ComboState& s, char c)
     }
 }
 
-LRESULT ListMessage(HWND combo, ComboState& s, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT ListMessage(HWND combo, ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case CB_ADDSTRING:
     case CB_INSERTSTRING: {
@@ -371,8 +358,10 @@ LRESULT ListMessage(HWND combo, ComboState& s, UINT message, WPARAM wParam, LPAR
         int at = static_cast<int>(wParam);
         if (at < 0 || at >= static_cast<int>(s.items.size())) return CB_ERR;
         s.items.erase(s.items.begin() + at);
-        if (s.selection == at) s.selection = -1;
-        else if (s.selection > at) --s.selection;
+        if (s.selection == at)
+            s.selection = -1;
+        else if (s.selection > at)
+            --s.selection;
         InvalidateRect(combo, nullptr, TRUE);
         return static_cast<LRESULT>(s.items.size());
     }
@@ -432,8 +421,10 @@ LRESULT ListMessage(HWND combo, ComboState& s, UINT message, WPARAM wParam, LPAR
         return CB_ERR;
     }
     case CB_SHOWDROPDOWN:
-        if (wParam) OpenList(combo);
-        else CloseList(combo, false);
+        if (wParam)
+            OpenList(combo);
+        else
+            CloseList(combo, false);
         return TRUE;
     case CB_GETDROPPEDSTATE: return s.list ? TRUE : FALSE;
     case CB_GETITEMHEIGHT: return ItemHeight(combo);
@@ -450,8 +441,7 @@ LRESULT ListMessage(HWND combo, ComboState& s, UINT message, WPARAM wParam, LPAR
 
 }  // namespace
 
-LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         ComboState s;
@@ -461,7 +451,8 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
     }
     ComboState* s = StateOf(combo);
     if (!s) return DefWindowProcA(combo, message, wParam, lParam);
-    if (message >= CB_GETEDITSEL && message <= CB_FINDSTRINGEXACT) return ListMessage(combo, *s, message, wParam, lParam);
+    if (message >= CB_GETEDITSEL && message <= CB_FINDSTRINGEXACT)
+        return ListMessage(combo, *s, message, wParam, lParam);
     switch (message) {
     case WM_CREATE: {
         // The template's height is the room for the open list; the box itself
@@ -510,8 +501,10 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
         if (!IsWindowEnabled(combo)) return 0;
         SetFocus(combo);
         if ((s = StateOf(combo))) {
-            if (s->list) CloseList(combo, false);
-            else OpenList(combo);
+            if (s->list)
+                CloseList(combo, false);
+            else
+                OpenList(combo);
         }
         return 0;
     case WM_KEYDOWN:
@@ -520,8 +513,10 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
     case WM_SYSKEYDOWN:
         // Alt+Down and Alt+Up open and close the list.
         if (wParam == VK_DOWN || wParam == VK_UP) {
-            if (s->list) CloseList(combo, true);
-            else OpenList(combo);
+            if (s->list)
+                CloseList(combo, true);
+            else
+                OpenList(combo);
             return 0;
         }
         break;
@@ -530,8 +525,10 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_MOUSEWHEEL: {
         int steps = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
-        if (s->list) ScrollTo(*s, s->top - 3 * steps);
-        else if (steps) BoxKey(combo, *s, steps > 0 ? VK_UP : VK_DOWN);
+        if (s->list)
+            ScrollTo(*s, s->top - 3 * steps);
+        else if (steps)
+            BoxKey(combo, *s, steps > 0 ? VK_UP : VK_DOWN);
         return 0;
     }
     default: break;
@@ -539,8 +536,7 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(combo, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ComboListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK ComboListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     auto owner = ListOwners().find(list);
     HWND combo = owner == ListOwners().end() ? nullptr : owner->second;
     ComboState* s = combo ? StateOf(combo) : nullptr;
@@ -582,8 +578,10 @@ LRESULT CALLBACK ComboListProc(HWND list, UINT message, WPARAM wParam, LPARAM lP
         }
         if (PtInRect(&l.bar, p)) {
             if (message != WM_LBUTTONDOWN) return 0;
-            if (PtInRect(&l.up, p)) ScrollTo(*s, s->top - 1);
-            else if (PtInRect(&l.down, p)) ScrollTo(*s, s->top + 1);
+            if (PtInRect(&l.up, p))
+                ScrollTo(*s, s->top - 1);
+            else if (PtInRect(&l.down, p))
+                ScrollTo(*s, s->top + 1);
             else if (PtInRect(&l.thumb, p)) {
                 s->draggingThumb = true;
                 s->dragOffset = p.y - l.thumb.top;

@@ -7,16 +7,14 @@
 namespace umbra::win32 {
 namespace {
 
-std::map<HWND, HFONT>& Fonts()
-{
+std::map<HWND, HFONT>& Fonts() {
     static std::map<HWND, HFONT> fonts;
     return fonts;
 }
 
 }  // namespace
 
-void RegisterControlClasses()
-{
+void RegisterControlClasses() {
     static bool done = false;
     if (done) return;
     done = true;
@@ -39,8 +37,7 @@ void RegisterControlClasses()
     }
 }
 
-void DrawEdge3D(HDC dc, RECT r, bool raised)
-{
+void DrawEdge3D(HDC dc, RECT r, bool raised) {
     HBRUSH light = GetSysColorBrush(raised ? COLOR_3DHILIGHT : COLOR_3DSHADOW);
     HBRUSH dark = GetSysColorBrush(raised ? COLOR_3DDKSHADOW : COLOR_3DHILIGHT);
     HBRUSH lightInner = GetSysColorBrush(raised ? COLOR_3DLIGHT : COLOR_3DDKSHADOW);
@@ -60,21 +57,18 @@ void DrawEdge3D(HDC dc, RECT r, bool raised)
     edge(r, lightInner, darkInner);
 }
 
-HFONT ControlFont(HWND control)
-{
+HFONT ControlFont(HWND control) {
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
     return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-void NotifyParent(HWND control, WORD code)
-{
+void NotifyParent(HWND control, WORD code) {
     HWND parent = GetParent(control);
     if (parent)
         SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
 }
 
-char MnemonicOf(HWND window)
-{
+char MnemonicOf(HWND window) {
     char text[256];
     int n = GetWindowTextA(window, text, sizeof text);
     for (int i = 0; i + 1 < n; ++i) {
@@ -90,8 +84,7 @@ char MnemonicOf(HWND window)
 }
 
 // WM_SETFONT and WM_GETFONT for every control, kept apart from their own state.
-LRESULT ControlFontMessage(HWND window, UINT message, WPARAM wParam)
-{
+LRESULT ControlFontMessage(HWND window, UINT message, WPARAM wParam) {
     if (message == WM_SETFONT) {
         Fonts()[window] = reinterpret_cast<HFONT>(wParam);
         return 0;

@@ -29,8 +29,7 @@ struct Cursors {
     RECT clip{};
 };
 
-Cursors& C()
-{
+Cursors& C() {
     static Cursors c;
     return c;
 }
@@ -39,13 +38,12 @@ constexpr uintptr_t kArrow = 0x40010;
 
 // The arrow: 'X' black outline, '.' white inside, ' ' transparent.
 constexpr const char* kArrowShape[] = {
-    "X",           "XX",          "X.X",         "X..X",        "X...X",       "X....X",      "X.....X",
-    "X......X",    "X.......X",   "X........X",  "X.........X", "X......XXXXX", "X...X..X",    "X..XX..X",
-    "X.X  X..X",   "XX   X..X",   "X     X..X",  "      X..X",  "       XX",
+    "X",         "XX",        "X.X",        "X..X",        "X...X",        "X....X",   "X.....X",
+    "X......X",  "X.......X", "X........X", "X.........X", "X......XXXXX", "X...X..X", "X..XX..X",
+    "X.X  X..X", "XX   X..X", "X     X..X", "      X..X",  "       XX",
 };
 
-CursorRecord MakeArrow()
-{
+CursorRecord MakeArrow() {
     CursorRecord c;
     c.andMask.assign(32 * 4, 0xFF);
     c.xorMask.assign(32 * 4, 0x00);
@@ -60,8 +58,7 @@ CursorRecord MakeArrow()
     return c;
 }
 
-CursorRecord* Find(HANDLE handle)
-{
+CursorRecord* Find(HANDLE handle) {
     // The arrow sits below the table's handles and lives as long as the program.
     if (reinterpret_cast<uintptr_t>(handle) == kArrow) {
         static CursorRecord arrow = MakeArrow();
@@ -72,8 +69,7 @@ CursorRecord* Find(HANDLE handle)
 
 }  // namespace
 
-bool IconPixels(HICON icon, std::vector<uint32_t>* pixels, int* width, int* height)
-{
+bool IconPixels(HICON icon, std::vector<uint32_t>* pixels, int* width, int* height) {
     CursorRecord* c = Find(icon);
     if (!c || c->colour.empty()) return false;
     *pixels = c->colour;
@@ -82,18 +78,14 @@ bool IconPixels(HICON icon, std::vector<uint32_t>* pixels, int* width, int* heig
     return true;
 }
 
-void ApplyCursor()
-{
-    umbra::host::Current().showPointer(C().current != nullptr && C().showCount >= 0);
-}
+void ApplyCursor() { umbra::host::Current().showPointer(C().current != nullptr && C().showCount >= 0); }
 
 }  // namespace umbra::win32
 
 using namespace umbra::win32;
 namespace host = umbra::host;
 
-HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
-{
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
     // Every standard cursor shows as the arrow; programs bring no cursors.
     if (!instance && IS_INTRESOURCE(name) && reinterpret_cast<uintptr_t>(name) >= 32512 &&
         reinterpret_cast<uintptr_t>(name) <= 32651) {
@@ -104,8 +96,7 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
     return nullptr;
 }
 
-HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name)
-{
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
     if (!instance) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
@@ -131,8 +122,7 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name)
     return static_cast<HICON>(C().records.Add(std::move(c)));
 }
 
-BOOL WINAPI DestroyIcon(HICON icon)
-{
+BOOL WINAPI DestroyIcon(HICON icon) {
     auto key = reinterpret_cast<uintptr_t>(icon);
     if (key == kArrow) return TRUE;  // shared system cursor
     return C().records.Erase(icon) ? TRUE : FALSE;
@@ -140,8 +130,7 @@ BOOL WINAPI DestroyIcon(HICON icon)
 
 BOOL WINAPI DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
 
-BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info)
-{
+BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) {
     CursorRecord* c = Find(icon);
     if (!c || !info) {
         SetLastError(ERROR_INVALID_CURSOR_HANDLE);
@@ -164,8 +153,7 @@ BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info)
     return info->hbmMask ? TRUE : FALSE;
 }
 
-HCURSOR WINAPI SetCursor(HCURSOR cursor)
-{
+HCURSOR WINAPI SetCursor(HCURSOR cursor) {
     HCURSOR old = C().current;
     C().current = cursor;
     if (old != cursor) ApplyCursor();
@@ -174,15 +162,13 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor)
 
 HCURSOR WINAPI GetCursor(void) { return C().current; }
 
-int WINAPI ShowCursor(BOOL show)
-{
+int WINAPI ShowCursor(BOOL show) {
     C().showCount += show ? 1 : -1;
     ApplyCursor();
     return C().showCount;
 }
 
-BOOL WINAPI ClipCursor(const RECT* rect)
-{
+BOOL WINAPI ClipCursor(const RECT* rect) {
     if (!rect) {
         C().clipped = false;
         umbra::host::Current().confinePointer(nullptr);
@@ -196,14 +182,15 @@ BOOL WINAPI ClipCursor(const RECT* rect)
     POINT p;
     GetCursorPos(&p);
     if (!PtInRect(rect, p) && rect->right > rect->left && rect->bottom > rect->top)
-        SetCursorPos(std::clamp<int>(p.x, rect->left, rect->right - 1), std::clamp<int>(p.y, rect->top, rect->bottom - 1));
+        SetCursorPos(std::clamp<int>(p.x, rect->left, rect->right - 1),
+                     std::clamp<int>(p.y, rect->top, rect->bottom - 1));
     return TRUE;
 }
 
-BOOL WINAPI GetClipCursor(LPRECT rect)
-{
+BOOL WINAPI GetClipCursor(LPRECT rect) {
     if (!rect) return FALSE;
-    if (C().clipped) *rect = C().clip;
+    if (C().clipped)
+        *rect = C().clip;
     else
         *rect = RECT{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
@@ -211,8 +198,7 @@ BOOL WINAPI GetClipCursor(LPRECT rect)
     return TRUE;
 }
 
-BOOL WINAPI GetCursorPos(LPPOINT p)
-{
+BOOL WINAPI GetCursorPos(LPPOINT p) {
     if (!p) return FALSE;
     int x = 0, y = 0;
     umbra::host::Current().getPointer(&x, &y);
@@ -220,8 +206,7 @@ BOOL WINAPI GetCursorPos(LPPOINT p)
     return TRUE;
 }
 
-BOOL WINAPI SetCursorPos(int x, int y)
-{
+BOOL WINAPI SetCursorPos(int x, int y) {
     umbra::host::Current().setPointer(x, y);
     CursorPosition() = POINT{x, y};
     return TRUE;

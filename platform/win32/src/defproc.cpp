@@ -13,8 +13,7 @@ namespace {
 // Alt or F10 pressed with no other key in between opens the menu bar on release.
 int armedMenuKey = 0;
 
-LRESULT HitTest(Window* w, LPARAM lParam)
-{
+LRESULT HitTest(Window* w, LPARAM lParam) {
     POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     RECT window;
     GetWindowRect(w->handle, &window);
@@ -25,8 +24,7 @@ LRESULT HitTest(Window* w, LPARAM lParam)
     return HTCLIENT;
 }
 
-LRESULT SetCursorDefault(Window* w, WPARAM wParam, LPARAM lParam)
-{
+LRESULT SetCursorDefault(Window* w, WPARAM wParam, LPARAM lParam) {
     // A parent may decide first, as on Windows.
     if (w->IsChild() && w->parent && SendMessageA(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
     if (LOWORD(lParam) == HTCLIENT) {
@@ -43,8 +41,7 @@ LRESULT SetCursorDefault(Window* w, WPARAM wParam, LPARAM lParam)
 using namespace umbra::win32;
 namespace host = umbra::host;
 
-LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = FindWindowRecord(handle);
     if (!w) return 0;
     switch (message) {
@@ -110,12 +107,10 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
             return 0;
         }
         armedMenuKey = (wParam == VK_MENU || wParam == VK_F10) && !(lParam & (1 << 30)) ? static_cast<int>(wParam)
-                       : (wParam == VK_MENU || wParam == VK_F10)                          ? armedMenuKey
-                                                                                           : 0;
+                       : (wParam == VK_MENU || wParam == VK_F10)                        ? armedMenuKey
+                                                                                        : 0;
         return 0;
-    case WM_KEYDOWN:
-        armedMenuKey = 0;
-        return 0;
+    case WM_KEYDOWN: armedMenuKey = 0; return 0;
     case WM_SYSKEYUP:
         if (static_cast<int>(wParam) == armedMenuKey) {
             armedMenuKey = 0;

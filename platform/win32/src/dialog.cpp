@@ -27,14 +27,12 @@ struct DialogState {
     bool ownsFont = false;
 };
 
-std::map<HWND, DialogState>& Dialogs()
-{
+std::map<HWND, DialogState>& Dialogs() {
     static std::map<HWND, DialogState> dialogs;
     return dialogs;
 }
 
-DialogState* StateOf(HWND dialog)
-{
+DialogState* StateOf(HWND dialog) {
     auto it = Dialogs().find(dialog);
     return it == Dialogs().end() ? nullptr : &it->second;
 }
@@ -43,15 +41,11 @@ DialogState* StateOf(HWND dialog)
 // state from the first message (WM_CREATE comes before CreateWindowExA returns).
 DialogState* creating = nullptr;
 
-bool Usable(HWND w)
-{
-    return IsWindowVisible(w) && IsWindowEnabled(w);
-}
+bool Usable(HWND w) { return IsWindowVisible(w) && IsWindowEnabled(w); }
 
 LONG StyleOf(HWND w) { return GetWindowLongA(w, GWL_STYLE); }
 
-HWND FirstTabStop(HWND dialog)
-{
+HWND FirstTabStop(HWND dialog) {
     for (HWND w = GetWindow(dialog, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
         if (Usable(w) && (StyleOf(w) & WS_TABSTOP)) return w;
     return nullptr;
@@ -59,8 +53,7 @@ HWND FirstTabStop(HWND dialog)
 
 // Enter: the focused push button, else the dialog's default button (the
 // BS_DEFPUSHBUTTON one, else IDOK).
-void PressDefault(HWND dialog)
-{
+void PressDefault(HWND dialog) {
     HWND focus = GetFocus();
     if (focus && IsChild(dialog, focus) &&
         (SendMessageA(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
@@ -75,16 +68,14 @@ void PressDefault(HWND dialog)
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
-void Cancel(HWND dialog)
-{
+void Cancel(HWND dialog) {
     HWND button = GetDlgItem(dialog, IDCANCEL);
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
 // Moves the focus to `target`; a radio button that gets it by the keyboard
 // becomes the checked one of its group, as in a Windows dialog.
-void FocusControl(HWND target, bool byArrow)
-{
+void FocusControl(HWND target, bool byArrow) {
     if (!target) return;
     SetFocus(target);
     UINT code = static_cast<UINT>(SendMessageA(target, WM_GETDLGCODE, 0, 0));
@@ -95,8 +86,7 @@ void FocusControl(HWND target, bool byArrow)
 // Alt+letter (or the letter alone when the focus does not take characters):
 // the control whose text has that mnemonic; a label passes it to the control
 // after it.
-bool HandleMnemonic(HWND dialog, char letter)
-{
+bool HandleMnemonic(HWND dialog, char letter) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     for (HWND w = GetWindow(dialog, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
         if (!IsWindowVisible(w) || MnemonicOf(w) != letter) continue;
@@ -121,8 +111,7 @@ bool HandleMnemonic(HWND dialog, char letter)
     return false;
 }
 
-LRESULT CALLBACK DialogWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK DialogWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     DialogState* s = StateOf(dialog);
     if (!s && creating) {
         Dialogs()[dialog] = *creating;
@@ -164,8 +153,7 @@ LRESULT CALLBACK DialogWindowProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     }
 }
 
-void RegisterDialogClass()
-{
+void RegisterDialogClass() {
     static bool done = false;
     if (done) return;
     done = true;
@@ -180,8 +168,7 @@ void RegisterDialogClass()
 
 // Dialog base units of a font: the average width of the Latin letters and
 // the font's height, as Windows computes them.
-SIZE BaseUnits(HFONT font)
-{
+SIZE BaseUnits(HFONT font) {
     SIZE units{6, 13};
     HDC dc = GetDC(nullptr);
     if (!dc) return units;
@@ -196,8 +183,7 @@ SIZE BaseUnits(HFONT font)
     return units;
 }
 
-HFONT MakeDialogFont(const DialogTemplate& t)
-{
+HFONT MakeDialogFont(const DialogTemplate& t) {
     if (!(t.style & DS_SETFONT) || t.faceName.empty()) return nullptr;
     // GDI maps the classic dialog faces ("MS Shell Dlg") to an installed sans face.
     HDC dc = GetDC(nullptr);
@@ -208,8 +194,7 @@ HFONT MakeDialogFont(const DialogTemplate& t)
                        t.faceName.c_str());
 }
 
-INT_PTR RunModal(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param)
-{
+INT_PTR RunModal(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param) {
     RegisterDialogClass();
     DialogState state;
     state.proc = proc;
@@ -225,7 +210,8 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPRO
     int x = toX(t.x), y = toY(t.y);
     if (t.style & DS_CENTER) {
         RECT area{0, 0, 1024, 768};
-        if (top) GetWindowRect(top, &area);
+        if (top)
+            GetWindowRect(top, &area);
         else if (auto displays = host::Current().displays(); !displays.empty())
             area = RECT{displays[0].x, displays[0].y, displays[0].x + displays[0].desktop.width,
                         displays[0].y + displays[0].desktop.height};
@@ -239,18 +225,18 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPRO
     DWORD style = (t.style & ~(WS_VISIBLE | WS_CHILD)) | WS_POPUP;
     DialogState* outer = creating;
     creating = &state;
-    HWND dialog = CreateWindowExA(t.exStyle | WS_EX_DLGMODALFRAME, kDialogClass, t.caption.c_str(), style, x, y,
-                                  width, height, top, nullptr, instance, nullptr);
+    HWND dialog = CreateWindowExA(t.exStyle | WS_EX_DLGMODALFRAME, kDialogClass, t.caption.c_str(), style, x, y, width,
+                                  height, top, nullptr, instance, nullptr);
     creating = outer;
     if (!dialog) {
         if (state.font) DeleteObject(state.font);
         return -1;
     }
     for (const DialogItemTemplate& item : t.items) {
-        HWND control = CreateWindowExA(item.exStyle, item.className.c_str(), item.text.c_str(),
-                                       (item.style & ~WS_POPUP) | WS_CHILD, toX(item.x), toY(item.y), toX(item.cx),
-                                       toY(item.cy), dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)),
-                                       instance, nullptr);
+        HWND control =
+            CreateWindowExA(item.exStyle, item.className.c_str(), item.text.c_str(),
+                            (item.style & ~WS_POPUP) | WS_CHILD, toX(item.x), toY(item.y), toX(item.cx), toY(item.cy),
+                            dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance, nullptr);
         if (control && state.font) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
     }
     HWND first = FirstTabStop(dialog);
@@ -291,8 +277,7 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPRO
 using namespace umbra::win32;
 
 INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA templ, HWND owner, DLGPROC proc,
-                                       LPARAM param)
-{
+                                       LPARAM param) {
     // Without a size the template is read up to the largest a dialog resource
     // can be; ParseDialogTemplate stops at its end.
     if (!templ) return -1;
@@ -301,8 +286,7 @@ INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA templ
     return RunModal(instance, t, owner, proc, param);
 }
 
-INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param)
-{
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
     HRSRC info = FindResourceA(instance, name, RT_DIALOG);
     HGLOBAL data = info ? LoadResource(instance, info) : nullptr;
     const void* bytes = data ? LockResource(data) : nullptr;
@@ -315,8 +299,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGP
     return RunModal(instance, t, owner, proc, param);
 }
 
-BOOL WINAPI EndDialog(HWND dialog, INT_PTR result)
-{
+BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
     DialogState* s = StateOf(dialog);
     if (!s) return FALSE;
     s->result = result;
@@ -325,8 +308,7 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result)
     return TRUE;
 }
 
-HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
-{
+HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     std::vector<HWND> stops;
     for (HWND w = GetWindow(dialog, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
         if (Usable(w) && ((StyleOf(w) & WS_TABSTOP) || w == control)) stops.push_back(w);
@@ -342,8 +324,7 @@ HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
     return control;
 }
 
-HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
-{
+HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
     if (!control || !IsChild(dialog, control)) return nullptr;
     // The group: from the last WS_GROUP control at or before `control` up to
     // the next WS_GROUP control.
@@ -369,12 +350,12 @@ HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
     return control;
 }
 
-BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg)
-{
+BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
     if (!msg || !dialog || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
     HWND focus = GetFocus();
     if (focus && !IsChild(dialog, focus)) focus = nullptr;
-    UINT code = focus ? static_cast<UINT>(SendMessageA(focus, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg))) : 0;
+    UINT code =
+        focus ? static_cast<UINT>(SendMessageA(focus, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg))) : 0;
     if (msg->message == WM_SYSKEYDOWN && msg->wParam >= 'A' && msg->wParam <= 'Z') {
         if (HandleMnemonic(dialog, static_cast<char>(msg->wParam))) return TRUE;
         return FALSE;
@@ -399,7 +380,8 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg)
     case VK_RIGHT:
     case VK_DOWN:
         if (code & DLGC_WANTARROWS) return FALSE;
-        if (focus) FocusControl(GetNextDlgGroupItem(dialog, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP), true);
+        if (focus)
+            FocusControl(GetNextDlgGroupItem(dialog, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP), true);
         return TRUE;
     case VK_RETURN: PressDefault(dialog); return TRUE;
     case VK_ESCAPE: Cancel(dialog); return TRUE;
@@ -407,35 +389,30 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg)
     }
 }
 
-BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check)
-{
+BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check) {
     for (int id = first; id <= last; ++id)
         if (HWND w = GetDlgItem(dialog, id)) SendMessageA(w, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
     return TRUE;
 }
 
-BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check)
-{
+BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check) {
     HWND w = GetDlgItem(dialog, id);
     if (!w) return FALSE;
     SendMessageA(w, BM_SETCHECK, check, 0);
     return TRUE;
 }
 
-UINT WINAPI IsDlgButtonChecked(HWND dialog, int id)
-{
+UINT WINAPI IsDlgButtonChecked(HWND dialog, int id) {
     HWND w = GetDlgItem(dialog, id);
     return w ? static_cast<UINT>(SendMessageA(w, BM_GETCHECK, 0, 0)) : 0;
 }
 
-BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text)
-{
+BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
     HWND w = GetDlgItem(dialog, id);
     return w ? SetWindowTextA(w, text) : FALSE;
 }
 
-UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR out, int max)
-{
+UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR out, int max) {
     HWND w = GetDlgItem(dialog, id);
     if (!w) {
         if (out && max > 0) out[0] = 0;
@@ -444,8 +421,7 @@ UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR out, int max)
     return static_cast<UINT>(GetWindowTextA(w, out, max));
 }
 
-BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect)
-{
+BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
     DialogState* s = StateOf(dialog);
     if (!s || !rect) return FALSE;
     SIZE units = BaseUnits(s->font);
@@ -456,8 +432,7 @@ BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect)
     return TRUE;
 }
 
-LONG WINAPI GetDialogBaseUnits(void)
-{
+LONG WINAPI GetDialogBaseUnits(void) {
     SIZE units = BaseUnits(nullptr);
     return MAKELONG(units.cx, units.cy);
 }

@@ -10,22 +10,19 @@ class Reader {
 public:
     explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
-    bool Word(WORD* out)
-    {
+    bool Word(WORD* out) {
         if (pos_ + 2 > bytes_.size()) return false;
         *out = static_cast<WORD>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
         pos_ += 2;
         return true;
     }
-    bool Dword(DWORD* out)
-    {
+    bool Dword(DWORD* out) {
         WORD lo, hi;
         if (!Word(&lo) || !Word(&hi)) return false;
         *out = lo | (DWORD(hi) << 16);
         return true;
     }
-    bool Short(short* out)
-    {
+    bool Short(short* out) {
         WORD w;
         if (!Word(&w)) return false;
         *out = static_cast<short>(w);
@@ -33,8 +30,7 @@ public:
     }
     // A zero-terminated UTF-16 string, kept as 8-bit text (code points above
     // 255 have no 8-bit form and become '?').
-    bool String(std::string* out)
-    {
+    bool String(std::string* out) {
         out->clear();
         for (WORD c; Word(&c);) {
             if (c == 0) return true;
@@ -43,8 +39,7 @@ public:
         return false;
     }
     // A string, or 0xFFFF followed by an ordinal (returned in *ordinal, string empty).
-    bool StringOrOrdinal(std::string* text, WORD* ordinal)
-    {
+    bool StringOrOrdinal(std::string* text, WORD* ordinal) {
         WORD first;
         *ordinal = 0;
         text->clear();
@@ -56,13 +51,11 @@ public:
         }
         return String(text);
     }
-    bool AlignDword()
-    {
+    bool AlignDword() {
         pos_ = (pos_ + 3) & ~size_t(3);
         return pos_ <= bytes_.size();
     }
-    bool Skip(size_t n)
-    {
+    bool Skip(size_t n) {
         if (pos_ + n > bytes_.size()) return false;
         pos_ += n;
         return true;
@@ -73,8 +66,7 @@ private:
     size_t pos_ = 0;
 };
 
-const char* PredefinedClass(WORD atom)
-{
+const char* PredefinedClass(WORD atom) {
     switch (atom) {
     case 0x0080: return "BUTTON";
     case 0x0081: return "EDIT";
@@ -88,8 +80,7 @@ const char* PredefinedClass(WORD atom)
 
 }  // namespace
 
-bool ParseDialogTemplate(std::span<const uint8_t> bytes, DialogTemplate* out)
-{
+bool ParseDialogTemplate(std::span<const uint8_t> bytes, DialogTemplate* out) {
     if (!out) return false;
     *out = DialogTemplate{};
     Reader r(bytes);

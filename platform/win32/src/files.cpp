@@ -15,8 +15,7 @@
 
 namespace {
 
-std::string Native(const char* path)
-{
+std::string Native(const char* path) {
     std::string p = path ? path : "";
     for (char& c : p)
         if (c == '\\') c = '/';
@@ -24,14 +23,12 @@ std::string Native(const char* path)
 }
 
 // The open files' descriptors.
-umbra::win32::HandleTable<HANDLE, int>& Handles()
-{
+umbra::win32::HandleTable<HANDLE, int>& Handles() {
     static umbra::win32::HandleTable<HANDLE, int> handles(0x50010);
     return handles;
 }
 
-DWORD ErrorFromErrno(int e)
-{
+DWORD ErrorFromErrno(int e) {
     switch (e) {
     case ENOENT: return ERROR_FILE_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
@@ -45,8 +42,7 @@ DWORD ErrorFromErrno(int e)
 
 }  // namespace
 
-HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
-{
+HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE) {
     if (!name || !*name) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -61,7 +57,7 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTE
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
     }
     std::string path = Native(name);
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);  // a folder is not a file
         return INVALID_HANDLE_VALUE;
@@ -76,8 +72,7 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTE
     return handle;
 }
 
-BOOL WINAPI CloseHandle(HANDLE handle)
-{
+BOOL WINAPI CloseHandle(HANDLE handle) {
     const int* fd = Handles().Find(handle);
     if (!fd) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -88,8 +83,7 @@ BOOL WINAPI CloseHandle(HANDLE handle)
     return TRUE;
 }
 
-DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR out)
-{
+DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR out) {
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) return 0;
     DWORD needed = static_cast<DWORD>(std::strlen(cwd));
@@ -98,8 +92,7 @@ DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR out)
     return needed;
 }
 
-DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR out, LPSTR* filePart)
-{
+DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR out, LPSTR* filePart) {
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_NAME);
         return 0;
@@ -136,9 +129,8 @@ DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR out, LPSTR* filePar
     return needed;
 }
 
-DWORD WINAPI GetFileAttributesA(LPCSTR name)
-{
-    struct stat st{};
+DWORD WINAPI GetFileAttributesA(LPCSTR name) {
+    struct stat st {};
     if (!name || stat(Native(name).c_str(), &st) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;

@@ -8,8 +8,7 @@
 
 namespace umbra::win32::gdi {
 
-bool LayoutOf(const BITMAPINFO* info, UINT usage, DibLayout* layout)
-{
+bool LayoutOf(const BITMAPINFO* info, UINT usage, DibLayout* layout) {
     if (!info || usage != DIB_RGB_COLORS || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
     const int bpp = h.biBitCount;
@@ -39,8 +38,7 @@ bool LayoutOf(const BITMAPINFO* info, UINT usage, DibLayout* layout)
     return true;
 }
 
-COLORREF ReadDibPixel(const DibLayout& layout, const uint8_t* row, int x)
-{
+COLORREF ReadDibPixel(const DibLayout& layout, const uint8_t* row, int x) {
     auto fromTable = [&](unsigned index) {
         if (index >= layout.colors.size()) return RGB(0, 0, 0);
         const RGBQUAD& q = layout.colors[index];
@@ -59,8 +57,7 @@ COLORREF ReadDibPixel(const DibLayout& layout, const uint8_t* row, int x)
     }
 }
 
-void WriteDibPixel(const DibLayout& layout, uint8_t* row, int x, COLORREF color)
-{
+void WriteDibPixel(const DibLayout& layout, uint8_t* row, int x, COLORREF color) {
     switch (layout.bitsPerPixel) {
     case 1: {
         const uint8_t bit = (uint8_t)(0x80 >> (x & 7));
@@ -87,8 +84,7 @@ void WriteDibPixel(const DibLayout& layout, uint8_t* row, int x, COLORREF color)
 namespace {
 
 // Null when the pixels cannot be had: more than kMaxBitmapBytes, or out of memory.
-std::unique_ptr<Bitmap> NewBitmap(int width, int height, int bitsPerPixel, int rowBytes)
-{
+std::unique_ptr<Bitmap> NewBitmap(int width, int height, int bitsPerPixel, int rowBytes) {
     const size_t bytes = (size_t)rowBytes * (size_t)height;
     if (bytes > kMaxBitmapBytes) return nullptr;
     auto b = std::unique_ptr<Bitmap>(new (std::nothrow) Bitmap);
@@ -117,8 +113,7 @@ bool WritableLayout(const DibLayout& layout) { return layout.bitsPerPixel == 1 |
 
 using namespace umbra::win32::gdi;
 
-HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits)
-{
+HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
     if (width == 0 || height == 0) return DefaultBitmap();
     if (!SideOk(width) || !SideOk(height) || planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32)) return nullptr;
     const int rowBytes = DdbRowBytes(width, (int)bitsPerPixel);
@@ -128,8 +123,7 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixe
     return AddBitmap(std::move(b));
 }
 
-HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height)
-{
+HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {
     Dc* dc = FindDc(hdc);
     if (!dc) return nullptr;
     if (width == 0 || height == 0) return DefaultBitmap();
@@ -143,8 +137,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height)
 }
 
 HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                                DWORD offset)
-{
+                                DWORD offset) {
     if (bits) *bits = nullptr;
     DibLayout layout;
     if (section || !LayoutOf(info, usage, &layout) || layout.bitsPerPixel != 32) return nullptr;
@@ -160,8 +153,7 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, voi
     return handle;
 }
 
-int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT usage)
-{
+int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT usage) {
     Bitmap* b = FindBitmap(bitmap);
     if (!b || !info || !FindDc(hdc)) return 0;
     BITMAPINFOHEADER& h = info->bmiHeader;
@@ -207,8 +199,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bit
 }
 
 int WINAPI SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
-                     UINT usage)
-{
+                     UINT usage) {
     Bitmap* b = FindBitmap(bitmap);
     DibLayout layout;
     if (!b || !bits || !LayoutOf(info, usage, &layout)) return 0;
@@ -228,9 +219,8 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void
     return copied;
 }
 
-int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
-                         int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop)
-{
+int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                         const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     Dc* dc = FindDc(hdc);
     DibLayout layout;
     Canvas canvas;

@@ -5,30 +5,23 @@
 
 namespace umbra::win32::gdi {
 
-COLORREF BgrxToColor(uint32_t pixel)
-{
-    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
-}
+COLORREF BgrxToColor(uint32_t pixel) { return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF); }
 
-uint32_t ColorToBgrx(COLORREF color)
-{
+uint32_t ColorToBgrx(COLORREF color) {
     return ((uint32_t)GetRValue(color) << 16) | ((uint32_t)GetGValue(color) << 8) | GetBValue(color);
 }
 
-bool ColorIsWhite(COLORREF color)
-{
+bool ColorIsWhite(COLORREF color) {
     return GetRValue(color) * 30 + GetGValue(color) * 59 + GetBValue(color) * 11 >= 128 * 100;
 }
 
-COLORREF Canvas::Get(int x, int y) const
-{
+COLORREF Canvas::Get(int x, int y) const {
     const uint8_t* row = top + stride * y;
     if (bitsPerPixel == 32) return BgrxToColor(reinterpret_cast<const uint32_t*>(row)[x]);
     return (row[x >> 3] & (0x80 >> (x & 7))) ? RGB(255, 255, 255) : RGB(0, 0, 0);
 }
 
-void Canvas::Put(int x, int y, COLORREF color) const
-{
+void Canvas::Put(int x, int y, COLORREF color) const {
     uint8_t* row = top + stride * y;
     if (bitsPerPixel == 32) {
         reinterpret_cast<uint32_t*>(row)[x] = ColorToBgrx(color);
@@ -41,8 +34,7 @@ void Canvas::Put(int x, int y, COLORREF color) const
         row[x >> 3] &= (uint8_t)~bit;
 }
 
-Canvas CanvasOfBitmap(Bitmap& bitmap)
-{
+Canvas CanvasOfBitmap(Bitmap& bitmap) {
     Canvas c;
     c.width = bitmap.width;
     c.height = bitmap.height;
@@ -53,8 +45,7 @@ Canvas CanvasOfBitmap(Bitmap& bitmap)
     return c;
 }
 
-bool CanvasOfDc(const Dc& dc, Canvas* canvas)
-{
+bool CanvasOfDc(const Dc& dc, Canvas* canvas) {
     if (dc.memory) {
         Bitmap* bitmap = FindBitmap(dc.state.bitmap);
         if (!bitmap) return false;
@@ -67,13 +58,11 @@ bool CanvasOfDc(const Dc& dc, Canvas* canvas)
     return true;
 }
 
-void CanvasChanged(const Dc& dc)
-{
+void CanvasChanged(const Dc& dc) {
     if (!dc.memory && dc.target && dc.target->changed) dc.target->changed(dc);
 }
 
-COLORREF ApplyRop3(DWORD rop, COLORREF pattern, COLORREF source, COLORREF dest)
-{
+COLORREF ApplyRop3(DWORD rop, COLORREF pattern, COLORREF source, COLORREF dest) {
     const uint32_t code = (rop >> 16) & 0xFF;
     switch (code) {  // the common ones without the general loop
     case 0xCC: return source;
@@ -93,8 +82,7 @@ COLORREF ApplyRop3(DWORD rop, COLORREF pattern, COLORREF source, COLORREF dest)
     return result & 0xFFFFFF;
 }
 
-COLORREF ApplyRop2(int rop2, COLORREF pen, COLORREF dest)
-{
+COLORREF ApplyRop2(int rop2, COLORREF pen, COLORREF dest) {
     if (rop2 == R2_COPYPEN) return pen;
     const uint32_t code = (uint32_t)(std::clamp(rop2, R2_BLACK, R2_WHITE) - 1);
     uint32_t result = 0;
@@ -105,8 +93,7 @@ COLORREF ApplyRop2(int rop2, COLORREF pen, COLORREF dest)
     return result & 0xFFFFFF;
 }
 
-bool ClipRect(const Canvas& canvas, RECT* r)
-{
+bool ClipRect(const Canvas& canvas, RECT* r) {
     r->left = std::max(r->left, canvas.clip.left);
     r->top = std::max(r->top, canvas.clip.top);
     r->right = std::min(r->right, canvas.clip.right);
@@ -114,8 +101,7 @@ bool ClipRect(const Canvas& canvas, RECT* r)
     return r->left < r->right && r->top < r->bottom;
 }
 
-void FillSolid(const Canvas& canvas, RECT r, COLORREF color)
-{
+void FillSolid(const Canvas& canvas, RECT r, COLORREF color) {
     if (!ClipRect(canvas, &r)) return;
     if (canvas.bitsPerPixel == 32) {
         const uint32_t value = ColorToBgrx(color);
@@ -129,8 +115,7 @@ void FillSolid(const Canvas& canvas, RECT r, COLORREF color)
         for (int x = r.left; x < r.right; ++x) canvas.Put(x, y, color);
 }
 
-bool BrushColor(HBRUSH brush, COLORREF* color)
-{
+bool BrushColor(HBRUSH brush, COLORREF* color) {
     if (SysColorFromBrushHandle(brush, color)) return true;
     const Brush* b = FindBrush(brush);
     if (!b || b->log.lbStyle != BS_SOLID) return false;

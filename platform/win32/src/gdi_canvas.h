@@ -10,13 +10,13 @@
 namespace umbra::win32::gdi {
 
 struct Canvas {
-    uint8_t* top = nullptr;     // first byte of the top row
-    ptrdiff_t stride = 0;       // bytes from one row to the next one down
+    uint8_t* top = nullptr;  // first byte of the top row
+    ptrdiff_t stride = 0;    // bytes from one row to the next one down
     int width = 0;
     int height = 0;
-    int bitsPerPixel = 32;      // 1 or 32
-    POINT origin{};             // device position of logical (0, 0)
-    RECT clip{};                // device pixels that may be written
+    int bitsPerPixel = 32;  // 1 or 32
+    POINT origin{};         // device position of logical (0, 0)
+    RECT clip{};            // device pixels that may be written
 
     COLORREF Get(int x, int y) const;
     void Put(int x, int y, COLORREF color) const;

@@ -6,8 +6,7 @@
 
 namespace {
 
-umbra::host::DisplayMode PrimaryMode()
-{
+umbra::host::DisplayMode PrimaryMode() {
     const auto& backend = umbra::host::Current();
     if (backend.displays) {
         const auto displays = backend.displays();
@@ -20,8 +19,7 @@ constexpr int kLogicalDpi = 96;
 
 }  // namespace
 
-int WINAPI GetDeviceCaps(HDC hdc, int index)
-{
+int WINAPI GetDeviceCaps(HDC hdc, int index) {
     if (!umbra::win32::gdi::FindDc(hdc)) return 0;
     switch (index) {
     case TECHNOLOGY: return DT_RASDISPLAY;

@@ -8,8 +8,7 @@ namespace {
 
 // Moves the selection counts from the objects of `from` to those of `to`;
 // objects deleted since `to` was saved are replaced by the defaults.
-void Reselect(bool memory, const DcState& from, DcState& to)
-{
+void Reselect(bool memory, const DcState& from, DcState& to) {
     if (Font* f = FindFont(from.font)) --f->selections;
     if (!FindFont(to.font)) to.font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     ++FindFont(to.font)->selections;
@@ -20,8 +19,7 @@ void Reselect(bool memory, const DcState& from, DcState& to)
 }
 
 template <typename T, typename F>
-T Exchange(HDC hdc, T failure, F&& field, T value)
-{
+T Exchange(HDC hdc, T failure, F&& field, T value) {
     Dc* dc = FindDc(hdc);
     if (!dc) return failure;
     T& slot = field(dc->state);
@@ -31,8 +29,7 @@ T Exchange(HDC hdc, T failure, F&& field, T value)
 }
 
 template <typename T, typename F>
-T Read(HDC hdc, T failure, F&& field)
-{
+T Read(HDC hdc, T failure, F&& field) {
     Dc* dc = FindDc(hdc);
     return dc ? field(dc->state) : failure;
 }
@@ -42,16 +39,14 @@ T Read(HDC hdc, T failure, F&& field)
 
 using namespace umbra::win32::gdi;
 
-HDC WINAPI CreateCompatibleDC(HDC hdc)
-{
+HDC WINAPI CreateCompatibleDC(HDC hdc) {
     if (hdc && !FindDc(hdc)) return nullptr;
     auto dc = std::make_unique<Dc>();
     dc->memory = true;
     return AddDc(std::move(dc));
 }
 
-BOOL WINAPI DeleteDC(HDC hdc)
-{
+BOOL WINAPI DeleteDC(HDC hdc) {
     Dc* dc = FindDc(hdc);
     if (!dc) return FALSE;
     if (Bitmap* b = FindBitmap(dc->state.bitmap); b && dc->memory) --b->selections;
@@ -60,8 +55,7 @@ BOOL WINAPI DeleteDC(HDC hdc)
     return TRUE;
 }
 
-HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type)
-{
+HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
     Dc* dc = FindDc(hdc);
     if (!dc) return nullptr;
     switch (type) {
@@ -73,16 +67,14 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type)
     }
 }
 
-int WINAPI SaveDC(HDC hdc)
-{
+int WINAPI SaveDC(HDC hdc) {
     Dc* dc = FindDc(hdc);
     if (!dc) return 0;
     dc->saved.push_back(dc->state);
     return (int)dc->saved.size();
 }
 
-BOOL WINAPI RestoreDC(HDC hdc, int saved)
-{
+BOOL WINAPI RestoreDC(HDC hdc, int saved) {
     Dc* dc = FindDc(hdc);
     if (!dc) return FALSE;
     const int depth = (int)dc->saved.size();
@@ -96,61 +88,54 @@ BOOL WINAPI RestoreDC(HDC hdc, int saved)
     return TRUE;
 }
 
-COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
-{
-    return Exchange(hdc, CLR_INVALID, [](DcState& s) -> COLORREF& { return s.textColor; }, color & 0xFFFFFF);
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
+    return Exchange(
+        hdc, CLR_INVALID, [](DcState& s) -> COLORREF& { return s.textColor; }, color & 0xFFFFFF);
 }
-COLORREF WINAPI GetTextColor(HDC hdc)
-{
+COLORREF WINAPI GetTextColor(HDC hdc) {
     return Read(hdc, CLR_INVALID, [](DcState& s) { return s.textColor; });
 }
-COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
-{
-    return Exchange(hdc, CLR_INVALID, [](DcState& s) -> COLORREF& { return s.bkColor; }, color & 0xFFFFFF);
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
+    return Exchange(
+        hdc, CLR_INVALID, [](DcState& s) -> COLORREF& { return s.bkColor; }, color & 0xFFFFFF);
 }
-COLORREF WINAPI GetBkColor(HDC hdc)
-{
+COLORREF WINAPI GetBkColor(HDC hdc) {
     return Read(hdc, CLR_INVALID, [](DcState& s) { return s.bkColor; });
 }
-int WINAPI SetBkMode(HDC hdc, int mode)
-{
+int WINAPI SetBkMode(HDC hdc, int mode) {
     if (mode != TRANSPARENT && mode != OPAQUE) return 0;
-    return Exchange(hdc, 0, [](DcState& s) -> int& { return s.bkMode; }, mode);
+    return Exchange(
+        hdc, 0, [](DcState& s) -> int& { return s.bkMode; }, mode);
 }
-int WINAPI GetBkMode(HDC hdc)
-{
+int WINAPI GetBkMode(HDC hdc) {
     return Read(hdc, 0, [](DcState& s) { return s.bkMode; });
 }
-UINT WINAPI SetTextAlign(HDC hdc, UINT align)
-{
-    return Exchange(hdc, (UINT)GDI_ERROR, [](DcState& s) -> UINT& { return s.textAlign; }, align);
+UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
+    return Exchange(
+        hdc, (UINT)GDI_ERROR, [](DcState& s) -> UINT& { return s.textAlign; }, align);
 }
-UINT WINAPI GetTextAlign(HDC hdc)
-{
+UINT WINAPI GetTextAlign(HDC hdc) {
     return Read(hdc, (UINT)GDI_ERROR, [](DcState& s) { return s.textAlign; });
 }
 // Only MM_TEXT exists here: one logical unit is one pixel, y grows downwards.
-int WINAPI SetMapMode(HDC hdc, int mode)
-{
+int WINAPI SetMapMode(HDC hdc, int mode) {
     if (mode != MM_TEXT) return 0;
-    return Exchange(hdc, 0, [](DcState& s) -> int& { return s.mapMode; }, mode);
+    return Exchange(
+        hdc, 0, [](DcState& s) -> int& { return s.mapMode; }, mode);
 }
-int WINAPI GetMapMode(HDC hdc)
-{
+int WINAPI GetMapMode(HDC hdc) {
     return Read(hdc, 0, [](DcState& s) { return s.mapMode; });
 }
-int WINAPI SetROP2(HDC hdc, int rop2)
-{
+int WINAPI SetROP2(HDC hdc, int rop2) {
     if (rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
-    return Exchange(hdc, 0, [](DcState& s) -> int& { return s.rop2; }, rop2);
+    return Exchange(
+        hdc, 0, [](DcState& s) -> int& { return s.rop2; }, rop2);
 }
-int WINAPI GetROP2(HDC hdc)
-{
+int WINAPI GetROP2(HDC hdc) {
     return Read(hdc, 0, [](DcState& s) { return s.rop2; });
 }
 
-BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous)
-{
+BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
     Dc* dc = FindDc(hdc);
     if (!dc) return FALSE;
     if (previous) *previous = dc->state.viewportOrigin;
@@ -158,8 +143,7 @@ BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous)
     return TRUE;
 }
 
-BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT origin)
-{
+BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT origin) {
     Dc* dc = FindDc(hdc);
     if (!dc || !origin) return FALSE;
     *origin = dc->state.viewportOrigin;

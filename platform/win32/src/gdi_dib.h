@@ -11,10 +11,10 @@ namespace umbra::win32::gdi {
 
 struct DibLayout {
     int width = 0;
-    int height = 0;       // always positive
+    int height = 0;  // always positive
     bool topDown = false;
     int bitsPerPixel = 0;
-    size_t rowBytes = 0;  // DWORD-aligned
+    size_t rowBytes = 0;              // DWORD-aligned
     std::span<const RGBQUAD> colors;  // the colour table, for 8 bits a pixel and fewer
 
     // Memory row that holds image row `y` counted from the top.

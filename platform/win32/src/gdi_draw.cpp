@@ -11,8 +11,7 @@ namespace {
 
 // Runs `f` on the canvas of `hdc` and tells the target it changed.
 template <typename F>
-BOOL WithCanvas(HDC hdc, F&& f)
-{
+BOOL WithCanvas(HDC hdc, F&& f) {
     Dc* dc = FindDc(hdc);
     Canvas canvas;
     if (!dc || !CanvasOfDc(*dc, &canvas)) return FALSE;
@@ -22,18 +21,15 @@ BOOL WithCanvas(HDC hdc, F&& f)
 }
 
 // A logical rectangle in device pixels.
-RECT ToDevice(const Canvas& c, const RECT& r)
-{
+RECT ToDevice(const Canvas& c, const RECT& r) {
     return RECT{r.left + c.origin.x, r.top + c.origin.y, r.right + c.origin.x, r.bottom + c.origin.y};
 }
 
-void Mix(const Canvas& c, int x, int y, int rop2, COLORREF color)
-{
+void Mix(const Canvas& c, int x, int y, int rop2, COLORREF color) {
     if (c.InClip(x, y)) c.Put(x, y, ApplyRop2(rop2, color, c.Get(x, y)));
 }
 
-void MixRect(const Canvas& c, RECT r, int rop2, COLORREF color)
-{
+void MixRect(const Canvas& c, RECT r, int rop2, COLORREF color) {
     if (rop2 == R2_COPYPEN) return FillSolid(c, r, color);
     if (!ClipRect(c, &r)) return;
     for (int y = r.top; y < r.bottom; ++y)
@@ -41,8 +37,7 @@ void MixRect(const Canvas& c, RECT r, int rop2, COLORREF color)
 }
 
 // On/off run lengths of the cosmetic pen styles, in pixels.
-bool PenDashOn(UINT style, int step)
-{
+bool PenDashOn(UINT style, int step) {
     static constexpr int dash[] = {18, 6};
     static constexpr int dot[] = {3, 3};
     static constexpr int dashDot[] = {9, 6, 3, 6};
@@ -67,8 +62,7 @@ bool PenDashOn(UINT style, int step)
 }
 
 // A pen stroke from (x0, y0) towards (x1, y1), the last point excluded, in device pixels.
-void StrokeLine(const Canvas& c, const Dc& dc, int x0, int y0, int x1, int y1)
-{
+void StrokeLine(const Canvas& c, const Dc& dc, int x0, int y0, int x1, int y1) {
     const Pen* pen = FindPen(dc.state.pen);
     if (!pen || pen->log.lopnStyle == PS_NULL) return;
     const int width = std::max<int>(1, pen->log.lopnWidth.x);
@@ -84,13 +78,18 @@ void StrokeLine(const Canvas& c, const Dc& dc, int x0, int y0, int x1, int y1)
                         dc.state.rop2, pen->log.lopnColor);
         }
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
     }
 }
 
-COLORREF PatternOf(const Dc& dc)
-{
+COLORREF PatternOf(const Dc& dc) {
     COLORREF color = 0;
     BrushColor(dc.state.brush, &color);
     return color;
@@ -99,8 +98,7 @@ COLORREF PatternOf(const Dc& dc)
 // Copies the source rectangle out first, so that overlapping blits within one
 // DC read the old pixels; converts between monochrome and colour as GDI does.
 BOOL Blit(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
-          DWORD rop)
-{
+          DWORD rop) {
     if (width <= 0 || height <= 0) return FALSE;
     const DWORD code = (rop >> 16) & 0xFF;
     const bool usesSource = ((code >> 2) ^ code) & 0x33;
@@ -150,8 +148,7 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int 
 
 using namespace umbra::win32::gdi;
 
-int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
-{
+int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     COLORREF color;
     if (!rect || !BrushColor(brush, &color)) return FALSE;
     return WithCanvas(hdc, [&](Dc&, const Canvas& c) {
@@ -160,8 +157,7 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
     });
 }
 
-int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush)
-{
+int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     COLORREF color;
     if (!rect || !BrushColor(brush, &color)) return FALSE;
     if (rect->right <= rect->left || rect->bottom <= rect->top) return TRUE;
@@ -175,8 +171,7 @@ int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush)
     });
 }
 
-BOOL WINAPI InvertRect(HDC hdc, const RECT* rect)
-{
+BOOL WINAPI InvertRect(HDC hdc, const RECT* rect) {
     if (!rect) return FALSE;
     return WithCanvas(hdc, [&](Dc&, const Canvas& c) {
         MixRect(c, ToDevice(c, *rect), R2_NOT, 0);
@@ -186,8 +181,7 @@ BOOL WINAPI InvertRect(HDC hdc, const RECT* rect)
 
 // The dotted focus frame: every other border pixel inverted, so that drawing
 // it twice removes it.
-BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect)
-{
+BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect) {
     if (!rect) return FALSE;
     return WithCanvas(hdc, [&](Dc&, const Canvas& c) {
         const RECT r = ToDevice(c, *rect);
@@ -205,24 +199,20 @@ BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect)
     });
 }
 
-BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop)
-{
+BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     return Blit(hdc, x, y, width, height, nullptr, 0, 0, 0, 0, rop);
 }
 
-BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop)
-{
+BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
     return Blit(dest, x, y, width, height, src, srcX, srcY, width, height, rop);
 }
 
 BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                       int srcHeight, DWORD rop)
-{
+                       int srcHeight, DWORD rop) {
     return Blit(dest, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, rop);
 }
 
-COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color)
-{
+COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     COLORREF result = CLR_INVALID;
     WithCanvas(hdc, [&](Dc&, const Canvas& c) {
         const int px = x + c.origin.x, py = y + c.origin.y;
@@ -234,8 +224,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color)
     return result;
 }
 
-COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
-{
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
     Dc* dc = FindDc(hdc);
     Canvas c;
     if (!dc || !CanvasOfDc(*dc, &c)) return CLR_INVALID;
@@ -244,8 +233,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
     return c.Get(px, py);
 }
 
-BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous)
-{
+BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
     Dc* dc = FindDc(hdc);
     if (!dc) return FALSE;
     if (previous) *previous = dc->state.position;
@@ -253,8 +241,7 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous)
     return TRUE;
 }
 
-BOOL WINAPI LineTo(HDC hdc, int x, int y)
-{
+BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     return WithCanvas(hdc, [&](Dc& dc, const Canvas& c) {
         const POINT from = dc.state.position;
         StrokeLine(c, dc, from.x + c.origin.x, from.y + c.origin.y, x + c.origin.x, y + c.origin.y);
@@ -263,8 +250,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y)
     });
 }
 
-BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
-{
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
     return WithCanvas(hdc, [&](Dc& dc, const Canvas& c) {
@@ -289,8 +275,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
 }
 
 // The classic desktop scheme of the current Windows versions.
-DWORD WINAPI GetSysColor(int index)
-{
+DWORD WINAPI GetSysColor(int index) {
     static constexpr COLORREF colors[COLOR_MENUBAR + 1] = {
         RGB(200, 200, 200),  // COLOR_SCROLLBAR
         RGB(0, 0, 0),        // COLOR_BACKGROUND
@@ -329,8 +314,7 @@ DWORD WINAPI GetSysColor(int index)
     return colors[index];
 }
 
-HBRUSH WINAPI GetSysColorBrush(int index)
-{
+HBRUSH WINAPI GetSysColorBrush(int index) {
     static HBRUSH brushes[COLOR_MENUBAR + 1] = {};
     if (index < 0 || index > COLOR_MENUBAR) return nullptr;
     if (!brushes[index]) brushes[index] = AddBrush(LOGBRUSH{BS_SOLID, GetSysColor(index), 0}, true);

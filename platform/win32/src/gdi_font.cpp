@@ -8,8 +8,7 @@
 namespace umbra::win32::gdi {
 namespace {
 
-RealizedFont* RealizedOf(HDC hdc)
-{
+RealizedFont* RealizedOf(HDC hdc) {
     const Dc* dc = FindDc(hdc);
     return dc ? Realize(SelectedFont(*dc).log) : nullptr;
 }
@@ -19,8 +18,7 @@ RealizedFont* RealizedOf(HDC hdc)
 
 using namespace umbra::win32::gdi;
 
-HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font)
-{
+HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font) {
     if (!font) return nullptr;
     LOGFONTA log = *font;
     log.lfFaceName[LF_FACESIZE - 1] = 0;
@@ -29,8 +27,7 @@ HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font)
 
 HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                          DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                         DWORD quality, DWORD pitchAndFamily, LPCSTR faceName)
-{
+                         DWORD quality, DWORD pitchAndFamily, LPCSTR faceName) {
     LOGFONTA log{};
     log.lfHeight = height;
     log.lfWidth = width;
@@ -49,8 +46,7 @@ HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
     return CreateFontIndirectA(&log);
 }
 
-BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics)
-{
+BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics) {
     RealizedFont* font = RealizedOf(hdc);
     if (!font || !metrics) return FALSE;
     *metrics = font->Metrics();
@@ -59,8 +55,7 @@ BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics)
 
 // The family of the face the font was realized with, so a caller sees what
 // it really got.
-int WINAPI GetTextFaceA(HDC hdc, int size, LPSTR name)
-{
+int WINAPI GetTextFaceA(HDC hdc, int size, LPSTR name) {
     RealizedFont* font = RealizedOf(hdc);
     if (!font) return 0;
     const std::string& family = font->Family();
@@ -72,8 +67,7 @@ int WINAPI GetTextFaceA(HDC hdc, int size, LPSTR name)
     return (int)n + 1;
 }
 
-BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size)
-{
+BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size) {
     RealizedFont* font = RealizedOf(hdc);
     if (!font || !size || length < 0 || (!text && length > 0)) return FALSE;
     size->cx = TextWidth(*font, text, (size_t)length);

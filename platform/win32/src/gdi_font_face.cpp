@@ -40,8 +40,7 @@ struct FaceMatch {
     bool monospace = false;
 };
 
-std::string Lower(const char* s)
-{
+std::string Lower(const char* s) {
     std::string out;
     for (; *s; ++s) out += (char)std::tolower((unsigned char)*s);
     return out;
@@ -50,10 +49,10 @@ std::string Lower(const char* s)
 // Windows user-interface and raster font names have no metric-compatible
 // face on a Linux desktop; they get the nearest installed family by kind.
 // Everything else goes to fontconfig by its own name.
-std::string FamilyToAsk(const LOGFONTA& log)
-{
+std::string FamilyToAsk(const LOGFONTA& log) {
     const std::string name = Lower(log.lfFaceName);
-    static const char* const sansNames[] = {"", "system", "ms shell dlg", "ms shell dlg 2", "ms sans serif", "tahoma", "segoe ui", "small fonts"};
+    static const char* const sansNames[] = {"",       "system",   "ms shell dlg", "ms shell dlg 2", "ms sans serif",
+                                            "tahoma", "segoe ui", "small fonts"};
     static const char* const monoNames[] = {"courier", "fixedsys", "terminal"};
     const int family = log.lfPitchAndFamily & 0xF0;
     const bool fixed = (log.lfPitchAndFamily & 0x03) == FIXED_PITCH;
@@ -74,29 +73,25 @@ struct FontSystem {
     bool fontconfig = false;
     FT_Library library = nullptr;
     std::map<std::string, std::unique_ptr<RealizedFont>> cache;
-    FontSystem()
-    {
+    FontSystem() {
         fontconfig = FcInit();
         FT_Init_FreeType(&library);
     }
-    ~FontSystem()
-    {
+    ~FontSystem() {
         cache.clear();
         FT_Done_FreeType(library);
         if (fontconfig) FcFini();
     }
 };
 
-FontSystem& Fonts()
-{
+FontSystem& Fonts() {
     static FontSystem system;
     return system;
 }
 
 FT_Library Library() { return Fonts().library; }
 
-std::optional<FaceMatch> MatchFace(const std::string& family, int weight, bool italic)
-{
+std::optional<FaceMatch> MatchFace(const std::string& family, int weight, bool italic) {
     if (!Fonts().fontconfig) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -127,8 +122,7 @@ LONG Round(double v) { return (LONG)std::lround(v); }
 
 class FreeTypeFont final : public RealizedFont {
 public:
-    FreeTypeFont(FT_Face face, const FaceMatch& match, const LOGFONTA& log) : face_(face), family_(match.family)
-    {
+    FreeTypeFont(FT_Face face, const FaceMatch& match, const LOGFONTA& log) : face_(face), family_(match.family) {
         const int requested = log.lfWeight == FW_DONTCARE ? FW_NORMAL : (int)log.lfWeight;
         bold_ = requested >= FW_SEMIBOLD && match.weight < FW_SEMIBOLD;
         oblique_ = log.lfItalic && !match.italic;
@@ -187,16 +181,14 @@ public:
     int UnderlineOffset() const override { return underlineOffset_; }
     int UnderlineThickness() const override { return underlineThickness_; }
 
-    const GlyphImage& Glyph(unsigned char c) override
-    {
+    const GlyphImage& Glyph(unsigned char c) override {
         std::optional<GlyphImage>& slot = glyphs_[c];
         if (!slot) slot = Render(c);
         return *slot;
     }
 
 private:
-    GlyphImage Render(unsigned char c)
-    {
+    GlyphImage Render(unsigned char c) {
         GlyphImage image;
         const FT_UInt index = FT_Get_Char_Index(face_, CodePointOf(c));
         const FT_Int32 flags = FT_LOAD_NO_BITMAP | (mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
@@ -250,19 +242,15 @@ private:
 // made; past the limit the cache starts over.
 constexpr size_t kCacheLimit = 64;
 
-std::string CacheKey(const LOGFONTA& log)
-{
+std::string CacheKey(const LOGFONTA& log) {
     char face[LF_FACESIZE + 1] = {};
     std::memcpy(face, log.lfFaceName, LF_FACESIZE);
     return Lower(face) + '|' + std::to_string(log.lfHeight) + '|' + std::to_string(log.lfWeight) + '|' +
            std::to_string(log.lfItalic ? 1 : 0) + '|' +
-           std::to_string(log.lfQuality == NONANTIALIASED_QUALITY ? 1 : 0) + '|' +
-           std::to_string(log.lfPitchAndFamily);
+           std::to_string(log.lfQuality == NONANTIALIASED_QUALITY ? 1 : 0) + '|' + std::to_string(log.lfPitchAndFamily);
 }
 
-
-std::unique_ptr<RealizedFont> Load(const LOGFONTA& log)
-{
+std::unique_ptr<RealizedFont> Load(const LOGFONTA& log) {
     const int weight = log.lfWeight == FW_DONTCARE ? FW_NORMAL : (int)log.lfWeight;
     std::optional<FaceMatch> match = MatchFace(FamilyToAsk(log), weight, log.lfItalic != 0);
     if (!match) match = MatchFace("sans-serif", weight, log.lfItalic != 0);
@@ -274,8 +262,7 @@ std::unique_ptr<RealizedFont> Load(const LOGFONTA& log)
 
 }  // namespace
 
-RealizedFont* Realize(const LOGFONTA& font)
-{
+RealizedFont* Realize(const LOGFONTA& font) {
     auto& cache = Fonts().cache;
     LOGFONTA log = font;
     log.lfFaceName[LF_FACESIZE - 1] = 0;
@@ -287,8 +274,7 @@ RealizedFont* Realize(const LOGFONTA& font)
     return cache.emplace(key, std::move(loaded)).first->second.get();
 }
 
-int TextWidth(RealizedFont& font, const char* text, size_t length)
-{
+int TextWidth(RealizedFont& font, const char* text, size_t length) {
     int width = 0;
     for (size_t i = 0; i < length; ++i) width += font.Glyph((unsigned char)text[i]).advance;
     return width;

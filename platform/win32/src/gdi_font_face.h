@@ -14,9 +14,9 @@
 namespace umbra::win32::gdi {
 
 struct GlyphImage {
-    int advance = 0;   // pixels the pen moves
-    int left = 0;      // bitmap offset from the pen position
-    int top = 0;       // bitmap top above the baseline
+    int advance = 0;  // pixels the pen moves
+    int left = 0;     // bitmap offset from the pen position
+    int top = 0;      // bitmap top above the baseline
     int width = 0;
     int rows = 0;
     std::vector<uint8_t> coverage;  // width x rows, 0..255

@@ -27,22 +27,19 @@ struct Table {
     HGDIOBJ stock[DEFAULT_GUI_FONT + 1] = {};
     HBITMAP defaultBitmap = nullptr;
 
-    HGDIOBJ Add(Object object, bool isStock = false)
-    {
+    HGDIOBJ Add(Object object, bool isStock = false) {
         uintptr_t value = next;
         next += kHandleStep;
         entries.emplace(value, Entry{std::move(object), isStock});
         return reinterpret_cast<HGDIOBJ>(value);
     }
-    Entry* Find(HGDIOBJ handle)
-    {
+    Entry* Find(HGDIOBJ handle) {
         auto it = entries.find(reinterpret_cast<uintptr_t>(handle));
         return it == entries.end() ? nullptr : &it->second;
     }
 };
 
-LOGFONTA MakeLogFont(LONG height, LONG weight, BYTE pitchAndFamily, const char* face)
-{
+LOGFONTA MakeLogFont(LONG height, LONG weight, BYTE pitchAndFamily, const char* face) {
     LOGFONTA log{};
     log.lfHeight = height;
     log.lfWeight = weight;
@@ -52,8 +49,7 @@ LOGFONTA MakeLogFont(LONG height, LONG weight, BYTE pitchAndFamily, const char* 
     return log;
 }
 
-Table& BuildTable(Table& t)
-{
+Table& BuildTable(Table& t) {
     auto brush = [&](UINT style, COLORREF color) { return t.Add(Brush{LOGBRUSH{style, color, 0}}, true); };
     auto pen = [&](UINT style, COLORREF color) { return t.Add(Pen{LOGPEN{style, POINT{1, 0}, color}}, true); };
     auto font = [&](const LOGFONTA& log) { return t.Add(Font{log}, true); };
@@ -84,16 +80,14 @@ Table& BuildTable(Table& t)
     return t;
 }
 
-Table& Objects()
-{
+Table& Objects() {
     static Table table;
     static Table& built = BuildTable(table);
     return built;
 }
 
 template <typename T>
-T* FindAs(HGDIOBJ handle)
-{
+T* FindAs(HGDIOBJ handle) {
     Entry* e = Objects().Find(handle);
     if (!e) return nullptr;
     if constexpr (std::is_same_v<T, Bitmap> || std::is_same_v<T, Dc>) {
@@ -112,8 +106,7 @@ Pen* FindPen(HGDIOBJ handle) { return FindAs<Pen>(handle); }
 Font* FindFont(HGDIOBJ handle) { return FindAs<Font>(handle); }
 Dc* FindDc(HDC handle) { return FindAs<Dc>(handle); }
 
-bool FindKind(HGDIOBJ handle, Kind* kind)
-{
+bool FindKind(HGDIOBJ handle, Kind* kind) {
     Entry* e = Objects().Find(handle);
     if (!e) return false;
     constexpr Kind kinds[] = {Kind::Bitmap, Kind::Brush, Kind::Pen, Kind::Font, Kind::Dc};
@@ -122,8 +115,7 @@ bool FindKind(HGDIOBJ handle, Kind* kind)
     return true;
 }
 
-bool IsStock(HGDIOBJ handle)
-{
+bool IsStock(HGDIOBJ handle) {
     Entry* e = Objects().Find(handle);
     return e && e->stock;
 }
@@ -132,8 +124,7 @@ HBITMAP AddBitmap(std::unique_ptr<Bitmap> bitmap) { return static_cast<HBITMAP>(
 HBRUSH AddBrush(const LOGBRUSH& brush, bool stock) { return static_cast<HBRUSH>(Objects().Add(Brush{brush}, stock)); }
 HPEN AddPen(const LOGPEN& pen) { return static_cast<HPEN>(Objects().Add(Pen{pen})); }
 HFONT AddFont(const LOGFONTA& font) { return static_cast<HFONT>(Objects().Add(Font{font})); }
-HDC AddDc(std::unique_ptr<Dc> dc)
-{
+HDC AddDc(std::unique_ptr<Dc> dc) {
     dc->state.bitmap = dc->memory ? DefaultBitmap() : nullptr;
     dc->state.brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     dc->state.pen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
@@ -147,16 +138,14 @@ void RemoveObject(HGDIOBJ handle) { Objects().entries.erase(reinterpret_cast<uin
 
 HBITMAP DefaultBitmap() { return Objects().defaultBitmap; }
 
-bool SysColorFromBrushHandle(HBRUSH brush, COLORREF* color)
-{
+bool SysColorFromBrushHandle(HBRUSH brush, COLORREF* color) {
     uintptr_t value = reinterpret_cast<uintptr_t>(brush);
     if (value < 1 || value > COLOR_MENUBAR + 1) return false;
     *color = GetSysColor((int)value - 1);
     return true;
 }
 
-const Font& SelectedFont(const Dc& dc)
-{
+const Font& SelectedFont(const Dc& dc) {
     if (const Font* f = FindFont(dc.state.font)) return *f;
     return *FindFont(GetStockObject(SYSTEM_FONT));
 }
@@ -165,14 +154,12 @@ const Font& SelectedFont(const Dc& dc)
 
 using namespace umbra::win32::gdi;
 
-HGDIOBJ WINAPI GetStockObject(int index)
-{
+HGDIOBJ WINAPI GetStockObject(int index) {
     if (index < 0 || index > DEFAULT_GUI_FONT) return nullptr;
     return Objects().stock[index];
 }
 
-DWORD WINAPI GetObjectType(HGDIOBJ object)
-{
+DWORD WINAPI GetObjectType(HGDIOBJ object) {
     Kind kind;
     if (!FindKind(object, &kind)) return 0;
     switch (kind) {
@@ -185,8 +172,7 @@ DWORD WINAPI GetObjectType(HGDIOBJ object)
     return 0;
 }
 
-HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object)
-{
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object) {
     Dc* dc = FindDc(hdc);
     Kind kind;
     if (!dc || !FindKind(object, &kind)) return nullptr;
@@ -225,8 +211,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object)
     return nullptr;
 }
 
-BOOL WINAPI DeleteObject(HGDIOBJ object)
-{
+BOOL WINAPI DeleteObject(HGDIOBJ object) {
     Kind kind;
     if (!FindKind(object, &kind) || kind == Kind::Dc) return FALSE;
     if (IsStock(object)) return TRUE;  // stock objects live for the whole process
@@ -238,8 +223,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ object)
     return TRUE;
 }
 
-int WINAPI GetObjectA(HANDLE object, int size, LPVOID buffer)
-{
+int WINAPI GetObjectA(HANDLE object, int size, LPVOID buffer) {
     Kind kind;
     if (!FindKind(object, &kind)) return 0;
     auto copy = [&](const void* data, int bytes) {
@@ -277,14 +261,12 @@ int WINAPI GetObjectA(HANDLE object, int size, LPVOID buffer)
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) { return AddBrush(LOGBRUSH{BS_SOLID, color & 0xFFFFFF, 0}); }
 
-HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush)
-{
+HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush) {
     if (!brush || (brush->lbStyle != BS_SOLID && brush->lbStyle != BS_NULL)) return nullptr;
     return AddBrush(*brush);
 }
 
-HPEN WINAPI CreatePen(int style, int width, COLORREF color)
-{
+HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
     if (style < PS_SOLID || style > PS_INSIDEFRAME) return nullptr;
     return AddPen(LOGPEN{(UINT)style, POINT{width < 1 ? 1 : width, 0}, color & 0xFFFFFF});
 }

@@ -18,16 +18,13 @@ struct Bitmap {
     int bitsPerPixel = 1;  // 1 or 32
     int rowBytes = 0;      // bytes per row as stored (WORD-aligned DDB, DWORD-aligned DIB)
     bool dibSection = false;
-    bool bottomUp = false;           // DIB section rows as the caller laid them out
-    BITMAPINFOHEADER header{};       // DIB section: the header it was created from
-    std::vector<uint8_t> storage;    // never resized after creation: DIB pointers stay valid
-    int selections = 0;              // DCs it is selected into (at most one)
+    bool bottomUp = false;         // DIB section rows as the caller laid them out
+    BITMAPINFOHEADER header{};     // DIB section: the header it was created from
+    std::vector<uint8_t> storage;  // never resized after creation: DIB pointers stay valid
+    int selections = 0;            // DCs it is selected into (at most one)
 
     // Row y counted from the top, whatever the memory order.
-    uint8_t* Row(int y)
-    {
-        return storage.data() + (size_t)(bottomUp ? height - 1 - y : y) * (size_t)rowBytes;
-    }
+    uint8_t* Row(int y) { return storage.data() + (size_t)(bottomUp ? height - 1 - y : y) * (size_t)rowBytes; }
 };
 
 struct Brush {
@@ -72,11 +69,11 @@ struct DcTarget {
 
 struct Dc {
     bool memory = true;
-    HWND window = nullptr;        // window DCs
-    bool wholeWindow = false;     // GetWindowDC: origin at the window's corner
+    HWND window = nullptr;     // window DCs
+    bool wholeWindow = false;  // GetWindowDC: origin at the window's corner
     const DcTarget* target = nullptr;
     DcState state;
-    std::vector<DcState> saved;   // SaveDC stack
+    std::vector<DcState> saved;  // SaveDC stack
 };
 
 enum class Kind { Bitmap, Brush, Pen, Font, Dc };

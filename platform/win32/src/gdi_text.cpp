@@ -12,8 +12,7 @@
 namespace umbra::win32::gdi {
 namespace {
 
-RECT Intersect(RECT a, const RECT& b)
-{
+RECT Intersect(RECT a, const RECT& b) {
     a.left = std::max(a.left, b.left);
     a.top = std::max(a.top, b.top);
     a.right = std::min(a.right, b.right);
@@ -23,10 +22,11 @@ RECT Intersect(RECT a, const RECT& b)
 
 RECT Offset(RECT r, POINT by) { return RECT{r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y}; }
 
-uint8_t Blend(uint8_t dest, uint8_t src, unsigned alpha) { return (uint8_t)((dest * (255 - alpha) + src * alpha + 127) / 255); }
+uint8_t Blend(uint8_t dest, uint8_t src, unsigned alpha) {
+    return (uint8_t)((dest * (255 - alpha) + src * alpha + 127) / 255);
+}
 
-void DrawGlyph(const Canvas& c, const GlyphImage& g, int penX, int baseline, COLORREF color)
-{
+void DrawGlyph(const Canvas& c, const GlyphImage& g, int penX, int baseline, COLORREF color) {
     const int left = penX + g.left, top = baseline - g.top;
     for (int y = 0; y < g.rows; ++y) {
         for (int x = 0; x < g.width; ++x) {
@@ -38,8 +38,9 @@ void DrawGlyph(const Canvas& c, const GlyphImage& g, int penX, int baseline, COL
                 continue;
             }
             const COLORREF d = c.Get(px, py);
-            c.Put(px, py, RGB(Blend(GetRValue(d), GetRValue(color), a), Blend(GetGValue(d), GetGValue(color), a),
-                              Blend(GetBValue(d), GetBValue(color), a)));
+            c.Put(px, py,
+                  RGB(Blend(GetRValue(d), GetRValue(color), a), Blend(GetGValue(d), GetGValue(color), a),
+                      Blend(GetBValue(d), GetBValue(color), a)));
         }
     }
 }
@@ -47,12 +48,11 @@ void DrawGlyph(const Canvas& c, const GlyphImage& g, int penX, int baseline, COL
 struct Run {
     const char* text = nullptr;
     size_t length = 0;
-    const INT* dx = nullptr;               // per-character advances, or null
+    const INT* dx = nullptr;                   // per-character advances, or null
     const std::vector<bool>* marks = nullptr;  // characters to underline (mnemonics)
 };
 
-int RunWidth(RealizedFont& font, const Run& run)
-{
+int RunWidth(RealizedFont& font, const Run& run) {
     if (!run.dx) return TextWidth(font, run.text, run.length);
     int width = 0;
     for (size_t i = 0; i < run.length; ++i) width += run.dx[i];
@@ -62,8 +62,7 @@ int RunWidth(RealizedFont& font, const Run& run)
 // Draws a run whose cell starts at device (x, top), background first when
 // `opaque`, then the glyphs and any underline or strike-out.
 void DrawRun(const Canvas& c, const Dc& dc, RealizedFont& font, const LOGFONTA& log, int x, int top, const Run& run,
-             bool opaque)
-{
+             bool opaque) {
     const TEXTMETRICA& tm = font.Metrics();
     const int width = RunWidth(font, run);
     if (opaque) FillSolid(c, RECT{x, top, x + width, top + tm.tmHeight}, dc.state.bkColor);
@@ -98,8 +97,7 @@ struct Line {
 };
 
 // Strips '&' prefixes: "&&" is a literal '&', "&x" marks x for underlining.
-void StripPrefixes(const char* text, size_t length, bool prefixes, std::string* out, std::vector<bool>* marks)
-{
+void StripPrefixes(const char* text, size_t length, bool prefixes, std::string* out, std::vector<bool>* marks) {
     for (size_t i = 0; i < length; ++i) {
         bool marked = false;
         if (prefixes && text[i] == '&' && i + 1 < length) {
@@ -112,8 +110,7 @@ void StripPrefixes(const char* text, size_t length, bool prefixes, std::string* 
 }
 
 std::vector<Line> SplitLines(RealizedFont& font, const std::string& text, const std::vector<bool>& marks, UINT format,
-                             int maxWidth)
-{
+                             int maxWidth) {
     std::vector<Line> lines;
     if (format & DT_SINGLELINE) {
         lines.push_back(Line{text, marks});
@@ -162,8 +159,7 @@ std::vector<Line> SplitLines(RealizedFont& font, const std::string& text, const 
 using namespace umbra::win32::gdi;
 
 BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length,
-                        const INT* dx)
-{
+                        const INT* dx) {
     Dc* dc = FindDc(hdc);
     Canvas canvas;
     if (!dc || (!text && length > 0) || !CanvasOfDc(*dc, &canvas)) return FALSE;
@@ -202,14 +198,12 @@ BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, L
     return TRUE;
 }
 
-BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length)
-{
+BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     if (length < 0) return FALSE;
     return ExtTextOutA(hdc, x, y, 0, nullptr, text, (UINT)length, nullptr);
 }
 
-int WINAPI DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format)
-{
+int WINAPI DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
     Dc* dc = FindDc(hdc);
     if (!dc || !rect || !text) return 0;
     const size_t n = length < 0 ? std::strlen(text) : (size_t)length;
@@ -255,14 +249,14 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format)
             x = rect->right - width;
         if (glyphs) {
             const Run run{line.text.data(), line.text.size(), nullptr, showMarks ? &line.marks : nullptr};
-            DrawRun(canvas, *dc, *font, log, x + canvas.origin.x, y + canvas.origin.y, run,
-                    dc->state.bkMode == OPAQUE);
+            DrawRun(canvas, *dc, *font, log, x + canvas.origin.x, y + canvas.origin.y, run, dc->state.bkMode == OPAQUE);
         } else if (showMarks) {
             int pen = x + canvas.origin.x;
             const int underline = y + canvas.origin.y + tm.tmAscent + font->UnderlineOffset();
             for (size_t i = 0; i < line.text.size(); ++i) {
                 const int advance = font->Glyph((unsigned char)line.text[i]).advance;
-                if (line.marks[i]) FillSolid(canvas, RECT{pen, underline, pen + advance, underline + 1}, dc->state.textColor);
+                if (line.marks[i])
+                    FillSolid(canvas, RECT{pen, underline, pen + advance, underline + 1}, dc->state.textColor);
                 pen += advance;
             }
         }

@@ -10,8 +10,7 @@
 namespace umbra::win32::gdi {
 namespace {
 
-bool ResolveWindow(const Dc& dc, Canvas* canvas)
-{
+bool ResolveWindow(const Dc& dc, Canvas* canvas) {
     WindowSurface s;
     if (!SurfaceOfWindow(dc.window, &s) || !s.pixels) return false;
     canvas->top = reinterpret_cast<uint8_t*>(s.pixels);
@@ -36,8 +35,7 @@ bool ResolveWindow(const Dc& dc, Canvas* canvas)
 
 void WindowChanged(const Dc& dc) { MarkSurfaceDirty(dc.window); }
 
-bool ResolveScreen(const Dc&, Canvas* canvas)
-{
+bool ResolveScreen(const Dc&, Canvas* canvas) {
     *canvas = Canvas{};
     return true;
 }
@@ -45,8 +43,7 @@ bool ResolveScreen(const Dc&, Canvas* canvas)
 constexpr DcTarget kWindowTarget{ResolveWindow, WindowChanged};
 constexpr DcTarget kScreenTarget{ResolveScreen, nullptr};
 
-HDC NewWindowDc(HWND window, bool wholeWindow)
-{
+HDC NewWindowDc(HWND window, bool wholeWindow) {
     if (window) {
         WindowSurface s;
         if (!SurfaceOfWindow(window, &s)) return nullptr;
@@ -68,8 +65,7 @@ HDC WINAPI GetDC(HWND window) { return NewWindowDc(window, false); }
 
 HDC WINAPI GetWindowDC(HWND window) { return NewWindowDc(window, true); }
 
-int WINAPI ReleaseDC(HWND window, HDC hdc)
-{
+int WINAPI ReleaseDC(HWND window, HDC hdc) {
     Dc* dc = FindDc(hdc);
     if (!dc || dc->memory) return 0;
     DeleteDC(hdc);

@@ -15,16 +15,14 @@ class HandleTable {
 public:
     explicit HandleTable(uintptr_t first) : next_(first) {}
 
-    Handle Add(Record record)
-    {
+    Handle Add(Record record) {
         const uintptr_t value = next_;
         next_ += 4;
         records_[value] = std::move(record);
         return reinterpret_cast<Handle>(value);
     }
     // The record of a live handle, or null.
-    Record* Find(Handle handle)
-    {
+    Record* Find(Handle handle) {
         auto it = records_.find(reinterpret_cast<uintptr_t>(handle));
         return it == records_.end() ? nullptr : &it->second;
     }

@@ -12,23 +12,20 @@ namespace {
 
 thread_local DWORD lastError = 0;
 
-uint64_t Milliseconds()
-{
+uint64_t Milliseconds() {
     const auto& host = umbra::host::Current();
     return host.counter() * 1000 / host.frequency();
 }
 
 }  // namespace
 
-BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count)
-{
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (!count) return FALSE;
     count->QuadPart = static_cast<LONGLONG>(umbra::host::Current().counter());
     return TRUE;
 }
 
-BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency)
-{
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     if (!frequency) return FALSE;
     frequency->QuadPart = static_cast<LONGLONG>(umbra::host::Current().frequency());
     return TRUE;
@@ -48,22 +45,19 @@ DWORD WINAPI GetLastError(void) { return lastError; }
 
 void WINAPI SetLastError(DWORD code) { lastError = code; }
 
-void WINAPI OutputDebugStringA(LPCSTR text)
-{
+void WINAPI OutputDebugStringA(LPCSTR text) {
     if (!text) return;
     std::fputs(text, stderr);
     std::fflush(stderr);
 }
 
-HMODULE WINAPI GetModuleHandleA(LPCSTR name)
-{
+HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
     if (!name) return umbra::win32::ProgramModule();
     SetLastError(126);  // ERROR_MOD_NOT_FOUND: only the program itself is a module here
     return nullptr;
 }
 
-int WINAPI MulDiv(int number, int numerator, int denominator)
-{
+int WINAPI MulDiv(int number, int numerator, int denominator) {
     if (denominator == 0) return -1;
     long long product = static_cast<long long>(number) * numerator;
     long long half = (denominator < 0 ? -static_cast<long long>(denominator) : denominator) / 2;

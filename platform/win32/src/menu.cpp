@@ -12,19 +12,14 @@
 namespace umbra::win32 {
 namespace {
 
-HandleTable<HMENU, MenuRecord>& Menus()
-{
+HandleTable<HMENU, MenuRecord>& Menus() {
     static HandleTable<HMENU, MenuRecord> menus(0x20010);
     return menus;
 }
 
-HMENU NewMenu()
-{
-    return Menus().Add(MenuRecord{});
-}
+HMENU NewMenu() { return Menus().Add(MenuRecord{}); }
 
-HMENU Build(const std::vector<res::MenuItem>& items)
-{
+HMENU Build(const std::vector<res::MenuItem>& items) {
     HMENU menu = NewMenu();
     for (const res::MenuItem& item : items) {
         MenuItemRecord rec;
@@ -40,8 +35,7 @@ HMENU Build(const std::vector<res::MenuItem>& items)
     return menu;
 }
 
-MenuItemRecord* ItemOf(HMENU menu, UINT item, UINT flags, HMENU* owner = nullptr)
-{
+MenuItemRecord* ItemOf(HMENU menu, UINT item, UINT flags, HMENU* owner = nullptr) {
     MenuRecord* m = FindMenuRecord(menu);
     if (!m) return nullptr;
     if (flags & MF_BYPOSITION) {
@@ -60,21 +54,16 @@ MenuItemRecord* ItemOf(HMENU menu, UINT item, UINT flags, HMENU* owner = nullptr
     return nullptr;
 }
 
-void Redraw(HMENU menu)
-{
+void Redraw(HMENU menu) {
     for (Window* w : TopLevelWindows())
         if (w->menu == menu) DrawNonClient(w);
 }
 
 }  // namespace
 
-MenuRecord* FindMenuRecord(HMENU menu)
-{
-    return Menus().Find(menu);
-}
+MenuRecord* FindMenuRecord(HMENU menu) { return Menus().Find(menu); }
 
-char MnemonicOf(const std::string& text)
-{
+char MnemonicOf(const std::string& text) {
     for (size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] == '\t') break;
         if (text[i] != '&') continue;
@@ -91,14 +80,12 @@ char MnemonicOf(const std::string& text)
 
 using namespace umbra::win32;
 
-HMENU WINAPI LoadMenuA(HINSTANCE instance, LPCSTR name)
-{
+HMENU WINAPI LoadMenuA(HINSTANCE instance, LPCSTR name) {
     auto items = ParseProgramResource(instance, name, RT_MENU, res::ParseMenu);
     return items ? Build(*items) : nullptr;
 }
 
-HMENU WINAPI LoadMenuIndirectA(const void* menuTemplate)
-{
+HMENU WINAPI LoadMenuIndirectA(const void* menuTemplate) {
     if (!menuTemplate) return nullptr;
     // Without a length the template is read up to a generous bound; the
     // reader stops at its last item.
@@ -110,8 +97,7 @@ HMENU WINAPI CreateMenu(void) { return NewMenu(); }
 
 HMENU WINAPI CreatePopupMenu(void) { return NewMenu(); }
 
-BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text)
-{
+BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text) {
     MenuRecord* m = FindMenuRecord(menu);
     if (!m) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
@@ -132,8 +118,7 @@ BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text)
     return TRUE;
 }
 
-BOOL WINAPI DestroyMenu(HMENU menu)
-{
+BOOL WINAPI DestroyMenu(HMENU menu) {
     MenuRecord* m = FindMenuRecord(menu);
     if (!m) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
@@ -153,14 +138,12 @@ BOOL WINAPI DestroyMenu(HMENU menu)
 
 BOOL WINAPI IsMenu(HMENU menu) { return FindMenuRecord(menu) ? TRUE : FALSE; }
 
-HMENU WINAPI GetMenu(HWND handle)
-{
+HMENU WINAPI GetMenu(HWND handle) {
     Window* w = FindWindowRecord(handle);
     return w && !w->IsChild() ? w->menu : nullptr;
 }
 
-BOOL WINAPI SetMenu(HWND handle, HMENU menu)
-{
+BOOL WINAPI SetMenu(HWND handle, HMENU menu) {
     Window* w = FindWindowRecord(handle);
     if (!w || w->IsChild() || (menu && !FindMenuRecord(menu))) return FALSE;
     if (w->menu == menu) return TRUE;
@@ -178,37 +161,32 @@ BOOL WINAPI SetMenu(HWND handle, HMENU menu)
     return TRUE;
 }
 
-BOOL WINAPI DrawMenuBar(HWND handle)
-{
+BOOL WINAPI DrawMenuBar(HWND handle) {
     Window* w = FindWindowRecord(handle);
     if (!w || w->IsChild()) return FALSE;
     DrawNonClient(w);
     return TRUE;
 }
 
-HMENU WINAPI GetSubMenu(HMENU menu, int position)
-{
+HMENU WINAPI GetSubMenu(HMENU menu, int position) {
     MenuRecord* m = FindMenuRecord(menu);
     if (!m || position < 0 || position >= static_cast<int>(m->items.size())) return nullptr;
     return m->items[static_cast<size_t>(position)].popup;
 }
 
-int WINAPI GetMenuItemCount(HMENU menu)
-{
+int WINAPI GetMenuItemCount(HMENU menu) {
     MenuRecord* m = FindMenuRecord(menu);
     return m ? static_cast<int>(m->items.size()) : -1;
 }
 
-UINT WINAPI GetMenuItemID(HMENU menu, int position)
-{
+UINT WINAPI GetMenuItemID(HMENU menu, int position) {
     MenuRecord* m = FindMenuRecord(menu);
     if (!m || position < 0 || position >= static_cast<int>(m->items.size())) return static_cast<UINT>(-1);
     const MenuItemRecord& i = m->items[static_cast<size_t>(position)];
     return i.popup ? static_cast<UINT>(-1) : i.id;
 }
 
-int WINAPI GetMenuStringA(HMENU menu, UINT item, LPSTR out, int max, UINT flags)
-{
+int WINAPI GetMenuStringA(HMENU menu, UINT item, LPSTR out, int max, UINT flags) {
     MenuItemRecord* i = ItemOf(menu, item, flags);
     if (!i) return 0;
     if (!out || max <= 0) return static_cast<int>(i->text.size());
@@ -216,16 +194,14 @@ int WINAPI GetMenuStringA(HMENU menu, UINT item, LPSTR out, int max, UINT flags)
     return lstrlenA(out);
 }
 
-UINT WINAPI GetMenuState(HMENU menu, UINT item, UINT flags)
-{
+UINT WINAPI GetMenuState(HMENU menu, UINT item, UINT flags) {
     MenuItemRecord* i = ItemOf(menu, item, flags);
     if (!i) return static_cast<UINT>(-1);
     if (i->popup) return (i->flags & 0xFF) | (static_cast<UINT>(GetMenuItemCount(i->popup)) << 8);
     return i->flags;
 }
 
-BOOL WINAPI EnableMenuItem(HMENU menu, UINT item, UINT enable)
-{
+BOOL WINAPI EnableMenuItem(HMENU menu, UINT item, UINT enable) {
     HMENU owner = nullptr;
     MenuItemRecord* i = ItemOf(menu, item, enable, &owner);
     if (!i) return -1;
@@ -235,8 +211,7 @@ BOOL WINAPI EnableMenuItem(HMENU menu, UINT item, UINT enable)
     return static_cast<BOOL>(old);
 }
 
-DWORD WINAPI CheckMenuItem(HMENU menu, UINT item, UINT check)
-{
+DWORD WINAPI CheckMenuItem(HMENU menu, UINT item, UINT check) {
     MenuItemRecord* i = ItemOf(menu, item, check);
     if (!i) return static_cast<DWORD>(-1);
     DWORD old = i->flags & MF_CHECKED;

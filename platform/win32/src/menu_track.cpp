@@ -11,7 +11,7 @@
 namespace umbra::win32 {
 namespace {
 
-constexpr int kItemPadding = 8;   // left and right of a bar item's text
+constexpr int kItemPadding = 8;  // left and right of a bar item's text
 constexpr int kPopupItemHeight = 20;
 constexpr int kSeparatorHeight = 8;
 constexpr int kPopupTextLeft = 24;  // room for a check mark
@@ -31,22 +31,19 @@ struct Tracking {
 Tracking tracking;
 
 std::string Label(const std::string& text) { return text.substr(0, text.find('\t')); }
-std::string AccelText(const std::string& text)
-{
+std::string AccelText(const std::string& text) {
     size_t tab = text.find('\t');
     return tab == std::string::npos ? std::string() : text.substr(tab + 1);
 }
 
-SIZE Measure(HDC dc, const std::string& text)
-{
+SIZE Measure(HDC dc, const std::string& text) {
     RECT r{0, 0, 0, 0};
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_CALCRECT);
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
 // Bar item rectangles in window coordinates.
-std::vector<RECT> BarLayout(HDC dc, const MenuRecord& m)
-{
+std::vector<RECT> BarLayout(HDC dc, const MenuRecord& m) {
     std::vector<RECT> out;
     int x = 0;
     for (const MenuItemRecord& i : m.items) {
@@ -57,8 +54,7 @@ std::vector<RECT> BarLayout(HDC dc, const MenuRecord& m)
     return out;
 }
 
-std::vector<RECT> PopupLayout(HDC dc, const MenuRecord& m, POINT at, RECT* frame)
-{
+std::vector<RECT> PopupLayout(HDC dc, const MenuRecord& m, POINT at, RECT* frame) {
     int labelWidth = 0, accelWidth = 0;
     for (const MenuItemRecord& i : m.items) {
         labelWidth = std::max<int>(labelWidth, Measure(dc, Label(i.text)).cx);
@@ -80,14 +76,12 @@ bool Selectable(const MenuItemRecord& i) { return !(i.flags & (MF_SEPARATOR | MF
 
 HFONT MenuFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
-void DrawText(HDC dc, const std::string& text, RECT r, UINT align, COLORREF colour)
-{
+void DrawText(HDC dc, const std::string& text, RECT r, UINT align, COLORREF colour) {
     SetTextColor(dc, colour);
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, align | DT_SINGLELINE | DT_VCENTER);
 }
 
-void DrawBar(Window* w, HDC dc)
-{
+void DrawBar(Window* w, HDC dc) {
     MenuRecord* m = FindMenuRecord(w->menu);
     RECT bar{0, 0, w->rect.right - w->rect.left, MenuBarHeightOf(w)};
     FillRect(dc, &bar, GetSysColorBrush(COLOR_MENU));
@@ -107,8 +101,7 @@ void DrawBar(Window* w, HDC dc)
     FillRect(dc, &line, GetSysColorBrush(COLOR_3DLIGHT));
 }
 
-void DrawPopup(Window* w, HDC dc)
-{
+void DrawPopup(Window* w, HDC dc) {
     MenuRecord* bar = FindMenuRecord(w->menu);
     if (!bar || tracking.bar < 0 || tracking.bar >= static_cast<int>(bar->items.size())) return;
     MenuRecord* m = FindMenuRecord(bar->items[static_cast<size_t>(tracking.bar)].popup);
@@ -136,14 +129,14 @@ void DrawPopup(Window* w, HDC dc)
                           : lit             ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                                             : GetSysColor(COLOR_MENUTEXT);
         RECT text{r.left + kPopupTextLeft, r.top, r.right - kItemPadding, r.bottom};
-        if (item.flags & MF_CHECKED) DrawText(dc, "\xD7", RECT{r.left + 6, r.top, r.left + kPopupTextLeft, r.bottom}, DT_LEFT, colour);
+        if (item.flags & MF_CHECKED)
+            DrawText(dc, "\xD7", RECT{r.left + 6, r.top, r.left + kPopupTextLeft, r.bottom}, DT_LEFT, colour);
         DrawText(dc, Label(item.text), text, DT_LEFT, colour);
         DrawText(dc, AccelText(item.text), text, DT_RIGHT | DT_NOPREFIX, colour);
     }
 }
 
-void SaveUnder(Window* w, RECT r)
-{
+void SaveUnder(Window* w, RECT r) {
     RECT bounds{0, 0, w->surfaceWidth, w->surfaceHeight};
     IntersectRect(&r, &r, &bounds);
     tracking.savedRect = r;
@@ -154,8 +147,7 @@ void SaveUnder(Window* w, RECT r)
     }
 }
 
-void RestoreUnder(Window* w)
-{
+void RestoreUnder(Window* w) {
     RECT r = tracking.savedRect;
     RECT bounds{0, 0, w->surfaceWidth, w->surfaceHeight};
     if (tracking.saved.size() != static_cast<size_t>((r.right - r.left) * (r.bottom - r.top)) ||
@@ -172,8 +164,7 @@ void RestoreUnder(Window* w)
 }
 
 // Draws the menu bar, and the open drop-down when `popup`, into the window's frame.
-void PaintMenus(Window* w, bool popup)
-{
+void PaintMenus(Window* w, bool popup) {
     HDC dc = GetWindowDC(w->handle);
     if (!dc) return;
     HGDIOBJ oldFont = SelectObject(dc, MenuFont());
@@ -186,28 +177,22 @@ void PaintMenus(Window* w, bool popup)
 }
 
 // Redraws bar and drop-down on top of whatever the window drew meanwhile.
-void Redraw(Window* w)
-{
-    PaintMenus(w, tracking.open);
-}
+void Redraw(Window* w) { PaintMenus(w, tracking.open); }
 
-MenuRecord* OpenPopup(Window* w)
-{
+MenuRecord* OpenPopup(Window* w) {
     MenuRecord* bar = FindMenuRecord(w->menu);
     if (!bar || tracking.bar < 0 || tracking.bar >= static_cast<int>(bar->items.size())) return nullptr;
     return FindMenuRecord(bar->items[static_cast<size_t>(tracking.bar)].popup);
 }
 
-void ClosePopup(Window* w)
-{
+void ClosePopup(Window* w) {
     if (!tracking.open) return;
     tracking.open = false;
     tracking.item = -1;
     RestoreUnder(w);
 }
 
-int NextSelectable(const MenuRecord& m, int from, int step)
-{
+int NextSelectable(const MenuRecord& m, int from, int step) {
     int n = static_cast<int>(m.items.size());
     for (int k = 1; k <= n; ++k) {
         int i = ((from + step * k) % n + n) % n;
@@ -216,8 +201,7 @@ int NextSelectable(const MenuRecord& m, int from, int step)
     return -1;
 }
 
-void Open(Window* w, int barIndex, bool selectFirst)
-{
+void Open(Window* w, int barIndex, bool selectFirst) {
     ClosePopup(w);
     tracking.bar = barIndex;
     MenuRecord* bar = FindMenuRecord(w->menu);
@@ -239,8 +223,7 @@ void Open(Window* w, int barIndex, bool selectFirst)
 }
 
 // Hit-tests a point in window coordinates: bar item, or drop-down item.
-bool HitBar(Window* w, POINT p, int* index)
-{
+bool HitBar(Window* w, POINT p, int* index) {
     MenuRecord* bar = FindMenuRecord(w->menu);
     if (!bar) return false;
     HDC dc = GetWindowDC(w->handle);
@@ -252,8 +235,7 @@ bool HitBar(Window* w, POINT p, int* index)
     return false;
 }
 
-bool HitPopup(Window* w, POINT p, int* index)
-{
+bool HitPopup(Window* w, POINT p, int* index) {
     MenuRecord* m = tracking.open ? OpenPopup(w) : nullptr;
     MenuRecord* bar = FindMenuRecord(w->menu);
     if (!m || !bar || !PtInRect(&tracking.popupRect, p)) return false;
@@ -270,25 +252,21 @@ bool HitPopup(Window* w, POINT p, int* index)
     return true;
 }
 
-bool IsInput(UINT message)
-{
-    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+bool IsInput(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
            (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONUP);
 }
 
 }  // namespace
 
-void DrawNonClient(Window* w)
-{
+void DrawNonClient(Window* w) {
     if (!w || w->IsChild() || !MenuBarHeightOf(w) || w->pixels.empty()) return;
     PaintMenus(w, false);
 }
 
 bool MenuTrackingActive() { return tracking.active; }
 
-void TrackMenuBar(HWND handle, WPARAM command, LPARAM param)
-{
+void TrackMenuBar(HWND handle, WPARAM command, LPARAM param) {
     Window* w = TopLevelOf(FindWindowRecord(handle));
     if (!w || tracking.active) return;
     handle = w->handle;
@@ -398,23 +376,32 @@ void TrackMenuBar(HWND handle, WPARAM command, LPARAM param)
             case VK_LEFT:
             case VK_RIGHT: {
                 int next = (tracking.bar + (m.wParam == VK_LEFT ? count - 1 : 1)) % count;
-                if (tracking.open) Open(w, next, true);
-                else tracking.bar = next;
+                if (tracking.open)
+                    Open(w, next, true);
+                else
+                    tracking.bar = next;
                 break;
             }
             case VK_DOWN:
             case VK_UP:
-                if (!popup) Open(w, tracking.bar, true);
-                else tracking.item = NextSelectable(*popup, tracking.item < 0 ? (m.wParam == VK_DOWN ? -1 : 0) : tracking.item,
-                                                    m.wParam == VK_DOWN ? 1 : -1);
+                if (!popup)
+                    Open(w, tracking.bar, true);
+                else
+                    tracking.item =
+                        NextSelectable(*popup, tracking.item < 0 ? (m.wParam == VK_DOWN ? -1 : 0) : tracking.item,
+                                       m.wParam == VK_DOWN ? 1 : -1);
                 break;
             case VK_RETURN:
-                if (!popup && !chooseBar(tracking.bar)) Open(w, tracking.bar, true);
-                else if (popup) choose(tracking.item);
+                if (!popup && !chooseBar(tracking.bar))
+                    Open(w, tracking.bar, true);
+                else if (popup)
+                    choose(tracking.item);
                 break;
             case VK_ESCAPE:
-                if (tracking.open) ClosePopup(w);
-                else done = true;
+                if (tracking.open)
+                    ClosePopup(w);
+                else
+                    done = true;
                 break;
             case VK_MENU:
             case VK_F10: done = true; break;
@@ -435,8 +422,10 @@ void TrackMenuBar(HWND handle, WPARAM command, LPARAM param)
         } else if (HitBar(w, p, &index)) {
             if (down) {
                 if (chooseBar(index)) continue;
-                if (tracking.open && index == tracking.bar) ClosePopup(w);
-                else Open(w, index, false);
+                if (tracking.open && index == tracking.bar)
+                    ClosePopup(w);
+                else
+                    Open(w, index, false);
             } else if (tracking.open && index != tracking.bar) {
                 Open(w, index, false);
             }

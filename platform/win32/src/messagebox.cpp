@@ -24,10 +24,14 @@ struct Box {
 
 Box* current = nullptr;
 
-void DrawSign(HDC dc, int x, int y, UINT icon)
-{
-    COLORREF fill = icon == MB_ICONHAND ? RGB(200, 30, 30) : icon == MB_ICONEXCLAMATION ? RGB(230, 180, 0) : RGB(30, 90, 200);
-    const char* mark = icon == MB_ICONHAND ? "X" : icon == MB_ICONEXCLAMATION ? "!" : icon == MB_ICONQUESTION ? "?" : "i";
+void DrawSign(HDC dc, int x, int y, UINT icon) {
+    COLORREF fill = icon == MB_ICONHAND          ? RGB(200, 30, 30)
+                    : icon == MB_ICONEXCLAMATION ? RGB(230, 180, 0)
+                                                 : RGB(30, 90, 200);
+    const char* mark = icon == MB_ICONHAND          ? "X"
+                       : icon == MB_ICONEXCLAMATION ? "!"
+                       : icon == MB_ICONQUESTION    ? "?"
+                                                    : "i";
     HBRUSH brush = CreateSolidBrush(fill);
     RECT r{x, y, x + kIconSize, y + kIconSize};
     FillRect(dc, &r, brush);
@@ -36,8 +40,7 @@ void DrawSign(HDC dc, int x, int y, UINT icon)
     DrawTextA(dc, mark, 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-void Paint(HWND window, Box* box)
-{
+void Paint(HWND window, Box* box) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     if (!dc) return;
@@ -61,13 +64,14 @@ void Paint(HWND window, Box* box)
     EndPaint(window, &ps);
 }
 
-LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Box* box = current;
     switch (message) {
     case WM_PAINT:
-        if (box) Paint(window, box);
-        else ValidateRect(window, nullptr);
+        if (box)
+            Paint(window, box);
+        else
+            ValidateRect(window, nullptr);
         return 0;
     case WM_KEYDOWN:
         if (box && (wParam == VK_RETURN || wParam == VK_SPACE || wParam == VK_ESCAPE)) box->result = IDOK;
@@ -94,8 +98,7 @@ LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 using namespace umbra::win32;
 
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
-{
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const char* title = caption ? caption : "Error";
     std::fprintf(stderr, "%s: %s\n", title, text ? text : "");
     std::fflush(stderr);

@@ -7,8 +7,7 @@
 namespace umbra::win32 {
 namespace {
 
-std::span<const uint8_t>& Resources()
-{
+std::span<const uint8_t>& Resources() {
     static std::span<const uint8_t> resources;
     return resources;
 }
@@ -21,8 +20,7 @@ bool IsProgramModule(HMODULE module) { return !module || module == ProgramModule
 
 std::span<const uint8_t> ProgramResources() { return Resources(); }
 
-void RegisterProgramResources(const uint8_t* data, size_t size)
-{
+void RegisterProgramResources(const uint8_t* data, size_t size) {
     Resources() = data && size ? std::span<const uint8_t>(data, size) : std::span<const uint8_t>();
 }
 

@@ -31,16 +31,14 @@ struct Queue {
     POINT cursor{0, 0};
 };
 
-Queue& Q()
-{
+Queue& Q() {
     static Queue q;
     return q;
 }
 
 DWORD Now() { return GetTickCount(); }
 
-bool Matches(const MSG& m, HWND filter, UINT low, UINT high)
-{
+bool Matches(const MSG& m, HWND filter, UINT low, UINT high) {
     if (filter == reinterpret_cast<HWND>(-1)) {
         if (m.hwnd) return false;
     } else if (filter && m.hwnd != filter && !IsChild(filter, m.hwnd)) {
@@ -52,15 +50,13 @@ bool Matches(const MSG& m, HWND filter, UINT low, UINT high)
 
 // A parent before its children, and siblings from the bottom of the z-order
 // (the first created) up, so that a window drawn later is the one on top.
-Window* NeedsPaint(HWND filter)
-{
+Window* NeedsPaint(HWND filter) {
     for (Window* top : TopLevelWindows()) {
         std::vector<Window*> stack{top};
         while (!stack.empty()) {
             Window* w = stack.back();
             stack.pop_back();
-            if (w->needsPaint && w->visible && (!filter || w->handle == filter || IsChild(filter, w->handle)))
-                return w;
+            if (w->needsPaint && w->visible && (!filter || w->handle == filter || IsChild(filter, w->handle))) return w;
             for (auto c = w->children.rbegin(); c != w->children.rend(); ++c)
                 if (Window* cw = FindWindowRecord(*c)) stack.push_back(cw);
         }
@@ -68,8 +64,7 @@ Window* NeedsPaint(HWND filter)
     return nullptr;
 }
 
-LPARAM KeyParam(int vk, bool up, bool wasDown)
-{
+LPARAM KeyParam(int vk, bool up, bool wasDown) {
     DWORD lp = 1;  // repeat count
     if (KeyDown(VK_MENU) && vk != VK_F10) lp |= 1u << 29;
     if (wasDown || up) lp |= 1u << 30;
@@ -77,19 +72,16 @@ LPARAM KeyParam(int vk, bool up, bool wasDown)
     return static_cast<LPARAM>(lp);
 }
 
-HWND KeyTarget()
-{
+HWND KeyTarget() {
     if (Q().focus && FindWindowRecord(Q().focus)) return Q().focus;
     return Q().active;
 }
 
-void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Q().input.push_back(MSG{hwnd, message, wParam, lParam, Now(), Q().cursor});
 }
 
-void OnKey(const host::Event& e, bool down)
-{
+void OnKey(const host::Event& e, bool down) {
     int vk = e.key & 0xFF;
     bool wasDown = KeyDown(vk);
     SetKeyDown(vk, down);
@@ -102,23 +94,20 @@ void OnKey(const host::Event& e, bool down)
     Post(target, message, static_cast<WPARAM>(vk), KeyParam(vk, !down, wasDown || e.repeat));
 }
 
-void OnText(const host::Event& e)
-{
+void OnText(const host::Event& e) {
     HWND target = KeyTarget();
     if (!target || KeyDown(VK_MENU) || KeyDown(VK_CONTROL)) return;
     for (char c : e.text) Post(target, WM_CHAR, static_cast<unsigned char>(c), 1);
 }
 
-Window* WindowOfSurface(host::SurfaceId surface)
-{
+Window* WindowOfSurface(host::SurfaceId surface) {
     for (Window* w : TopLevelWindows())
         if (w->surface == surface) return w;
     return nullptr;
 }
 
 // The deepest visible child under a point given in the top-level surface.
-Window* ChildAt(Window* top, POINT p)
-{
+Window* ChildAt(Window* top, POINT p) {
     Window* hit = top;
     bool descended = true;
     while (descended) {
@@ -137,8 +126,7 @@ Window* ChildAt(Window* top, POINT p)
     return hit;
 }
 
-WPARAM MouseKeys()
-{
+WPARAM MouseKeys() {
     WPARAM k = 0;
     if (KeyDown(VK_LBUTTON)) k |= MK_LBUTTON;
     if (KeyDown(VK_RBUTTON)) k |= MK_RBUTTON;
@@ -148,8 +136,7 @@ WPARAM MouseKeys()
     return k;
 }
 
-void OnMouse(const host::Event& e)
-{
+void OnMouse(const host::Event& e) {
     Window* top = WindowOfSurface(e.surface);
     if (!top) return;
     POINT inSurface{e.x, e.y + (e.clientRelative ? ClientRectInSurface(top).top : 0)};
@@ -192,8 +179,7 @@ void OnMouse(const host::Event& e)
     if (!FindWindowRecord(handle)) return;
     if (client == WM_MOUSEWHEEL) {
         HWND focus = KeyTarget();
-        if (focus)
-            Post(focus, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeys(), e.wheel * WHEEL_DELTA), screenParam);
+        if (focus) Post(focus, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeys(), e.wheel * WHEEL_DELTA), screenParam);
         return;
     }
     if (hit == HTCLIENT) {
@@ -206,8 +192,7 @@ void OnMouse(const host::Event& e)
 }
 
 // Where the host shows the window's surface, at the event's size.
-RECT SurfaceRect(const Window* w, const host::Event& e)
-{
+RECT SurfaceRect(const Window* w, const host::Event& e) {
     int sx = 0, sy = 0, sw = 0, sh = 0;
     host::Current().getSurfaceRect(w->surface, &sx, &sy, &sw, &sh);
     return RECT{sx, sy, sx + e.width, sy + e.height};
@@ -215,8 +200,7 @@ RECT SurfaceRect(const Window* w, const host::Event& e)
 
 // Moves the window to `r`; one that is already in place (`inPlace`) only gets
 // WM_SIZE with `sizeType` and a repaint.
-void PlaceOrTellSize(Window* w, const RECT& r, bool inPlace, WPARAM sizeType)
-{
+void PlaceOrTellSize(Window* w, const RECT& r, bool inPlace, WPARAM sizeType) {
     if (!inPlace) {
         PlaceWindow(w, r, SWP_NOZORDER | SWP_NOACTIVATE);
         return;
@@ -228,8 +212,7 @@ void PlaceOrTellSize(Window* w, const RECT& r, bool inPlace, WPARAM sizeType)
     if ((w = FindWindowRecord(handle))) InvalidateAll(w);
 }
 
-void OnSize(Window* w, const host::Event& e)
-{
+void OnSize(Window* w, const host::Event& e) {
     HWND handle = w->handle;
     switch (e.type) {
     case host::EventType::Resized:
@@ -280,8 +263,7 @@ void OnSize(Window* w, const host::Event& e)
     }
 }
 
-void OnEvent(const host::Event& e)
-{
+void OnEvent(const host::Event& e) {
     using T = host::EventType;
     Window* top = WindowOfSurface(e.surface);
     switch (e.type) {
@@ -307,7 +289,8 @@ void OnEvent(const host::Event& e)
         }
         break;
     case T::FocusGained:
-        if (top && top->enabled) ActivateWindow(top->handle);
+        if (top && top->enabled)
+            ActivateWindow(top->handle);
         else if (top) {
             // Focus on a disabled owner goes to the window it waits for.
             for (Window* w : TopLevelWindows())
@@ -337,11 +320,10 @@ void OnEvent(const host::Event& e)
 
 // Takes one message for the caller's filter; `idle` tells the host when there
 // is none, which is an idle pass of the message loop.
-bool Take(MSG* out, HWND filter, UINT low, UINT high, bool remove)
-{
+bool Take(MSG* out, HWND filter, UINT low, UINT high, bool remove) {
     // Input that this caller cannot take must not hold up the host's events.
     bool blocked = !Q().input.empty() && std::none_of(Q().input.begin(), Q().input.end(),
-                                [&](const MSG& m) { return Matches(m, filter, low, high); });
+                                                      [&](const MSG& m) { return Matches(m, filter, low, high); });
     PumpHostEvents(blocked);
     auto takeFrom = [&](std::deque<MSG>& queue) {
         for (auto it = queue.begin(); it != queue.end(); ++it) {
@@ -371,14 +353,14 @@ bool Take(MSG* out, HWND filter, UINT low, UINT high, bool remove)
 
 }  // namespace
 
-void PostInternal(const MSG& msg, bool front)
-{
-    if (front) Q().posted.push_front(msg);
-    else Q().posted.push_back(msg);
+void PostInternal(const MSG& msg, bool front) {
+    if (front)
+        Q().posted.push_front(msg);
+    else
+        Q().posted.push_back(msg);
 }
 
-void PumpHostEvents(bool evenWithInputWaiting)
-{
+void PumpHostEvents(bool evenWithInputWaiting) {
     FlushSurfaces();
     const auto& host = host::Current();
     host::Event e;
@@ -388,20 +370,19 @@ void PumpHostEvents(bool evenWithInputWaiting)
     FlushSurfaces();
 }
 
-void ResetKeyState()
-{
+void ResetKeyState() {
     Q().down.fill(false);
     Q().pressedSinceAsked.fill(false);
 }
 
-void SetKeyDown(int vk, bool down)
-{
+void SetKeyDown(int vk, bool down) {
     auto set = [down](int k) {
         Q().down[static_cast<size_t>(k & 0xFF)] = down;
         if (down) Q().pressedSinceAsked[static_cast<size_t>(k & 0xFF)] = true;
     };
     set(vk);
-    if (vk == VK_SHIFT || vk == VK_LSHIFT || vk == VK_RSHIFT) set(VK_SHIFT), set(vk == VK_RSHIFT ? VK_RSHIFT : VK_LSHIFT);
+    if (vk == VK_SHIFT || vk == VK_LSHIFT || vk == VK_RSHIFT)
+        set(VK_SHIFT), set(vk == VK_RSHIFT ? VK_RSHIFT : VK_LSHIFT);
     if (vk == VK_CONTROL || vk == VK_LCONTROL || vk == VK_RCONTROL)
         set(VK_CONTROL), set(vk == VK_RCONTROL ? VK_RCONTROL : VK_LCONTROL);
     if (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU) set(VK_MENU), set(vk == VK_RMENU ? VK_RMENU : VK_LMENU);
@@ -411,8 +392,7 @@ bool KeyDown(int vk) { return vk >= 0 && vk < 256 && Q().down[static_cast<size_t
 
 HWND ActiveWindow() { return FindWindowRecord(Q().active) ? Q().active : nullptr; }
 
-void ActivateWindow(HWND handle)
-{
+void ActivateWindow(HWND handle) {
     Window* w = FindWindowRecord(handle);
     if (w) w = TopLevelOf(w);
     if (!w || !w->visible || w->destroying) return;
@@ -436,8 +416,7 @@ void ActivateWindow(HWND handle)
                  reinterpret_cast<LPARAM>(old == handle ? nullptr : old));
 }
 
-void ReturnToOwner(HWND owner)
-{
+void ReturnToOwner(HWND owner) {
     Window* w = FindWindowRecord(owner);
     if (w) w = TopLevelOf(w);
     if (!w) return;
@@ -445,8 +424,7 @@ void ReturnToOwner(HWND owner)
     ActivateWindow(w->handle);
 }
 
-void DeactivateApp()
-{
+void DeactivateApp() {
     HWND old = ActiveWindow();
     if (!Q().appActive && !old) return;
     ResetKeyState();
@@ -475,23 +453,20 @@ POINT& CursorPosition() { return Q().cursor; }
 using namespace umbra::win32;
 namespace host = umbra::host;
 
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND filter, UINT low, UINT high, UINT remove)
-{
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND filter, UINT low, UINT high, UINT remove) {
     if (!msg) return FALSE;
     if (Take(msg, filter, low, high, (remove & PM_REMOVE) != 0)) return TRUE;
     umbra::host::Current().idlePass();
     return FALSE;
 }
 
-BOOL WINAPI GetMessageA(LPMSG msg, HWND filter, UINT low, UINT high)
-{
+BOOL WINAPI GetMessageA(LPMSG msg, HWND filter, UINT low, UINT high) {
     if (!msg) return -1;
     while (!Take(msg, filter, low, high, true)) umbra::host::Current().waitEvent(-1);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
-BOOL WINAPI WaitMessage(void)
-{
+BOOL WINAPI WaitMessage(void) {
     MSG m;
     while (!Take(&m, nullptr, 0, 0, false)) umbra::host::Current().waitEvent(-1);
     return TRUE;
@@ -499,8 +474,7 @@ BOOL WINAPI WaitMessage(void)
 
 DWORD WINAPI GetMessageTime(void) { return Q().lastTime; }
 
-BOOL WINAPI TranslateMessage(const MSG* msg)
-{
+BOOL WINAPI TranslateMessage(const MSG* msg) {
     if (!msg) return FALSE;
     if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
     int vk = static_cast<int>(msg->wParam);
@@ -509,13 +483,20 @@ BOOL WINAPI TranslateMessage(const MSG* msg)
     int ch = 0;
     // Printable characters of a plain key press arrive as typed text from the
     // host; here only those that the host does not type.
-    if (vk == VK_RETURN) ch = '\r';
-    else if (vk == VK_ESCAPE) ch = 0x1B;
-    else if (vk == VK_BACK) ch = 0x08;
-    else if (vk == VK_TAB) ch = '\t';
-    else if (vk >= 'A' && vk <= 'Z' && control && !sys) ch = vk - 'A' + 1;
-    else if (sys && vk >= 'A' && vk <= 'Z') ch = shift ? vk : vk - 'A' + 'a';
-    else if (sys && ((vk >= '0' && vk <= '9') || vk == VK_SPACE)) ch = vk;
+    if (vk == VK_RETURN)
+        ch = '\r';
+    else if (vk == VK_ESCAPE)
+        ch = 0x1B;
+    else if (vk == VK_BACK)
+        ch = 0x08;
+    else if (vk == VK_TAB)
+        ch = '\t';
+    else if (vk >= 'A' && vk <= 'Z' && control && !sys)
+        ch = vk - 'A' + 1;
+    else if (sys && vk >= 'A' && vk <= 'Z')
+        ch = shift ? vk : vk - 'A' + 'a';
+    else if (sys && ((vk >= '0' && vk <= '9') || vk == VK_SPACE))
+        ch = vk;
     if (!ch || (sys && vk == VK_MENU)) return TRUE;
     PostInternal(MSG{msg->hwnd, static_cast<UINT>(sys ? WM_SYSCHAR : WM_CHAR), static_cast<WPARAM>(ch), msg->lParam,
                      msg->time, msg->pt},
@@ -523,16 +504,14 @@ BOOL WINAPI TranslateMessage(const MSG* msg)
     return TRUE;
 }
 
-LRESULT WINAPI DispatchMessageA(const MSG* msg)
-{
+LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;
     Window* w = FindWindowRecord(msg->hwnd);
     if (!w) return 0;
     return CallWindowProcA(w->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
-{
+BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (handle && !FindWindowRecord(handle)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -546,8 +525,7 @@ BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam
     return TRUE;
 }
 
-LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = FindWindowRecord(handle);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -556,14 +534,12 @@ LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
     return CallWindowProcA(w->proc, handle, message, wParam, lParam);
 }
 
-void WINAPI PostQuitMessage(int code)
-{
+void WINAPI PostQuitMessage(int code) {
     Q().quit = true;
     Q().quitCode = code;
 }
 
-HWND WINAPI SetFocus(HWND handle)
-{
+HWND WINAPI SetFocus(HWND handle) {
     HWND old = FindWindowRecord(Q().focus) ? Q().focus : nullptr;
     Window* w = FindWindowRecord(handle);
     if (handle && (!w || !w->enabled)) return nullptr;
@@ -585,8 +561,7 @@ HWND WINAPI GetFocus(void) { return FindWindowRecord(Q().focus) ? Q().focus : nu
 
 HWND WINAPI GetActiveWindow(void) { return ActiveWindow(); }
 
-HWND WINAPI SetActiveWindow(HWND handle)
-{
+HWND WINAPI SetActiveWindow(HWND handle) {
     HWND old = ActiveWindow();
     ActivateWindow(handle);
     return old;
@@ -594,22 +569,19 @@ HWND WINAPI SetActiveWindow(HWND handle)
 
 HWND WINAPI GetForegroundWindow(void) { return ActiveWindow(); }
 
-BOOL WINAPI SetForegroundWindow(HWND handle)
-{
+BOOL WINAPI SetForegroundWindow(HWND handle) {
     if (!FindWindowRecord(handle)) return FALSE;
     ActivateWindow(handle);
     return TRUE;
 }
 
-HWND WINAPI SetCapture(HWND handle)
-{
+HWND WINAPI SetCapture(HWND handle) {
     HWND old = GetCapture();
     if (FindWindowRecord(handle)) Q().capture = handle;
     return old;
 }
 
-BOOL WINAPI ReleaseCapture(void)
-{
+BOOL WINAPI ReleaseCapture(void) {
     HWND old = GetCapture();
     Q().capture = nullptr;
     if (old) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
@@ -618,8 +590,7 @@ BOOL WINAPI ReleaseCapture(void)
 
 HWND WINAPI GetCapture(void) { return FindWindowRecord(Q().capture) ? Q().capture : nullptr; }
 
-SHORT WINAPI GetAsyncKeyState(int vk)
-{
+SHORT WINAPI GetAsyncKeyState(int vk) {
     if (vk < 0 || vk > 255) return 0;
     auto i = static_cast<size_t>(vk);
     SHORT state = static_cast<SHORT>((Q().down[i] ? 0x8000 : 0) | (Q().pressedSinceAsked[i] ? 1 : 0));
@@ -627,8 +598,7 @@ SHORT WINAPI GetAsyncKeyState(int vk)
     return state;
 }
 
-SHORT WINAPI GetKeyState(int vk)
-{
+SHORT WINAPI GetKeyState(int vk) {
     if (vk < 0 || vk > 255) return 0;
     return static_cast<SHORT>(Q().down[static_cast<size_t>(vk)] ? 0x8000 : 0);
 }

@@ -3,8 +3,7 @@
 
 #include <algorithm>
 
-BOOL WINAPI SetRect(LPRECT r, int left, int top, int right, int bottom)
-{
+BOOL WINAPI SetRect(LPRECT r, int left, int top, int right, int bottom) {
     if (!r) return FALSE;
     *r = RECT{left, top, right, bottom};
     return TRUE;
@@ -12,22 +11,19 @@ BOOL WINAPI SetRect(LPRECT r, int left, int top, int right, int bottom)
 
 BOOL WINAPI SetRectEmpty(LPRECT r) { return SetRect(r, 0, 0, 0, 0); }
 
-BOOL WINAPI CopyRect(LPRECT dst, const RECT* src)
-{
+BOOL WINAPI CopyRect(LPRECT dst, const RECT* src) {
     if (!dst || !src) return FALSE;
     *dst = *src;
     return TRUE;
 }
 
-BOOL WINAPI InflateRect(LPRECT r, int dx, int dy)
-{
+BOOL WINAPI InflateRect(LPRECT r, int dx, int dy) {
     if (!r) return FALSE;
     r->left -= dx, r->right += dx, r->top -= dy, r->bottom += dy;
     return TRUE;
 }
 
-BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy)
-{
+BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy) {
     if (!r) return FALSE;
     r->left += dx, r->right += dx, r->top += dy, r->bottom += dy;
     return TRUE;
@@ -35,13 +31,11 @@ BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy)
 
 BOOL WINAPI IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
 
-BOOL WINAPI PtInRect(const RECT* r, POINT p)
-{
+BOOL WINAPI PtInRect(const RECT* r, POINT p) {
     return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
 }
 
-BOOL WINAPI IntersectRect(LPRECT dst, const RECT* a, const RECT* b)
-{
+BOOL WINAPI IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
     if (!dst || !a || !b) return FALSE;
     RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
            std::min(a->bottom, b->bottom)};
@@ -53,11 +47,12 @@ BOOL WINAPI IntersectRect(LPRECT dst, const RECT* a, const RECT* b)
     return TRUE;
 }
 
-BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b)
-{
+BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
     if (!dst || !a || !b) return FALSE;
-    if (IsRectEmpty(a)) *dst = *b;
-    else if (IsRectEmpty(b)) *dst = *a;
+    if (IsRectEmpty(a))
+        *dst = *b;
+    else if (IsRectEmpty(b))
+        *dst = *a;
     else
         *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
                     std::max(a->bottom, b->bottom)};
@@ -68,7 +63,6 @@ BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b)
     return TRUE;
 }
 
-BOOL WINAPI EqualRect(const RECT* a, const RECT* b)
-{
+BOOL WINAPI EqualRect(const RECT* a, const RECT* b) {
     return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
 }

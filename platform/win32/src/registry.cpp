@@ -29,21 +29,18 @@ struct Value {
 
 using Store = std::map<std::string, std::map<std::string, Value>>;  // lower-case key path → values
 
-std::string Lower(std::string s)
-{
+std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string Trim(const std::string& s)
-{
+std::string Trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
     size_t b = s.find_last_not_of(" \t\r");
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-std::string Unquote(const std::string& s)
-{
+std::string Unquote(const std::string& s) {
     if (s.size() < 2 || s.front() != '"' || s.back() != '"') return s;
     std::string out;
     for (size_t i = 1; i + 1 < s.size(); ++i) {
@@ -54,8 +51,7 @@ std::string Unquote(const std::string& s)
 }
 
 // Backslash-separated, no empty parts, lower-case.
-std::string NormalKey(const std::string& path)
-{
+std::string NormalKey(const std::string& path) {
     std::string out, part;
     for (size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '\\' || path[i] == '/') {
@@ -68,8 +64,7 @@ std::string NormalKey(const std::string& path)
     return Lower(out);
 }
 
-std::string StorePath()
-{
+std::string StorePath() {
     if (const char* file = std::getenv("UMBRA_REGISTRY"); file && *file) return file;
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
         return std::string(config) + "/umbra/registry.ini";
@@ -77,8 +72,7 @@ std::string StorePath()
     return {};
 }
 
-Store Load()
-{
+Store Load() {
     Store store;
     std::ifstream in(StorePath());
     std::string line, section;
@@ -110,8 +104,7 @@ Store Load()
     return store;
 }
 
-const char* RootName(HKEY key)
-{
+const char* RootName(HKEY key) {
     if (key == HKEY_CLASSES_ROOT) return "HKEY_CLASSES_ROOT";
     if (key == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";
     if (key == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
@@ -120,14 +113,12 @@ const char* RootName(HKEY key)
 }
 
 // The open keys' paths.
-umbra::win32::HandleTable<HKEY, std::string>& OpenKeys()
-{
+umbra::win32::HandleTable<HKEY, std::string>& OpenKeys() {
     static umbra::win32::HandleTable<HKEY, std::string> keys(0x60010);
     return keys;
 }
 
-bool KeyPath(HKEY key, std::string* path)
-{
+bool KeyPath(HKEY key, std::string* path) {
     if (const char* root = RootName(key)) return *path = NormalKey(root), true;
     const std::string* open = OpenKeys().Find(key);
     if (!open) return false;
@@ -137,8 +128,7 @@ bool KeyPath(HKEY key, std::string* path)
 
 }  // namespace
 
-LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
-{
+LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::string path;
@@ -153,8 +143,7 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY resul
     return ERROR_SUCCESS;
 }
 
-LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size)
-{
+LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
     if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
     std::string path;
     if (!KeyPath(key, &path)) return ERROR_INVALID_HANDLE;
@@ -179,8 +168,7 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD
     return ERROR_SUCCESS;
 }
 
-LSTATUS WINAPI RegCloseKey(HKEY key)
-{
+LSTATUS WINAPI RegCloseKey(HKEY key) {
     if (RootName(key)) return ERROR_SUCCESS;
     return OpenKeys().Erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }

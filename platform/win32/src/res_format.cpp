@@ -15,21 +15,18 @@ struct Reader {
     bool ok = true;
 
     size_t Left() const { return at <= bytes.size() ? bytes.size() - at : 0; }
-    uint16_t Word()
-    {
+    uint16_t Word() {
         if (Left() < 2) return ok = false, 0;
         uint16_t v = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
         at += 2;
         return v;
     }
-    uint32_t Dword()
-    {
+    uint32_t Dword() {
         uint32_t lo = Word();
         return lo | (static_cast<uint32_t>(Word()) << 16);
     }
     // A zero-terminated UTF-16 text, as 8-bit text (outside Latin-1: '?').
-    std::string Text()
-    {
+    std::string Text() {
         std::string out;
         while (ok) {
             uint16_t c = Word();
@@ -38,8 +35,7 @@ struct Reader {
         }
         return out;
     }
-    Id NameOrNumber()
-    {
+    Id NameOrNumber() {
         Id id;
         if (Left() >= 2 && bytes[at] == 0xFF && bytes[at + 1] == 0xFF) {
             at += 2;
@@ -56,8 +52,7 @@ struct Reader {
 
 }  // namespace
 
-Id IdFromName(const char* name)
-{
+Id IdFromName(const char* name) {
     Id id;
     auto value = reinterpret_cast<uintptr_t>(name);
     if ((value >> 16) == 0) {
@@ -78,8 +73,7 @@ Id IdFromName(const char* name)
     return id;
 }
 
-std::optional<std::vector<Entry>> ParseResFile(std::span<const uint8_t> file)
-{
+std::optional<std::vector<Entry>> ParseResFile(std::span<const uint8_t> file) {
     std::vector<Entry> entries;
     size_t at = 0;
     while (at < file.size()) {
@@ -114,8 +108,7 @@ namespace {
 constexpr uint16_t kPopup = 0x10;
 constexpr uint16_t kEnd = 0x80;
 
-bool ReadMenuItems(Reader& r, std::vector<MenuItem>* items, int depth)
-{
+bool ReadMenuItems(Reader& r, std::vector<MenuItem>* items, int depth) {
     if (depth > 8) return false;  // deeper nesting than any menu needs: refuse
     while (r.ok) {
         MenuItem item;
@@ -133,8 +126,7 @@ bool ReadMenuItems(Reader& r, std::vector<MenuItem>* items, int depth)
 
 }  // namespace
 
-std::optional<std::vector<MenuItem>> ParseMenu(std::span<const uint8_t> data)
-{
+std::optional<std::vector<MenuItem>> ParseMenu(std::span<const uint8_t> data) {
     Reader r{data};
     uint16_t version = r.Word();
     uint16_t headerSize = r.Word();
@@ -146,8 +138,7 @@ std::optional<std::vector<MenuItem>> ParseMenu(std::span<const uint8_t> data)
     return items;
 }
 
-std::optional<std::vector<Accel>> ParseAccelerators(std::span<const uint8_t> data)
-{
+std::optional<std::vector<Accel>> ParseAccelerators(std::span<const uint8_t> data) {
     std::vector<Accel> table;
     Reader r{data};
     while (true) {
@@ -161,8 +152,7 @@ std::optional<std::vector<Accel>> ParseAccelerators(std::span<const uint8_t> dat
     }
 }
 
-std::optional<uint16_t> PickIcon(std::span<const uint8_t> group, int size)
-{
+std::optional<uint16_t> PickIcon(std::span<const uint8_t> group, int size) {
     Reader r{group};
     r.Word();
     uint16_t type = r.Word();
@@ -173,9 +163,9 @@ std::optional<uint16_t> PickIcon(std::span<const uint8_t> group, int size)
     for (uint16_t i = 0; i < count; ++i) {
         int width = r.bytes.size() > r.at ? r.bytes[r.at] : 0;
         r.at += 4;
-        r.Word();                   // planes
-        int bits = r.Word();        // bits per pixel
-        r.Dword();                  // bytes
+        r.Word();             // planes
+        int bits = r.Word();  // bits per pixel
+        r.Dword();            // bytes
         uint16_t id = r.Word();
         if (!r.ok) return std::nullopt;
         if (width == 0) width = 256;
@@ -185,8 +175,7 @@ std::optional<uint16_t> PickIcon(std::span<const uint8_t> group, int size)
     return best;
 }
 
-std::optional<IconImage> ParseIconImage(std::span<const uint8_t> data)
-{
+std::optional<IconImage> ParseIconImage(std::span<const uint8_t> data) {
     Reader r{data};
     uint32_t headerSize = r.Dword();
     int32_t width = static_cast<int32_t>(r.Dword());

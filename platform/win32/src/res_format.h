@@ -35,7 +35,7 @@ struct Entry {
 std::optional<std::vector<Entry>> ParseResFile(std::span<const uint8_t> file);
 
 struct MenuItem {
-    std::string text;   // 8-bit; '&' marks the mnemonic, '\t' starts the accelerator text
+    std::string text;    // 8-bit; '&' marks the mnemonic, '\t' starts the accelerator text
     uint16_t flags = 0;  // MF_ flags of the template, MF_END removed
     uint16_t id = 0;
     std::vector<MenuItem> popup;  // items of a popup

@@ -14,8 +14,7 @@ struct Parsed {
     std::vector<res::Entry> entries;
 };
 
-const std::vector<res::Entry>& Entries()
-{
+const std::vector<res::Entry>& Entries() {
     static Parsed parsed;
     std::span<const uint8_t> file = ProgramResources();
     if (parsed.source != file.data() || parsed.size != file.size()) {
@@ -29,8 +28,7 @@ const std::vector<res::Entry>& Entries()
 
 }  // namespace
 
-std::optional<std::span<const uint8_t>> FindProgramResource(HMODULE module, LPCSTR name, LPCSTR type)
-{
+std::optional<std::span<const uint8_t>> FindProgramResource(HMODULE module, LPCSTR name, LPCSTR type) {
     HRSRC found = FindResourceA(module, name, type);
     if (!found) return std::nullopt;
     return Entries()[reinterpret_cast<uintptr_t>(found) - 1].data;
@@ -40,8 +38,7 @@ std::optional<std::span<const uint8_t>> FindProgramResource(HMODULE module, LPCS
 
 using namespace umbra::win32;
 
-HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
-{
+HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     if (!IsProgramModule(module) || !name || !type) {
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
         return nullptr;
@@ -58,22 +55,19 @@ HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
     return nullptr;
 }
 
-HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource)
-{
+HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
     auto index = reinterpret_cast<uintptr_t>(resource);
     if (!IsProgramModule(module) || index == 0 || index > Entries().size()) return nullptr;
     return reinterpret_cast<HGLOBAL>(resource);
 }
 
-LPVOID WINAPI LockResource(HGLOBAL loaded)
-{
+LPVOID WINAPI LockResource(HGLOBAL loaded) {
     auto index = reinterpret_cast<uintptr_t>(loaded);
     if (index == 0 || index > Entries().size()) return nullptr;
     return const_cast<uint8_t*>(Entries()[index - 1].data.data());
 }
 
-DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource)
-{
+DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
     auto index = reinterpret_cast<uintptr_t>(resource);
     if (!IsProgramModule(module) || index == 0 || index > Entries().size()) return 0;
     return static_cast<DWORD>(Entries()[index - 1].data.size());

@@ -18,8 +18,7 @@ std::optional<std::span<const uint8_t>> FindProgramResource(HMODULE module, LPCS
 // ERROR_INVALID_DATA, when `parse` refuses its bytes.
 template <typename Parse>
 auto ParseProgramResource(HMODULE module, LPCSTR name, LPCSTR type, Parse parse)
-    -> decltype(parse(std::span<const uint8_t>{}))
-{
+    -> decltype(parse(std::span<const uint8_t>{})) {
     auto data = FindProgramResource(module, name, type);
     if (!data) return std::nullopt;
     auto parsed = parse(*data);

@@ -8,8 +8,7 @@
 #include <cstring>
 #include <string>
 
-LPSTR WINAPI lstrcpynA(LPSTR dst, LPCSTR src, int max)
-{
+LPSTR WINAPI lstrcpynA(LPSTR dst, LPCSTR src, int max) {
     if (!dst || max <= 0) return dst;
     if (!src) src = "";
     int i = 0;
@@ -18,27 +17,23 @@ LPSTR WINAPI lstrcpynA(LPSTR dst, LPCSTR src, int max)
     return dst;
 }
 
-LPSTR WINAPI lstrcpyA(LPSTR dst, LPCSTR src)
-{
+LPSTR WINAPI lstrcpyA(LPSTR dst, LPCSTR src) {
     if (!dst || !src) return nullptr;
     return std::strcpy(dst, src);
 }
 
-LPSTR WINAPI lstrcatA(LPSTR dst, LPCSTR src)
-{
+LPSTR WINAPI lstrcatA(LPSTR dst, LPCSTR src) {
     if (!dst || !src) return nullptr;
     return std::strcat(dst, src);
 }
 
-int WINAPI lstrcmpA(LPCSTR a, LPCSTR b)
-{
+int WINAPI lstrcmpA(LPCSTR a, LPCSTR b) {
     if (!a || !b) return a ? 1 : b ? -1 : 0;
     int r = std::strcmp(a, b);
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
-int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b)
-{
+int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
     if (!a || !b) return a ? 1 : b ? -1 : 0;
     for (;; ++a, ++b) {
         int ca = std::tolower(static_cast<unsigned char>(*a)), cb = std::tolower(static_cast<unsigned char>(*b));
@@ -59,8 +54,7 @@ struct Spec {
     int precision = -1;
 };
 
-void Pad(std::string* out, const std::string& body, const Spec& spec, size_t signLength)
-{
+void Pad(std::string* out, const std::string& body, const Spec& spec, size_t signLength) {
     size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
     if (body.size() >= width) {
         out->append(body);
@@ -77,8 +71,7 @@ void Pad(std::string* out, const std::string& body, const Spec& spec, size_t sig
     }
 }
 
-void Integer(std::string* out, uint32_t magnitude, bool negative, unsigned base, bool upper, const Spec& spec)
-{
+void Integer(std::string* out, uint32_t magnitude, bool negative, unsigned base, bool upper, const Spec& spec) {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string number;
     do {
@@ -96,8 +89,7 @@ void Integer(std::string* out, uint32_t magnitude, bool negative, unsigned base,
 
 }  // namespace
 
-int WINAPI wvsprintfA(LPSTR dst, LPCSTR format, va_list args)
-{
+int WINAPI wvsprintfA(LPSTR dst, LPCSTR format, va_list args) {
     if (!dst) return 0;
     std::string out;
     for (const char* p = format ? format : ""; *p && out.size() < kWsprintfLimit; ++p) {
@@ -108,10 +100,14 @@ int WINAPI wvsprintfA(LPSTR dst, LPCSTR format, va_list args)
         const char* start = p++;
         Spec spec;
         for (;; ++p) {
-            if (*p == '-') spec.left = true;
-            else if (*p == '0') spec.zero = true;
-            else if (*p == '#') spec.alternate = true;
-            else break;
+            if (*p == '-')
+                spec.left = true;
+            else if (*p == '0')
+                spec.zero = true;
+            else if (*p == '#')
+                spec.alternate = true;
+            else
+                break;
         }
         while (std::isdigit(static_cast<unsigned char>(*p))) spec.width = spec.width * 10 + (*p++ - '0');
         if (*p == '.') {
@@ -162,8 +158,7 @@ int WINAPI wvsprintfA(LPSTR dst, LPCSTR format, va_list args)
     return static_cast<int>(out.size());
 }
 
-int WINAPIV wsprintfA(LPSTR dst, LPCSTR format, ...)
-{
+int WINAPIV wsprintfA(LPSTR dst, LPCSTR format, ...) {
     va_list args;
     va_start(args, format);
     int n = wvsprintfA(dst, format, args);

@@ -13,8 +13,7 @@
 namespace umbra::win32 {
 namespace {
 
-void MarkTreeForPaint(Window* w, bool erase)
-{
+void MarkTreeForPaint(Window* w, bool erase) {
     RECT client;
     GetClientRect(w->handle, &client);
     w->needsPaint = true;
@@ -24,8 +23,7 @@ void MarkTreeForPaint(Window* w, bool erase)
         if (Window* cw = FindWindowRecord(c)) MarkTreeForPaint(cw, erase);
 }
 
-bool PresentSurface(Window* top, bool vsync)
-{
+bool PresentSurface(Window* top, bool vsync) {
     if (!top->surface || top->pixels.empty()) return false;
     host::Current().present(top->surface, top->pixels.data(), top->surfaceWidth, top->surfaceHeight,
                             top->surfaceWidth * 4, vsync);
@@ -37,8 +35,7 @@ bool PresentSurface(Window* top, bool vsync)
 // their siblings, so a sibling later in the z-order (an open drop-down list
 // over the controls below its box) is painted again wherever a window under
 // it has just drawn.
-void RepaintSiblingsAbove(HWND handle)
-{
+void RepaintSiblingsAbove(HWND handle) {
     Window* w = FindWindowRecord(handle);
     Window* parent = w && w->IsChild() ? FindWindowRecord(w->parent) : nullptr;
     if (!parent) return;
@@ -56,8 +53,7 @@ void RepaintSiblingsAbove(HWND handle)
 
 }  // namespace
 
-void SyncSurface(Window* w)
-{
+void SyncSurface(Window* w) {
     if (w->IsChild()) return;
     int width = std::max(0, static_cast<int>(w->rect.right - w->rect.left));
     int height = std::max(0, static_cast<int>(w->rect.bottom - w->rect.top));
@@ -69,22 +65,19 @@ void SyncSurface(Window* w)
     InvalidateAll(w);
 }
 
-void InvalidateAll(Window* w)
-{
+void InvalidateAll(Window* w) {
     if (!w) return;
     if (!w->IsChild()) DrawNonClient(w);
     MarkTreeForPaint(w, true);
     if (Window* top = TopLevelOf(w)) top->dirty = true;
 }
 
-void FlushSurfaces()
-{
+void FlushSurfaces() {
     for (Window* w : TopLevelWindows())
         if (w->dirty && w->visible) PresentSurface(w, false);
 }
 
-bool SurfaceOfWindow(HWND window, WindowSurface* surface)
-{
+bool SurfaceOfWindow(HWND window, WindowSurface* surface) {
     Window* w = FindWindowRecord(window);
     Window* top = TopLevelOf(w);
     if (!w || !top || !surface) return false;
@@ -100,16 +93,14 @@ bool SurfaceOfWindow(HWND window, WindowSurface* surface)
     return true;
 }
 
-void MarkSurfaceDirty(HWND window, bool now)
-{
+void MarkSurfaceDirty(HWND window, bool now) {
     Window* top = TopLevelOf(FindWindowRecord(window));
     if (!top) return;
     top->dirty = true;
     if (now && top->visible) PresentSurface(top, false);
 }
 
-bool QueryWindow(HWND window, WindowInfo* info)
-{
+bool QueryWindow(HWND window, WindowInfo* info) {
     Window* w = FindWindowRecord(window);
     if (!info) return false;
     *info = WindowInfo{};
@@ -135,8 +126,7 @@ bool QueryWindow(HWND window, WindowInfo* info)
     return true;
 }
 
-bool PresentToClient(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes, bool vsync)
-{
+bool PresentToClient(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes, bool vsync) {
     Window* w = FindWindowRecord(window);
     Window* top = TopLevelOf(w);
     if (!w || !top) return false;
@@ -152,7 +142,8 @@ bool PresentToClient(HWND window, const uint32_t* pixels, int width, int height,
                                                                 static_cast<ptrdiff_t>(sy) * pitchBytes);
             uint32_t* dst = top->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(top->surfaceWidth);
             if (cw == width) {
-                std::memcpy(dst + clip.left, src + (clip.left - c.left), static_cast<size_t>(clip.right - clip.left) * 4);
+                std::memcpy(dst + clip.left, src + (clip.left - c.left),
+                            static_cast<size_t>(clip.right - clip.left) * 4);
             } else {
                 for (int x = clip.left; x < clip.right; ++x)
                     dst[x] = src[static_cast<int64_t>(x - c.left) * width / std::max(1, cw)] & 0xFFFFFF;
@@ -164,8 +155,7 @@ bool PresentToClient(HWND window, const uint32_t* pixels, int width, int height,
     return true;
 }
 
-bool SetWindowFullscreen(HWND window, bool fullscreen, int display, int width, int height, int refreshRate)
-{
+bool SetWindowFullscreen(HWND window, bool fullscreen, int display, int width, int height, int refreshRate) {
     Window* w = TopLevelOf(FindWindowRecord(window));
     if (!w || !w->surface) return false;
     std::vector<host::Display> displays = host::Current().displays();
@@ -193,8 +183,7 @@ bool SetWindowFullscreen(HWND window, bool fullscreen, int display, int width, i
 using namespace umbra::win32;
 namespace host = umbra::host;
 
-BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase)
-{
+BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
     Window* w = FindWindowRecord(handle);
     if (!w) {
         // A null window means all of ours.
@@ -207,15 +196,16 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase)
     RECT r = rect ? *rect : client;
     IntersectRect(&r, &r, &client);
     if (IsRectEmpty(&r)) return TRUE;
-    if (w->needsPaint) UnionRect(&w->updateRect, &w->updateRect, &r);
-    else w->updateRect = r;
+    if (w->needsPaint)
+        UnionRect(&w->updateRect, &w->updateRect, &r);
+    else
+        w->updateRect = r;
     w->needsPaint = true;
     w->needsErase = w->needsErase || erase;
     return TRUE;
 }
 
-BOOL WINAPI ValidateRect(HWND handle, const RECT* rect)
-{
+BOOL WINAPI ValidateRect(HWND handle, const RECT* rect) {
     Window* w = FindWindowRecord(handle);
     if (!w) return FALSE;
     RECT client;
@@ -228,8 +218,7 @@ BOOL WINAPI ValidateRect(HWND handle, const RECT* rect)
     return TRUE;
 }
 
-BOOL WINAPI UpdateWindow(HWND handle)
-{
+BOOL WINAPI UpdateWindow(HWND handle) {
     Window* w = FindWindowRecord(handle);
     if (!w) return FALSE;
     if (w->needsPaint && IsWindowVisible(handle)) SendMessageA(handle, WM_PAINT, 0, 0);
@@ -239,8 +228,7 @@ BOOL WINAPI UpdateWindow(HWND handle)
     return TRUE;
 }
 
-HDC WINAPI BeginPaint(HWND handle, LPPAINTSTRUCT ps)
-{
+HDC WINAPI BeginPaint(HWND handle, LPPAINTSTRUCT ps) {
     Window* w = FindWindowRecord(handle);
     if (!w || !ps) return nullptr;
     *ps = PAINTSTRUCT{};
@@ -254,8 +242,7 @@ HDC WINAPI BeginPaint(HWND handle, LPPAINTSTRUCT ps)
     return dc;
 }
 
-BOOL WINAPI EndPaint(HWND handle, const PAINTSTRUCT* ps)
-{
+BOOL WINAPI EndPaint(HWND handle, const PAINTSTRUCT* ps) {
     if (ps && ps->hdc) ReleasePaintDC(handle, ps->hdc);
     MarkSurfaceDirty(handle);
     RepaintSiblingsAbove(handle);

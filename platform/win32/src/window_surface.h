@@ -14,9 +14,9 @@ struct WindowSurface {
     uint32_t* pixels = nullptr;  // BGRX, top-down
     int width = 0;               // the whole window: menu bar plus client area
     int height = 0;
-    int pitch = 0;               // bytes between rows
-    int clientLeft = 0;          // where the client area starts inside it
-    int clientTop = 0;           // (the height of the menu bar)
+    int pitch = 0;       // bytes between rows
+    int clientLeft = 0;  // where the client area starts inside it
+    int clientTop = 0;   // (the height of the menu bar)
     int clientWidth = 0;
     int clientHeight = 0;
 };

@@ -23,22 +23,19 @@ struct Registry {
     ATOM nextAtom = 0xC000;
 };
 
-Registry& R()
-{
+Registry& R() {
     static Registry r;
     return r;
 }
 
-std::string Lower(const char* s)
-{
+std::string Lower(const char* s) {
     std::string out = s ? s : "";
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
 // Class names may be atoms (MAKEINTATOM) as well as text.
-std::string ClassKey(LPCSTR name)
-{
+std::string ClassKey(LPCSTR name) {
     if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
     return Lower(name);
 }
@@ -46,8 +43,7 @@ std::string ClassKey(LPCSTR name)
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
-void SendSizeAndMove(Window* w)
-{
+void SendSizeAndMove(Window* w) {
     RECT client;
     GetClientRect(w->handle, &client);
     WPARAM kind = w->minimized ? SIZE_MINIMIZED : w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
@@ -61,8 +57,7 @@ void DestroyTree(HWND handle);
 
 // A window needs a window system. Without one the program cannot do its job,
 // so it says why and how to run it instead, and ends with a failure code.
-void ExitWithoutDisplay()
-{
+void ExitWithoutDisplay() {
     if (host::Available()) return;
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, host::LastError().c_str());
     std::exit(1);
@@ -70,20 +65,17 @@ void ExitWithoutDisplay()
 
 }  // namespace
 
-Window* FindWindowRecord(HWND handle)
-{
+Window* FindWindowRecord(HWND handle) {
     auto it = R().windows.find(handle);
     return it == R().windows.end() ? nullptr : it->second.get();
 }
 
-Window* TopLevelOf(Window* w)
-{
+Window* TopLevelOf(Window* w) {
     while (w && w->IsChild()) w = FindWindowRecord(w->parent);
     return w;
 }
 
-std::vector<Window*> TopLevelWindows()
-{
+std::vector<Window*> TopLevelWindows() {
     std::vector<Window*> out;
     for (HWND h : R().order)
         if (Window* w = FindWindowRecord(h); w && !w->IsChild()) out.push_back(w);
@@ -92,8 +84,7 @@ std::vector<Window*> TopLevelWindows()
 
 int MenuBarHeightOf(const Window* w) { return !w->IsChild() && w->menu ? kMenuBarHeight : 0; }
 
-RECT ClientRectInSurface(Window* w)
-{
+RECT ClientRectInSurface(Window* w) {
     if (!w->IsChild()) {
         int top = std::min(MenuBarHeightOf(w), Height(w->rect));
         return RECT{0, top, Width(w->rect), Height(w->rect)};
@@ -103,15 +94,13 @@ RECT ClientRectInSurface(Window* w)
     return RECT{pc.left + w->rect.left, pc.top + w->rect.top, pc.left + w->rect.right, pc.top + w->rect.bottom};
 }
 
-POINT ClientOriginOnScreen(Window* w)
-{
+POINT ClientOriginOnScreen(Window* w) {
     Window* top = TopLevelOf(w);
     RECT inSurface = ClientRectInSurface(w);
     return top ? POINT{top->rect.left + inSurface.left, top->rect.top + inSurface.top} : POINT{0, 0};
 }
 
-void UpdateMinimumSize(Window* w)
-{
+void UpdateMinimumSize(Window* w) {
     if (w->IsChild() || !w->surface) return;
     MINMAXINFO info{};
     info.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
@@ -126,8 +115,7 @@ void UpdateMinimumSize(Window* w)
     }
 }
 
-void PlaceWindow(Window* w, RECT rect, UINT flags)
-{
+void PlaceWindow(Window* w, RECT rect, UINT flags) {
     HWND handle = w->handle;
     WINDOWPOS pos{handle, nullptr, rect.left, rect.top, Width(rect), Height(rect), flags};
     if (!(flags & SWP_NOSENDCHANGING)) SendMessageA(handle, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
@@ -157,8 +145,7 @@ void PlaceWindow(Window* w, RECT rect, UINT flags)
 
 namespace {
 
-void DestroyTree(HWND handle)
-{
+void DestroyTree(HWND handle) {
     Window* w = FindWindowRecord(handle);
     if (!w) return;
     for (HWND child : std::vector<HWND>(w->children)) DestroyTree(child);
@@ -171,8 +158,7 @@ void DestroyTree(HWND handle)
     R().windows.erase(handle);
 }
 
-void SendDestroy(HWND handle)
-{
+void SendDestroy(HWND handle) {
     Window* w = FindWindowRecord(handle);
     if (!w) return;
     SendMessageA(handle, WM_DESTROY, 0, 0);
@@ -187,8 +173,7 @@ void SendDestroy(HWND handle)
 using namespace umbra::win32;
 namespace host = umbra::host;
 
-ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
-{
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
     if (!wc || !wc->lpszClassName || !wc->lpfnWndProc || wc->cbClsExtra < 0 || wc->cbWndExtra < 0 ||
         wc->cbClsExtra > 40 * 1024 || wc->cbWndExtra > 40 * 1024) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -212,16 +197,15 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
     return R().nextAtom++;
 }
 
-ATOM WINAPI RegisterClassA(const WNDCLASSA* wc)
-{
+ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
     if (!wc) return 0;
-    WNDCLASSEXA ex{sizeof(WNDCLASSEXA), wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
-                   wc->hIcon, wc->hCursor, wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName, nullptr};
+    WNDCLASSEXA ex{sizeof(WNDCLASSEXA), wc->style,        wc->lpfnWndProc,   wc->cbClsExtra,
+                   wc->cbWndExtra,      wc->hInstance,    wc->hIcon,         wc->hCursor,
+                   wc->hbrBackground,   wc->lpszMenuName, wc->lpszClassName, nullptr};
     return RegisterClassExA(&ex);
 }
 
-BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE)
-{
+BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE) {
     std::string key = ClassKey(name);
     auto it = R().classes.find(key);
     if (it == R().classes.end()) {
@@ -234,22 +218,20 @@ BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE)
     return TRUE;
 }
 
-BOOL WINAPI GetClassInfoA(HINSTANCE, LPCSTR name, LPWNDCLASSA out)
-{
+BOOL WINAPI GetClassInfoA(HINSTANCE, LPCSTR name, LPWNDCLASSA out) {
     auto it = R().classes.find(ClassKey(name));
     if (it == R().classes.end() || !out) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
     const WNDCLASSEXA& i = it->second->info;
-    *out = WNDCLASSA{i.style,     i.lpfnWndProc, i.cbClsExtra,    i.cbWndExtra,   i.hInstance,
-                     i.hIcon,     i.hCursor,     i.hbrBackground, i.lpszMenuName, i.lpszClassName};
+    *out = WNDCLASSA{i.style, i.lpfnWndProc, i.cbClsExtra,    i.cbWndExtra,   i.hInstance,
+                     i.hIcon, i.hCursor,     i.hbrBackground, i.lpszMenuName, i.lpszClassName};
     return TRUE;
 }
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parentHandle, HMENU menu, HINSTANCE instance, LPVOID param)
-{
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND parentHandle, HMENU menu, HINSTANCE instance, LPVOID param) {
     auto it = R().classes.find(ClassKey(className));
     if (it == R().classes.end()) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -343,8 +325,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     return FindWindowRecord(handle) ? handle : nullptr;
 }
 
-BOOL WINAPI DestroyWindow(HWND handle)
-{
+BOOL WINAPI DestroyWindow(HWND handle) {
     Window* w = FindWindowRecord(handle);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -365,22 +346,20 @@ BOOL WINAPI DestroyWindow(HWND handle)
     return TRUE;
 }
 
-LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     return proc ? proc(handle, message, wParam, lParam) : 0;
 }
 
-LONG_PTR WINAPI GetWindowLongPtrA(HWND handle, int index)
-{
+LONG_PTR WINAPI GetWindowLongPtrA(HWND handle, int index) {
     Window* w = FindWindowRecord(handle);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
     switch (index) {
-    case GWL_STYLE: return static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0) |
-                                                 (w->minimized ? WS_MINIMIZE : 0) | (w->maximized ? WS_MAXIMIZE : 0) |
-                                                 (w->enabled ? 0 : WS_DISABLED));
+    case GWL_STYLE:
+        return static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0) | (w->minimized ? WS_MINIMIZE : 0) |
+                                     (w->maximized ? WS_MAXIMIZE : 0) | (w->enabled ? 0 : WS_DISABLED));
     case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
     case GWLP_ID: return static_cast<LONG_PTR>(w->id);
     case GWLP_USERDATA: return w->userData;
@@ -398,8 +377,7 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND handle, int index)
     return v;
 }
 
-LONG_PTR WINAPI SetWindowLongPtrA(HWND handle, int index, LONG_PTR value)
-{
+LONG_PTR WINAPI SetWindowLongPtrA(HWND handle, int index, LONG_PTR value) {
     Window* w = FindWindowRecord(handle);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -439,8 +417,7 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND handle, int index, LONG_PTR value)
     return old;
 }
 
-LONG WINAPI GetWindowLongA(HWND handle, int index)
-{
+LONG WINAPI GetWindowLongA(HWND handle, int index) {
     Window* w = FindWindowRecord(handle);
     if (w && index >= 0 && static_cast<size_t>(index) + sizeof(LONG) <= w->extra.size() &&
         static_cast<size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
@@ -451,8 +428,7 @@ LONG WINAPI GetWindowLongA(HWND handle, int index)
     return static_cast<LONG>(GetWindowLongPtrA(handle, index));
 }
 
-LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value)
-{
+LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value) {
     Window* w = FindWindowRecord(handle);
     if (w && index >= 0 && static_cast<size_t>(index) + sizeof(LONG) <= w->extra.size() &&
         static_cast<size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
@@ -462,12 +438,12 @@ LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value)
         return old;
     }
     // Styles are bit sets of 32 bits: keep them unsigned on the way in.
-    LONG_PTR v = (index == GWL_STYLE || index == GWL_EXSTYLE) ? static_cast<LONG_PTR>(static_cast<DWORD>(value)) : value;
+    LONG_PTR v =
+        (index == GWL_STYLE || index == GWL_EXSTYLE) ? static_cast<LONG_PTR>(static_cast<DWORD>(value)) : value;
     return static_cast<LONG>(SetWindowLongPtrA(handle, index, v));
 }
 
-ULONG_PTR WINAPI GetClassLongPtrA(HWND handle, int index)
-{
+ULONG_PTR WINAPI GetClassLongPtrA(HWND handle, int index) {
     Window* w = FindWindowRecord(handle);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -495,8 +471,7 @@ ULONG_PTR WINAPI GetClassLongPtrA(HWND handle, int index)
     return v;
 }
 
-ULONG_PTR WINAPI SetClassLongPtrA(HWND handle, int index, LONG_PTR value)
-{
+ULONG_PTR WINAPI SetClassLongPtrA(HWND handle, int index, LONG_PTR value) {
     Window* w = FindWindowRecord(handle);
     if (!w) return 0;
     ULONG_PTR old = GetClassLongPtrA(handle, index);
@@ -517,8 +492,7 @@ ULONG_PTR WINAPI SetClassLongPtrA(HWND handle, int index, LONG_PTR value)
 
 DWORD WINAPI GetClassLongA(HWND handle, int index) { return static_cast<DWORD>(GetClassLongPtrA(handle, index)); }
 
-BOOL WINAPI GetWindowRect(HWND handle, LPRECT out)
-{
+BOOL WINAPI GetWindowRect(HWND handle, LPRECT out) {
     Window* w = FindWindowRecord(handle);
     if (!w || !out) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -534,8 +508,7 @@ BOOL WINAPI GetWindowRect(HWND handle, LPRECT out)
     return TRUE;
 }
 
-BOOL WINAPI GetClientRect(HWND handle, LPRECT out)
-{
+BOOL WINAPI GetClientRect(HWND handle, LPRECT out) {
     Window* w = FindWindowRecord(handle);
     if (!w || !out) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -546,8 +519,7 @@ BOOL WINAPI GetClientRect(HWND handle, LPRECT out)
     return TRUE;
 }
 
-BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD)
-{
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD) {
     if (!rect) return FALSE;
     // The frame and title bar belong to the host's window manager; only the
     // menu bar is ours.
@@ -557,8 +529,7 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD)
 
 BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
 
-BOOL WINAPI SetWindowPos(HWND handle, HWND, int x, int y, int cx, int cy, UINT flags)
-{
+BOOL WINAPI SetWindowPos(HWND handle, HWND, int x, int y, int cx, int cy, UINT flags) {
     Window* w = FindWindowRecord(handle);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -571,13 +542,12 @@ BOOL WINAPI SetWindowPos(HWND handle, HWND, int x, int y, int cx, int cy, UINT f
     return TRUE;
 }
 
-BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
-{
-    return SetWindowPos(handle, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint) {
+    return SetWindowPos(handle, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL WINAPI ShowWindow(HWND handle, int command)
-{
+BOOL WINAPI ShowWindow(HWND handle, int command) {
     Window* w = FindWindowRecord(handle);
     if (!w) return FALSE;
     BOOL wasVisible = w->visible ? TRUE : FALSE;
@@ -588,7 +558,8 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
         if (!(w = FindWindowRecord(handle))) return;
         w->visible = visible;
         if (w->surface) host.showSurface(w->surface, visible);
-        if (visible) InvalidateAll(TopLevelOf(w));
+        if (visible)
+            InvalidateAll(TopLevelOf(w));
         else if (w->IsChild()) {
             if (Window* top = TopLevelOf(w)) InvalidateAll(top);
         }
@@ -600,7 +571,8 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
             Window* owner = FindWindowRecord(w->owner);
             if (owner && owner->visible) ActivateWindow(owner->handle);
         }
-        if (w && GetFocus() && (GetFocus() == handle || IsChild(handle, GetFocus()))) SetFocus(w->IsChild() ? w->parent : nullptr);
+        if (w && GetFocus() && (GetFocus() == handle || IsChild(handle, GetFocus())))
+            SetFocus(w->IsChild() ? w->parent : nullptr);
         break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
@@ -635,15 +607,15 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
             w->minimized = false;
             w->maximized = false;
             host.restore(w->surface);
-            if (wasMaximized) PlaceWindow(w, w->normalRect, SWP_NOZORDER);
-            else SendSizeAndMove(w);
+            if (wasMaximized)
+                PlaceWindow(w, w->normalRect, SWP_NOZORDER);
+            else
+                SendSizeAndMove(w);
         }
         if (w && !w->IsChild()) ActivateWindow(handle);
         break;
     case SW_SHOWNA:
-    case SW_SHOWNOACTIVATE:
-        setVisible(true);
-        break;
+    case SW_SHOWNOACTIVATE: setVisible(true); break;
     default:  // SW_SHOW
         setVisible(true);
         if (w && !w->IsChild()) ActivateWindow(handle);
@@ -654,48 +626,43 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
 
 BOOL WINAPI IsWindow(HWND handle) { return FindWindowRecord(handle) ? TRUE : FALSE; }
 
-BOOL WINAPI IsWindowVisible(HWND handle)
-{
+BOOL WINAPI IsWindowVisible(HWND handle) {
     for (Window* w = FindWindowRecord(handle); w; w = w->IsChild() ? FindWindowRecord(w->parent) : nullptr)
         if (!w->visible) return FALSE;
     return FindWindowRecord(handle) ? TRUE : FALSE;
 }
 
-BOOL WINAPI IsIconic(HWND handle)
-{
+BOOL WINAPI IsIconic(HWND handle) {
     Window* w = FindWindowRecord(handle);
     return w && w->minimized;
 }
 
-BOOL WINAPI IsZoomed(HWND handle)
-{
+BOOL WINAPI IsZoomed(HWND handle) {
     Window* w = FindWindowRecord(handle);
     return w && w->maximized;
 }
 
-BOOL WINAPI IsChild(HWND parent, HWND handle)
-{
+BOOL WINAPI IsChild(HWND parent, HWND handle) {
     for (Window* w = FindWindowRecord(handle); w && w->IsChild(); w = FindWindowRecord(w->parent))
         if (w->parent == parent) return TRUE;
     return FALSE;
 }
 
-HWND WINAPI GetParent(HWND handle)
-{
+HWND WINAPI GetParent(HWND handle) {
     Window* w = FindWindowRecord(handle);
     if (!w) return nullptr;
     if (w->IsChild()) return w->parent;
     return (w->style & WS_POPUP) ? w->owner : nullptr;
 }
 
-HWND WINAPI GetWindow(HWND handle, UINT relation)
-{
+HWND WINAPI GetWindow(HWND handle, UINT relation) {
     Window* w = FindWindowRecord(handle);
     if (!w) return nullptr;
     if (relation == GW_OWNER) return w->IsChild() ? nullptr : w->owner;
     if (relation == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
     std::vector<HWND> siblings;
-    if (Window* parent = w->IsChild() ? FindWindowRecord(w->parent) : nullptr) siblings = parent->children;
+    if (Window* parent = w->IsChild() ? FindWindowRecord(w->parent) : nullptr)
+        siblings = parent->children;
     else
         for (Window* t : TopLevelWindows()) siblings.push_back(t->handle);
     auto it = std::find(siblings.begin(), siblings.end(), handle);
@@ -710,8 +677,7 @@ HWND WINAPI GetWindow(HWND handle, UINT relation)
 
 HWND WINAPI GetDesktopWindow(void) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10000)); }
 
-HWND WINAPI GetDlgItem(HWND dialog, int id)
-{
+HWND WINAPI GetDlgItem(HWND dialog, int id) {
     Window* w = FindWindowRecord(dialog);
     if (!w) return nullptr;
     for (HWND child : w->children)
@@ -720,20 +686,17 @@ HWND WINAPI GetDlgItem(HWND dialog, int id)
     return nullptr;
 }
 
-int WINAPI GetDlgCtrlID(HWND handle)
-{
+int WINAPI GetDlgCtrlID(HWND handle) {
     Window* w = FindWindowRecord(handle);
     return w && w->IsChild() ? static_cast<int>(w->id) : 0;
 }
 
-LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND item = GetDlgItem(dialog, id);
     return item ? SendMessageA(item, message, wParam, lParam) : 0;
 }
 
-BOOL WINAPI EnableWindow(HWND handle, BOOL enable)
-{
+BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
     Window* w = FindWindowRecord(handle);
     if (!w) return FALSE;
     BOOL wasDisabled = w->enabled ? FALSE : TRUE;
@@ -745,33 +708,28 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable)
     return wasDisabled;
 }
 
-BOOL WINAPI IsWindowEnabled(HWND handle)
-{
+BOOL WINAPI IsWindowEnabled(HWND handle) {
     Window* w = FindWindowRecord(handle);
     return w && w->enabled;
 }
 
-BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text)
-{
+BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
     if (!FindWindowRecord(handle)) return FALSE;
     return SendMessageA(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
 }
 
-int WINAPI GetWindowTextA(HWND handle, LPSTR out, int max)
-{
+int WINAPI GetWindowTextA(HWND handle, LPSTR out, int max) {
     if (!out || max <= 0) return 0;
     out[0] = '\0';
     if (!FindWindowRecord(handle)) return 0;
     return static_cast<int>(SendMessageA(handle, WM_GETTEXT, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(out)));
 }
 
-int WINAPI GetWindowTextLengthA(HWND handle)
-{
+int WINAPI GetWindowTextLengthA(HWND handle) {
     return FindWindowRecord(handle) ? static_cast<int>(SendMessageA(handle, WM_GETTEXTLENGTH, 0, 0)) : 0;
 }
 
-BOOL WINAPI ScreenToClient(HWND handle, LPPOINT p)
-{
+BOOL WINAPI ScreenToClient(HWND handle, LPPOINT p) {
     Window* w = FindWindowRecord(handle);
     if (!w || !p) return FALSE;
     POINT origin = ClientOriginOnScreen(w);
@@ -779,8 +737,7 @@ BOOL WINAPI ScreenToClient(HWND handle, LPPOINT p)
     return TRUE;
 }
 
-BOOL WINAPI ClientToScreen(HWND handle, LPPOINT p)
-{
+BOOL WINAPI ClientToScreen(HWND handle, LPPOINT p) {
     Window* w = FindWindowRecord(handle);
     if (!w || !p) return FALSE;
     POINT origin = ClientOriginOnScreen(w);
@@ -788,8 +745,7 @@ BOOL WINAPI ClientToScreen(HWND handle, LPPOINT p)
     return TRUE;
 }
 
-int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
-{
+int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
     POINT a{0, 0}, b{0, 0};
     if (Window* w = FindWindowRecord(from)) a = ClientOriginOnScreen(w);
     if (Window* w = FindWindowRecord(to)) b = ClientOriginOnScreen(w);
@@ -797,8 +753,7 @@ int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
     return MAKELONG(static_cast<WORD>(a.x - b.x), static_cast<WORD>(a.y - b.y));
 }
 
-int WINAPI GetSystemMetrics(int index)
-{
+int WINAPI GetSystemMetrics(int index) {
     std::vector<umbra::host::Display> displays = umbra::host::Current().displays();
     umbra::host::DisplayMode primary = displays.empty() ? umbra::host::DisplayMode{1024, 768, 60} : displays[0].desktop;
     int left = 0, top = 0, right = primary.width, bottom = primary.height;
@@ -807,8 +762,12 @@ int WINAPI GetSystemMetrics(int index)
         right = std::max(right, d.x + d.desktop.width), bottom = std::max(bottom, d.y + d.desktop.height);
     }
     switch (index) {
-    case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXMAXIMIZED: return primary.width;
-    case SM_CYSCREEN: case SM_CYFULLSCREEN: case SM_CYMAXIMIZED: return primary.height;
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
+    case SM_CXMAXIMIZED: return primary.width;
+    case SM_CYSCREEN:
+    case SM_CYFULLSCREEN:
+    case SM_CYMAXIMIZED: return primary.height;
     case SM_XVIRTUALSCREEN: return left;
     case SM_YVIRTUALSCREEN: return top;
     case SM_CXVIRTUALSCREEN: return right - left;
@@ -816,16 +775,28 @@ int WINAPI GetSystemMetrics(int index)
     case SM_CMONITORS: return static_cast<int>(std::max<size_t>(1, displays.size()));
     case SM_CYMENU: return kMenuBarHeight;
     case SM_CYCAPTION: return 0;  // drawn by the host's window manager, outside our rectangles
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: case SM_CXFRAME: case SM_CYFRAME: return 0;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 17;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 0;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL: return 17;
     case SM_CXMINTRACK: return 136;
     case SM_CYMINTRACK: return 39;
     case SM_CXMIN: return 136;
     case SM_CYMIN: return 39;
-    case SM_CXSIZE: case SM_CYSIZE: return 18;
+    case SM_CXSIZE:
+    case SM_CYSIZE: return 18;
     default: return 0;
     }
 }

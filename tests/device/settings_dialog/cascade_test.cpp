@@ -17,15 +17,13 @@ struct FakeTree : ::testing::Test {
     CDeviceEnumerator enumerator;
     DeviceSettings settings{};
 
-    void SetUp() override
-    {
+    void SetUp() override {
         enumerator.needsDepthBuffer = true;
         enumerator.depthBitsMin = 15;
         enumerator.stencilBitsMin = 0;
     }
     // Builds the tree and the startup choice: both blocks, windowed current.
-    void Build()
-    {
+    void Build() {
         enumerator.d3d = &d3d;
         ASSERT_EQ(enumerator.BuildAdapterList(), S_OK);
         ChooseFullscreenSettings(&d3d, enumerator, settings, false, false);
@@ -34,8 +32,7 @@ struct FakeTree : ::testing::Test {
 };
 
 // 32-bit and 16-bit display modes, so fullscreen has two display formats.
-FakeAdapter TwoFormatAdapter()
-{
+FakeAdapter TwoFormatAdapter() {
     FakeAdapter adapter = TypicalAdapter();
     adapter.modes.push_back(Mode(640, 480, 60, D3DFMT_R5G6B5));
     adapter.modes.push_back(Mode(800, 600, 60, D3DFMT_R5G6B5));
@@ -44,8 +41,7 @@ FakeAdapter TwoFormatAdapter()
 
 }  // namespace
 
-TEST_F(FakeTree, WindowedShowsTheDesktopModeFixedAndFullscreenListsEachDisplayFormatOnce)
-{
+TEST_F(FakeTree, WindowedShowsTheDesktopModeFixedAndFullscreenListsEachDisplayFormatOnce) {
     d3d.adapters = {TwoFormatAdapter()};
     Build();
     UseScript(kOk + Alt('F') + kOk);
@@ -55,8 +51,8 @@ TEST_F(FakeTree, WindowedShowsTheDesktopModeFixedAndFullscreenListsEachDisplayFo
 
     const Shot& windowed = shots[0];
     EXPECT_TRUE(windowed.windowedChecked);
-    for (auto [id, text] : {std::pair{CTL_ADAPTER_FORMAT, "D3DFMT_X8R8G8B8"}, {CTL_RESOLUTION, "1024 by 768"},
-                            {CTL_REFRESH, "60 Hz"}}) {
+    for (auto [id, text] :
+         {std::pair{CTL_ADAPTER_FORMAT, "D3DFMT_X8R8G8B8"}, {CTL_RESOLUTION, "1024 by 768"}, {CTL_REFRESH, "60 Hz"}}) {
         EXPECT_EQ(windowed[id].texts, Texts{text}) << id;
         EXPECT_EQ(windowed[id].selected, 0) << id;
         EXPECT_FALSE(windowed[id].enabled) << id;
@@ -72,8 +68,7 @@ TEST_F(FakeTree, WindowedShowsTheDesktopModeFixedAndFullscreenListsEachDisplayFo
         << "three back-buffer formats each, every display format once";
     EXPECT_EQ(fullscreen[CTL_RESOLUTION].texts, (Texts{"640 by 480", "800 by 600", "1024 by 768"}));
     EXPECT_EQ(fullscreen[CTL_RESOLUTION].SelectedText(), "1024 by 768");
-    for (int id : {CTL_ADAPTER_FORMAT, CTL_RESOLUTION, CTL_REFRESH})
-        EXPECT_TRUE(fullscreen[id].enabled) << id;
+    for (int id : {CTL_ADAPTER_FORMAT, CTL_RESOLUTION, CTL_REFRESH}) EXPECT_TRUE(fullscreen[id].enabled) << id;
     EXPECT_FALSE(fullscreen.pending.windowed);
 
     DeviceSettings out{};
@@ -84,8 +79,7 @@ TEST_F(FakeTree, WindowedShowsTheDesktopModeFixedAndFullscreenListsEachDisplayFo
     EXPECT_EQ(out.winCombo, settings.winCombo);
 }
 
-TEST_F(FakeTree, ADeviceWithoutCombinationsForAModeDisablesItsRadioButton)
-{
+TEST_F(FakeTree, ADeviceWithoutCombinationsForAModeDisablesItsRadioButton) {
     // HAL only windowed, REF only fullscreen.
     d3d.adapters = {TypicalAdapter()};
     const auto base = d3d.deviceType;
@@ -114,10 +108,9 @@ TEST_F(FakeTree, ADeviceWithoutCombinationsForAModeDisablesItsRadioButton)
     EXPECT_EQ(shots[1].pending.fsCombo, settings.fsCombo);
 }
 
-TEST_F(FakeTree, ResolutionChangesKeepTheRateWhenOfferedElseTakeTheFirst)
-{
+TEST_F(FakeTree, ResolutionChangesKeepTheRateWhenOfferedElseTakeTheFirst) {
     FakeAdapter adapter = TypicalAdapter();
-    adapter.modes = {Mode(640, 480, 70),  Mode(640, 480, 85),  Mode(800, 600, 60),   Mode(800, 600, 75),
+    adapter.modes = {Mode(640, 480, 70),  Mode(640, 480, 85),  Mode(800, 600, 60), Mode(800, 600, 75),
                      Mode(1024, 768, 60), Mode(1024, 768, 75), Mode(1600, 1200, 0)};
     d3d.adapters = {adapter};
     Build();
@@ -155,12 +148,10 @@ TEST_F(FakeTree, ResolutionChangesKeepTheRateWhenOfferedElseTakeTheFirst)
     EXPECT_EQ(out.fsCombo, settings.fsCombo);
 }
 
-TEST_F(FakeTree, WithoutADepthBufferTheDepthListIsDisabledAndEveryTypeIsOffered)
-{
+TEST_F(FakeTree, WithoutADepthBufferTheDepthListIsDisabledAndEveryTypeIsOffered) {
     d3d.adapters = {TypicalAdapter()};
     d3d.multisample = [](UINT, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE type, DWORD* qualities) {
-        if (qualities)
-            *qualities = 1;
+        if (qualities) *qualities = 1;
         return type == D3DMULTISAMPLE_NONE || type == D3DMULTISAMPLE_2_SAMPLES || type == D3DMULTISAMPLE_4_SAMPLES;
     };
     enumerator.needsDepthBuffer = false;
@@ -181,20 +172,16 @@ TEST_F(FakeTree, WithoutADepthBufferTheDepthListIsDisabledAndEveryTypeIsOffered)
     ExpectSameSettings(out, settings);
 }
 
-TEST_F(FakeTree, AConflictingSampleTypeIsHiddenUntilTheDepthFormatChangesAndItsQualitiesAreListed)
-{
+TEST_F(FakeTree, AConflictingSampleTypeIsHiddenUntilTheDepthFormatChangesAndItsQualitiesAreListed) {
     d3d.adapters = {TypicalAdapter()};
     // Four samples with three quality levels, except together with D16.
     d3d.multisample = [](UINT, D3DDEVTYPE, D3DFORMAT surface, BOOL, D3DMULTISAMPLE_TYPE type, DWORD* qualities) {
         if (type == D3DMULTISAMPLE_NONE) {
-            if (qualities)
-                *qualities = 1;
+            if (qualities) *qualities = 1;
             return true;
         }
-        if (type != D3DMULTISAMPLE_4_SAMPLES || surface == D3DFMT_D16)
-            return false;
-        if (qualities)
-            *qualities = 3;
+        if (type != D3DMULTISAMPLE_4_SAMPLES || surface == D3DFMT_D16) return false;
+        if (qualities) *qualities = 3;
         return true;
     };
     Build();
@@ -208,8 +195,7 @@ TEST_F(FakeTree, AConflictingSampleTypeIsHiddenUntilTheDepthFormatChangesAndItsQ
     ASSERT_EQ(Inspect(dialog, 4), IDOK);
     ASSERT_EQ(shots.size(), 4u);
 
-    EXPECT_EQ(shots[0][CTL_DEPTH_FORMAT].texts,
-              (Texts{"D3DFMT_D16", "D3DFMT_D24X8", "D3DFMT_D24S8", "D3DFMT_D32"}));
+    EXPECT_EQ(shots[0][CTL_DEPTH_FORMAT].texts, (Texts{"D3DFMT_D16", "D3DFMT_D24X8", "D3DFMT_D24S8", "D3DFMT_D32"}));
     struct Case {
         const char* depth;
         Texts types;
@@ -218,7 +204,9 @@ TEST_F(FakeTree, AConflictingSampleTypeIsHiddenUntilTheDepthFormatChangesAndItsQ
     } cases[] = {
         {"D3DFMT_D16", {"D3DMULTISAMPLE_NONE"}, "D3DMULTISAMPLE_NONE", {"0"}},
         {"D3DFMT_D24X8", {"D3DMULTISAMPLE_NONE", "D3DMULTISAMPLE_4_SAMPLES"}, "D3DMULTISAMPLE_NONE", {"0"}},
-        {"D3DFMT_D24X8", {"D3DMULTISAMPLE_NONE", "D3DMULTISAMPLE_4_SAMPLES"}, "D3DMULTISAMPLE_4_SAMPLES",
+        {"D3DFMT_D24X8",
+         {"D3DMULTISAMPLE_NONE", "D3DMULTISAMPLE_4_SAMPLES"},
+         "D3DMULTISAMPLE_4_SAMPLES",
          {"0", "1", "2"}},
         {"D3DFMT_D16", {"D3DMULTISAMPLE_NONE"}, "D3DMULTISAMPLE_NONE", {"0"}},
     };
@@ -237,13 +225,13 @@ TEST_F(FakeTree, AConflictingSampleTypeIsHiddenUntilTheDepthFormatChangesAndItsQ
     EXPECT_EQ(out.winSampleType, D3DMULTISAMPLE_NONE) << "the hidden type is not kept";
 }
 
-TEST_F(FakeTree, TheCancelButtonCancelsAChange)
-{
+TEST_F(FakeTree, TheCancelButtonCancelsAChange) {
     d3d.adapters = {TwoFormatAdapter()};
     Build();
     // Shift+Tab from the Fullscreen radio button goes back over the two lists
     // and wraps to Cancel; had the dialog stayed open, the Enter would accept it.
-    UseScript(Alt('F') + "key down VK_SHIFT\nkey VK_TAB\nkey VK_TAB\nkey VK_TAB\nkey up VK_SHIFT\nkey VK_SPACE\n" + kOk);
+    UseScript(Alt('F') + "key down VK_SHIFT\nkey VK_TAB\nkey VK_TAB\nkey VK_TAB\nkey up VK_SHIFT\nkey VK_SPACE\n" +
+              kOk);
     CSettingsDialog dialog(&enumerator, &settings);
     EXPECT_EQ(dialog.Show(nullptr), IDCANCEL);
 }

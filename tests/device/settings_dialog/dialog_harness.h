@@ -35,11 +35,11 @@ struct Shot {
     const ListState& operator[](int id) const { return lists.at(id); }
 };
 
-inline Shot TakeShot(HWND dialog, const CSettingsDialog& owner)
-{
+inline Shot TakeShot(HWND dialog, const CSettingsDialog& owner) {
     Shot shot;
-    for (int id : {CTL_ADAPTER, CTL_DEVICE, CTL_ADAPTER_FORMAT, CTL_RESOLUTION, CTL_REFRESH, CTL_BACKBUFFER_FORMAT,
-                   CTL_DEPTH_FORMAT, CTL_SAMPLE_TYPE, CTL_SAMPLE_QUALITY, CTL_VERTEX_PROCESSING, CTL_PRESENT_INTERVAL}) {
+    for (int id :
+         {CTL_ADAPTER, CTL_DEVICE, CTL_ADAPTER_FORMAT, CTL_RESOLUTION, CTL_REFRESH, CTL_BACKBUFFER_FORMAT,
+          CTL_DEPTH_FORMAT, CTL_SAMPLE_TYPE, CTL_SAMPLE_QUALITY, CTL_VERTEX_PROCESSING, CTL_PRESENT_INTERVAL}) {
         ListState& list = shot.lists[id];
         const auto count = SendDlgItemMessageA(dialog, id, CB_GETCOUNT, 0, 0);
         for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i) {
@@ -63,41 +63,35 @@ inline CSettingsDialog* inspected = nullptr;
 inline std::vector<Shot> shots;
 inline size_t shotsWanted = 1;
 
-inline INT_PTR CALLBACK Inspector(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+inline INT_PTR CALLBACK Inspector(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
         shots.push_back(TakeShot(window, *inspected));
-        if (shots.size() < shotsWanted)
-            return TRUE;
+        if (shots.size() < shotsWanted) return TRUE;
     }
     return inspected->OnDialogMessage(window, message, wParam, lParam);
 }
 
 // Points the headless host at a fresh script; returns the script's path.
-inline std::string UseScript(const std::string& lines)
-{
+inline std::string UseScript(const std::string& lines) {
     return umbra_test::StartHeadlessScript("settings_dialog_", lines);
 }
 
 // Runs the dialog through the inspector until the `wanted`-th OK press.
-inline INT_PTR Inspect(CSettingsDialog& dialog, size_t wanted)
-{
+inline INT_PTR Inspect(CSettingsDialog& dialog, size_t wanted) {
     inspected = &dialog;
     shots.clear();
     shotsWanted = wanted;
     return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETTINGS_DIALOG), nullptr, Inspector, 0);
 }
 
-inline void ExpectSameMode(const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b, const char* what)
-{
+inline void ExpectSameMode(const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b, const char* what) {
     EXPECT_EQ(a.Width, b.Width) << what;
     EXPECT_EQ(a.Height, b.Height) << what;
     EXPECT_EQ(a.RefreshRate, b.RefreshRate) << what;
     EXPECT_EQ(a.Format, b.Format) << what;
 }
 
-inline void ExpectSameSettings(const DeviceSettings& a, const DeviceSettings& b)
-{
+inline void ExpectSameSettings(const DeviceSettings& a, const DeviceSettings& b) {
     EXPECT_EQ(a.windowed, b.windowed);
     EXPECT_EQ(a.winAdapter, b.winAdapter);
     EXPECT_EQ(a.winDevice, b.winDevice);
@@ -120,8 +114,7 @@ inline void ExpectSameSettings(const DeviceSettings& a, const DeviceSettings& b)
 }
 
 // Script pieces: Alt with a mnemonic letter, and the OK press.
-inline std::string Alt(char letter)
-{
+inline std::string Alt(char letter) {
     return std::string("key down VK_MENU\nkey ") + letter + "\nkey up VK_MENU\nwait 2\n";
 }
 inline const std::string kOk = "wait 2\nkey VK_RETURN\nwait 2\n";

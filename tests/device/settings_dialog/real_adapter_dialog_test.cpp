@@ -12,8 +12,7 @@ using namespace dialog_test;
 namespace {
 
 struct RealTree : RealAdapterTest {
-    void SetUp() override
-    {
+    void SetUp() override {
         // The host reads its displays on first use, after the script is set.
         UseScript("");
         Enumerate("1024x768@60,1600x1200@75");
@@ -24,8 +23,7 @@ struct RealTree : RealAdapterTest {
 
 }  // namespace
 
-TEST_F(RealTree, OkAtOnceReturnsTheSettingsGivenInEitherMode)
-{
+TEST_F(RealTree, OkAtOnceReturnsTheSettingsGivenInEitherMode) {
     for (bool windowed : {true, false}) {
         SCOPED_TRACE(windowed ? "windowed" : "fullscreen");
         settings.windowed = windowed;
@@ -38,8 +36,7 @@ TEST_F(RealTree, OkAtOnceReturnsTheSettingsGivenInEitherMode)
     }
 }
 
-TEST_F(RealTree, AnotherAdapterInFullscreenKeepsTheResolutionAndTakesItsRate)
-{
+TEST_F(RealTree, AnotherAdapterInFullscreenKeepsTheResolutionAndTakesItsRate) {
     // Fullscreen, then Alt+A and Down for the second display.
     UseScript(Alt('F') + Alt('A') + "key VK_DOWN\n" + kOk);
     CSettingsDialog dialog(&enumerator, &settings);

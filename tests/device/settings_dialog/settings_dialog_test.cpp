@@ -18,8 +18,7 @@ struct SettingsDialog : ::testing::Test {
     DeviceSettings settings{};
     std::filesystem::path script;
 
-    void Build(bool depth = true)
-    {
+    void Build(bool depth = true) {
         enumerator.d3d = &d3d;
         enumerator.needsDepthBuffer = depth;
         enumerator.stencilBitsMin = depth ? 1 : 0;
@@ -27,8 +26,7 @@ struct SettingsDialog : ::testing::Test {
         ASSERT_TRUE(ChooseFullscreenSettings(&d3d, enumerator, settings, false, false));
         ASSERT_TRUE(ChooseWindowedSettings(&d3d, enumerator, settings, false, false));
     }
-    INT_PTR Show(const std::string& lines, DeviceSettings* result)
-    {
+    INT_PTR Show(const std::string& lines, DeviceSettings* result) {
         script = dialog_test::UseScript(lines);
         CSettingsDialog dialog(&enumerator, &settings);
         const INT_PTR answer = dialog.Show(nullptr);
@@ -40,8 +38,7 @@ struct SettingsDialog : ::testing::Test {
 
 }  // namespace
 
-TEST_F(SettingsDialog, OkAtOnceGivesBackTheWindowedSettings)
-{
+TEST_F(SettingsDialog, OkAtOnceGivesBackTheWindowedSettings) {
     d3d.adapters = {TypicalAdapter()};
     Build();
     DeviceSettings result{};
@@ -49,8 +46,7 @@ TEST_F(SettingsDialog, OkAtOnceGivesBackTheWindowedSettings)
     dialog_test::ExpectSameSettings(result, settings);
 }
 
-TEST_F(SettingsDialog, OkAtOnceGivesBackTheFullscreenSettings)
-{
+TEST_F(SettingsDialog, OkAtOnceGivesBackTheFullscreenSettings) {
     d3d.adapters = {TypicalAdapter()};
     Build();
     settings.windowed = false;
@@ -60,24 +56,21 @@ TEST_F(SettingsDialog, OkAtOnceGivesBackTheFullscreenSettings)
 }
 
 // The headless host reads its script once per process, so each way out is a test.
-TEST_F(SettingsDialog, EscapeCancels)
-{
+TEST_F(SettingsDialog, EscapeCancels) {
     d3d.adapters = {TypicalAdapter()};
     Build();
     DeviceSettings result{};
     EXPECT_EQ(Show("wait 3\nkey VK_ESCAPE\nwait 3\nkey VK_RETURN\n", &result), IDCANCEL);
 }
 
-TEST_F(SettingsDialog, TheCloseButtonCancels)
-{
+TEST_F(SettingsDialog, TheCloseButtonCancels) {
     d3d.adapters = {TypicalAdapter()};
     Build();
     DeviceSettings result{};
     EXPECT_EQ(Show("wait 3\nclose\nwait 3\nkey VK_RETURN\n", &result), IDCANCEL);
 }
 
-TEST_F(SettingsDialog, FullscreenRadioSwitchesToAFullscreenChoiceAtTheChosenMode)
-{
+TEST_F(SettingsDialog, FullscreenRadioSwitchesToAFullscreenChoiceAtTheChosenMode) {
     d3d.adapters = {TypicalAdapter()};
     Build();
     DeviceSettings result{};
@@ -100,8 +93,7 @@ namespace {
 // Opens the dialog fullscreen at 1024x768 at 75 Hz over these modes, picks the
 // smaller resolution (Alt+R focuses its list, Up moves to 800 by 600) and
 // returns the refresh rate that OK gives back.
-UINT RateAfterPickingTheSmallerResolution(SettingsDialog& t, std::vector<D3DDISPLAYMODE> modes)
-{
+UINT RateAfterPickingTheSmallerResolution(SettingsDialog& t, std::vector<D3DDISPLAYMODE> modes) {
     FakeAdapter adapter = TypicalAdapter();
     adapter.desktop = Mode(1024, 768, 75);
     adapter.modes = std::move(modes);
@@ -119,22 +111,19 @@ UINT RateAfterPickingTheSmallerResolution(SettingsDialog& t, std::vector<D3DDISP
 
 }  // namespace
 
-TEST_F(SettingsDialog, NewResolutionKeepsTheRefreshRateWhenOffered)
-{
+TEST_F(SettingsDialog, NewResolutionKeepsTheRefreshRateWhenOffered) {
     EXPECT_EQ(RateAfterPickingTheSmallerResolution(
                   *this, {Mode(800, 600, 60), Mode(800, 600, 75), Mode(1024, 768, 60), Mode(1024, 768, 75)}),
               75u);
 }
 
-TEST_F(SettingsDialog, NewResolutionWithoutTheRefreshRateTakesTheLowest)
-{
+TEST_F(SettingsDialog, NewResolutionWithoutTheRefreshRateTakesTheLowest) {
     EXPECT_EQ(RateAfterPickingTheSmallerResolution(
                   *this, {Mode(800, 600, 60), Mode(800, 600, 70), Mode(1024, 768, 60), Mode(1024, 768, 75)}),
               60u);
 }
 
-TEST(SettingsDialogNames, TablesNameValuesAndFallBackForOthers)
-{
+TEST(SettingsDialogNames, TablesNameValuesAndFallBackForOthers) {
     EXPECT_STREQ(DeviceTypeText(D3DDEVTYPE_HAL), "D3DDEVTYPE_HAL");
     EXPECT_STREQ(DeviceTypeText(D3DDEVTYPE_SW), "D3DDEVTYPE_SW");
     EXPECT_STREQ(DeviceTypeText(static_cast<D3DDEVTYPE>(9)), "Unknown devType");
@@ -151,8 +140,7 @@ TEST(SettingsDialogNames, TablesNameValuesAndFallBackForOthers)
 namespace {
 
 // NONE (1 level), 2 samples (3 levels), 4 samples (1 level); D24S8 cannot take 4 samples.
-void MultisampleAnswers(FakeDirect3D& d3d)
-{
+void MultisampleAnswers(FakeDirect3D& d3d) {
     d3d.multisample = [](UINT, D3DDEVTYPE, D3DFORMAT surface, BOOL, D3DMULTISAMPLE_TYPE type, DWORD* q) {
         DWORD levels = 0;
         if (type == D3DMULTISAMPLE_NONE)
@@ -161,16 +149,14 @@ void MultisampleAnswers(FakeDirect3D& d3d)
             levels = 3;
         else if (type == D3DMULTISAMPLE_4_SAMPLES && surface != D3DFMT_D24S8)
             levels = 1;
-        if (q)
-            *q = levels;
+        if (q) *q = levels;
         return levels > 0;
     };
 }
 
 }  // namespace
 
-TEST_F(SettingsDialog, AllThreeQualityLevelsOfAMultisampleTypeAreOffered)
-{
+TEST_F(SettingsDialog, AllThreeQualityLevelsOfAMultisampleTypeAreOffered) {
     d3d.adapters = {TypicalAdapter()};
     MultisampleAnswers(d3d);
     Build();
@@ -182,8 +168,7 @@ TEST_F(SettingsDialog, AllThreeQualityLevelsOfAMultisampleTypeAreOffered)
     EXPECT_EQ(result.winSampleQuality, 2u) << "level 2 is listed, so it is kept";
 }
 
-TEST_F(SettingsDialog, MultisampleTypeInConflictWithTheDepthFormatIsNotOffered)
-{
+TEST_F(SettingsDialog, MultisampleTypeInConflictWithTheDepthFormatIsNotOffered) {
     d3d.adapters = {TypicalAdapter()};
     MultisampleAnswers(d3d);
     Build();
@@ -194,8 +179,7 @@ TEST_F(SettingsDialog, MultisampleTypeInConflictWithTheDepthFormatIsNotOffered)
     EXPECT_EQ(result.winSampleType, D3DMULTISAMPLE_NONE) << "4 samples is hidden with D24S8: the first type instead";
 }
 
-TEST_F(SettingsDialog, DeviceWithoutFullscreenCombinationsKeepsTheWindowedChoice)
-{
+TEST_F(SettingsDialog, DeviceWithoutFullscreenCombinationsKeepsTheWindowedChoice) {
     d3d.adapters = {TypicalAdapter()};
     enumerator.d3d = &d3d;
     enumerator.windowedOnly = true;

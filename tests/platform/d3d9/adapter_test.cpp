@@ -71,8 +71,8 @@ TEST_F(AdapterTest, ModesAreTheHostsPlusCommonSizesUpToTheDesktopSortedWithoutDu
             if (m.Width == w && m.Height == h && m.RefreshRate == r) return true;
         return false;
     };
-    EXPECT_TRUE(has(640, 480, 60));    // common size at the desktop rate
-    EXPECT_TRUE(has(800, 600, 72));    // the host's own
+    EXPECT_TRUE(has(640, 480, 60));  // common size at the desktop rate
+    EXPECT_TRUE(has(800, 600, 72));  // the host's own
     EXPECT_TRUE(has(800, 600, 60));
     EXPECT_TRUE(has(1024, 768, 75));
     EXPECT_FALSE(has(1280, 1024, 60));  // larger than the desktop
@@ -81,7 +81,8 @@ TEST_F(AdapterTest, ModesAreTheHostsPlusCommonSizesUpToTheDesktopSortedWithoutDu
         EXPECT_LT(key(modes[i - 1]), key(modes[i])) << "mode " << i;
     }
     auto second = Modes(1);
-    EXPECT_TRUE(std::any_of(second.begin(), second.end(), [](auto& m) { return m.Width == 1920 && m.RefreshRate == 50; }));
+    EXPECT_TRUE(
+        std::any_of(second.begin(), second.end(), [](auto& m) { return m.Width == 1920 && m.RefreshRate == 50; }));
     // The same sizes and rates in R5G6B5, for fullscreen.
     ASSERT_EQ(d3d_->GetAdapterModeCount(0, D3DFMT_R5G6B5), modes.size());
     D3DDISPLAYMODE sixteen{};
@@ -110,39 +111,81 @@ TEST_F(AdapterTest, ChecksAnswerWhatTheAdapterTableOffers) {
         {"HAL X8R8G8B8 on X8R8G8B8, fullscreen", D3D_OK, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, X, X, FALSE)},
         {"REF A8R8G8B8 back buffer, windowed", D3D_OK, d3d_->CheckDeviceType(0, D3DDEVTYPE_REF, X, A, TRUE)},
         {"16-bit fullscreen", D3D_OK, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, FALSE)},
-        {"16-bit display in a window", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, TRUE)},
-        {"32-bit back buffer on a 16-bit display", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, X, FALSE)},
-        {"X1R5G5B5 display", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5, D3DFMT_X1R5G5B5, FALSE)},
-        {"A2R10G10B10 back buffer", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, X, D3DFMT_A2R10G10B10, TRUE)},
+        {"16-bit display in a window", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, TRUE)},
+        {"32-bit back buffer on a 16-bit display", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, X, FALSE)},
+        {"X1R5G5B5 display", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5, D3DFMT_X1R5G5B5, FALSE)},
+        {"A2R10G10B10 back buffer", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, X, D3DFMT_A2R10G10B10, TRUE)},
         {"SW device type", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceType(0, D3DDEVTYPE_SW, X, X, TRUE)},
         {"adapter out of range", D3DERR_INVALIDCALL, d3d_->CheckDeviceType(2, D3DDEVTYPE_HAL, X, X, TRUE)},
-        {"D24S8 depth", D3D_OK, d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24S8)},
-        {"D16 depth", D3D_OK, d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D16)},
-        {"D15S1 depth", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D15S1)},
-        {"D24X4S4 depth", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24X4S4)},
-        {"blending on A8R8G8B8", D3D_OK, d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_SURFACE, A)},
-        {"render target texture", D3D_OK, d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, X)},
-        {"L8 render target", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_L8)},
-        {"A4R4G4B4 texture", D3D_OK, d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, 0, D3DRTYPE_TEXTURE, D3DFMT_A4R4G4B4)},
+        {"D24S8 depth", D3D_OK,
+         d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24S8)},
+        {"D16 depth", D3D_OK,
+         d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D16)},
+        {"D15S1 depth", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D15S1)},
+        {"D24X4S4 depth", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24X4S4)},
+        {"blending on A8R8G8B8", D3D_OK,
+         d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_SURFACE, A)},
+        {"render target texture", D3D_OK,
+         d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, X)},
+        {"L8 render target", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_L8)},
+        {"A4R4G4B4 texture", D3D_OK,
+         d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, 0, D3DRTYPE_TEXTURE, D3DFMT_A4R4G4B4)},
         {"A8 texture", D3D_OK, d3d_->CheckDeviceFormat(0, D3DDEVTYPE_REF, X, 0, D3DRTYPE_TEXTURE, D3DFMT_A8)},
-        {"DXT1 texture", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1)},
-        {"cube texture", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, 0, D3DRTYPE_CUBETEXTURE, A)},
+        {"DXT1 texture", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1)},
+        {"cube texture", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, X, 0, D3DRTYPE_CUBETEXTURE, A)},
         {"D24S8 with X8R8G8B8", D3D_OK, d3d_->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, X, X, D3DFMT_D24S8)},
         {"D32 with A8R8G8B8", D3D_OK, d3d_->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, X, A, D3DFMT_D32)},
         {"D15S1 match", D3DERR_NOTAVAILABLE, d3d_->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, X, X, D3DFMT_D15S1)},
-        {"no multisampling", D3D_OK, d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, X, TRUE, D3DMULTISAMPLE_NONE, nullptr)},
-        {"2 samples", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, X, TRUE, D3DMULTISAMPLE_2_SAMPLES, nullptr)},
-        {"sample type beyond 16", D3DERR_INVALIDCALL, d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, X, TRUE, D3DMULTISAMPLE_TYPE(17), nullptr)},
+        {"no multisampling", D3D_OK,
+         d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, X, TRUE, D3DMULTISAMPLE_NONE, nullptr)},
+        {"2 samples", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, X, TRUE, D3DMULTISAMPLE_2_SAMPLES, nullptr)},
+        {"sample type beyond 16", D3DERR_INVALIDCALL,
+         d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, X, TRUE, D3DMULTISAMPLE_TYPE(17), nullptr)},
         {"identifier to null", D3DERR_INVALIDCALL, d3d_->GetAdapterIdentifier(0, 0, nullptr)},
-        {"identifier with unknown flags", D3DERR_INVALIDCALL, [&] { D3DADAPTER_IDENTIFIER9 id; return d3d_->GetAdapterIdentifier(0, 0x100, &id); }()},
-        {"mode past the end", D3DERR_INVALIDCALL, [&] { D3DDISPLAYMODE m; return d3d_->EnumAdapterModes(0, X, 10000, &m); }()},
-        {"mode of another format", D3DERR_NOTAVAILABLE, [&] { D3DDISPLAYMODE m; return d3d_->EnumAdapterModes(0, D3DFMT_A2R10G10B10, 0, &m); }()},
+        {"identifier with unknown flags", D3DERR_INVALIDCALL,
+         [&] {
+             D3DADAPTER_IDENTIFIER9 id;
+             return d3d_->GetAdapterIdentifier(0, 0x100, &id);
+         }()},
+        {"mode past the end", D3DERR_INVALIDCALL,
+         [&] {
+             D3DDISPLAYMODE m;
+             return d3d_->EnumAdapterModes(0, X, 10000, &m);
+         }()},
+        {"mode of another format", D3DERR_NOTAVAILABLE,
+         [&] {
+             D3DDISPLAYMODE m;
+             return d3d_->EnumAdapterModes(0, D3DFMT_A2R10G10B10, 0, &m);
+         }()},
         {"display mode to null", D3DERR_INVALIDCALL, d3d_->GetAdapterDisplayMode(0, nullptr)},
-        {"display mode of adapter 7", D3DERR_INVALIDCALL, [&] { D3DDISPLAYMODE m; return d3d_->GetAdapterDisplayMode(7, &m); }()},
+        {"display mode of adapter 7", D3DERR_INVALIDCALL,
+         [&] {
+             D3DDISPLAYMODE m;
+             return d3d_->GetAdapterDisplayMode(7, &m);
+         }()},
         {"caps to null", D3DERR_INVALIDCALL, d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, nullptr)},
-        {"SW caps", D3DERR_NOTAVAILABLE, [&] { D3DCAPS9 c; return d3d_->GetDeviceCaps(0, D3DDEVTYPE_SW, &c); }()},
-        {"device type 9", D3DERR_INVALIDCALL, [&] { D3DCAPS9 c; return d3d_->GetDeviceCaps(0, D3DDEVTYPE(9), &c); }()},
-        {"device to null", D3DERR_INVALIDCALL, d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, nullptr, nullptr)},
+        {"SW caps", D3DERR_NOTAVAILABLE,
+         [&] {
+             D3DCAPS9 c;
+             return d3d_->GetDeviceCaps(0, D3DDEVTYPE_SW, &c);
+         }()},
+        {"device type 9", D3DERR_INVALIDCALL,
+         [&] {
+             D3DCAPS9 c;
+             return d3d_->GetDeviceCaps(0, D3DDEVTYPE(9), &c);
+         }()},
+        {"device to null", D3DERR_INVALIDCALL,
+         d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, nullptr, nullptr)},
     };
     for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
     DWORD qualities = 0;

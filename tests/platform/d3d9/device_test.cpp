@@ -16,14 +16,32 @@ TEST_F(DeviceTest, CreationRefusesBadPresentParameters) {
     } cases[] = {
         {"four back buffers", [](D3DPRESENT_PARAMETERS& p) { p.BackBufferCount = 4; }, D3DERR_INVALIDCALL},
         {"swap effect 0", [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(0); }, D3DERR_INVALIDCALL},
-        {"R5G6B5 back buffer", [](D3DPRESENT_PARAMETERS& p) { p.BackBufferFormat = D3DFMT_R5G6B5; }, D3DERR_NOTAVAILABLE},
-        {"multisampling", [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES; }, D3DERR_NOTAVAILABLE},
+        {"R5G6B5 back buffer", [](D3DPRESENT_PARAMETERS& p) { p.BackBufferFormat = D3DFMT_R5G6B5; },
+         D3DERR_NOTAVAILABLE},
+        {"multisampling", [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES; },
+         D3DERR_NOTAVAILABLE},
         {"D15S1 depth", [](D3DPRESENT_PARAMETERS& p) { p.AutoDepthStencilFormat = D3DFMT_D15S1; }, D3DERR_NOTAVAILABLE},
-        {"colour as depth", [](D3DPRESENT_PARAMETERS& p) { p.AutoDepthStencilFormat = D3DFMT_X8R8G8B8; }, D3DERR_INVALIDCALL},
-        {"windowed refresh rate", [](D3DPRESENT_PARAMETERS& p) { p.FullScreen_RefreshRateInHz = 60; }, D3DERR_INVALIDCALL},
-        {"windowed interval two", [](D3DPRESENT_PARAMETERS& p) { p.PresentationInterval = D3DPRESENT_INTERVAL_TWO; }, D3DERR_INVALIDCALL},
-        {"fullscreen mode not offered", [](D3DPRESENT_PARAMETERS& p) { p.Windowed = FALSE; p.BackBufferWidth = 1000; p.BackBufferHeight = 700; }, D3DERR_INVALIDCALL},
-        {"fullscreen without format", [](D3DPRESENT_PARAMETERS& p) { p.Windowed = FALSE; p.BackBufferWidth = 640; p.BackBufferHeight = 480; p.BackBufferFormat = D3DFMT_UNKNOWN; }, D3DERR_INVALIDCALL},
+        {"colour as depth", [](D3DPRESENT_PARAMETERS& p) { p.AutoDepthStencilFormat = D3DFMT_X8R8G8B8; },
+         D3DERR_INVALIDCALL},
+        {"windowed refresh rate", [](D3DPRESENT_PARAMETERS& p) { p.FullScreen_RefreshRateInHz = 60; },
+         D3DERR_INVALIDCALL},
+        {"windowed interval two", [](D3DPRESENT_PARAMETERS& p) { p.PresentationInterval = D3DPRESENT_INTERVAL_TWO; },
+         D3DERR_INVALIDCALL},
+        {"fullscreen mode not offered",
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.Windowed = FALSE;
+             p.BackBufferWidth = 1000;
+             p.BackBufferHeight = 700;
+         },
+         D3DERR_INVALIDCALL},
+        {"fullscreen without format",
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.Windowed = FALSE;
+             p.BackBufferWidth = 640;
+             p.BackBufferHeight = 480;
+             p.BackBufferFormat = D3DFMT_UNKNOWN;
+         },
+         D3DERR_INVALIDCALL},
         {"huge back buffer", [](D3DPRESENT_PARAMETERS& p) { p.BackBufferWidth = 100000; }, D3DERR_INVALIDCALL},
         {"no window at all", [](D3DPRESENT_PARAMETERS& p) { p.hDeviceWindow = nullptr; }, D3DERR_INVALIDCALL},
     };
@@ -53,7 +71,8 @@ TEST_F(DeviceTest, WindowedCreationFillsInSizeAndFormat) {
     D3DPRESENT_PARAMETERS p = Windowed(0, 0);
     p.BackBufferFormat = D3DFMT_UNKNOWN;
     p.BackBufferCount = 0;
-    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_REF, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device_), D3D_OK);
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_REF, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device_),
+              D3D_OK);
     RECT client{};
     GetClientRect(window_, &client);
     EXPECT_EQ(p.BackBufferWidth, UINT(client.right)) << "the window's client size";
@@ -114,9 +133,9 @@ TEST_F(DeviceTest, BindingsDoNotCountAsReferences) {
 
     // A bound level keeps its texture: the level's container is still there.
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &texture,
-                                     nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        device_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
+        D3D_OK);
     IDirect3DSurface9* level = nullptr;
     texture->GetSurfaceLevel(0, &level);
     ASSERT_EQ(device_->SetRenderTarget(0, level), D3D_OK);
@@ -195,17 +214,36 @@ TEST_F(DeviceTest, StatesStartAtTheDirect3DDefaults) {
         D3DRENDERSTATETYPE state;
         DWORD value;
     } renderStates[] = {
-        {D3DRS_ZENABLE, D3DZB_TRUE}, {D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_ZWRITEENABLE, TRUE},
-        {D3DRS_CULLMODE, D3DCULL_CCW}, {D3DRS_STENCILFUNC, D3DCMP_ALWAYS}, {D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
-        {D3DRS_CCW_STENCILPASS, D3DSTENCILOP_KEEP}, {D3DRS_STENCILMASK, 0xFFFFFFFF},
-        {D3DRS_STENCILWRITEMASK, 0xFFFFFFFF}, {D3DRS_LIGHTING, TRUE}, {D3DRS_LOCALVIEWER, TRUE},
-        {D3DRS_COLORVERTEX, TRUE}, {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
-        {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2}, {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL},
-        {D3DRS_NORMALIZENORMALS, FALSE}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-        {D3DRS_SHADEMODE, D3DSHADE_GOURAUD}, {D3DRS_FILLMODE, D3DFILL_SOLID}, {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
-        {D3DRS_COLORWRITEENABLE, 0xF}, {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF}, {D3DRS_FOGEND, Bits(1.0f)},
-        {D3DRS_POINTSIZE_MAX, Bits(64.0f)}, {D3DRS_CLIPPING, TRUE}, {D3DRS_TWOSIDEDSTENCILMODE, FALSE},
-        {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFF}, {D3DRS_BLENDOP, D3DBLENDOP_ADD}, {D3DRS_LASTPIXEL, TRUE},
+        {D3DRS_ZENABLE, D3DZB_TRUE},
+        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRS_ZWRITEENABLE, TRUE},
+        {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
+        {D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
+        {D3DRS_CCW_STENCILPASS, D3DSTENCILOP_KEEP},
+        {D3DRS_STENCILMASK, 0xFFFFFFFF},
+        {D3DRS_STENCILWRITEMASK, 0xFFFFFFFF},
+        {D3DRS_LIGHTING, TRUE},
+        {D3DRS_LOCALVIEWER, TRUE},
+        {D3DRS_COLORVERTEX, TRUE},
+        {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
+        {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2},
+        {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL},
+        {D3DRS_NORMALIZENORMALS, FALSE},
+        {D3DRS_SRCBLEND, D3DBLEND_ONE},
+        {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+        {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+        {D3DRS_FILLMODE, D3DFILL_SOLID},
+        {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
+        {D3DRS_COLORWRITEENABLE, 0xF},
+        {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
+        {D3DRS_FOGEND, Bits(1.0f)},
+        {D3DRS_POINTSIZE_MAX, Bits(64.0f)},
+        {D3DRS_CLIPPING, TRUE},
+        {D3DRS_TWOSIDEDSTENCILMODE, FALSE},
+        {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFF},
+        {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+        {D3DRS_LASTPIXEL, TRUE},
     };
     for (auto& c : renderStates) {
         DWORD value = 0xDEADBEEF;
@@ -218,9 +256,9 @@ TEST_F(DeviceTest, StatesStartAtTheDirect3DDefaults) {
         DWORD value;
     } stageStates[] = {
         {0, D3DTSS_COLOROP, D3DTOP_MODULATE}, {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
-        {1, D3DTSS_COLOROP, D3DTOP_DISABLE}, {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+        {1, D3DTSS_COLOROP, D3DTOP_DISABLE},  {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
         {0, D3DTSS_COLORARG1, D3DTA_TEXTURE}, {0, D3DTSS_COLORARG2, D3DTA_CURRENT},
-        {3, D3DTSS_TEXCOORDINDEX, 3}, {7, D3DTSS_RESULTARG, D3DTA_CURRENT},
+        {3, D3DTSS_TEXCOORDINDEX, 3},         {7, D3DTSS_RESULTARG, D3DTA_CURRENT},
     };
     for (auto& c : stageStates) {
         DWORD value = 0xDEADBEEF;
@@ -232,8 +270,11 @@ TEST_F(DeviceTest, StatesStartAtTheDirect3DDefaults) {
         D3DSAMPLERSTATETYPE type;
         DWORD value;
     } samplerStates[] = {
-        {0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP}, {15, D3DSAMP_MINFILTER, D3DTEXF_POINT},
-        {0, D3DSAMP_MIPFILTER, D3DTEXF_NONE}, {2, D3DSAMP_MAXANISOTROPY, 1}, {D3DVERTEXTEXTURESAMPLER0, D3DSAMP_MAGFILTER, D3DTEXF_POINT},
+        {0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP},
+        {15, D3DSAMP_MINFILTER, D3DTEXF_POINT},
+        {0, D3DSAMP_MIPFILTER, D3DTEXF_NONE},
+        {2, D3DSAMP_MAXANISOTROPY, 1},
+        {D3DVERTEXTEXTURESAMPLER0, D3DSAMP_MAGFILTER, D3DTEXF_POINT},
     };
     for (auto& c : samplerStates) {
         DWORD value = 0xDEADBEEF;
@@ -318,11 +359,15 @@ TEST_F(DeviceTest, InvalidArgumentsAreRefusedWithoutHarm) {
         {"stream 16", device_->SetStreamSource(16, nullptr, 0, 0)},
         {"texture of 0 x 8", device_->CreateTexture(0, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)},
         {"texture of 8192", device_->CreateTexture(8192, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)},
-        {"texture of 20 levels", device_->CreateTexture(8, 8, 20, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)},
+        {"texture of 20 levels",
+         device_->CreateTexture(8, 8, 20, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)},
         {"DXT1 texture", device_->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr)},
-        {"managed render target texture", device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)},
-        {"managed plain surface", device_->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &surface, nullptr)},
-        {"L8 render target", device_->CreateRenderTarget(8, 8, D3DFMT_L8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr)},
+        {"managed render target texture",
+         device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)},
+        {"managed plain surface",
+         device_->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &surface, nullptr)},
+        {"L8 render target",
+         device_->CreateRenderTarget(8, 8, D3DFMT_L8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr)},
         {"empty vertex buffer", device_->CreateVertexBuffer(0, 0, 0, D3DPOOL_MANAGED, &vb, nullptr)},
         {"index buffer of colours", device_->CreateIndexBuffer(8, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &ib, nullptr)},
         {"bad shader bytecode", device_->CreateVertexShader(badShader, &shader)},
@@ -338,7 +383,11 @@ TEST_F(DeviceTest, InvalidArgumentsAreRefusedWithoutHarm) {
         {"back buffer 1", device_->GetBackBuffer(0, 1, D3DBACKBUFFER_TYPE_MONO, &surface)},
         {"reset to null", device_->Reset(nullptr)},
         {"state block type 0", device_->CreateStateBlock(D3DSTATEBLOCKTYPE(0), nullptr)},
-        {"end a state block never begun", [&] { IDirect3DStateBlock9* b; return device_->EndStateBlock(&b); }()},
+        {"end a state block never begun",
+         [&] {
+             IDirect3DStateBlock9* b;
+             return device_->EndStateBlock(&b);
+         }()},
         {"palette", device_->SetPaletteEntries(0, nullptr)},
         {"patch", device_->DrawTriPatch(1, nullptr, nullptr)},
         {"caps to null", device_->GetDeviceCaps(nullptr)},
@@ -351,7 +400,8 @@ TEST_F(DeviceTest, InvalidArgumentsAreRefusedWithoutHarm) {
     EXPECT_EQ(shader, nullptr);
     EXPECT_EQ(declaration, nullptr);
     IDirect3DCubeTexture9* cube = nullptr;
-    EXPECT_EQ(device_->CreateCubeTexture(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(device_->CreateCubeTexture(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr),
+              D3DERR_NOTAVAILABLE);
     IDirect3DQuery9* query = nullptr;
     EXPECT_EQ(device_->CreateQuery(D3DQUERYTYPE_OCCLUSION, &query), D3DERR_NOTAVAILABLE);
 }

@@ -40,10 +40,13 @@ TEST_F(DeviceTest, AQuadFromBuffersCoversEveryPixelOnce) {
     CreateDefault();
     IDirect3DVertexBuffer9* vb = nullptr;
     IDirect3DIndexBuffer9* ib = nullptr;
-    ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(ScreenVertex), 0, kScreenFvf, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(ScreenVertex), 0, kScreenFvf, D3DPOOL_MANAGED, &vb, nullptr),
+              D3D_OK);
     ASSERT_EQ(device_->CreateIndexBuffer(6 * 4, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
-    const ScreenVertex quad[4] = {{0, 0, 0.5f, 1, 0xFF203040, 0, 0}, {64, 0, 0.5f, 1, 0xFF203040, 1, 0},
-                                  {0, 32, 0.5f, 1, 0xFF203040, 0, 1}, {64, 32, 0.5f, 1, 0xFF203040, 1, 1}};
+    const ScreenVertex quad[4] = {{0, 0, 0.5f, 1, 0xFF203040, 0, 0},
+                                  {64, 0, 0.5f, 1, 0xFF203040, 1, 0},
+                                  {0, 32, 0.5f, 1, 0xFF203040, 0, 1},
+                                  {64, 32, 0.5f, 1, 0xFF203040, 1, 1}};
     const DWORD indices[6] = {0, 1, 2, 2, 1, 3};
     void* data = nullptr;
     vb->Lock(0, 0, &data, 0);
@@ -85,8 +88,10 @@ std::vector<uint32_t> DrawTexturedScene(IDirect3DDevice9* device) {
     for (int y = 0; y < 2; ++y) std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, &texels[y * 2], 8);
     texture->UnlockRect(0);
 
-    const ScreenVertex quad[4] = {{4, 2, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {60, 6, 0.5f, 1, 0xFF80FF80, 1, 0},
-                                  {2, 30, 0.5f, 1, 0xFFFFFF00, 0, 1}, {62, 28, 0.5f, 1, 0xFF8080FF, 1, 1}};
+    const ScreenVertex quad[4] = {{4, 2, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                  {60, 6, 0.5f, 1, 0xFF80FF80, 1, 0},
+                                  {2, 30, 0.5f, 1, 0xFFFFFF00, 0, 1},
+                                  {62, 28, 0.5f, 1, 0xFF8080FF, 1, 1}};
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(10, 20, 30), 1.0f, 0);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);

@@ -67,7 +67,8 @@ TEST_F(DeviceTest, TheCursorIsDrawnOverThePictureOnly) {
     IDirect3DSurface9* back = nullptr;
     device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    EXPECT_EQ(static_cast<uint32_t*>(locked.pBits)[10 * locked.Pitch / 4 + 20] & 0xFFFFFF, 0u) << "back buffer untouched";
+    EXPECT_EQ(static_cast<uint32_t*>(locked.pBits)[10 * locked.Pitch / 4 + 20] & 0xFFFFFF, 0u)
+        << "back buffer untouched";
     back->UnlockRect();
     back->Release();
 

@@ -117,15 +117,49 @@ TEST_F(DeviceTest, CreatedBlocksCarryTheirTypesGroups) {
         {"FOGSTART", [](IDirect3DDevice9* d) { d->SetRenderState(D3DRS_FOGSTART, 5); },
          [](IDirect3DDevice9* d) { return RenderState(d, D3DRS_FOGSTART) == 5; }, true, true},
         {"COLOROP", [](IDirect3DDevice9* d) { d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD); },
-         [](IDirect3DDevice9* d) { DWORD v; d->GetTextureStageState(0, D3DTSS_COLOROP, &v); return v == D3DTOP_ADD; }, true, false},
+         [](IDirect3DDevice9* d) {
+             DWORD v;
+             d->GetTextureStageState(0, D3DTSS_COLOROP, &v);
+             return v == D3DTOP_ADD;
+         },
+         true, false},
         {"TEXCOORDINDEX", [](IDirect3DDevice9* d) { d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 3); },
-         [](IDirect3DDevice9* d) { DWORD v; d->GetTextureStageState(0, D3DTSS_TEXCOORDINDEX, &v); return v == 3; }, false, true},
+         [](IDirect3DDevice9* d) {
+             DWORD v;
+             d->GetTextureStageState(0, D3DTSS_TEXCOORDINDEX, &v);
+             return v == 3;
+         },
+         false, true},
         {"FVF", [](IDirect3DDevice9* d) { d->SetFVF(D3DFVF_XYZRHW); },
-         [](IDirect3DDevice9* d) { DWORD v; d->GetFVF(&v); return v == D3DFVF_XYZRHW; }, false, true},
-        {"world", [](IDirect3DDevice9* d) { D3DMATRIX m{}; m._11 = 2; d->SetTransform(D3DTS_WORLD, &m); },
-         [](IDirect3DDevice9* d) { D3DMATRIX m; d->GetTransform(D3DTS_WORLD, &m); return m._11 == 2; }, false, false},
-        {"viewport", [](IDirect3DDevice9* d) { D3DVIEWPORT9 v{1, 1, 8, 8, 0, 1}; d->SetViewport(&v); },
-         [](IDirect3DDevice9* d) { D3DVIEWPORT9 v; d->GetViewport(&v); return v.X == 1; }, false, false},
+         [](IDirect3DDevice9* d) {
+             DWORD v;
+             d->GetFVF(&v);
+             return v == D3DFVF_XYZRHW;
+         },
+         false, true},
+        {"world",
+         [](IDirect3DDevice9* d) {
+             D3DMATRIX m{};
+             m._11 = 2;
+             d->SetTransform(D3DTS_WORLD, &m);
+         },
+         [](IDirect3DDevice9* d) {
+             D3DMATRIX m;
+             d->GetTransform(D3DTS_WORLD, &m);
+             return m._11 == 2;
+         },
+         false, false},
+        {"viewport",
+         [](IDirect3DDevice9* d) {
+             D3DVIEWPORT9 v{1, 1, 8, 8, 0, 1};
+             d->SetViewport(&v);
+         },
+         [](IDirect3DDevice9* d) {
+             D3DVIEWPORT9 v;
+             d->GetViewport(&v);
+             return v.X == 1;
+         },
+         false, false},
     };
     for (D3DSTATEBLOCKTYPE type : {D3DSBT_ALL, D3DSBT_PIXELSTATE, D3DSBT_VERTEXSTATE}) {
         for (const Probe& probe : probes) {

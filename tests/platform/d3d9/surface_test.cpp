@@ -43,8 +43,8 @@ bool HasPattern(IDirect3DSurface9* surface, UINT width, UINT height, UINT bytes)
 
 TEST_F(DeviceTest, TexturesRoundTripEveryFormatThroughUpdateTexture) {
     CreateDefault();
-    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5,
-                             D3DFMT_L8, D3DFMT_A8}) {
+    for (D3DFORMAT format :
+         {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_L8, D3DFMT_A8}) {
         SCOPED_TRACE(format);
         IDirect3DTexture9 *system = nullptr, *video = nullptr, *back = nullptr;
         ASSERT_EQ(device_->CreateTexture(8, 4, 0, 0, format, D3DPOOL_SYSTEMMEM, &system, nullptr), D3D_OK);
@@ -83,10 +83,13 @@ TEST_F(DeviceTest, TexturesRoundTripEveryFormatThroughUpdateTexture) {
 TEST_F(DeviceTest, RenderTargetDataComesBackThroughUpdateSurfaceAndStretchRect) {
     CreateDefault();
     IDirect3DSurface9 *system = nullptr, *plain = nullptr, *target = nullptr, *readback = nullptr;
-    ASSERT_EQ(device_->CreateOffscreenPlainSurface(16, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateOffscreenPlainSurface(16, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr),
+              D3D_OK);
     ASSERT_EQ(device_->CreateOffscreenPlainSurface(16, 8, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &plain, nullptr), D3D_OK);
-    ASSERT_EQ(device_->CreateRenderTarget(16, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
-    ASSERT_EQ(device_->CreateOffscreenPlainSurface(16, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &readback, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateRenderTarget(16, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device_->CreateOffscreenPlainSurface(16, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &readback, nullptr),
+              D3D_OK);
     WritePattern(system, 16, 8, 4);
     ASSERT_EQ(device_->UpdateSurface(system, nullptr, plain, nullptr), D3D_OK);
     ASSERT_EQ(device_->StretchRect(plain, nullptr, target, nullptr, D3DTEXF_NONE), D3D_OK);
@@ -100,12 +103,24 @@ TEST_F(DeviceTest, RenderTargetDataComesBackThroughUpdateSurfaceAndStretchRect) 
         HRESULT actual;
     } cases[] = {
         {"update into system memory", device_->UpdateSurface(plain, nullptr, system, nullptr)},
-        {"update out of the destination", [&] { POINT p{10, 0}; return device_->UpdateSurface(system, nullptr, plain, &p); }()},
+        {"update out of the destination",
+         [&] {
+             POINT p{10, 0};
+             return device_->UpdateSurface(system, nullptr, plain, &p);
+         }()},
         {"stretch from system memory", device_->StretchRect(system, nullptr, target, nullptr, D3DTEXF_NONE)},
-        {"stretch an empty rect", [&] { RECT r{4, 4, 4, 8}; return device_->StretchRect(plain, &r, target, nullptr, D3DTEXF_NONE); }()},
+        {"stretch an empty rect",
+         [&] {
+             RECT r{4, 4, 4, 8};
+             return device_->StretchRect(plain, &r, target, nullptr, D3DTEXF_NONE);
+         }()},
         {"render target data of a plain surface", device_->GetRenderTargetData(plain, readback)},
         {"colour fill in system memory", device_->ColorFill(system, nullptr, 0)},
-        {"lock outside the surface", [&] { RECT r{0, 0, 17, 1}; return system->LockRect(&locked, &r, 0); }()},
+        {"lock outside the surface",
+         [&] {
+             RECT r{0, 0, 17, 1};
+             return system->LockRect(&locked, &r, 0);
+         }()},
         {"unlock of an unlocked surface", system->UnlockRect()},
     };
     for (const Case& c : cases) EXPECT_EQ(c.actual, D3DERR_INVALIDCALL) << c.what;
@@ -117,7 +132,9 @@ TEST_F(DeviceTest, RenderTargetDataComesBackThroughUpdateSurfaceAndStretchRect) 
     ASSERT_EQ(device_->StretchRect(plain, nullptr, target, &top, D3DTEXF_POINT), D3D_OK);
     device_->GetRenderTargetData(target, readback);
     ASSERT_EQ(readback->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    auto pixel = [&](int x, int y) { return static_cast<uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] & 0xFFFFFF; };
+    auto pixel = [&](int x, int y) {
+        return static_cast<uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] & 0xFFFFFF;
+    };
     EXPECT_EQ(pixel(3, 1), 0x0A141Eu);
     EXPECT_NE(pixel(12, 1), 0x0A141Eu);
     EXPECT_NE(pixel(3, 6), 0x0A141Eu);
@@ -128,7 +145,9 @@ TEST_F(DeviceTest, RenderTargetDataComesBackThroughUpdateSurfaceAndStretchRect) 
 
 TEST_F(DeviceTest, ClearFillsItsRectanglesInsideTheViewportOnly) {
     CreateDefault();
-    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
+                             D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0),
+              D3D_OK);
     D3DVIEWPORT9 viewport{8, 4, 40, 20, 0.0f, 1.0f};
     ASSERT_EQ(device_->SetViewport(&viewport), D3D_OK);
     const D3DRECT rects[] = {{0, 0, 16, 16}, {40, 20, 64, 32}};
@@ -138,13 +157,15 @@ TEST_F(DeviceTest, ClearFillsItsRectanglesInsideTheViewportOnly) {
     device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK) << "the back buffer was made lockable";
-    auto pixel = [&](int x, int y) { return static_cast<uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] & 0xFFFFFF; };
+    auto pixel = [&](int x, int y) {
+        return static_cast<uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] & 0xFFFFFF;
+    };
     struct {
         int x, y;
         uint32_t colour;
     } expected[] = {
-        {8, 4, 0xFF0000}, {15, 15, 0xFF0000}, {16, 15, 0x0000FF},  // first rect from the viewport's corner on
-        {7, 10, 0x0000FF}, {10, 3, 0x0000FF},                        // outside the viewport
+        {8, 4, 0xFF0000},   {15, 15, 0xFF0000}, {16, 15, 0x0000FF},  // first rect from the viewport's corner on
+        {7, 10, 0x0000FF},  {10, 3, 0x0000FF},                       // outside the viewport
         {40, 20, 0xFF0000}, {47, 23, 0xFF0000}, {48, 23, 0x0000FF}, {47, 24, 0x0000FF},  // second rect cut at 48 x 24
         {30, 10, 0x0000FF},
     };
@@ -200,11 +221,13 @@ TEST_F(DeviceTest, DrawsAreCheckedAgainstTheirStreamsAndIndices) {
     };
     IDirect3DVertexBuffer9* vb = nullptr;
     IDirect3DIndexBuffer9* ib = nullptr;
-    ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr),
+              D3D_OK);
     ASSERT_EQ(device_->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
     Vertex* v = nullptr;
     ASSERT_EQ(vb->Lock(0, 0, reinterpret_cast<void**>(&v), D3DLOCK_DISCARD), D3D_OK);
-    const Vertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF}, {64, 0, 0, 1, 0xFFFFFFFF}, {0, 32, 0, 1, 0xFFFFFFFF}, {64, 32, 0, 1, 0xFFFFFFFF}};
+    const Vertex quad[4] = {
+        {0, 0, 0, 1, 0xFFFFFFFF}, {64, 0, 0, 1, 0xFFFFFFFF}, {0, 32, 0, 1, 0xFFFFFFFF}, {64, 32, 0, 1, 0xFFFFFFFF}};
     std::memcpy(v, quad, sizeof quad);
     vb->Unlock();
     WORD* indices = nullptr;
@@ -230,13 +253,16 @@ TEST_F(DeviceTest, DrawsAreCheckedAgainstTheirStreamsAndIndices) {
         {"primitive type 9", D3DERR_INVALIDCALL, device_->DrawPrimitive(D3DPRIMITIVETYPE(9), 0, 1)},
         {"a count whose vertices overflow 32 bits", D3DERR_INVALIDCALL,
          device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0x55555556)},
-        {"indexed without indices", D3DERR_INVALIDCALL, device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2)},
+        {"indexed without indices", D3DERR_INVALIDCALL,
+         device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2)},
     };
     for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
     device_->SetIndices(ib);
     EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
-    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 2), D3DERR_INVALIDCALL) << "indices past the end";
-    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 4, 0, 2), D3DERR_INVALIDCALL) << "vertices past the end";
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 2), D3DERR_INVALIDCALL)
+        << "indices past the end";
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 4, 0, 2), D3DERR_INVALIDCALL)
+        << "vertices past the end";
     EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -1, 0, 4, 0, 2), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 0x55555556), D3DERR_INVALIDCALL)
         << "more primitives than the caps allow";
@@ -245,7 +271,8 @@ TEST_F(DeviceTest, DrawsAreCheckedAgainstTheirStreamsAndIndices) {
     UINT offset, stride;
     device_->GetStreamSource(0, &stream, &offset, &stride);
     EXPECT_EQ(stream, nullptr) << "a user-pointer draw unsets stream 0";
-    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 8), D3DERR_INVALIDCALL) << "stride below the vertex";
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 8), D3DERR_INVALIDCALL)
+        << "stride below the vertex";
     EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 0xFFFFFFFF, quad, sizeof(Vertex)), D3DERR_INVALIDCALL)
         << "a count whose vertices wrap";
     ASSERT_EQ(device_->EndScene(), D3D_OK);
@@ -279,8 +306,10 @@ TEST_F(DeviceTest, FillsAndStretchesConvertBetweenFormats) {
         {D3DFMT_A8, 0xFF, 0x000000},
     };
     IDirect3DSurface9 *target = nullptr, *readback = nullptr;
-    ASSERT_EQ(device_->CreateRenderTarget(4, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
-    ASSERT_EQ(device_->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &readback, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateRenderTarget(4, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device_->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &readback, nullptr),
+              D3D_OK);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         IDirect3DSurface9* plain = nullptr;

@@ -15,13 +15,12 @@
 namespace {
 
 std::vector<std::string> events;
-RECT adapterList{};     // the adapter list in the dialog's client coordinates
+RECT adapterList{};  // the adapter list in the dialog's client coordinates
 int adapterItemHeight = 0;
 
 enum : int { kAdapter = 1002, kDevice = 1000, kWindowed = 1016, kFullscreen = 1018, kDepth = 1008 };
 
-INT_PTR CALLBACK Recorder(HWND dialog, UINT message, WPARAM wParam, LPARAM)
-{
+INT_PTR CALLBACK Recorder(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
         events.push_back("init");
@@ -53,67 +52,58 @@ INT_PTR CALLBACK Recorder(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 
 struct Dialog : ::testing::Test {
     HWND owner = nullptr;
-    void TearDown() override
-    {
+    void TearDown() override {
         if (owner) DestroyWindow(owner);
     }
-    void SetUpHost(const std::string& script)
-    {
+    void SetUpHost(const std::string& script) {
         if (owner) DestroyWindow(owner);
         umbra_test::StartHeadlessScript("dialog_", script);
         owner = umbra_test::CreateTestWindow({.className = "Owner", .title = "owner", .width = 640, .height = 480});
         ASSERT_TRUE(owner);
         events.clear();
     }
-    INT_PTR Run()
-    {
-        return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(144), owner, Recorder, 0);
-    }
+    INT_PTR Run() { return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(144), owner, Recorder, 0); }
 };
 
-TEST_F(Dialog, EnterAcceptsAndProgramSelectionsSendNothing)
-{
+TEST_F(Dialog, EnterAcceptsAndProgramSelectionsSendNothing) {
     SetUpHost("wait 3\nkey VK_RETURN\nwait 3\n");
     EXPECT_EQ(Run(), IDOK);
     EXPECT_EQ(events, (std::vector<std::string>{"init", "fullscreen 0"}));
 }
 
-TEST_F(Dialog, EscapeAndCloseButtonCancel)
-{
+TEST_F(Dialog, EscapeAndCloseButtonCancel) {
     SetUpHost("wait 3\nkey VK_ESCAPE\nwait 3\n");
     EXPECT_EQ(Run(), IDCANCEL);
     SetUpHost("wait 3\nclose\nwait 3\n");
     EXPECT_EQ(Run(), IDCANCEL);
 }
 
-TEST_F(Dialog, ArrowOnTheFocusedListChangesItOnceAndTellsTheDialog)
-{
+TEST_F(Dialog, ArrowOnTheFocusedListChangesItOnceAndTellsTheDialog) {
     // The adapter list is the first tab stop, so it has the focus.
     SetUpHost("wait 3\nkey VK_DOWN\nwait 2\nkey VK_DOWN\nwait 2\nkey VK_DOWN\nwait 2\nkey VK_RETURN\n");
     EXPECT_EQ(Run(), IDOK);
     EXPECT_EQ(events, (std::vector<std::string>{"init", "selchange 1002 1", "selchange 1002 2", "fullscreen 0"}));
 }
 
-TEST_F(Dialog, AltDownOpensTheListAndEnterTakesTheHighlightedItem)
-{
-    SetUpHost("wait 3\nkey down VK_MENU\nkey VK_DOWN\nkey up VK_MENU\nwait 2\nkey VK_DOWN\nkey VK_DOWN\n"
-              "wait 2\nkey VK_RETURN\nwait 2\nkey VK_RETURN\n");
+TEST_F(Dialog, AltDownOpensTheListAndEnterTakesTheHighlightedItem) {
+    SetUpHost(
+        "wait 3\nkey down VK_MENU\nkey VK_DOWN\nkey up VK_MENU\nwait 2\nkey VK_DOWN\nkey VK_DOWN\n"
+        "wait 2\nkey VK_RETURN\nwait 2\nkey VK_RETURN\n");
     EXPECT_EQ(Run(), IDOK);
     EXPECT_EQ(events, (std::vector<std::string>{"init", "selchange 1002 2", "fullscreen 0"}));
 }
 
-TEST_F(Dialog, TabOnAnOpenListTakesTheHighlightedItemAndMovesOn)
-{
+TEST_F(Dialog, TabOnAnOpenListTakesTheHighlightedItemAndMovesOn) {
     // Tab closes the adapter list on its second item and moves to the device
     // list; the next Tab reaches the radio buttons, where Down checks Fullscreen.
-    SetUpHost("wait 3\nkey down VK_MENU\nkey VK_DOWN\nkey up VK_MENU\nwait 2\nkey VK_DOWN\nwait 1\nkey VK_TAB\n"
-              "wait 2\nkey VK_TAB\nwait 1\nkey VK_DOWN\nwait 2\nkey VK_RETURN\n");
+    SetUpHost(
+        "wait 3\nkey down VK_MENU\nkey VK_DOWN\nkey up VK_MENU\nwait 2\nkey VK_DOWN\nwait 1\nkey VK_TAB\n"
+        "wait 2\nkey VK_TAB\nwait 1\nkey VK_DOWN\nwait 2\nkey VK_RETURN\n");
     EXPECT_EQ(Run(), IDOK);
     EXPECT_EQ(events, (std::vector<std::string>{"init", "selchange 1002 1", "radio 1018", "fullscreen 1"}));
 }
 
-TEST_F(Dialog, MnemonicAndArrowsCheckTheOtherRadioButtonOfTheGroup)
-{
+TEST_F(Dialog, MnemonicAndArrowsCheckTheOtherRadioButtonOfTheGroup) {
     // Alt+W focuses "&Windowed"; Down moves to "&Fullscreen" in the same group and checks it.
     SetUpHost("wait 3\nkey down VK_MENU\nkey W\nkey up VK_MENU\nwait 2\nkey VK_DOWN\nwait 2\nkey VK_RETURN\n");
     EXPECT_EQ(Run(), IDOK);
@@ -121,8 +111,7 @@ TEST_F(Dialog, MnemonicAndArrowsCheckTheOtherRadioButtonOfTheGroup)
     EXPECT_EQ(events.back(), "fullscreen 1");
 }
 
-TEST_F(Dialog, ALetterAloneIsAMnemonicWhereTheFocusTakesNoCharacters)
-{
+TEST_F(Dialog, ALetterAloneIsAMnemonicWhereTheFocusTakesNoCharacters) {
     // Alt+W puts the focus on the "&Windowed" button; F alone then checks "&Fullscreen".
     SetUpHost("wait 3\nkey down VK_MENU\nkey W\nkey up VK_MENU\nwait 2\nkey F\nwait 2\nkey VK_RETURN\n");
     EXPECT_EQ(Run(), IDOK);
@@ -134,17 +123,16 @@ TEST_F(Dialog, ALetterAloneIsAMnemonicWhereTheFocusTakesNoCharacters)
     EXPECT_EQ(events.back(), "fullscreen 0");
 }
 
-TEST_F(Dialog, TabWalksTheTabStopsInTemplateOrder)
-{
+TEST_F(Dialog, TabWalksTheTabStopsInTemplateOrder) {
     // Adapter list → device list (empty: Down there says nothing) → the checked
     // radio button, where Down checks the next one of its group.
-    SetUpHost("wait 3\nkey VK_TAB\nwait 1\nkey VK_DOWN\nwait 1\nkey VK_TAB\nwait 1\nkey VK_DOWN\nwait 2\nkey VK_RETURN\n");
+    SetUpHost(
+        "wait 3\nkey VK_TAB\nwait 1\nkey VK_DOWN\nwait 1\nkey VK_TAB\nwait 1\nkey VK_DOWN\nwait 2\nkey VK_RETURN\n");
     EXPECT_EQ(Run(), IDOK);
     EXPECT_EQ(events, (std::vector<std::string>{"init", "radio 1018", "fullscreen 1"}));
 }
 
-TEST_F(Dialog, AClickOpensTheListAndAClickOnAnItemChoosesIt)
-{
+TEST_F(Dialog, AClickOpensTheListAndAClickOnAnItemChoosesIt) {
     // A first run only learns where the list lies; the same layout comes back.
     SetUpHost("wait 2\nkey VK_ESCAPE\n");
     Run();
@@ -153,15 +141,15 @@ TEST_F(Dialog, AClickOpensTheListAndAClickOnAnItemChoosesIt)
     const int third = adapterList.bottom + 1 + 2 * adapterItemHeight + adapterItemHeight / 2;  // below its border
     auto click = [&](int y) {
         return "mouse move " + std::to_string(x) + " " + std::to_string(y) + "\nmouse down left " + std::to_string(x) +
-               " " + std::to_string(y) + "\nmouse up left " + std::to_string(x) + " " + std::to_string(y) + "\nwait 2\n";
+               " " + std::to_string(y) + "\nmouse up left " + std::to_string(x) + " " + std::to_string(y) +
+               "\nwait 2\n";
     };
     SetUpHost("wait 2\n" + click(box) + click(third) + "key VK_RETURN\n");
     EXPECT_EQ(Run(), IDOK);
     EXPECT_EQ(events, (std::vector<std::string>{"init", "selchange 1002 2", "fullscreen 0"}));
 }
 
-TEST(DialogTemplate, EveryCutOffLengthIsRefused)
-{
+TEST(DialogTemplate, EveryCutOffLengthIsRefused) {
     HRSRC info = FindResourceA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(144), RT_DIALOG);
     ASSERT_TRUE(info);
     const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, info)));

@@ -18,8 +18,7 @@ struct DibCanvas {
     uint32_t* bits = nullptr;
     int width, height;
 
-    DibCanvas(int w, int h, bool topDown = true) : width(w), height(h)
-    {
+    DibCanvas(int w, int h, bool topDown = true) : width(w), height(h) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = w;
@@ -31,8 +30,7 @@ struct DibCanvas {
         bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
         previous = SelectObject(dc, bitmap);
     }
-    ~DibCanvas()
-    {
+    ~DibCanvas() {
         SelectObject(dc, previous);
         DeleteObject(bitmap);
         DeleteDC(dc);
@@ -41,8 +39,7 @@ struct DibCanvas {
     uint32_t At(int x, int y) const { return bits[y * width + x] & 0xFFFFFF; }
 };
 
-TEST(GdiBitmap, MonochromeMaskReadsAsBlackAndWhiteWordsInEitherRowOrder)
-{
+TEST(GdiBitmap, MonochromeMaskReadsAsBlackAndWhiteWordsInEitherRowOrder) {
     // 16 x 4 mask, rows top to bottom: all set, left half set, none, first pixel set.
     const uint8_t rows[4][2] = {{0xFF, 0xFF}, {0xFF, 0x00}, {0x00, 0x00}, {0x80, 0x00}};
     HBITMAP mask = CreateBitmap(16, 4, 1, 1, rows);
@@ -88,8 +85,7 @@ TEST(GdiBitmap, MonochromeMaskReadsAsBlackAndWhiteWordsInEitherRowOrder)
     DeleteDC(dc);
 }
 
-TEST(GdiBitmap, GetDIBitsWithoutBitsDescribesTheBitmap)
-{
+TEST(GdiBitmap, GetDIBitsWithoutBitsDescribesTheBitmap) {
     HBITMAP color = CreateBitmap(5, 3, 1, 32, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
     BITMAPINFO info{};
@@ -103,8 +99,7 @@ TEST(GdiBitmap, GetDIBitsWithoutBitsDescribesTheBitmap)
     DeleteObject(color);
 }
 
-TEST(GdiBitmap, DibSectionRowsFollowTheSignOfTheHeight)
-{
+TEST(GdiBitmap, DibSectionRowsFollowTheSignOfTheHeight) {
     for (bool topDown : {true, false}) {
         SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
         DibCanvas c(4, 3, topDown);
@@ -124,8 +119,7 @@ TEST(GdiBitmap, DibSectionRowsFollowTheSignOfTheHeight)
     }
 }
 
-TEST(GdiBitmap, UnsupportedDibFormatsAreRefused)
-{
+TEST(GdiBitmap, UnsupportedDibFormatsAreRefused) {
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, 8, 1, 32, BI_RLE8, 0, 0, 0, 0, 0};
     void* bits = reinterpret_cast<void*>(1);
@@ -141,8 +135,7 @@ TEST(GdiBitmap, UnsupportedDibFormatsAreRefused)
     EXPECT_EQ(CreateBitmap(16384, 16384, 1, 32, nullptr), nullptr);
 }
 
-TEST(GdiObjects, SelectionReturnsThePreviousObjectAndGuardsDeletion)
-{
+TEST(GdiObjects, SelectionReturnsThePreviousObjectAndGuardsDeletion) {
     HDC a = CreateCompatibleDC(nullptr);
     HDC b = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, nullptr);
@@ -174,8 +167,7 @@ TEST(GdiObjects, SelectionReturnsThePreviousObjectAndGuardsDeletion)
     EXPECT_EQ(SelectObject(a, brush), nullptr) << "deleted DC";
 }
 
-TEST(GdiDraw, RectanglesLinesAndSystemColourBrushes)
-{
+TEST(GdiDraw, RectanglesLinesAndSystemColourBrushes) {
     DibCanvas c(8, 8);
     RECT all{0, 0, 8, 8};
     EXPECT_TRUE(FillRect(c.dc, &all, (HBRUSH)(COLOR_WINDOW + 1)));
@@ -207,15 +199,14 @@ TEST(GdiDraw, RectanglesLinesAndSystemColourBrushes)
     EXPECT_EQ(c.At(1, 1), 0xFFFFFFu);
 }
 
-TEST(GdiDraw, BitBltConvertsMonochromeWithTheDestinationColours)
-{
+TEST(GdiDraw, BitBltConvertsMonochromeWithTheDestinationColours) {
     const uint8_t rows[2][2] = {{0x80, 0}, {0x40, 0}};  // (0,0) and (1,1) white
     HBITMAP mask = CreateBitmap(2, 2, 1, 1, rows);
     HDC maskDc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(maskDc, mask);
     DibCanvas c(4, 4);
-    SetTextColor(c.dc, RGB(0, 0, 255));   // 0 bits
-    SetBkColor(c.dc, RGB(0, 255, 0));     // 1 bits
+    SetTextColor(c.dc, RGB(0, 0, 255));  // 0 bits
+    SetBkColor(c.dc, RGB(0, 255, 0));    // 1 bits
     ASSERT_TRUE(BitBlt(c.dc, 1, 1, 2, 2, maskDc, 0, 0, SRCCOPY));
     EXPECT_EQ(c.At(1, 1), 0x00FF00u);
     EXPECT_EQ(c.At(2, 1), 0x0000FFu);
@@ -246,8 +237,7 @@ TEST(GdiDraw, BitBltConvertsMonochromeWithTheDestinationColours)
     DeleteDC(maskDc);
 }
 
-TEST(GdiCaps, EveryDcReportsThePrimaryDisplayAtNinetySixDpi)
-{
+TEST(GdiCaps, EveryDcReportsThePrimaryDisplayAtNinetySixDpi) {
     static umbra::host::Backend backend;
     backend.name = "test";
     backend.displays = [] {

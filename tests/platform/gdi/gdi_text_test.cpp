@@ -18,8 +18,7 @@ struct TextCanvas {
     uint32_t* bits = nullptr;
     int width, height;
 
-    TextCanvas(int w, int h, HFONT f) : font(f), width(w), height(h)
-    {
+    TextCanvas(int w, int h, HFONT f) : font(f), width(w), height(h) {
         BITMAPINFO info{};
         info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         dc = CreateCompatibleDC(nullptr);
@@ -27,8 +26,7 @@ struct TextCanvas {
         oldBitmap = SelectObject(dc, bitmap);
         oldFont = SelectObject(dc, font);
     }
-    ~TextCanvas()
-    {
+    ~TextCanvas() {
         SelectObject(dc, oldFont);
         SelectObject(dc, oldBitmap);
         DeleteObject(bitmap);
@@ -36,13 +34,11 @@ struct TextCanvas {
         DeleteDC(dc);
     }
     uint32_t At(int x, int y) const { return bits[y * width + x] & 0xFFFFFF; }
-    void Fill(uint32_t bgrx)
-    {
+    void Fill(uint32_t bgrx) {
         for (int i = 0; i < width * height; ++i) bits[i] = bgrx;
     }
     // Smallest rectangle holding pixels that differ from `background`.
-    RECT Ink(uint32_t background) const
-    {
+    RECT Ink(uint32_t background) const {
         RECT r{width, height, -1, -1};
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
@@ -56,21 +52,18 @@ struct TextCanvas {
     }
 };
 
-HFONT Font(int height, int weight, const char* face, bool italic = false, DWORD quality = ANTIALIASED_QUALITY)
-{
+HFONT Font(int height, int weight, const char* face, bool italic = false, DWORD quality = ANTIALIASED_QUALITY) {
     return CreateFontA(height, 0, 0, 0, weight, italic, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, quality, VARIABLE_PITCH, face);
 }
 
-std::string FaceOf(HDC dc)
-{
+std::string FaceOf(HDC dc) {
     char name[LF_FACESIZE] = {};
     GetTextFaceA(dc, sizeof(name), name);
     return name;
 }
 
-TEST(GdiFont, FacesResolveToInstalledFamiliesWithGdiSizing)
-{
+TEST(GdiFont, FacesResolveToInstalledFamiliesWithGdiSizing) {
     struct Case {
         const char* face;
         int height;
@@ -109,8 +102,7 @@ TEST(GdiFont, FacesResolveToInstalledFamiliesWithGdiSizing)
     }
 }
 
-TEST(GdiFont, PositiveHeightIsTheCellHeight)
-{
+TEST(GdiFont, PositiveHeightIsTheCellHeight) {
     for (int height : {12, 20, 33}) {
         TextCanvas t(4, 4, Font(height, FW_NORMAL, "Arial"));
         TEXTMETRICA tm{};
@@ -119,8 +111,7 @@ TEST(GdiFont, PositiveHeightIsTheCellHeight)
     }
 }
 
-TEST(GdiFont, ExtentsAreTheSumOfPerCharacterAdvances)
-{
+TEST(GdiFont, ExtentsAreTheSumOfPerCharacterAdvances) {
     TextCanvas t(4, 4, Font(-16, FW_BOLD, "Arial"));
     SIZE whole{}, a{}, v{};
     GetTextExtentPoint32A(t.dc, "AV", 2, &whole);
@@ -133,8 +124,7 @@ TEST(GdiFont, ExtentsAreTheSumOfPerCharacterAdvances)
     EXPECT_FALSE(GetTextExtentPoint32A(t.dc, "x", -1, &empty));
 }
 
-TEST(GdiText, WhiteOnBlackOpaqueCellWithCoverageInEveryChannel)
-{
+TEST(GdiText, WhiteOnBlackOpaqueCellWithCoverageInEveryChannel) {
     for (DWORD quality : {(DWORD)ANTIALIASED_QUALITY, (DWORD)NONANTIALIASED_QUALITY}) {
         SCOPED_TRACE(quality);
         TextCanvas t(64, 40, Font(-16, FW_BOLD, "Arial", false, quality));
@@ -164,8 +154,7 @@ TEST(GdiText, WhiteOnBlackOpaqueCellWithCoverageInEveryChannel)
     }
 }
 
-TEST(GdiText, AlignmentTransparencyAndClipping)
-{
+TEST(GdiText, AlignmentTransparencyAndClipping) {
     TextCanvas t(80, 40, Font(-16, FW_NORMAL, "Arial"));
     TEXTMETRICA tm{};
     GetTextMetricsA(t.dc, &tm);
@@ -199,8 +188,7 @@ TEST(GdiText, AlignmentTransparencyAndClipping)
     EXPECT_EQ(ink.bottom, 30);
 }
 
-TEST(GdiText, DrawTextCentresMeasuresAndMarksMnemonics)
-{
+TEST(GdiText, DrawTextCentresMeasuresAndMarksMnemonics) {
     TextCanvas t(200, 60, Font(-12, FW_NORMAL, "Arial"));
     SIZE extent{};
     GetTextExtentPoint32A(t.dc, "File", 4, &extent);
@@ -244,8 +232,7 @@ TEST(GdiText, DrawTextCentresMeasuresAndMarksMnemonics)
     EXPECT_GT(differing, 0);
 }
 
-TEST(GdiText, DrawTextPlacesLinesByFormat)
-{
+TEST(GdiText, DrawTextPlacesLinesByFormat) {
     TextCanvas t(4, 4, Font(-12, FW_NORMAL, "Arial"));
     TEXTMETRICA tm{};
     GetTextMetricsA(t.dc, &tm);

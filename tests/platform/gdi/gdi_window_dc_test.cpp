@@ -14,8 +14,7 @@ const bool kHeadless = setenv("UMBRA_HOST", "headless", 1) == 0;
 
 struct TestWindow {
     HWND window = nullptr;
-    TestWindow(bool withMenu)
-    {
+    TestWindow(bool withMenu) {
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.hInstance = GetModuleHandleA(nullptr);
@@ -30,14 +29,12 @@ struct TestWindow {
         window = CreateWindowExA(0, "GdiWindowDc", "main", WS_OVERLAPPEDWINDOW, 0, 0, 200, 120, nullptr, menu,
                                  wc.hInstance, nullptr);
     }
-    ~TestWindow()
-    {
+    ~TestWindow() {
         if (window) DestroyWindow(window);
     }
 };
 
-TEST(GdiWindowDc, ClientAndWindowDcsShareTheSurfaceWithTheMenuBarAbove)
-{
+TEST(GdiWindowDc, ClientAndWindowDcsShareTheSurfaceWithTheMenuBarAbove) {
     ASSERT_TRUE(kHeadless);
     TestWindow w(true);
     ASSERT_NE(w.window, nullptr);
@@ -70,8 +67,7 @@ TEST(GdiWindowDc, ClientAndWindowDcsShareTheSurfaceWithTheMenuBarAbove)
     EXPECT_EQ(ReleaseDC(w.window, dc), 0) << "released twice";
 }
 
-TEST(GdiWindowDc, LoadingTextIsCentredInTheClientAreaWithTheDefaultFontAndColours)
-{
+TEST(GdiWindowDc, LoadingTextIsCentredInTheClientAreaWithTheDefaultFontAndColours) {
     ASSERT_TRUE(kHeadless);
     TestWindow w(false);
     RECT client{};
@@ -95,8 +91,7 @@ TEST(GdiWindowDc, LoadingTextIsCentredInTheClientAreaWithTheDefaultFontAndColour
     ReleaseDC(w.window, dc);
 }
 
-TEST(GdiWindowDc, GoneWindowsGiveNoDcAndTheScreenDcDrawsNowhere)
-{
+TEST(GdiWindowDc, GoneWindowsGiveNoDcAndTheScreenDcDrawsNowhere) {
     ASSERT_TRUE(kHeadless);
     HWND gone;
     HDC stale;

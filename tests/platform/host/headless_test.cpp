@@ -9,8 +9,7 @@
 namespace umbra::host {
 namespace {
 
-TEST(Displays, ParseListsAndRejectsMalformedText)
-{
+TEST(Displays, ParseListsAndRejectsMalformedText) {
     std::vector<Display> d;
     ASSERT_TRUE(ParseDisplays("1920x1080@60,1280x1024@75", &d));
     ASSERT_EQ(d.size(), 2u);
@@ -33,11 +32,12 @@ TEST(Displays, ParseListsAndRejectsMalformedText)
 }
 
 struct HeadlessHost : ::testing::Test {
-    void Use(const char* clock)
-    {
+    void Use(const char* clock) {
         setenv("UMBRA_HOST", "headless", 1);
-        if (clock) setenv("UMBRA_CLOCK", clock, 1);
-        else unsetenv("UMBRA_CLOCK");
+        if (clock)
+            setenv("UMBRA_CLOCK", clock, 1);
+        else
+            unsetenv("UMBRA_CLOCK");
         unsetenv("UMBRA_SCRIPT");
         unsetenv("UMBRA_DISPLAY");
         Override(nullptr);
@@ -45,8 +45,7 @@ struct HeadlessHost : ::testing::Test {
     ~HeadlessHost() override { Override(nullptr); }
 };
 
-TEST_F(HeadlessHost, VirtualClockStepsPerFrameAndSleepAdvancesItAtOnce)
-{
+TEST_F(HeadlessHost, VirtualClockStepsPerFrameAndSleepAdvancesItAtOnce) {
     Use("virtual:16.667");
     const Backend& host = Current();
     ASSERT_TRUE(Available());
@@ -62,8 +61,7 @@ TEST_F(HeadlessHost, VirtualClockStepsPerFrameAndSleepAdvancesItAtOnce)
     EXPECT_EQ(host.counter(), t0 + 3 + step + host.frequency() / 10);
 }
 
-TEST_F(HeadlessHost, RealClockMovesOnItsOwn)
-{
+TEST_F(HeadlessHost, RealClockMovesOnItsOwn) {
     Use(nullptr);
     const Backend& host = Current();
     uint64_t t0 = host.counter();
@@ -74,32 +72,31 @@ TEST_F(HeadlessHost, RealClockMovesOnItsOwn)
     EXPECT_LT(t0, 3600 * host.frequency());
 }
 
-TEST_F(HeadlessHost, DefaultDisplayIs1024x768At60)
-{
+TEST_F(HeadlessHost, DefaultDisplayIs1024x768At60) {
     Use(nullptr);
     std::vector<Display> d = Current().displays();
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].desktop, (DisplayMode{1024, 768, 60}));
 }
 
-TEST(Script, ReadsEveryKindOfLine)
-{
+TEST(Script, ReadsEveryKindOfLine) {
     using K = ScriptLine::Kind;
     std::vector<ScriptLine> lines;
     int bad = 0;
-    ASSERT_TRUE(ParseScript("# comment\n"
-                            "wait 3\n"
-                            "key down VK_MENU\n"
-                            "key up VK_MENU   # trailing comment\n"
-                            "key x\n"
-                            "type Hello there\n"
-                            "mouse move 10 20\n"
-                            "mouse down right 1 2\r\n"
-                            "mouse up left 3 4\n"
-                            "\n"
-                            "resize 640 480\nminimize\nmaximize\nrestore\nfocus lost\nfocus back\n"
-                            "display 800 600 75\ncapture out.png\nclose",
-                            &lines, &bad));
+    ASSERT_TRUE(
+        ParseScript("# comment\n"
+                    "wait 3\n"
+                    "key down VK_MENU\n"
+                    "key up VK_MENU   # trailing comment\n"
+                    "key x\n"
+                    "type Hello there\n"
+                    "mouse move 10 20\n"
+                    "mouse down right 1 2\r\n"
+                    "mouse up left 3 4\n"
+                    "\n"
+                    "resize 640 480\nminimize\nmaximize\nrestore\nfocus lost\nfocus back\n"
+                    "display 800 600 75\ncapture out.png\nclose",
+                    &lines, &bad));
     ASSERT_EQ(lines.size(), 17u);
     EXPECT_EQ(lines[0].kind, K::Wait);
     EXPECT_EQ(lines[0].a, 3);
@@ -116,16 +113,26 @@ TEST(Script, ReadsEveryKindOfLine)
     EXPECT_EQ(lines[16].kind, K::Close);
 }
 
-TEST(Script, ReportsTheFirstUnreadableLine)
-{
+TEST(Script, ReportsTheFirstUnreadableLine) {
     const struct {
         const char* text;
         int line;
     } cases[] = {
-        {"wait\n", 1},          {"wait 1\nwait x\n", 2},   {"key down VK_NOPE", 1}, {"key sideways A", 1},
-        {"mouse down 1 2", 1},  {"mouse move 1", 1},       {"resize 0 10", 1},      {"focus around", 1},
-        {"display 800 600", 1}, {"capture", 1},            {"close now", 1},        {"jump", 1},
-        {"type", 1},            {"\n\n# ok\nminimize 2", 4}, {"wait -1", 1},
+        {"wait\n", 1},
+        {"wait 1\nwait x\n", 2},
+        {"key down VK_NOPE", 1},
+        {"key sideways A", 1},
+        {"mouse down 1 2", 1},
+        {"mouse move 1", 1},
+        {"resize 0 10", 1},
+        {"focus around", 1},
+        {"display 800 600", 1},
+        {"capture", 1},
+        {"close now", 1},
+        {"jump", 1},
+        {"type", 1},
+        {"\n\n# ok\nminimize 2", 4},
+        {"wait -1", 1},
     };
     for (const auto& c : cases) {
         std::vector<ScriptLine> lines;
@@ -135,8 +142,7 @@ TEST(Script, ReportsTheFirstUnreadableLine)
     }
 }
 
-TEST(Script, KnowsKeyNamesLettersAndDigits)
-{
+TEST(Script, KnowsKeyNamesLettersAndDigits) {
     EXPECT_EQ(VirtualKeyByName("VK_F2"), 0x71);
     EXPECT_EQ(VirtualKeyByName("VK_ESCAPE"), 0x1B);
     EXPECT_EQ(VirtualKeyByName("VK_RETURN"), 0x0D);

@@ -11,14 +11,12 @@
 
 namespace {
 
-bool OnPath(const char* program)
-{
+bool OnPath(const char* program) {
     std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
-TEST(SdlSmoke, TheWindowClosesOnEscapeAndTheProgramExitsWithZero)
-{
+TEST(SdlSmoke, TheWindowClosesOnEscapeAndTheProgramExitsWithZero) {
 #if !defined(UMBRA_SMOKE_APP) || !defined(UMBRA_PRESS_KEY)
     GTEST_SKIP() << "no X11 development files to build the key helper";
 #else
@@ -35,11 +33,11 @@ TEST(SdlSmoke, TheWindowClosesOnEscapeAndTheProgramExitsWithZero)
     std::ofstream(suppressions) << "leak:libdbus-1.so\n";
     // The program must still be running when Esc reaches its window (a start-up
     // failure also ends with 0 after its message); 99 says it never got there.
-    std::string script = "cd '" + folder + "' && unset UMBRA_HOST UMBRA_SCRIPT; LSAN_OPTIONS=suppressions=" +
-                         suppressions + " '" + app + "' & p=$!; sent=0; for i in $(seq 150); do sleep 0.2; " +
-                         "kill -0 $p 2>/dev/null || break; '" + UMBRA_PRESS_KEY +
-                         "' main Escape && sent=1; done; kill -0 $p 2>/dev/null && kill $p; wait $p; rc=$?; " +
-                         "[ $sent = 1 ] || exit 99; exit $rc";
+    std::string script =
+        "cd '" + folder + "' && unset UMBRA_HOST UMBRA_SCRIPT; LSAN_OPTIONS=suppressions=" + suppressions + " '" + app +
+        "' & p=$!; sent=0; for i in $(seq 150); do sleep 0.2; " + "kill -0 $p 2>/dev/null || break; '" +
+        UMBRA_PRESS_KEY + "' main Escape && sent=1; done; kill -0 $p 2>/dev/null && kill $p; wait $p; rc=$?; " +
+        "[ $sent = 1 ] || exit 99; exit $rc";
     std::string file = stem + ".sh";
     std::ofstream(file) << script << "\n";
     std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + file + "'";

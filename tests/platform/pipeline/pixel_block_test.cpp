@@ -15,7 +15,7 @@ TEST(PixelBlock, QuantizedDepthLanesMatchQuantizeDepthAtEveryBufferWidth) {
     // clamps, NaN, infinities and the rounding near the largest value.
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const float values[] = {-1.0f, -0.0f, 0.0f, 1e-30f, 0.25f, 0.5f, 0.99999994f, 1.0f,
-                            1.5f,  nan,   inf,  -inf,   1e-7f, 0.7f, 0.3333333f, 2e30f};
+                            1.5f,  nan,   inf,  -inf,   1e-7f, 0.7f, 0.3333333f,  2e30f};
     static_assert(std::size(values) % kLanes == 0);
     const auto plane = [&](float x) { return values[int(x)]; };
     for (uint32_t depthMax : {0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu}) {

@@ -37,7 +37,8 @@ int Channel(uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
 
 void ExpectColorNear(uint32_t got, uint32_t want, const std::string& what) {
     for (int shift : {0, 8, 16, 24})
-        EXPECT_NEAR(Channel(got, shift), Channel(want, shift), 1) << what << std::hex << " got " << got << " want " << want;
+        EXPECT_NEAR(Channel(got, shift), Channel(want, shift), 1)
+            << what << std::hex << " got " << got << " want " << want;
 }
 
 }  // namespace
@@ -79,8 +80,9 @@ TEST(Blend, EveryFactorAndOperation) {
         t.state->stageState[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
         t.state->stageState[0][D3DTSS_ALPHAARG1] = D3DTA_DIFFUSE;
         t.Rhw(D3DPT_TRIANGLESTRIP, 2, Quad(2, 2, src));
-        ExpectColorNear(t.Color(1, 1), c.expected, "blend " + std::to_string(c.srcBlend) + "/" +
-                                                       std::to_string(c.dstBlend) + " op " + std::to_string(c.op));
+        ExpectColorNear(
+            t.Color(1, 1), c.expected,
+            "blend " + std::to_string(c.srcBlend) + "/" + std::to_string(c.dstBlend) + " op " + std::to_string(c.op));
     }
 }
 
@@ -126,9 +128,9 @@ TEST(AlphaTest, EveryComparisonAgainstTheReference) {
         bool drawn;
     };
     const Case cases[] = {
-        {D3DCMP_NEVER, 0, false},        {D3DCMP_LESS, 0x81, true},         {D3DCMP_LESS, 0x80, false},
-        {D3DCMP_EQUAL, 0x80, true},      {D3DCMP_LESSEQUAL, 0x7F, false},   {D3DCMP_GREATER, 0x7F, true},
-        {D3DCMP_GREATER, 0x80, false},   {D3DCMP_NOTEQUAL, 0x80, false},    {D3DCMP_GREATEREQUAL, 0x80, true},
+        {D3DCMP_NEVER, 0, false},      {D3DCMP_LESS, 0x81, true},       {D3DCMP_LESS, 0x80, false},
+        {D3DCMP_EQUAL, 0x80, true},    {D3DCMP_LESSEQUAL, 0x7F, false}, {D3DCMP_GREATER, 0x7F, true},
+        {D3DCMP_GREATER, 0x80, false}, {D3DCMP_NOTEQUAL, 0x80, false},  {D3DCMP_GREATEREQUAL, 0x80, true},
         {D3DCMP_ALWAYS, 0xFF, true},
     };
     for (const Case& c : cases) {
@@ -155,9 +157,9 @@ TEST(Depth, ComparisonsWritesBiasAndScissor) {
         bool drawn;
     };
     const Case cases[] = {
-        {D3DCMP_NEVER, 0.25f, false},  {D3DCMP_LESS, 0.5f, false},        {D3DCMP_LESS, 0.25f, true},
-        {D3DCMP_EQUAL, 0.5f, true},    {D3DCMP_LESSEQUAL, 0.5f, true},    {D3DCMP_GREATER, 0.75f, true},
-        {D3DCMP_GREATER, 0.5f, false}, {D3DCMP_NOTEQUAL, 0.5f, false},    {D3DCMP_GREATEREQUAL, 0.5f, true},
+        {D3DCMP_NEVER, 0.25f, false},  {D3DCMP_LESS, 0.5f, false},     {D3DCMP_LESS, 0.25f, true},
+        {D3DCMP_EQUAL, 0.5f, true},    {D3DCMP_LESSEQUAL, 0.5f, true}, {D3DCMP_GREATER, 0.75f, true},
+        {D3DCMP_GREATER, 0.5f, false}, {D3DCMP_NOTEQUAL, 0.5f, false}, {D3DCMP_GREATEREQUAL, 0.5f, true},
         {D3DCMP_ALWAYS, 0.9f, true},
     };
     for (const Case& c : cases) {
@@ -220,7 +222,8 @@ TEST(TextureStages, OperationsAndArguments) {
          [&](float a, float b, float) { return sat(a + b - 0.5f); }, 0},
         {"addsigned2x", D3DTOP_ADDSIGNED2X, D3DTA_DIFFUSE, D3DTA_TFACTOR | D3DTA_COMPLEMENT,
          [&](float a, float b, float) { return sat(2 * (a + b - 0.5f)); }, 0},
-        {"subtract", D3DTOP_SUBTRACT, D3DTA_DIFFUSE, D3DTA_TFACTOR, [&](float a, float b, float) { return sat(a - b); }, 0},
+        {"subtract", D3DTOP_SUBTRACT, D3DTA_DIFFUSE, D3DTA_TFACTOR, [&](float a, float b, float) { return sat(a - b); },
+         0},
         {"addsmooth", D3DTOP_ADDSMOOTH, D3DTA_DIFFUSE, D3DTA_TFACTOR,
          [&](float a, float b, float) { return sat(a + b - a * b); }, 0},
         {"blenddiffusealpha", D3DTOP_BLENDDIFFUSEALPHA, D3DTA_DIFFUSE, D3DTA_TFACTOR,
@@ -250,7 +253,7 @@ TEST(TextureStages, OperationsAndArguments) {
         ts[D3DTSS_ALPHAARG2] = c.arg2;
         t.Rhw(D3DPT_TRIANGLESTRIP, 2, Quad(2, 2, ArgbFromColor(diffuse)));
         auto value = [&](DWORD arg, int channel) {
-            Color4 src = (arg & D3DTA_SELECTMASK) == D3DTA_DIFFUSE ? diffuse
+            Color4 src = (arg & D3DTA_SELECTMASK) == D3DTA_DIFFUSE   ? diffuse
                          : (arg & D3DTA_SELECTMASK) == D3DTA_TFACTOR ? factor
                                                                      : Color4{1, 1, 1, 1};
             float v[4] = {src.r, src.g, src.b, src.a};
@@ -296,8 +299,10 @@ TEST(TextureStages, DotProductChainsTempRegisterAndSpecular) {
         float x, y, z, rhw;
         D3DCOLOR diffuse, specular;
     };
-    std::vector<SpecVertex> q = {{0, 2, 0.5f, 1, 0xFF402010, 0x00101010}, {0, 0, 0.5f, 1, 0xFF402010, 0x00101010},
-                                 {2, 2, 0.5f, 1, 0xFF402010, 0x00101010}, {2, 0, 0.5f, 1, 0xFF402010, 0x00101010}};
+    std::vector<SpecVertex> q = {{0, 2, 0.5f, 1, 0xFF402010, 0x00101010},
+                                 {0, 0, 0.5f, 1, 0xFF402010, 0x00101010},
+                                 {2, 2, 0.5f, 1, 0xFF402010, 0x00101010},
+                                 {2, 0, 0.5f, 1, 0xFF402010, 0x00101010}};
     DrawUp(sp.pipeline, *sp.state, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR, D3DPT_TRIANGLESTRIP, 2, q);
     ExpectColorNear(sp.Color(1, 1), 0xFF503020, "specular add");
 }
@@ -322,8 +327,10 @@ TEST(Sampling, AddressModesFiltersFormatsAndMipLevels) {
         t.state->samplerState[0][D3DSAMP_ADDRESSU] = c.mode;
         t.state->samplerState[0][D3DSAMP_ADDRESSV] = D3DTADDRESS_CLAMP;
         t.state->samplerState[0][D3DSAMP_BORDERCOLOR] = B;
-        std::vector<TexVertex> q = {{0, 1, 0.5f, 1, 0xFFFFFFFF, -1, 0.5f}, {0, -1, 0.5f, 1, 0xFFFFFFFF, -1, 0.5f},
-                                    {8, 1, 0.5f, 1, 0xFFFFFFFF, 1, 0.5f}, {8, -1, 0.5f, 1, 0xFFFFFFFF, 1, 0.5f}};
+        std::vector<TexVertex> q = {{0, 1, 0.5f, 1, 0xFFFFFFFF, -1, 0.5f},
+                                    {0, -1, 0.5f, 1, 0xFFFFFFFF, -1, 0.5f},
+                                    {8, 1, 0.5f, 1, 0xFFFFFFFF, 1, 0.5f},
+                                    {8, -1, 0.5f, 1, 0xFFFFFFFF, 1, 0.5f}};
         DrawUp(t.pipeline, *t.state, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, D3DPT_TRIANGLESTRIP, 2, q);
         for (UINT x = 0; x < 8; ++x) EXPECT_EQ(t.Color(x, 0), c.expected[x]) << "mode " << c.mode << " x " << x;
     }
@@ -332,8 +339,10 @@ TEST(Sampling, AddressModesFiltersFormatsAndMipLevels) {
     lin.state->textures[0] = tex;
     lin.state->samplerState[0][D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
     lin.state->samplerState[0][D3DSAMP_ADDRESSU] = D3DTADDRESS_CLAMP;
-    std::vector<TexVertex> q = {{0, 1, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f}, {0, -1, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f},
-                                {4, 1, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f}, {4, -1, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f}};
+    std::vector<TexVertex> q = {{0, 1, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f},
+                                {0, -1, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f},
+                                {4, 1, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f},
+                                {4, -1, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f}};
     DrawUp(lin.pipeline, *lin.state, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, D3DPT_TRIANGLESTRIP, 2, q);
     ExpectColorNear(lin.Color(2, 0), 0xFF808000, "bilinear midpoint");
 
@@ -346,8 +355,10 @@ TEST(Sampling, AddressModesFiltersFormatsAndMipLevels) {
         Target m(8, 8);
         m.state->textures[0] = mips;
         m.state->samplerState[0][D3DSAMP_MIPFILTER] = mip;
-        std::vector<TexVertex> quad = {{0, size, 0.5f, 1, 0xFFFFFFFF, 0, 1}, {0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                                       {size, size, 0.5f, 1, 0xFFFFFFFF, 1, 1}, {size, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0}};
+        std::vector<TexVertex> quad = {{0, size, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                                       {0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                       {size, size, 0.5f, 1, 0xFFFFFFFF, 1, 1},
+                                       {size, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0}};
         DrawUp(m.pipeline, *m.state, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, D3DPT_TRIANGLESTRIP, 2, quad);
         EXPECT_EQ(m.Color(0, 0), expected) << size << " " << mip;
     }
@@ -359,10 +370,14 @@ TEST(Sampling, AddressModesFiltersFormatsAndMipLevels) {
         uint32_t argb;
     };
     const Fmt formats[] = {
-        {D3DFMT_A8R8G8B8, 0x80112233, 0x80112233}, {D3DFMT_X8R8G8B8, 0x00112233, 0xFF112233},
-        {D3DFMT_A4R4G4B4, 0x8F0A, 0x88FF00AA},     {D3DFMT_R5G6B5, 0xF800, 0xFFFF0000},
-        {D3DFMT_R5G6B5, 0x07E0, 0xFF00FF00},       {D3DFMT_A1R5G5B5, 0x801F, 0xFF0000FF},
-        {D3DFMT_A1R5G5B5, 0x7C00, 0x00FF0000},     {D3DFMT_L8, 0x40, 0xFF404040},
+        {D3DFMT_A8R8G8B8, 0x80112233, 0x80112233},
+        {D3DFMT_X8R8G8B8, 0x00112233, 0xFF112233},
+        {D3DFMT_A4R4G4B4, 0x8F0A, 0x88FF00AA},
+        {D3DFMT_R5G6B5, 0xF800, 0xFFFF0000},
+        {D3DFMT_R5G6B5, 0x07E0, 0xFF00FF00},
+        {D3DFMT_A1R5G5B5, 0x801F, 0xFF0000FF},
+        {D3DFMT_A1R5G5B5, 0x7C00, 0x00FF0000},
+        {D3DFMT_L8, 0x40, 0xFF404040},
         {D3DFMT_A8, 0x40, 0x40000000},
     };
     for (const Fmt& f : formats) {

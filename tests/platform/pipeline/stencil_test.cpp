@@ -31,12 +31,12 @@ TEST(Stencil, OperationsWrapAndSaturateAtEightBits) {
         uint32_t before, ref, after;
     };
     const Case cases[] = {
-        {D3DSTENCILOP_KEEP, 7, 0, 7},       {D3DSTENCILOP_ZERO, 7, 0, 0},
+        {D3DSTENCILOP_KEEP, 7, 0, 7},           {D3DSTENCILOP_ZERO, 7, 0, 0},
         {D3DSTENCILOP_REPLACE, 7, 0x1A5, 0xA5},  // the reference truncated to the buffer's 8 bits
-        {D3DSTENCILOP_INCRSAT, 254, 0, 255}, {D3DSTENCILOP_INCRSAT, 255, 0, 255},
-        {D3DSTENCILOP_DECRSAT, 1, 0, 0},     {D3DSTENCILOP_DECRSAT, 0, 0, 0},
-        {D3DSTENCILOP_INVERT, 0x0F, 0, 0xF0}, {D3DSTENCILOP_INCR, 255, 0, 0},
-        {D3DSTENCILOP_INCR, 3, 0, 4},        {D3DSTENCILOP_DECR, 0, 0, 255},
+        {D3DSTENCILOP_INCRSAT, 254, 0, 255},    {D3DSTENCILOP_INCRSAT, 255, 0, 255},
+        {D3DSTENCILOP_DECRSAT, 1, 0, 0},        {D3DSTENCILOP_DECRSAT, 0, 0, 0},
+        {D3DSTENCILOP_INVERT, 0x0F, 0, 0xF0},   {D3DSTENCILOP_INCR, 255, 0, 0},
+        {D3DSTENCILOP_INCR, 3, 0, 4},           {D3DSTENCILOP_DECR, 0, 0, 255},
         {D3DSTENCILOP_DECR, 3, 0, 2},
     };
     for (const Case& c : cases) {
@@ -59,11 +59,9 @@ TEST(Stencil, FailDepthFailAndPassOperationsAreChosenByTheTests) {
         Outcome outcome;
     };
     const Case cases[] = {
-        {D3DCMP_NEVER, 0.25f, kFail},         {D3DCMP_EQUAL, 0.75f, kDepthFail},
-        {D3DCMP_EQUAL, 0.25f, kPass},         {D3DCMP_LESS, 0.25f, kFail},
-        {D3DCMP_LESSEQUAL, 0.25f, kPass},     {D3DCMP_NOTEQUAL, 0.25f, kFail},
-        {D3DCMP_GREATEREQUAL, 0.25f, kPass},  {D3DCMP_GREATER, 0.75f, kFail},
-        {D3DCMP_ALWAYS, 0.75f, kDepthFail},
+        {D3DCMP_NEVER, 0.25f, kFail},        {D3DCMP_EQUAL, 0.75f, kDepthFail}, {D3DCMP_EQUAL, 0.25f, kPass},
+        {D3DCMP_LESS, 0.25f, kFail},         {D3DCMP_LESSEQUAL, 0.25f, kPass},  {D3DCMP_NOTEQUAL, 0.25f, kFail},
+        {D3DCMP_GREATEREQUAL, 0.25f, kPass}, {D3DCMP_GREATER, 0.75f, kFail},    {D3DCMP_ALWAYS, 0.75f, kDepthFail},
     };
     for (const Case& c : cases) {
         Target t(4, 4);
@@ -175,11 +173,11 @@ TEST(Stencil, CountingWithoutColourFollowsTheDepthResultAndTheWriteMask) {
         uint32_t before, after;
     };
     const Case cases[] = {
-        {D3DCMP_LESSEQUAL, 0.75f, D3DSTENCILOP_KEEP, D3DSTENCILOP_INCR, 0xFF, 5, 6},    // depth fails: counts
-        {D3DCMP_LESSEQUAL, 0.25f, D3DSTENCILOP_DECR, D3DSTENCILOP_INCR, 0xFF, 0, 255},  // wraps below zero
-        {D3DCMP_LESSEQUAL, 0.5f, D3DSTENCILOP_INCR, D3DSTENCILOP_DECR, 0xFF, 5, 6},     // equal depth passes
-        {D3DCMP_LESS, 0.5f, D3DSTENCILOP_INCR, D3DSTENCILOP_DECR, 0xFF, 5, 4},          // equal depth fails
-        {D3DCMP_GREATER, 0.75f, D3DSTENCILOP_INCR, D3DSTENCILOP_KEEP, 0xFF, 255, 0},    // wraps above the top
+        {D3DCMP_LESSEQUAL, 0.75f, D3DSTENCILOP_KEEP, D3DSTENCILOP_INCR, 0xFF, 5, 6},        // depth fails: counts
+        {D3DCMP_LESSEQUAL, 0.25f, D3DSTENCILOP_DECR, D3DSTENCILOP_INCR, 0xFF, 0, 255},      // wraps below zero
+        {D3DCMP_LESSEQUAL, 0.5f, D3DSTENCILOP_INCR, D3DSTENCILOP_DECR, 0xFF, 5, 6},         // equal depth passes
+        {D3DCMP_LESS, 0.5f, D3DSTENCILOP_INCR, D3DSTENCILOP_DECR, 0xFF, 5, 4},              // equal depth fails
+        {D3DCMP_GREATER, 0.75f, D3DSTENCILOP_INCR, D3DSTENCILOP_KEEP, 0xFF, 255, 0},        // wraps above the top
         {D3DCMP_LESSEQUAL, 0.25f, D3DSTENCILOP_INCR, D3DSTENCILOP_KEEP, 0x0F, 0x1F, 0x10},  // the carry is masked
     };
     for (const Case& c : cases) {

@@ -12,9 +12,7 @@ using namespace pipeline_test;
 namespace {
 
 // A tiny assembler for the token format.
-DWORD Reg(unsigned type, unsigned index) {
-    return 0x80000000u | ((type & 7) << 28) | ((type & 0x18) << 8) | index;
-}
+DWORD Reg(unsigned type, unsigned index) { return 0x80000000u | ((type & 7) << 28) | ((type & 0x18) << 8) | index; }
 DWORD Dst(unsigned type, unsigned index, unsigned mask = 0xF) { return Reg(type, index) | (mask << 16); }
 DWORD Src(unsigned type, unsigned index, DWORD swizzle = D3DVS_NOSWIZZLE, DWORD mod = 0) {
     return Reg(type, index) | swizzle | mod;
@@ -25,9 +23,7 @@ constexpr DWORD kY = D3DVS_X_Y | D3DVS_Y_Y | D3DVS_Z_Y | D3DVS_W_Y;
 const DWORD kVs11 = D3DVS_VERSION(1, 1), kVs20 = D3DVS_VERSION(2, 0);
 
 // Instruction token; version 2.0 carries the operand count.
-DWORD Op(DWORD version, DWORD op, unsigned operands) {
-    return version == kVs20 ? op | (operands << 24) : op;
-}
+DWORD Op(DWORD version, DWORD op, unsigned operands) { return version == kVs20 ? op | (operands << 24) : op; }
 
 struct Program {
     DWORD version;
@@ -121,8 +117,13 @@ TEST(VertexProgram, RefusesMalformedBytecode) {
         {"endrep closes a loop",
          Program(kVs20).I(D3DSIO_LOOP, {Src(D3DSPR_LOOP, 0), Src(D3DSPR_CONSTINT, 0)}).I(D3DSIO_ENDREP, {}).End()},
         {"call to a missing label", Program(kVs20).I(D3DSIO_CALL, {l0}).I(D3DSIO_RET, {}).End()},
-        {"recursion", Program(kVs20).I(D3DSIO_CALL, {l0}).I(D3DSIO_RET, {}).I(D3DSIO_LABEL, {l0})
-                          .I(D3DSIO_CALL, {l0}).I(D3DSIO_RET, {}).End()},
+        {"recursion", Program(kVs20)
+                          .I(D3DSIO_CALL, {l0})
+                          .I(D3DSIO_RET, {})
+                          .I(D3DSIO_LABEL, {l0})
+                          .I(D3DSIO_CALL, {l0})
+                          .I(D3DSIO_RET, {})
+                          .End()},
         {"if on a float register", Program(kVs20).I(D3DSIO_IF, {r0}).I(D3DSIO_ENDIF, {}).End()},
         {"matrix rows past the constants", Program(kVs11).I(D3DSIO_M4x4, {oPos, v0, Src(D3DSPR_CONST, 253)}).End()},
         {"declared input twice", Program(kVs11).Dcl(0, 0, 0).Dcl(3, 0, 0).End()},
@@ -140,11 +141,10 @@ TEST(VertexProgram, RefusesMalformedBytecode) {
     EXPECT_EQ(ShaderTokenCount(Program(kVs11).t.data(), 1), 0u);
     // Literals that look like a comment token and like the end token are values, not structure.
     for (DWORD version : {kVs11, kVs20}) {
-        const std::vector<DWORD> literals =
-            Program(version)
-                .I(D3DSIO_DEF, {Dst(D3DSPR_CONST, 0), 0x3F80FFFEu, D3DVS_END(), 0, 0})
-                .I(D3DSIO_MOV, {oPos, Src(D3DSPR_CONST, 0)})
-                .End();
+        const std::vector<DWORD> literals = Program(version)
+                                                .I(D3DSIO_DEF, {Dst(D3DSPR_CONST, 0), 0x3F80FFFEu, D3DVS_END(), 0, 0})
+                                                .I(D3DSIO_MOV, {oPos, Src(D3DSPR_CONST, 0)})
+                                                .End();
         EXPECT_EQ(ShaderTokenCount(literals.data(), literals.size()), literals.size());
         EXPECT_NE(Compile(literals), nullptr);
     }
@@ -178,17 +178,29 @@ TEST(VertexProgram, ArithmeticMatchesItsDefinition) {
         {"lit", kVs11, D3DSIO_LIT, {c2}, {1, 0.25f, 0.5f, 1}},
         {"dst", kVs11, D3DSIO_DST, {c0, c1}, {1, -10, 3, 2}},
         {"frc", kVs11, D3DSIO_FRC, {c0}, {0, 0, 0, 0.5f}},
-        {"expp", kVs11, D3DSIO_EXPP, {Src(D3DSPR_CONST, 0, D3DVS_X_W | D3DVS_Y_W | D3DVS_Z_W | D3DVS_W_W)},
+        {"expp",
+         kVs11,
+         D3DSIO_EXPP,
+         {Src(D3DSPR_CONST, 0, D3DVS_X_W | D3DVS_Y_W | D3DVS_Z_W | D3DVS_W_W)},
          {1, 0.5f, std::sqrt(2.0f), 1}},
-        {"logp", kVs11, D3DSIO_LOGP, {Src(D3DSPR_CONST, 1, D3DVS_X_Z | D3DVS_Y_Z | D3DVS_Z_Z | D3DVS_W_Z)},
+        {"logp",
+         kVs11,
+         D3DSIO_LOGP,
+         {Src(D3DSPR_CONST, 1, D3DVS_X_Z | D3DVS_Y_Z | D3DVS_Z_Z | D3DVS_W_Z)},
          {2, 1.5f, std::log2(6.0f), 1}},
         {"neg modifier", kVs11, D3DSIO_MOV, {Src(D3DSPR_CONST, 0, D3DVS_NOSWIZZLE, D3DSPSM_NEG)}, {-1, 2, -3, -0.5f}},
-        {"swizzle", kVs11, D3DSIO_MOV, {Src(D3DSPR_CONST, 0, D3DVS_X_W | D3DVS_Y_Z | D3DVS_Z_Y | D3DVS_W_X)},
+        {"swizzle",
+         kVs11,
+         D3DSIO_MOV,
+         {Src(D3DSPR_CONST, 0, D3DVS_X_W | D3DVS_Y_Z | D3DVS_Z_Y | D3DVS_W_X)},
          {0.5f, 3, -2, 1}},
         {"abs", kVs20, D3DSIO_ABS, {c0}, {1, 2, 3, 0.5f}},
         {"abs modifier", kVs20, D3DSIO_MOV, {Src(D3DSPR_CONST, 1, D3DVS_NOSWIZZLE, D3DSPSM_ABSNEG)}, {-4, -5, -6, -2}},
         {"lrp", kVs20, D3DSIO_LRP, {c2, c0, c1}, {3.25f, 1.5f, 0.75f, 0.5f}},
-        {"pow", kVs20, D3DSIO_POW, {Src(D3DSPR_CONST, 1, kX), Src(D3DSPR_CONST, 2, D3DVS_X_Y | D3DVS_Y_Y | D3DVS_Z_Y | D3DVS_W_Y)},
+        {"pow",
+         kVs20,
+         D3DSIO_POW,
+         {Src(D3DSPR_CONST, 1, kX), Src(D3DSPR_CONST, 2, D3DVS_X_Y | D3DVS_Y_Y | D3DVS_Z_Y | D3DVS_W_Y)},
          {2, 2, 2, 2}},
         {"nrm", kVs20, D3DSIO_NRM, {Src(D3DSPR_CONST, 3)}, {0.6f, 0.8f, 0, 1}},
         {"sgn", kVs20, D3DSIO_SGN, {c1, Src(D3DSPR_TEMP, 1), Src(D3DSPR_TEMP, 2)}, {1, 1, -1, 1}},
@@ -304,7 +316,7 @@ TEST(VertexProgram, TransformProgramDrawsWhatFixedFunctionDraws) {
     float zn = 1, zf = 100, h = 1 / std::tan(0.5f), w = h * 0.75f;
     proj._11 = w, proj._22 = h, proj._33 = zf / (zf - zn), proj._34 = 1, proj._43 = -zn * zf / (zf - zn);
     std::vector<XyzVertex> tris = {{-1, -1, 0, 0xFFFF0000}, {0, 1, 0.5f, 0xFF00FF00}, {1, -1, 0, 0xFF0000FF},
-                                   {-2, 0, 2, 0xFFFFFF00}, {-1, 1, 2, 0xFF00FFFF}, {0.5f, 0, -1, 0xFFFF00FF}};
+                                   {-2, 0, 2, 0xFFFFFF00},  {-1, 1, 2, 0xFF00FFFF},   {0.5f, 0, -1, 0xFFFF00FF}};
     auto multiply = [](const D3DMATRIX& a, const D3DMATRIX& b) {
         D3DMATRIX r{};
         for (int i = 0; i < 4; ++i)

@@ -18,29 +18,30 @@ LRESULT CALLBACK Plain(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowP
 
 struct Bridge : ::testing::Test {
     HWND window = nullptr;
-    void Start(const std::string& script, const char* displays = "1024x768@60,1280x1024@75")
-    {
+    void Start(const std::string& script, const char* displays = "1024x768@60,1280x1024@75") {
         umbra_test::StartHeadlessScript("bridge_", script, displays);
-        window = umbra_test::CreateTestWindow({.className = "Bridge", .proc = Plain, .x = 100, .y = 100, .width = 500,
-                                               .height = 395, .menu = LoadMenuA(nullptr, MAKEINTRESOURCEA(141))});
+        window = umbra_test::CreateTestWindow({.className = "Bridge",
+                                               .proc = Plain,
+                                               .x = 100,
+                                               .y = 100,
+                                               .width = 500,
+                                               .height = 395,
+                                               .menu = LoadMenuA(nullptr, MAKEINTRESOURCEA(141))});
         ASSERT_TRUE(window);
     }
-    void Pump(int passes)
-    {
+    void Pump(int passes) {
         MSG m;
         for (int i = 0; i < passes; ++i)
             while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     }
-    umbra::win32::WindowInfo Info()
-    {
+    umbra::win32::WindowInfo Info() {
         umbra::win32::WindowInfo info;
         EXPECT_TRUE(umbra::win32::QueryWindow(window, &info));
         return info;
     }
 };
 
-TEST_F(Bridge, ReportsClientSizeFocusAndMinimisedState)
-{
+TEST_F(Bridge, ReportsClientSizeFocusAndMinimisedState) {
     // Each check falls in the middle of the wait after a step.
     Start("wait 5\nfocus lost\nwait 10\nfocus back\nwait 10\nminimize\nwait 10\nrestore\nwait 50\n");
     Pump(1);
@@ -61,8 +62,7 @@ TEST_F(Bridge, ReportsClientSizeFocusAndMinimisedState)
     EXPECT_FALSE(none.exists);
 }
 
-TEST_F(Bridge, FullscreenTakesTheDisplayAndGivesThePlaceBack)
-{
+TEST_F(Bridge, FullscreenTakesTheDisplayAndGivesThePlaceBack) {
     Start("wait 50\n");
     RECT before;
     GetWindowRect(window, &before);
@@ -82,8 +82,7 @@ TEST_F(Bridge, FullscreenTakesTheDisplayAndGivesThePlaceBack)
     EXPECT_FALSE(Info().fullscreen);
 }
 
-TEST_F(Bridge, DesktopModeChangesAreCountedAndAnnounced)
-{
+TEST_F(Bridge, DesktopModeChangesAreCountedAndAnnounced) {
     Start("wait 1\ndisplay 800 600 75\nwait 50\n", "1024x768@60");
     uint64_t before = umbra::win32::DisplayChangeCount();
     Pump(4);
@@ -92,8 +91,7 @@ TEST_F(Bridge, DesktopModeChangesAreCountedAndAnnounced)
     EXPECT_EQ(umbra::host::Current().displays()[0].desktop.refreshRate, 75);
 }
 
-TEST(Script, AnUnreadableLineStopsTheProgramWithItsNumber)
-{
+TEST(Script, AnUnreadableLineStopsTheProgramWithItsNumber) {
     std::string path = ::testing::TempDir() + "/bad.script";
     std::ofstream(path) << "wait 1\n# fine\nkey down VK_NOTHING\n";
     setenv("UMBRA_HOST", "headless", 1);

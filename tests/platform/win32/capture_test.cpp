@@ -24,15 +24,13 @@ LRESULT CALLBACK Plain(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowP
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
-    uint32_t At(int x, int y) const
-    {
+    uint32_t At(int x, int y) const {
         const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
         return (p[0] << 16) | (p[1] << 8) | p[2];
     }
 };
 
-Picture Load(const std::string& file)
-{
+Picture Load(const std::string& file) {
     Picture p;
     int n = 0;
     unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &n, 3);
@@ -45,8 +43,7 @@ std::string Dir() { return ::testing::TempDir(); }
 
 // Runs one window through a script: a red picture presented into the client
 // area, then the script's captures.
-void RunScript(const std::string& name, const std::string& script)
-{
+void RunScript(const std::string& name, const std::string& script) {
     setenv("UMBRA_CLOCK", "virtual:16", 1);
     umbra_test::StartHeadlessScript("capture_" + name + "_", script);
     static bool registered = false;
@@ -57,8 +54,8 @@ void RunScript(const std::string& name, const std::string& script)
         wc.lpszClassName = "Capture";
         registered = RegisterClassA(&wc) != 0;
     }
-    HWND w = CreateWindowExA(0, "Capture", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                             200, 170, nullptr, LoadMenuA(nullptr, MAKEINTRESOURCEA(141)), nullptr, nullptr);
+    HWND w = CreateWindowExA(0, "Capture", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, 200,
+                             170, nullptr, LoadMenuA(nullptr, MAKEINTRESOURCEA(141)), nullptr, nullptr);
     ASSERT_TRUE(w);
     std::vector<uint32_t> red(100 * 75, 0xFF0000);
     MSG m;
@@ -70,12 +67,10 @@ void RunScript(const std::string& name, const std::string& script)
             umbra::win32::PresentToClient(w, red.data(), 100, 75, 400, false);
         }
     }
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
 }
 
-TEST(Capture, HoldsTheMenuBarAboveTheStretchedClientPicture)
-{
+TEST(Capture, HoldsTheMenuBarAboveTheStretchedClientPicture) {
     RunScript("plain", "wait 3\ncapture " + Dir() + "/plain.png\n");
     Picture p = Load(Dir() + "/plain.png");
     ASSERT_EQ(p.width, 200);
@@ -91,10 +86,9 @@ TEST(Capture, HoldsTheMenuBarAboveTheStretchedClientPicture)
     EXPECT_GT(dark, 10);
 }
 
-TEST(Capture, AnOpenDropDownCoversTheClientAndGoesAwayAfterEsc)
-{
-    RunScript("menu", "wait 2\nkey VK_MENU\nkey VK_DOWN\ncapture " + Dir() + "/open.png\nkey VK_ESCAPE\nkey VK_ESCAPE\nwait 2\ncapture " +
-                          Dir() + "/closed.png\n");
+TEST(Capture, AnOpenDropDownCoversTheClientAndGoesAwayAfterEsc) {
+    RunScript("menu", "wait 2\nkey VK_MENU\nkey VK_DOWN\ncapture " + Dir() +
+                          "/open.png\nkey VK_ESCAPE\nkey VK_ESCAPE\nwait 2\ncapture " + Dir() + "/closed.png\n");
     Picture open = Load(Dir() + "/open.png"), closed = Load(Dir() + "/closed.png");
     ASSERT_EQ(open.width, 200);
     ASSERT_EQ(closed.width, 200);
@@ -103,8 +97,7 @@ TEST(Capture, AnOpenDropDownCoversTheClientAndGoesAwayAfterEsc)
     EXPECT_EQ(closed.At(20, bar + 10), 0xFF0000u);
 }
 
-TEST(Capture, TheSameScriptGivesTheSamePicture)
-{
+TEST(Capture, TheSameScriptGivesTheSamePicture) {
     for (const char* run : {"a", "b"})
         RunScript(std::string("same_") + run, "wait 2\nkey VK_MENU\nkey VK_DOWN\nkey VK_DOWN\ncapture " + Dir() +
                                                   "/same_" + run + ".png\nkey VK_ESCAPE\nkey VK_ESCAPE\n");

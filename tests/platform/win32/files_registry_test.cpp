@@ -17,8 +17,7 @@ namespace {
 struct Folder : ::testing::Test {
     fs::path root;
     fs::path old;
-    void SetUp() override
-    {
+    void SetUp() override {
         root = fs::path(::testing::TempDir()) /
                ("files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
@@ -30,22 +29,22 @@ struct Folder : ::testing::Test {
     void TearDown() override { fs::current_path(old); }
 };
 
-TEST_F(Folder, CreateFileTellsWhetherAFileExistsWithEitherSeparator)
-{
+TEST_F(Folder, CreateFileTellsWhetherAFileExistsWithEitherSeparator) {
     for (const char* path : {"media\\box.x", "media/box.x", ".\\media\\box.x"}) {
-        HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h =
+            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_NE(h, INVALID_HANDLE_VALUE) << path;
         EXPECT_TRUE(CloseHandle(h));
     }
     for (const char* path : {"media\\nothing.x", "media", "", "nowhere\\box.x"}) {
-        HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h =
+            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_EQ(h, INVALID_HANDLE_VALUE) << path;
     }
     EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
 }
 
-TEST_F(Folder, FullPathNamesFoldDotsAndPointAtTheFilePart)
-{
+TEST_F(Folder, FullPathNamesFoldDotsAndPointAtTheFilePart) {
     char out[MAX_PATH];
     char* file = nullptr;
     std::string cwd = fs::current_path().string();
@@ -63,19 +62,18 @@ TEST_F(Folder, FullPathNamesFoldDotsAndPointAtTheFilePart)
 }
 
 struct Registry : Folder {
-    void Store(const std::string& text)
-    {
+    void Store(const std::string& text) {
         std::ofstream(root / "registry.ini") << text;
         setenv("UMBRA_REGISTRY", (root / "registry.ini").c_str(), 1);
     }
 };
 
-TEST_F(Registry, ReadsStringAndNumberValues)
-{
-    Store("; the graphics SDK\n"
-          "[HKEY_LOCAL_MACHINE\\Software\\Graphics SDK]\n"
-          "\"SDK Install Path\"=\"/opt/sdk\"\n"
-          "Level=dword:00000010\n");
+TEST_F(Registry, ReadsStringAndNumberValues) {
+    Store(
+        "; the graphics SDK\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Graphics SDK]\n"
+        "\"SDK Install Path\"=\"/opt/sdk\"\n"
+        "Level=dword:00000010\n");
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\graphics sdk", 0, KEY_READ, &key), ERROR_SUCCESS);
     char path[MAX_PATH];
@@ -94,8 +92,7 @@ TEST_F(Registry, ReadsStringAndNumberValues)
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
 }
 
-TEST_F(Registry, CopiesOnlyWhatFitsAndTellsTheSizeNeeded)
-{
+TEST_F(Registry, CopiesOnlyWhatFitsAndTellsTheSizeNeeded) {
     Store("[HKEY_LOCAL_MACHINE\\Software\\Graphics SDK]\n\"SDK Install Path\"=\"/a/long/folder\"\n");
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Graphics SDK", 0, KEY_READ, &key), ERROR_SUCCESS);
@@ -112,15 +109,14 @@ TEST_F(Registry, CopiesOnlyWhatFitsAndTellsTheSizeNeeded)
     RegCloseKey(key);
 }
 
-TEST_F(Registry, MissingStoreKeyOrEscapeAttemptsFindNothing)
-{
+TEST_F(Registry, MissingStoreKeyOrEscapeAttemptsFindNothing) {
     setenv("UMBRA_REGISTRY", (root / "absent.ini").c_str(), 1);
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Graphics SDK", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
     Store("[HKEY_LOCAL_MACHINE\\Software\\Graphics SDK]\nx=\"1\"\n[HKEY_CURRENT_USER\\Secret]\ny=\"2\"\n");
-    for (const char* path : {"Software\\Graphics SDK\\..\\..\\..\\HKEY_CURRENT_USER\\Secret", "..\\HKEY_CURRENT_USER\\Secret",
-                             "Software\\Other"})
+    for (const char* path : {"Software\\Graphics SDK\\..\\..\\..\\HKEY_CURRENT_USER\\Secret",
+                             "..\\HKEY_CURRENT_USER\\Secret", "Software\\Other"})
         EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND) << path;
     // An intermediate key exists because a key below it does.
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &key), ERROR_SUCCESS);

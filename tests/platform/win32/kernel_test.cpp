@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(Wsprintf, FormatsTheWindowsSubset)
-{
+TEST(Wsprintf, FormatsTheWindowsSubset) {
     char out[1100];
     auto f = [&](auto... args) {
         int n = wsprintfA(out, args...);
@@ -30,8 +29,7 @@ TEST(Wsprintf, FormatsTheWindowsSubset)
     EXPECT_EQ(f("%q"), "%q");
 }
 
-TEST(Wsprintf, StopsAt1024CharactersWithTheTerminator)
-{
+TEST(Wsprintf, StopsAt1024CharactersWithTheTerminator) {
     std::string big(2000, 'a');
     std::vector<char> out(4096, 'z');
     int n = wsprintfA(out.data(), "%s%s", big.c_str(), big.c_str());
@@ -40,10 +38,9 @@ TEST(Wsprintf, StopsAt1024CharactersWithTheTerminator)
     EXPECT_EQ(out[1024], 'z');  // nothing written past the limit
 }
 
-TEST(MulDiv, RoundsToNearestAndRefusesZeroOrOverflow)
-{
-    EXPECT_EQ(MulDiv(8, 96, 72), 11);   // 10.67
-    EXPECT_EQ(MulDiv(3, 1, 2), 2);      // 1.5 rounds away from zero
+TEST(MulDiv, RoundsToNearestAndRefusesZeroOrOverflow) {
+    EXPECT_EQ(MulDiv(8, 96, 72), 11);  // 10.67
+    EXPECT_EQ(MulDiv(3, 1, 2), 2);     // 1.5 rounds away from zero
     EXPECT_EQ(MulDiv(-3, 1, 2), -2);
     EXPECT_EQ(MulDiv(3, 1, -2), -2);
     EXPECT_EQ(MulDiv(1, 1, 0), -1);
@@ -51,8 +48,7 @@ TEST(MulDiv, RoundsToNearestAndRefusesZeroOrOverflow)
     EXPECT_EQ(MulDiv(INT32_MAX, INT32_MAX, INT32_MAX), INT32_MAX);  // 64-bit intermediate
 }
 
-TEST(Strings, BoundedCopyCompareAndLength)
-{
+TEST(Strings, BoundedCopyCompareAndLength) {
     char buf[4] = {'x', 'x', 'x', 'x'};
     lstrcpynA(buf, "abcdef", 4);
     EXPECT_STREQ(buf, "abc");
@@ -69,8 +65,7 @@ TEST(Strings, BoundedCopyCompareAndLength)
     EXPECT_STREQ(cat, "abcd");
 }
 
-TEST(Module, TheProgramIsTheNullModule)
-{
+TEST(Module, TheProgramIsTheNullModule) {
     EXPECT_NE(GetModuleHandleA(nullptr), nullptr);
     EXPECT_EQ(GetModuleHandleA("other.dll"), nullptr);
 }

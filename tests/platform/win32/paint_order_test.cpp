@@ -12,8 +12,7 @@
 namespace {
 
 // Each child fills its client area with the colour its creation parameter names.
-LRESULT CALLBACK Solid(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
+LRESULT CALLBACK Solid(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_PAINT) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(w, &ps);
@@ -28,32 +27,29 @@ LRESULT CALLBACK Solid(HWND w, UINT m, WPARAM wp, LPARAM lp)
     return DefWindowProcA(w, m, wp, lp);
 }
 
-HWND Child(HWND parent, int x, int y, int width, int height, COLORREF colour)
-{
-    HWND c = CreateWindowExA(0, "Solid", "", WS_CHILD | WS_VISIBLE, x, y, width, height, parent, nullptr, nullptr,
-                             nullptr);
+HWND Child(HWND parent, int x, int y, int width, int height, COLORREF colour) {
+    HWND c =
+        CreateWindowExA(0, "Solid", "", WS_CHILD | WS_VISIBLE, x, y, width, height, parent, nullptr, nullptr, nullptr);
     SetWindowLongPtrA(c, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
     InvalidateRect(c, nullptr, TRUE);
     return c;
 }
 
-void PaintAll()
-{
+void PaintAll() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
 }  // namespace
 
-TEST(PaintOrder, ALaterSiblingStaysOnTopOfTheOneItOverlaps)
-{
+TEST(PaintOrder, ALaterSiblingStaysOnTopOfTheOneItOverlaps) {
     umbra_test::StartHeadlessScript("paint_order_", "");
     WNDCLASSA wc{};
     wc.lpfnWndProc = Solid;
     wc.lpszClassName = "Solid";
     RegisterClassA(&wc);
-    HWND top = CreateWindowExA(0, "Solid", "paint", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
-                               nullptr, nullptr);
+    HWND top =
+        CreateWindowExA(0, "Solid", "paint", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(top, nullptr);
     SetWindowLongPtrA(top, GWLP_USERDATA, static_cast<LONG_PTR>(RGB(255, 255, 255)));
     HWND below = Child(top, 10, 10, 60, 20, RGB(255, 0, 0));

@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(UmbraProgram, EveryWayOutEndsItWithZero)
-{
+TEST(UmbraProgram, EveryWayOutEndsItWithZero) {
     const std::string dir = UMBRA_BINARY_DIR;
     if (access((dir + "/umbra").c_str(), X_OK) != 0) GTEST_SKIP() << "umbra is not built";
     const struct {
@@ -30,8 +29,7 @@ TEST(UmbraProgram, EveryWayOutEndsItWithZero)
         // The capture after the action finds no window when the program has
         // ended; the long wait would keep a program that did not end running.
         std::ofstream(stem + ".script") << "wait 3\ncapture " << stem << "_before.png\n"
-                                        << way.action << "\nwait 1\ncapture " << stem
-                                        << "_after.png\nwait 1000000\n";
+                                        << way.action << "\nwait 1\ncapture " << stem << "_after.png\nwait 1000000\n";
         std::string command = "cd '" + dir + "' && UMBRA_HOST=headless UMBRA_CLOCK=virtual:16.667 UMBRA_SCRIPT='" +
                               stem + ".script' timeout 60 ./umbra 2>/dev/null";
         int status = std::system(command.c_str());

@@ -15,8 +15,7 @@ namespace {
 
 std::vector<std::string> seen;
 
-LRESULT CALLBACK Recorder(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
+LRESULT CALLBACK Recorder(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     switch (m) {
     case WM_USER:
         seen.push_back("user " + std::to_string(wp));
@@ -36,8 +35,7 @@ LRESULT CALLBACK Recorder(HWND w, UINT m, WPARAM wp, LPARAM lp)
 
 struct Queue : ::testing::Test {
     HWND window = nullptr;
-    void SetUpHost(const std::string& script)
-    {
+    void SetUpHost(const std::string& script) {
         umbra_test::StartHeadlessScript("queue_", script);
         window = umbra_test::CreateTestWindow(
             {.className = "Recorder", .proc = Recorder, .title = "r", .width = 200, .height = 100});
@@ -45,8 +43,7 @@ struct Queue : ::testing::Test {
         seen.clear();
     }
     // Dispatches everything waiting, without blocking.
-    void Drain()
-    {
+    void Drain() {
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
             if (m.message == WM_QUIT) {
@@ -59,8 +56,7 @@ struct Queue : ::testing::Test {
     }
 };
 
-TEST_F(Queue, PostedInOrderThenQuitThenPaint)
-{
+TEST_F(Queue, PostedInOrderThenQuitThenPaint) {
     SetUpHost("wait 100\n");
     Drain();  // the first paint of the new window
     seen.clear();
@@ -75,8 +71,7 @@ TEST_F(Queue, PostedInOrderThenQuitThenPaint)
     EXPECT_TRUE(seen.empty());
 }
 
-TEST_F(Queue, SendMessageCallsAtOnceAndReenters)
-{
+TEST_F(Queue, SendMessageCallsAtOnceAndReenters) {
     SetUpHost("wait 100\n");
     EXPECT_EQ(SendMessageA(window, WM_USER, 1, 0), 11);
     EXPECT_EQ(seen, (std::vector<std::string>{"user 1", "nested"}));
@@ -86,8 +81,7 @@ TEST_F(Queue, SendMessageCallsAtOnceAndReenters)
     EXPECT_FALSE(PeekMessageA(&m, window, WM_USER, WM_USER, PM_REMOVE));
 }
 
-TEST_F(Queue, PeekFiltersByWindowAndRange)
-{
+TEST_F(Queue, PeekFiltersByWindowAndRange) {
     SetUpHost("wait 100\n");
     Drain();
     PostMessageA(window, WM_USER, 1, 0);
@@ -101,8 +95,7 @@ TEST_F(Queue, PeekFiltersByWindowAndRange)
     EXPECT_EQ(m.message, static_cast<UINT>(WM_USER));
 }
 
-TEST_F(Queue, KeysBecomeCharactersAsOnWindows)
-{
+TEST_F(Queue, KeysBecomeCharactersAsOnWindows) {
     SetUpHost("type Hi\nkey VK_RETURN\nkey down VK_MENU\nkey F\nkey up VK_MENU\nwait 100\n");
     Drain();
     std::vector<std::string> keys;
@@ -112,21 +105,19 @@ TEST_F(Queue, KeysBecomeCharactersAsOnWindows)
                                               "syskeydown 70", "syschar 102"}));
 }
 
-TEST_F(Queue, AsyncKeyStateFollowsHeldKeysAndFocus)
-{
+TEST_F(Queue, AsyncKeyStateFollowsHeldKeysAndFocus) {
     SetUpHost("key down VK_LEFT\nwait 2\nfocus lost\nkey down VK_RIGHT\nwait 100\n");
     MSG m;
     PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
     EXPECT_TRUE(GetAsyncKeyState(VK_LEFT) & 0x8000);
     EXPECT_FALSE(GetAsyncKeyState(VK_RIGHT) & 0x8000);
     for (int i = 0; i < 4; ++i) Drain();
-    EXPECT_FALSE(GetAsyncKeyState(VK_LEFT) & 0x8000);  // the desktop took the keyboard away
+    EXPECT_FALSE(GetAsyncKeyState(VK_LEFT) & 0x8000);   // the desktop took the keyboard away
     EXPECT_FALSE(GetAsyncKeyState(VK_RIGHT) & 0x8000);  // and keys pressed meanwhile went elsewhere
     EXPECT_EQ(GetActiveWindow(), nullptr);
 }
 
-TEST_F(Queue, MessageBoxRunsItsOwnLoopAndTheCloseButtonDismissesIt)
-{
+TEST_F(Queue, MessageBoxRunsItsOwnLoopAndTheCloseButtonDismissesIt) {
     SetUpHost("");
     testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBoxA(window, "Line one\nLine two", "main", MB_ICONERROR | MB_OK), IDOK);

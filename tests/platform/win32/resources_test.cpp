@@ -15,21 +15,18 @@ namespace res = umbra::win32::res;
 
 namespace {
 
-std::vector<uint8_t> ProgramRes()
-{
+std::vector<uint8_t> ProgramRes() {
     auto r = umbra::win32::ProgramResources();
     return std::vector<uint8_t>(r.begin(), r.end());
 }
 
-std::span<const uint8_t> Resource(LPCSTR name, LPCSTR type)
-{
+std::span<const uint8_t> Resource(LPCSTR name, LPCSTR type) {
     HRSRC found = FindResourceA(nullptr, name, type);
     if (!found) return {};
     return {static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, found))), SizeofResource(nullptr, found)};
 }
 
-TEST(ProgramResources, MenuMatchesTheMenuTable)
-{
+TEST(ProgramResources, MenuMatchesTheMenuTable) {
     auto menu = res::ParseMenu(Resource(MAKEINTRESOURCEA(141), RT_MENU));
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->size(), 1u);
@@ -53,8 +50,7 @@ TEST(ProgramResources, MenuMatchesTheMenuTable)
     EXPECT_FALSE(IsMenu(popup));  // destroyed with its bar
 }
 
-TEST(ProgramResources, AcceleratorsMatchTheKeyTable)
-{
+TEST(ProgramResources, AcceleratorsMatchTheKeyTable) {
     HACCEL table = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(113));
     ASSERT_TRUE(table);
     ACCEL a[8];
@@ -71,8 +67,7 @@ TEST(ProgramResources, AcceleratorsMatchTheKeyTable)
     EXPECT_TRUE(DestroyAcceleratorTable(table));
 }
 
-TEST(ProgramResources, DialogTemplateHeaderAndIcon)
-{
+TEST(ProgramResources, DialogTemplateHeaderAndIcon) {
     auto dialog = Resource(MAKEINTRESOURCEA(144), RT_DIALOG);
     ASSERT_GE(dialog.size(), sizeof(DLGTEMPLATE));
     DLGTEMPLATE t;
@@ -93,11 +88,10 @@ TEST(ProgramResources, DialogTemplateHeaderAndIcon)
     EXPECT_TRUE(DestroyIcon(icon));
 }
 
-TEST(ProgramResources, MissingResourcesFailWithoutACrash)
-{
+TEST(ProgramResources, MissingResourcesFailWithoutACrash) {
     EXPECT_FALSE(LoadMenuA(nullptr, MAKEINTRESOURCEA(999)));
     EXPECT_FALSE(LoadAcceleratorsA(nullptr, "NOPE"));
-    EXPECT_FALSE(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(141)));  // a menu, not an icon
+    EXPECT_FALSE(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(141)));            // a menu, not an icon
     EXPECT_FALSE(LoadIconA(reinterpret_cast<HINSTANCE>(0x1234), MAKEINTRESOURCEA(101)));  // not our module
     EXPECT_FALSE(FindResourceA(nullptr, MAKEINTRESOURCEA(141), RT_DIALOG));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
@@ -105,8 +99,7 @@ TEST(ProgramResources, MissingResourcesFailWithoutACrash)
     EXPECT_EQ(SizeofResource(nullptr, nullptr), 0u);
 }
 
-TEST(ProgramResources, TheArrowIsAMonochromeCursorWithBothMasks)
-{
+TEST(ProgramResources, TheArrowIsAMonochromeCursorWithBothMasks) {
     HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
     ASSERT_TRUE(arrow);
     ICONINFO info;
@@ -135,8 +128,7 @@ TEST(ProgramResources, TheArrowIsAMonochromeCursorWithBothMasks)
     DeleteObject(info.hbmMask);
 }
 
-TEST(ResReaders, EveryTruncationOfTheFileFailsOrParses)
-{
+TEST(ResReaders, EveryTruncationOfTheFileFailsOrParses) {
     std::vector<uint8_t> file = ProgramRes();
     ASSERT_FALSE(file.empty());
     ASSERT_TRUE(res::ParseResFile(file));
@@ -151,8 +143,7 @@ TEST(ResReaders, EveryTruncationOfTheFileFailsOrParses)
     }
 }
 
-TEST(ResReaders, CorruptLengthsAreRefused)
-{
+TEST(ResReaders, CorruptLengthsAreRefused) {
     std::vector<uint8_t> file = ProgramRes();
     const struct {
         size_t offset;
@@ -169,8 +160,7 @@ TEST(ResReaders, CorruptLengthsAreRefused)
     }
 }
 
-TEST(ResReaders, TemplatesRefuseTruncationAndBadHeaders)
-{
+TEST(ResReaders, TemplatesRefuseTruncationAndBadHeaders) {
     auto menu = Resource(MAKEINTRESOURCEA(141), RT_MENU);
     auto accel = Resource(MAKEINTRESOURCEA(113), RT_ACCELERATOR);
     ASSERT_FALSE(menu.empty());
@@ -195,8 +185,7 @@ TEST(ResReaders, TemplatesRefuseTruncationAndBadHeaders)
     EXPECT_FALSE(res::ParseIconImage(wide));
 }
 
-TEST(ResReaders, NamesByNumberTextOrHashNumber)
-{
+TEST(ResReaders, NamesByNumberTextOrHashNumber) {
     EXPECT_EQ(res::IdFromName(MAKEINTRESOURCEA(141)), (res::Id{true, 141, ""}));
     EXPECT_EQ(res::IdFromName("#141"), (res::Id{true, 141, ""}));
     EXPECT_EQ(res::IdFromName("menu"), (res::Id{false, 0, "MENU"}));

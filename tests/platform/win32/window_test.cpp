@@ -18,18 +18,22 @@ namespace {
 std::vector<std::string> log;
 std::vector<UINT> commands;
 
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
+LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     switch (m) {
     case WM_COMMAND: commands.push_back(LOWORD(wp)); break;
-    case WM_SIZE: log.push_back("size " + std::to_string(wp) + " " + std::to_string(LOWORD(lp)) + "x" + std::to_string(HIWORD(lp))); break;
+    case WM_SIZE:
+        log.push_back("size " + std::to_string(wp) + " " + std::to_string(LOWORD(lp)) + "x" +
+                      std::to_string(HIWORD(lp)));
+        break;
     case WM_ENTERSIZEMOVE: log.push_back("enter"); break;
     case WM_EXITSIZEMOVE: log.push_back("exit"); break;
     case WM_ENTERMENULOOP: log.push_back("menu"); break;
     case WM_EXITMENULOOP: log.push_back("endmenu"); break;
     case WM_NCHITTEST: log.push_back("hit"); break;
     case WM_SETCURSOR: log.push_back("cursor " + std::to_string(LOWORD(lp)) + " " + std::to_string(HIWORD(lp))); break;
-    case WM_LBUTTONDOWN: log.push_back("down " + std::to_string(GET_X_LPARAM(lp)) + "," + std::to_string(GET_Y_LPARAM(lp))); break;
+    case WM_LBUTTONDOWN:
+        log.push_back("down " + std::to_string(GET_X_LPARAM(lp)) + "," + std::to_string(GET_Y_LPARAM(lp)));
+        break;
     case WM_CLOSE:
         DestroyWindow(w);
         PostQuitMessage(7);
@@ -40,15 +44,13 @@ LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 }
 
 struct Headless : ::testing::Test {
-    void Script(const std::string& text)
-    {
+    void Script(const std::string& text) {
         setenv("UMBRA_CLOCK", "virtual:10", 1);
         umbra_test::StartHeadlessScript("window_test_", text);
         log.clear();
         commands.clear();
     }
-    HWND Create()
-    {
+    HWND Create() {
         WNDCLASSA wc{};
         wc.lpfnWndProc = Proc;
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -61,8 +63,7 @@ struct Headless : ::testing::Test {
     int Run(HWND window) { return umbra_test::RunProgramLoop(window); }
 };
 
-TEST_F(Headless, ClientAreaIsTheRequestedSizeBelowTheMenuBar)
-{
+TEST_F(Headless, ClientAreaIsTheRequestedSizeBelowTheMenuBar) {
     Script("close\n");
     HWND w = Create();
     ASSERT_TRUE(w);
@@ -78,18 +79,18 @@ TEST_F(Headless, ClientAreaIsTheRequestedSizeBelowTheMenuBar)
     EXPECT_EQ(Run(w), 7);
 }
 
-TEST_F(Headless, MenuCommandsAndAcceleratorsReachTheWindowAsWmCommand)
-{
-    Script("key VK_F2\n"
-           "key VK_MENU\nkey VK_DOWN\nkey VK_DOWN\nkey VK_RETURN\n"  // Alt, open File, down to Exit, choose
-           "key VK_MENU\nkey VK_DOWN\nkey VK_RETURN\n"               // Alt, open File, Config display
-           "key down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\n"      // Alt+Enter
-           "key VK_ESCAPE\n"
-           "key down VK_MENU\nkey X\nkey up VK_MENU\n"              // Alt+X
-           "key down VK_MENU\nkey F\nkey up VK_MENU\nkey x\n"       // Alt+F, then the mnemonic of Exit
-           "key VK_F10\nkey VK_RETURN\nkey VK_RETURN\n"            // F10, open File, Config display
-           "key VK_MENU\nkey VK_ESCAPE\nkey VK_F2\n"               // Esc leaves the bar; F2 works again
-           "wait 1\n");
+TEST_F(Headless, MenuCommandsAndAcceleratorsReachTheWindowAsWmCommand) {
+    Script(
+        "key VK_F2\n"
+        "key VK_MENU\nkey VK_DOWN\nkey VK_DOWN\nkey VK_RETURN\n"  // Alt, open File, down to Exit, choose
+        "key VK_MENU\nkey VK_DOWN\nkey VK_RETURN\n"               // Alt, open File, Config display
+        "key down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\n"       // Alt+Enter
+        "key VK_ESCAPE\n"
+        "key down VK_MENU\nkey X\nkey up VK_MENU\n"         // Alt+X
+        "key down VK_MENU\nkey F\nkey up VK_MENU\nkey x\n"  // Alt+F, then the mnemonic of Exit
+        "key VK_F10\nkey VK_RETURN\nkey VK_RETURN\n"        // F10, open File, Config display
+        "key VK_MENU\nkey VK_ESCAPE\nkey VK_F2\n"           // Esc leaves the bar; F2 works again
+        "wait 1\n");
     HWND w = Create();
     commands.clear();
     // Keep the window alive through the script; close only when it runs out.
@@ -114,25 +115,23 @@ TEST_F(Headless, MenuCommandsAndAcceleratorsReachTheWindowAsWmCommand)
     EXPECT_EQ(std::count(log.begin(), log.end(), "endmenu"), 5);
 }
 
-TEST_F(Headless, SizesArriveAsWindowsSendsThem)
-{
-    Script("resize 600 420\nresize 640 440\nwait 1\nminimize\nrestore\nmaximize\nrestore\nresize 50 50\n"
-           "maximize\nminimize\nmaximize\nclose\n");
+TEST_F(Headless, SizesArriveAsWindowsSendsThem) {
+    Script(
+        "resize 600 420\nresize 640 440\nwait 1\nminimize\nrestore\nmaximize\nrestore\nresize 50 50\n"
+        "maximize\nminimize\nmaximize\nclose\n");
     HWND w = Create();
     log.clear();
     EXPECT_EQ(Run(w), 7);
-    std::vector<std::string> expected{
-        "enter", "size 0 600x400", "size 0 640x420", "exit", "size 1 0x0", "size 0 640x420", "size 2 1024x748",
-        "size 0 640x420",
-        // The smallest track size holds the width at 136.
-        "enter", "size 0 136x30", "exit",
-        // Maximised, minimised, maximised again at the same size.
-        "size 2 1024x748", "size 1 0x0", "size 2 1024x748"};
+    std::vector<std::string> expected{"enter", "size 0 600x400", "size 0 640x420", "exit", "size 1 0x0",
+                                      "size 0 640x420", "size 2 1024x748", "size 0 640x420",
+                                      // The smallest track size holds the width at 136.
+                                      "enter", "size 0 136x30", "exit",
+                                      // Maximised, minimised, maximised again at the same size.
+                                      "size 2 1024x748", "size 1 0x0", "size 2 1024x748"};
     EXPECT_EQ(log, expected);
 }
 
-TEST_F(Headless, AFixedFrameTakesNoResizeOrMaximiseFromTheUser)
-{
+TEST_F(Headless, AFixedFrameTakesNoResizeOrMaximiseFromTheUser) {
     Script("resize 600 420\nmaximize\nclose\n");
     HWND w = Create();
     SetWindowLongA(w, GWL_STYLE, static_cast<LONG>(WS_CAPTION | WS_SYSMENU | WS_VISIBLE));  // a dialog's frame
@@ -142,12 +141,12 @@ TEST_F(Headless, AFixedFrameTakesNoResizeOrMaximiseFromTheUser)
         << log.size();
 }
 
-TEST_F(Headless, MouseAsksHitTestAndCursorFirstAndOpensTheMenuOnTheBar)
-{
+TEST_F(Headless, MouseAsksHitTestAndCursorFirstAndOpensTheMenuOnTheBar) {
     // A click in the client area, then on "File" above it and on "Exit" in
     // the drop-down (client coordinates: the bar lies above y = 0).
-    Script("mouse down left 30 40\nmouse up left 30 40\n"
-           "mouse down left 10 -10\nmouse up left 10 -10\nmouse down left 20 40\nmouse up left 20 40\nwait 1\n");
+    Script(
+        "mouse down left 30 40\nmouse up left 30 40\n"
+        "mouse down left 10 -10\nmouse up left 10 -10\nmouse down left 20 40\nmouse up left 20 40\nwait 1\n");
     HWND w = Create();
     RECT r;
     GetWindowRect(w, &r);
@@ -164,12 +163,12 @@ TEST_F(Headless, MouseAsksHitTestAndCursorFirstAndOpensTheMenuOnTheBar)
     EXPECT_EQ(p.x, r.left + 20);  // the pointer followed the script
 }
 
-TEST_F(Headless, ABarItemWithoutDropDownIsACommandOfItsOwn)
-{
-    Script("key down VK_MENU\nkey G\nkey up VK_MENU\n"   // its mnemonic
-           "mouse down left 5 -10\nmouse up left 5 -10\n"  // a click on it
-           "key VK_F10\nkey VK_RIGHT\nkey VK_LEFT\nkey VK_RETURN\n"  // F10, to "More" and back, Enter
-           "wait 1\n");
+TEST_F(Headless, ABarItemWithoutDropDownIsACommandOfItsOwn) {
+    Script(
+        "key down VK_MENU\nkey G\nkey up VK_MENU\n"               // its mnemonic
+        "mouse down left 5 -10\nmouse up left 5 -10\n"            // a click on it
+        "key VK_F10\nkey VK_RIGHT\nkey VK_LEFT\nkey VK_RETURN\n"  // F10, to "More" and back, Enter
+        "wait 1\n");
     HWND w = Create();
     HMENU bar = CreateMenu(), popup = CreatePopupMenu();
     AppendMenuA(popup, MF_STRING, 40006, "E&xit");

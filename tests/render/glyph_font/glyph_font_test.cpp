@@ -16,8 +16,7 @@ using glyph_test::StateDevice;
 using glyph_test::Tex;
 
 // What GDI measures for a string in the font the renderer should build.
-SIZE Measure(const char* text, int pixelHeight, int weight)
-{
+SIZE Measure(const char* text, int pixelHeight, int weight) {
     HDC dc = CreateCompatibleDC(nullptr);
     HFONT font = CreateFontA(pixelHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH, "Arial");
@@ -35,8 +34,7 @@ struct Quad {
     float u0, v0, u1, v1;
 };
 
-std::vector<Quad> QuadsOf(const StateDevice& d)
-{
+std::vector<Quad> QuadsOf(const StateDevice& d) {
     std::vector<Quad> quads;
     for (const auto& draw : d.draws)
         for (size_t i = 0; i + 6 <= draw.vertices.size(); i += 6) {
@@ -54,27 +52,23 @@ struct Fixture {
     HRESULT created, restored;
 
     explicit Fixture(DWORD points = 12, DWORD flags = GLYPHFONT_BOLD, UINT maxTexture = 4096)
-        : font("Arial", points, flags)
-    {
+        : font("Arial", points, flags) {
         device.caps.MaxTextureWidth = device.caps.MaxTextureHeight = maxTexture;
         created = font.CreateDeviceResources(&device);
         restored = SUCCEEDED(created) ? font.RestoreDeviceResources() : created;
     }
-    ~Fixture()
-    {
+    ~Fixture() {
         font.ReleaseVolatileResources();
         font.DestroyDeviceResources();
     }
-    std::vector<Quad> Draw(const char* text, float x = 100, float y = 50, DWORD flags = 0)
-    {
+    std::vector<Quad> Draw(const char* text, float x = 100, float y = 50, DWORD flags = 0) {
         device.draws.clear();
         EXPECT_EQ(font.DrawString(x, y, 0xFFFFFF00, text, flags), S_OK);
         return QuadsOf(device);
     }
 };
 
-TEST(GlyphFont, ArialTwelvePointBoldIsTheSixteenPixelBoldGdiFont)
-{
+TEST(GlyphFont, ArialTwelvePointBoldIsTheSixteenPixelBoldGdiFont) {
     // At 96 dpi, 12 points is -16 pixels; bold advances differ from normal ones.
     const char* text = "abcdefghijklmnopqrstuvwxyz";
     const SIZE bold = Measure(text, -16, FW_BOLD);
@@ -89,8 +83,7 @@ TEST(GlyphFont, ArialTwelvePointBoldIsTheSixteenPixelBoldGdiFont)
     EXPECT_FLOAT_EQ(q[0].bottom - q[0].top, (float)bold.cy);
 }
 
-TEST(GlyphFont, SpacingIsThreeTenthsOfTheXHeightRoundedUpInSinglePrecision)
-{
+TEST(GlyphFont, SpacingIsThreeTenthsOfTheXHeightRoundedUpInSinglePrecision) {
     struct Case {
         DWORD points;
         LONG height;    // what GDI measures for "x" at points * 96 / 72 pixels
@@ -107,8 +100,7 @@ TEST(GlyphFont, SpacingIsThreeTenthsOfTheXHeightRoundedUpInSinglePrecision)
     }
 }
 
-TEST(GlyphFont, TextureDoublesFromOneTwentyEightUntilTheGlyphsFit)
-{
+TEST(GlyphFont, TextureDoublesFromOneTwentyEightUntilTheGlyphsFit) {
     struct Case {
         DWORD points;
         UINT size;
@@ -125,8 +117,7 @@ TEST(GlyphFont, TextureDoublesFromOneTwentyEightUntilTheGlyphsFit)
     }
 }
 
-TEST(GlyphFont, TexelsAreWhiteWithTheCoverageAsFourBitAlpha)
-{
+TEST(GlyphFont, TexelsAreWhiteWithTheCoverageAsFourBitAlpha) {
     Fixture f;
     ASSERT_EQ(f.created, S_OK);
     const auto* t = f.device.texture;
@@ -153,8 +144,7 @@ TEST(GlyphFont, TexelsAreWhiteWithTheCoverageAsFourBitAlpha)
     }
 }
 
-TEST(GlyphFont, SmallMaximumTextureShrinksTheGlyphsButDrawsThemAtNominalSize)
-{
+TEST(GlyphFont, SmallMaximumTextureShrinksTheGlyphsButDrawsThemAtNominalSize) {
     Fixture nominal;
     Fixture shrunk(12, GLYPHFONT_BOLD, 128);
     ASSERT_EQ(shrunk.created, S_OK);
@@ -167,8 +157,7 @@ TEST(GlyphFont, SmallMaximumTextureShrinksTheGlyphsButDrawsThemAtNominalSize)
     EXPECT_NEAR(small.bottom - small.top, big.bottom - big.top, 0.2f * (big.bottom - big.top));
 }
 
-TEST(GlyphFont, ShrinkingHasAFloorAndThenNothingIsDrawn)
-{
+TEST(GlyphFont, ShrinkingHasAFloorAndThenNothingIsDrawn) {
     Fixture f(12, GLYPHFONT_BOLD, 8);
     EXPECT_EQ(f.created, E_FAIL);
     EXPECT_EQ(f.device.texturesCreated, 0);
@@ -177,8 +166,7 @@ TEST(GlyphFont, ShrinkingHasAFloorAndThenNothingIsDrawn)
     EXPECT_EQ(f.device.calls, before) << "no state touched";
 }
 
-TEST(GlyphFont, OneHundredTwentyCharactersDrawInBatchesOfFifty)
-{
+TEST(GlyphFont, OneHundredTwentyCharactersDrawInBatchesOfFifty) {
     Fixture f;
     f.Draw(std::string(120, 'A').c_str());
     ASSERT_EQ(f.device.draws.size(), 3u);
@@ -198,8 +186,7 @@ TEST(GlyphFont, OneHundredTwentyCharactersDrawInBatchesOfFifty)
     EXPECT_EQ(f.device.buffer->desc.Pool, D3DPOOL_DEFAULT);
 }
 
-TEST(GlyphFont, VerticesAreTwoClockwiseTrianglesWithTheGivenColour)
-{
+TEST(GlyphFont, VerticesAreTwoClockwiseTrianglesWithTheGivenColour) {
     Fixture f;
     f.Draw("A", 10, 20);
     ASSERT_EQ(f.device.draws.size(), 1u);
@@ -218,8 +205,7 @@ TEST(GlyphFont, VerticesAreTwoClockwiseTrianglesWithTheGivenColour)
     }
 }
 
-TEST(GlyphFont, SpacesNewlinesAndSkippedBytesMoveThePenAsSpecified)
-{
+TEST(GlyphFont, SpacesNewlinesAndSkippedBytesMoveThePenAsSpecified) {
     Fixture f;
     const std::vector<Quad> ab = f.Draw("AB");
     ASSERT_EQ(ab.size(), 2u);
@@ -229,7 +215,9 @@ TEST(GlyphFont, SpacesNewlinesAndSkippedBytesMoveThePenAsSpecified)
     EXPECT_TRUE(f.device.draws.empty());
 
     // Control bytes, DEL and bytes from 128 up are skipped without moving the pen.
-    const std::vector<Quad> skipped = f.Draw("A\r\t\x7f\x80\xff" "B");
+    const std::vector<Quad> skipped = f.Draw(
+        "A\r\t\x7f\x80\xff"
+        "B");
     ASSERT_EQ(skipped.size(), 2u);
     EXPECT_FLOAT_EQ(skipped[1].left, ab[1].left);
 
@@ -247,8 +235,7 @@ TEST(GlyphFont, SpacesNewlinesAndSkippedBytesMoveThePenAsSpecified)
     EXPECT_FLOAT_EQ(lines[2].top, lines[0].top + lineHeight);
 }
 
-TEST(GlyphFont, CentringMeasuresTheFirstLineAgainstTheViewport)
-{
+TEST(GlyphFont, CentringMeasuresTheFirstLineAgainstTheViewport) {
     Fixture f;
     f.device.viewport.Width = 500;
     f.device.viewport.Height = 300;
@@ -264,8 +251,7 @@ TEST(GlyphFont, CentringMeasuresTheFirstLineAgainstTheViewport)
     EXPECT_FLOAT_EQ(centred[2].left, centred[0].left) << "later lines start at the same x";
 }
 
-TEST(GlyphFont, CallerStatesComeBackAfterDrawing)
-{
+TEST(GlyphFont, CallerStatesComeBackAfterDrawing) {
     Fixture f;
     auto* callerTexture = reinterpret_cast<IDirect3DBaseTexture9*>(0x1234);
     StateDevice& d = f.device;
@@ -300,16 +286,14 @@ TEST(GlyphFont, CallerStatesComeBackAfterDrawing)
     }
 }
 
-TEST(GlyphFont, DepthTestFlagKeepsDepthOnForText)
-{
+TEST(GlyphFont, DepthTestFlagKeepsDepthOnForText) {
     Fixture f(12, GLYPHFONT_BOLD | GLYPHFONT_DEPTHTEST);
     f.Draw("A");
     ASSERT_EQ(f.device.draws.size(), 1u);
     EXPECT_EQ(f.device.draws[0].states.at(Rs(D3DRS_ZENABLE)), (uintptr_t)TRUE);
 }
 
-TEST(GlyphFont, DrawingNeedsEveryDeviceObject)
-{
+TEST(GlyphFont, DrawingNeedsEveryDeviceObject) {
     {
         CGlyphFont bare("Arial", 12, 0);
         EXPECT_EQ(bare.DrawString(0, 0, 0, "A", 0), E_FAIL) << "no device";

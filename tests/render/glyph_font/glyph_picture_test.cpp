@@ -21,8 +21,7 @@ constexpr int kTextX = 10, kTextY = 12;
 const char kText[] = "Umbra 123";
 
 // Coverage (0..255) of `text` drawn by GDI in 12-point bold Arial at (x, y).
-std::vector<uint8_t> GdiCoverage(const char* text, int x, int y)
-{
+std::vector<uint8_t> GdiCoverage(const char* text, int x, int y) {
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), (LONG)kWidth, -(LONG)kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     uint32_t* bits = nullptr;
@@ -46,8 +45,7 @@ std::vector<uint8_t> GdiCoverage(const char* text, int x, int y)
     return coverage;
 }
 
-TEST(GlyphFontPicture, TextAppearsWhereGdiPutsItInTheTextColour)
-{
+TEST(GlyphFontPicture, TextAppearsWhereGdiPutsItInTheTextColour) {
     ASSERT_TRUE(kHeadless);
     umbra_test::WindowedDevice w;
     ASSERT_EQ(umbra_test::CreateWindowedDevice("GlyphPicture", kWidth, kHeight, &w), D3D_OK);
@@ -62,7 +60,7 @@ TEST(GlyphFontPicture, TextAppearsWhereGdiPutsItInTheTextColour)
     device->SetTexture(0, callerTexture);
     const std::pair<D3DRENDERSTATETYPE, DWORD> callerStates[] = {
         {D3DRS_ALPHABLENDENABLE, FALSE}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_ALPHATESTENABLE, FALSE},
-        {D3DRS_CULLMODE, D3DCULL_NONE}, {D3DRS_ZENABLE, D3DZB_TRUE},   {D3DRS_FOGENABLE, TRUE},
+        {D3DRS_CULLMODE, D3DCULL_NONE},  {D3DRS_ZENABLE, D3DZB_TRUE},    {D3DRS_FOGENABLE, TRUE},
     };
     for (const auto& [state, value] : callerStates) device->SetRenderState(state, value);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);

@@ -41,9 +41,7 @@ public:
 class Texture16 : public fake::Resource<IDirect3DTexture9> {
 public:
     Texture16(IDirect3DDevice9* d, UINT w, UINT h, D3DFORMAT f, D3DPOOL p)
-        : Resource(d), width(w), height(h), format(f), pool(p), pitch(w * 2 + 8), bytes((size_t)pitch * h, 0xCD)
-    {
-    }
+        : Resource(d), width(w), height(h), format(f), pool(p), pitch(w * 2 + 8), bytes((size_t)pitch * h, 0xCD) {}
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD SetLOD(DWORD) override { return 0; }
     DWORD GetLOD() override { return 0; }
@@ -51,27 +49,26 @@ public:
     HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE) override { return E_NOTIMPL; }
     D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return D3DTEXF_NONE; }
     void GenerateMipSubLevels() override {}
-    HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC* desc) override
-    {
+    HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC* desc) override {
         *desc = {format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
         return S_OK;
     }
     HRESULT GetSurfaceLevel(UINT, IDirect3DSurface9**) override { return E_NOTIMPL; }
-    HRESULT LockRect(UINT level, D3DLOCKED_RECT* rect, const RECT*, DWORD) override
-    {
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* rect, const RECT*, DWORD) override {
         if (level != 0 || locked) return D3DERR_INVALIDCALL;
         locked = true;
         rect->Pitch = (INT)pitch;
         rect->pBits = bytes.data();
         return S_OK;
     }
-    HRESULT UnlockRect(UINT) override
-    {
+    HRESULT UnlockRect(UINT) override {
         locked = false;
         return S_OK;
     }
     HRESULT AddDirtyRect(const RECT*) override { return S_OK; }
-    WORD At(UINT x, UINT y) const { return (WORD)(bytes[(size_t)y * pitch + x * 2] | bytes[(size_t)y * pitch + x * 2 + 1] << 8); }
+    WORD At(UINT x, UINT y) const {
+        return (WORD)(bytes[(size_t)y * pitch + x * 2] | bytes[(size_t)y * pitch + x * 2 + 1] << 8);
+    }
 
     UINT width, height;
     D3DFORMAT format;
@@ -84,8 +81,7 @@ public:
 class FailingBuffer : public fake::VertexBuffer {
 public:
     using fake::VertexBuffer::VertexBuffer;
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override
-    {
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
         if (failLocks) return D3DERR_INVALIDCALL;
         return fake::VertexBuffer::Lock(offset, size, data, flags);
     }
@@ -106,14 +102,12 @@ class StateDevice : public fake::DeviceBase {
 public:
     StateDevice() { caps.MaxTextureWidth = caps.MaxTextureHeight = 4096; }
 
-    HRESULT GetDeviceCaps(D3DCAPS9* pCaps) override
-    {
+    HRESULT GetDeviceCaps(D3DCAPS9* pCaps) override {
         *pCaps = caps;
         return S_OK;
     }
     HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                          IDirect3DTexture9** out, HANDLE*) override
-    {
+                          IDirect3DTexture9** out, HANDLE*) override {
         if (levels != 1 || usage != 0) return D3DERR_INVALIDCALL;
         texture = new Texture16(this, w, h, format, pool);
         *out = texture;
@@ -121,22 +115,19 @@ public:
         return S_OK;
     }
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** out,
-                               HANDLE*) override
-    {
+                               HANDLE*) override {
         if (failVertexBuffer) return E_OUTOFMEMORY;
         buffer = new FailingBuffer(this, {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf});
         *out = buffer;
         return S_OK;
     }
 
-    HRESULT BeginStateBlock() override
-    {
+    HRESULT BeginStateBlock() override {
         if (recording) return D3DERR_INVALIDCALL;
         recording = std::make_unique<StateMap>();
         return S_OK;
     }
-    HRESULT EndStateBlock(IDirect3DStateBlock9** out) override
-    {
+    HRESULT EndStateBlock(IDirect3DStateBlock9** out) override {
         if (!recording) return D3DERR_INVALIDCALL;
         auto* block = new StateBlock(this);
         block->values = std::move(*recording);
@@ -146,47 +137,41 @@ public:
     }
     HRESULT SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override { return Set(Rs(s), v); }
     HRESULT GetRenderState(D3DRENDERSTATETYPE s, DWORD* v) override { return Get(Rs(s), v); }
-    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE s, DWORD v) override
-    {
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE s, DWORD v) override {
         return Set(Tss(stage, s), v);
     }
-    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE s, DWORD* v) override
-    {
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE s, DWORD* v) override {
         return Get(Tss(stage, s), v);
     }
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE s, DWORD v) override { return Set(Samp(sampler, s), v); }
-    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE s, DWORD* v) override { return Get(Samp(sampler, s), v); }
-    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* t) override
-    {
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE s, DWORD* v) override {
+        return Get(Samp(sampler, s), v);
+    }
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* t) override {
         return Set(Tex(stage), reinterpret_cast<uintptr_t>(t));
     }
-    HRESULT SetFVF(DWORD v) override
-    {
+    HRESULT SetFVF(DWORD v) override {
         ++calls;
         fvf = v;
         return S_OK;
     }
-    HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override
-    {
+    HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override {
         ++calls;
         pixelShader = shader;
         pixelShaderSet = true;
         return S_OK;
     }
-    HRESULT SetStreamSource(UINT, IDirect3DVertexBuffer9* data, UINT, UINT s) override
-    {
+    HRESULT SetStreamSource(UINT, IDirect3DVertexBuffer9* data, UINT, UINT s) override {
         ++calls;
         stream = data;
         stride = s;
         return S_OK;
     }
-    HRESULT GetViewport(D3DVIEWPORT9* v) override
-    {
+    HRESULT GetViewport(D3DVIEWPORT9* v) override {
         *v = viewport;
         return S_OK;
     }
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT primitives) override
-    {
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT primitives) override {
         ++calls;
         DrawCall draw{type, start, primitives, {}, states, fvf, stride};
         if (buffer && !buffer->locked) {
@@ -198,14 +183,12 @@ public:
         return S_OK;
     }
 
-    uintptr_t State(const StateKey& key) const
-    {
+    uintptr_t State(const StateKey& key) const {
         auto it = states.find(key);
         return it == states.end() ? 0 : it->second;
     }
 
-    HRESULT Set(const StateKey& key, uintptr_t value)
-    {
+    HRESULT Set(const StateKey& key, uintptr_t value) {
         ++calls;
         if (recording)
             (*recording)[key] = value;
@@ -213,8 +196,7 @@ public:
             states[key] = value;
         return S_OK;
     }
-    HRESULT Get(const StateKey& key, DWORD* value)
-    {
+    HRESULT Get(const StateKey& key, DWORD* value) {
         *value = (DWORD)State(key);
         return S_OK;
     }
@@ -236,22 +218,19 @@ public:
     bool pixelShaderSet = false;
 };
 
-inline HRESULT StateBlock::GetDevice(IDirect3DDevice9** ppDevice)
-{
+inline HRESULT StateBlock::GetDevice(IDirect3DDevice9** ppDevice) {
     *ppDevice = device;
     device->AddRef();
     return S_OK;
 }
 
-inline HRESULT StateBlock::Capture()
-{
+inline HRESULT StateBlock::Capture() {
     ++device->calls;
     for (auto& [key, value] : values) value = device->State(key);
     return S_OK;
 }
 
-inline HRESULT StateBlock::Apply()
-{
+inline HRESULT StateBlock::Apply() {
     ++device->calls;
     for (const auto& [key, value] : values) device->states[key] = value;
     return S_OK;

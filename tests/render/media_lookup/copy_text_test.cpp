@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-TEST(CopyTextBounded, KeepsAtMostSizeMinusOneCharacters)
-{
+TEST(CopyTextBounded, KeepsAtMostSizeMinusOneCharacters) {
     char dest[8];
     std::memset(dest, 'x', sizeof dest);
     ASSERT_EQ(CopyTextBounded(dest, "0123456789", 4), S_OK);
@@ -14,17 +13,14 @@ TEST(CopyTextBounded, KeepsAtMostSizeMinusOneCharacters)
     EXPECT_EQ(dest[4], 'x') << "nothing is written past the size";
 }
 
-TEST(CopyTextBounded, PadsAShortSourceWithTerminators)
-{
+TEST(CopyTextBounded, PadsAShortSourceWithTerminators) {
     char dest[6];
     std::memset(dest, 'x', sizeof dest);
     ASSERT_EQ(CopyTextBounded(dest, "ab", 6), S_OK);
-    for (int i = 2; i < 6; ++i)
-        EXPECT_EQ(dest[i], '\0') << i;
+    for (int i = 2; i < 6; ++i) EXPECT_EQ(dest[i], '\0') << i;
 }
 
-TEST(CopyTextBounded, RefusesNullPointersAndSizesBelowOne)
-{
+TEST(CopyTextBounded, RefusesNullPointersAndSizesBelowOne) {
     char dest[4] = "abc";
     EXPECT_EQ(CopyTextBounded(nullptr, "a", 4), E_INVALIDARG);
     EXPECT_EQ(CopyTextBounded(dest, nullptr, 4), E_INVALIDARG);
@@ -34,8 +30,7 @@ TEST(CopyTextBounded, RefusesNullPointersAndSizesBelowOne)
     EXPECT_STREQ(dest, "");
 }
 
-TEST(AppendTextBounded, AppendsWhatFitsAndNeverWritesPastTheBuffer)
-{
+TEST(AppendTextBounded, AppendsWhatFitsAndNeverWritesPastTheBuffer) {
     struct Case {
         const char* start;
         const char* tail;

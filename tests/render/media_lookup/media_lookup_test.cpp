@@ -19,8 +19,7 @@ struct MediaLookup : ::testing::Test {
     fs::path root;
     fs::path previous;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         root = fs::temp_directory_path() / ("umbra_media_" + name);
         fs::remove_all(root);
@@ -30,14 +29,12 @@ struct MediaLookup : ::testing::Test {
         fs::current_path(root / "work");
         setenv("UMBRA_REGISTRY", (root / "registry.ini").c_str(), 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         fs::current_path(previous);
         fs::remove_all(root);
     }
     static void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
-    void RegisterSdk()
-    {
+    void RegisterSdk() {
         std::ofstream(root / "registry.ini") << "[HKEY_LOCAL_MACHINE\\Software\\Graphics SDK]\n"
                                              << "\"SDK Install Path\"=\"" << (root / "sdk").string() << "\"\n";
     }
@@ -45,24 +42,21 @@ struct MediaLookup : ::testing::Test {
 
 }  // namespace
 
-TEST_F(MediaLookup, FileInTheCurrentFolderGivesItsFullPath)
-{
+TEST_F(MediaLookup, FileInTheCurrentFolderGivesItsFullPath) {
     Touch("CornellNoBox.x");
     char dest[MAX_PATH];
     ASSERT_EQ(LocateMediaFile(dest, MAX_PATH, "CornellNoBox.x"), S_OK);
     EXPECT_EQ(fs::path(dest), fs::current_path() / "CornellNoBox.x");
 }
 
-TEST_F(MediaLookup, MissingFolderPartFallsBackToTheBareNameInTheCurrentFolder)
-{
+TEST_F(MediaLookup, MissingFolderPartFallsBackToTheBareNameInTheCurrentFolder) {
     Touch("box.x");
     char dest[MAX_PATH];
     ASSERT_EQ(LocateMediaFile(dest, MAX_PATH, "no_such_folder/box.x"), S_OK);
     EXPECT_STREQ(dest, "box.x") << "the bare name, not a full path";
 }
 
-TEST_F(MediaLookup, FileOnlyInTheMediaFolderIsFoundThere)
-{
+TEST_F(MediaLookup, FileOnlyInTheMediaFolderIsFoundThere) {
     RegisterSdk();
     Touch(root / "sdk" / "Media" / "box.x");
     char dest[MAX_PATH];
@@ -70,31 +64,27 @@ TEST_F(MediaLookup, FileOnlyInTheMediaFolderIsFoundThere)
     EXPECT_EQ(std::string(dest), (root / "sdk").string() + "\\Media\\box.x");
 }
 
-TEST_F(MediaLookup, FileFoundNowhereWithTheKeyGivesNotFoundAndTheNameAsPassed)
-{
+TEST_F(MediaLookup, FileFoundNowhereWithTheKeyGivesNotFoundAndTheNameAsPassed) {
     RegisterSdk();
     char dest[MAX_PATH];
     EXPECT_EQ(LocateMediaFile(dest, MAX_PATH, "missing/box.x"), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_STREQ(dest, "missing/box.x");
 }
 
-TEST_F(MediaLookup, FileFoundNowhereWithoutTheKeyFailsWithAnEmptyDestination)
-{
+TEST_F(MediaLookup, FileFoundNowhereWithoutTheKeyFailsWithAnEmptyDestination) {
     char dest[MAX_PATH] = "junk";
     EXPECT_EQ(LocateMediaFile(dest, MAX_PATH, "box.x"), E_FAIL);
     EXPECT_STREQ(dest, "");
     EXPECT_EQ(ReadSdkMediaFolder(dest, MAX_PATH), E_FAIL);
 }
 
-TEST_F(MediaLookup, DestinationTooSmallForTheFullPathFailsBeforeAnyTest)
-{
+TEST_F(MediaLookup, DestinationTooSmallForTheFullPathFailsBeforeAnyTest) {
     Touch("box.x");
     char dest[8];
     EXPECT_EQ(LocateMediaFile(dest, sizeof dest, "box.x"), E_FAIL);
 }
 
-TEST_F(MediaLookup, RefusedArgumentsAndAMediaFolderThatDoesNotFit)
-{
+TEST_F(MediaLookup, RefusedArgumentsAndAMediaFolderThatDoesNotFit) {
     char dest[MAX_PATH];
     EXPECT_EQ(LocateMediaFile(nullptr, MAX_PATH, "box.x"), E_INVALIDARG);
     EXPECT_EQ(LocateMediaFile(dest, MAX_PATH, nullptr), E_INVALIDARG);

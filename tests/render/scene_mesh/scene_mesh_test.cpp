@@ -30,8 +30,7 @@ Mesh {
 
 class SceneMeshTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         // One folder per test: ctest runs the tests of this file in parallel.
         folder = std::filesystem::path(::testing::TempDir()) /
                  (std::string("umbra_scene_mesh_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -41,14 +40,12 @@ protected:
         std::ofstream("three.x") << kThreeMaterials;
         std::ofstream("scene_mesh_red.ppm", std::ios::binary) << "P6 1 1 255\n" << std::string("\xff\x00\x00", 3);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::filesystem::current_path(previous);
         EXPECT_EQ(device->Release(), 0u) << "the mesh object leaked a device resource";
     }
 
-    std::vector<float> drawnAlphas() const
-    {
+    std::vector<float> drawnAlphas() const {
         std::vector<float> alphas;
         for (const fake::Draw& d : device->draws) alphas.push_back(d.material.Diffuse.a);
         return alphas;
@@ -58,10 +55,9 @@ protected:
     fake::Device* device = new fake::Device;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(SceneMeshTest, EachPassDrawsTheSubsetsItsAlphaRuleSelects)
-{
+TEST_F(SceneMeshTest, EachPassDrawsTheSubsetsItsAlphaRuleSelects) {
     CSceneMesh mesh;
     ASSERT_EQ(mesh.LoadFromFile(device, "three.x"), S_OK);
     ASSERT_EQ(mesh.materialCount, 3u);
@@ -84,8 +80,7 @@ TEST_F(SceneMeshTest, EachPassDrawsTheSubsetsItsAlphaRuleSelects)
     }
 }
 
-TEST_F(SceneMeshTest, TexturesAreFoundByBareNameAndMissingOnesLeaveTheSubsetUntextured)
-{
+TEST_F(SceneMeshTest, TexturesAreFoundByBareNameAndMissingOnesLeaveTheSubsetUntextured) {
     CSceneMesh mesh;
     ASSERT_EQ(mesh.LoadFromFile(device, (folder / "three.x").string().c_str()), S_OK);
     ASSERT_NE(mesh.textures[0], nullptr);
@@ -103,8 +98,7 @@ TEST_F(SceneMeshTest, TexturesAreFoundByBareNameAndMissingOnesLeaveTheSubsetUnte
     EXPECT_EQ(device->draws[2].texture, mesh.textures[0]);
 }
 
-TEST_F(SceneMeshTest, TheDeviceCopyFollowsResetsAndKeepsColourChanges)
-{
+TEST_F(SceneMeshTest, TheDeviceCopyFollowsResetsAndKeepsColourChanges) {
     CSceneMesh mesh;
     EXPECT_EQ(mesh.GetSourceMesh(), nullptr);
     EXPECT_EQ(mesh.RestoreDeviceResources(device), E_FAIL);  // nothing loaded
@@ -139,8 +133,7 @@ TEST_F(SceneMeshTest, TheDeviceCopyFollowsResetsAndKeepsColourChanges)
     EXPECT_EQ(mesh.DestroyDeviceResources(), S_OK);
 }
 
-TEST_F(SceneMeshTest, AMissingFileReturnsTheLoadersCodeAndKeepsNothing)
-{
+TEST_F(SceneMeshTest, AMissingFileReturnsTheLoadersCodeAndKeepsNothing) {
     CSceneMesh mesh;
     EXPECT_EQ(mesh.LoadFromFile(device, "nowhere.x"), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(mesh.GetSourceMesh(), nullptr);

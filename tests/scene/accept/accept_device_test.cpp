@@ -20,8 +20,7 @@ public:
     HRESULT GetAdapterDisplayMode(UINT, D3DDISPLAYMODE*) override { return E_NOTIMPL; }
     HRESULT CheckDeviceType(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, BOOL) override { return E_NOTIMPL; }
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                              D3DRESOURCETYPE resource, D3DFORMAT format) override
-    {
+                              D3DRESOURCETYPE resource, D3DFORMAT format) override {
         ++checks;
         lastAdapter = adapter;
         lastType = type;
@@ -31,16 +30,14 @@ public:
         lastFormat = format;
         return blends ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
-    HRESULT CheckDeviceMultiSampleType(UINT, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE, DWORD*) override
-    {
+    HRESULT CheckDeviceMultiSampleType(UINT, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE, DWORD*) override {
         return E_NOTIMPL;
     }
     HRESULT CheckDepthStencilMatch(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, D3DFORMAT) override { return E_NOTIMPL; }
     HRESULT CheckDeviceFormatConversion(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT) override { return E_NOTIMPL; }
     HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS9*) override { return E_NOTIMPL; }
     HMONITOR GetAdapterMonitor(UINT) override { return nullptr; }
-    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice9**) override
-    {
+    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice9**) override {
         return E_NOTIMPL;
     }
 
@@ -59,14 +56,13 @@ public:
     ~Probe() override { direct3d = nullptr; }
 };
 
-D3DCAPS9 Caps(DWORD vertexShaderVersion, bool twoSided)
-{
+D3DCAPS9 Caps(DWORD vertexShaderVersion, bool twoSided) {
     D3DCAPS9 caps{};
     caps.DeviceType = D3DDEVTYPE_REF;
     caps.AdapterOrdinal = 1;
     caps.VertexShaderVersion = vertexShaderVersion;
-    caps.StencilCaps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR |
-                       (twoSided ? D3DSTENCILCAPS_TWOSIDED : 0);
+    caps.StencilCaps =
+        D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR | (twoSided ? D3DSTENCILCAPS_TWOSIDED : 0);
     return caps;
 }
 
@@ -76,8 +72,7 @@ constexpr DWORD SOFTWARE = D3DCREATE_SOFTWARE_VERTEXPROCESSING, MIXED = D3DCREAT
 
 }  // namespace
 
-TEST(SceneAcceptDevice, NeedsShadersForHardwareProcessingTwoSidedStencilAndBlending)
-{
+TEST(SceneAcceptDevice, NeedsShadersForHardwareProcessingTwoSidedStencilAndBlending) {
     struct Case {
         DWORD shaders;
         DWORD flags;
@@ -86,11 +81,11 @@ TEST(SceneAcceptDevice, NeedsShadersForHardwareProcessingTwoSidedStencilAndBlend
         bool accepted;
     };
     const Case cases[] = {
-        {VS_1_0, SOFTWARE, true, true, true},   // software processing runs any vertex program
+        {VS_1_0, SOFTWARE, true, true, true},  // software processing runs any vertex program
         {VS_1_0, MIXED, true, true, false},
         {VS_1_0, HARDWARE, true, true, false},
         {VS_1_0, PURE_HARDWARE, true, true, false},
-        {0, SOFTWARE, true, true, true},        // no shaders at all
+        {0, SOFTWARE, true, true, true},  // no shaders at all
         {0, HARDWARE, true, true, false},
         {VS_1_1, HARDWARE, true, true, true},
         {VS_2_0, PURE_HARDWARE, true, true, true},
@@ -105,16 +100,14 @@ TEST(SceneAcceptDevice, NeedsShadersForHardwareProcessingTwoSidedStencilAndBlend
         CRenderApp& base = app;
         const D3DCAPS9 caps = Caps(c.shaders, c.twoSided);
         const HRESULT hr = base.AcceptDevice(&caps, c.flags, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8);
-        EXPECT_EQ(hr, c.accepted ? S_OK : E_FAIL)
-            << std::hex << "shaders " << c.shaders << " flags " << c.flags << " two-sided " << c.twoSided
-            << " blends " << c.blends;
+        EXPECT_EQ(hr, c.accepted ? S_OK : E_FAIL) << std::hex << "shaders " << c.shaders << " flags " << c.flags
+                                                  << " two-sided " << c.twoSided << " blends " << c.blends;
     }
 }
 
 // The blending check asks about the caps' adapter and device type, the given
 // adapter format and the back buffer as a blended render-target surface.
-TEST(SceneAcceptDevice, AsksForBlendingIntoTheBackBufferAsARenderTarget)
-{
+TEST(SceneAcceptDevice, AsksForBlendingIntoTheBackBufferAsARenderTarget) {
     BlendCheck d3d;
     Probe app(&d3d);
     CRenderApp& base = app;

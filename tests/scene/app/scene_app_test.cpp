@@ -39,8 +39,7 @@ struct Picture {
 
 // The captured window holds the menu bar above the client area; this is the
 // client area alone.
-Picture ClientArea(const Picture& window, int clientHeight)
-{
+Picture ClientArea(const Picture& window, int clientHeight) {
     Picture client;
     const int top = window.height - clientHeight;
     client.width = window.width;
@@ -49,8 +48,7 @@ Picture ClientArea(const Picture& window, int clientHeight)
     return client;
 }
 
-Picture Load(const fs::path& file)
-{
+Picture Load(const fs::path& file) {
     Picture p;
     int channels = 0;
     unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 3);
@@ -63,8 +61,7 @@ Picture Load(const fs::path& file)
     return p;
 }
 
-void Save(const Picture& p, const fs::path& file)
-{
+void Save(const Picture& p, const fs::path& file) {
     stbi_write_png(file.c_str(), p.width, p.height, 3, p.rgb.data(), p.width * 3);
 }
 
@@ -85,8 +82,7 @@ struct Setup {
 };
 
 // Runs the program with the script in a fresh folder holding the media.
-RunResult RunUmbra(const std::string& name, const std::string& script, const Setup& setup = {})
-{
+RunResult RunUmbra(const std::string& name, const std::string& script, const Setup& setup = {}) {
     RunResult run;
     run.folder = fs::path(UMBRA_BINARY_DIR) / "tests" / "scene" / "app" / ("run_" + name);
     fs::remove_all(run.folder);
@@ -96,10 +92,8 @@ RunResult RunUmbra(const std::string& name, const std::string& script, const Set
     for (const auto& entry : fs::directory_iterator(media)) {
         const std::string file = entry.path().filename().string();
         bool skip = false;
-        for (const std::string& left : setup.leaveOut)
-            skip = skip || file == left;
-        if (skip)
-            continue;
+        for (const std::string& left : setup.leaveOut) skip = skip || file == left;
+        if (skip) continue;
         if (file == "hlsl.fx" && setup.effect != "hlsl.fx")
             fs::copy_file(fixtures / setup.effect, run.folder / file);
         else if (file == "box.x" && setup.occluder != "box.x")
@@ -122,16 +116,14 @@ RunResult RunUmbra(const std::string& name, const std::string& script, const Set
     return run;
 }
 
-Picture Capture(const RunResult& run, const std::string& file, int clientHeight = CLIENT_HEIGHT)
-{
+Picture Capture(const RunResult& run, const std::string& file, int clientHeight = CLIENT_HEIGHT) {
     return ClientArea(Load(run.folder / file), clientHeight);
 }
 
 // The pixel of the client area where a world point appears, for the scene turned
 // by these angles (radians) and this client size.
 POINT Project(const D3DXVECTOR3& world, float angleX = 0, float angleY = 0, int width = CLIENT_WIDTH,
-              int height = CLIENT_HEIGHT)
-{
+              int height = CLIENT_HEIGHT) {
     D3DXMATRIX rx, ry, r, look, view, proj, viewProj;
     D3DXMatrixRotationX(&rx, angleX);
     D3DXMatrixRotationY(&ry, angleY);
@@ -147,65 +139,45 @@ POINT Project(const D3DXVECTOR3& world, float angleX = 0, float angleY = 0, int 
             static_cast<LONG>((1 - clip.y / clip.w) * 0.5f * height)};
 }
 
-int Darkened(int lit)
-{
-    return (lit * 128 + 127) / 255;
-}
+int Darkened(int lit) { return (lit * 128 + 127) / 255; }
 
-bool Near(int a, int b)
-{
-    return std::abs(a - b) <= 1;
-}
+bool Near(int a, int b) { return std::abs(a - b) <= 1; }
 
-bool IsUnchanged(const unsigned char* got, const unsigned char* lit)
-{
+bool IsUnchanged(const unsigned char* got, const unsigned char* lit) {
     return Near(got[0], lit[0]) && Near(got[1], lit[1]) && Near(got[2], lit[2]);
 }
 
-bool IsDarkened(const unsigned char* got, const unsigned char* lit)
-{
+bool IsDarkened(const unsigned char* got, const unsigned char* lit) {
     return Near(got[0], Darkened(lit[0])) && Near(got[1], Darkened(lit[1])) && Near(got[2], Darkened(lit[2]));
 }
 
-bool IsOverlayText(const unsigned char* p)
-{
-    return p[0] > 200 && p[1] > 200 && p[2] < 60;
-}
+bool IsOverlayText(const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] < 60; }
 
 // The fully covered pixels of the yellow overlay text.
-bool IsSolidText(const unsigned char* p)
-{
-    return p[0] >= 250 && p[1] >= 250 && p[2] <= 5;
-}
+bool IsSolidText(const unsigned char* p) { return p[0] >= 250 && p[1] >= 250 && p[2] <= 5; }
 
 // Where the overlay's five lines lie: the top two across the window (they name
 // the machine's thread count and the measured frame rate), the bottom three at
 // the left. The text's antialiased edges blend with what lies below.
-bool InOverlay(int x, int y, int height)
-{
-    return y < 40 || (x < 330 && y >= height - 62);
-}
+bool InOverlay(int x, int y, int height) { return y < 40 || (x < 330 && y >= height - 62); }
 
 // Outside the overlay every pixel is either its unshadowed colour or darkened
 // once; returns how many are darkened (and not merely dark already).
-int CountDarkened(const Picture& shadowed, const Picture& lit)
-{
+int CountDarkened(const Picture& shadowed, const Picture& lit) {
     EXPECT_EQ(shadowed.width, lit.width);
     EXPECT_EQ(shadowed.height, lit.height);
     int darkened = 0, wrong = 0;
     for (int y = 0; y < lit.height; ++y) {
         for (int x = 0; x < lit.width; ++x) {
-            if (InOverlay(x, y, lit.height))
-                continue;
+            if (InOverlay(x, y, lit.height)) continue;
             const unsigned char *got = shadowed.At(x, y), *ref = lit.At(x, y);
-            if (IsUnchanged(got, ref))
-                continue;
+            if (IsUnchanged(got, ref)) continue;
             if (IsDarkened(got, ref)) {
                 ++darkened;
             } else if (++wrong <= 5) {
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << int(got[0]) << ", " << int(got[1])
-                              << ", " << int(got[2]) << "), unshadowed (" << int(ref[0]) << ", " << int(ref[1])
-                              << ", " << int(ref[2]) << ")";
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << int(got[0]) << ", " << int(got[1]) << ", "
+                              << int(got[2]) << "), unshadowed (" << int(ref[0]) << ", " << int(ref[1]) << ", "
+                              << int(ref[2]) << ")";
             }
         }
     }
@@ -214,8 +186,7 @@ int CountDarkened(const Picture& shadowed, const Picture& lit)
 }
 
 // Rows of the client area that hold overlay text at the left edge.
-std::vector<int> TextRows(const Picture& p)
-{
+std::vector<int> TextRows(const Picture& p) {
     std::vector<int> rows;
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < std::min(p.width, 320); ++x) {
@@ -231,8 +202,7 @@ std::vector<int> TextRows(const Picture& p)
 // Compares a picture with its golden, leaving out the overlay's text areas, so
 // that the check is about the scene; a few differing pixels are allowed for
 // rasterisation of edges.
-void ExpectMatchesGolden(const Picture& got, const std::string& name)
-{
+void ExpectMatchesGolden(const Picture& got, const std::string& name) {
     const fs::path golden = fs::path(UMBRA_TEST_DATA_DIR) / "golden" / (name + ".png");
     if (std::getenv("UMBRA_BLESS") != nullptr) {
         fs::create_directories(golden.parent_path());
@@ -247,8 +217,7 @@ void ExpectMatchesGolden(const Picture& got, const std::string& name)
         for (int x = 0; x < got.width; ++x)
             if (!InOverlay(x, y, got.height)) {
                 const unsigned char *a = got.At(x, y), *b = want.At(x, y);
-                if (std::abs(a[0] - b[0]) > 4 || std::abs(a[1] - b[1]) > 4 || std::abs(a[2] - b[2]) > 4)
-                    ++off;
+                if (std::abs(a[0] - b[0]) > 4 || std::abs(a[1] - b[1]) > 4 || std::abs(a[2] - b[2]) > 4) ++off;
             }
     if (off > got.width * got.height / 500) {
         Save(got, fs::path(UMBRA_BINARY_DIR) / "tests" / "scene" / "app" / (name + "_got.png"));
@@ -270,8 +239,7 @@ const D3DXVECTOR3 LIT_BOX_FACES[] = {{0.88f, 1.65f, 1.69f}, {-0.719f, 1.65f, 2.6
 
 }  // namespace
 
-TEST(SceneApp, FirstFrameMatchesItsGolden)
-{
+TEST(SceneApp, FirstFrameMatchesItsGolden) {
     const RunResult run = RunUmbra("first", FIRST_FRAME);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     ExpectMatchesGolden(Capture(run, "frame.png"), "first_frame");
@@ -279,8 +247,7 @@ TEST(SceneApp, FirstFrameMatchesItsGolden)
 
 // Shadowed floor and wall pixels at 128/255 of their lit colour, lit box faces
 // and the overlay untouched, nothing darkened twice.
-TEST(SceneApp, ShadowsDarkenOnceAndOnlyWhereTheLightIsHidden)
-{
+TEST(SceneApp, ShadowsDarkenOnceAndOnlyWhereTheLightIsHidden) {
     const RunResult shadowed = RunUmbra("shadowed", FIRST_FRAME);
     const RunResult unshadowed = RunUmbra("unshadowed", FIRST_FRAME, {.effect = "no_volume.fx"});
     ASSERT_EQ(shadowed.exitCode, 0) << shadowed.errors;
@@ -319,8 +286,7 @@ TEST(SceneApp, ShadowsDarkenOnceAndOnlyWhereTheLightIsHidden)
 // Where two volumes overlap the count is 2, and the pixel is still darkened once:
 // each instance of this occluder is two boxes 0.04 apart, whose shadows cover
 // nearly the same ground.
-TEST(SceneApp, OverlappingShadowsDarkenOnce)
-{
+TEST(SceneApp, OverlappingShadowsDarkenOnce) {
     const RunResult shadowed = RunUmbra("overlap", FIRST_FRAME, {.occluder = "double_box.x"});
     const RunResult unshadowed =
         RunUmbra("overlap_unshadowed", FIRST_FRAME, {.effect = "no_volume.fx", .occluder = "double_box.x"});
@@ -337,8 +303,7 @@ TEST(SceneApp, OverlappingShadowsDarkenOnce)
 
 // Holding Left for one second of virtual time turns the scene by one radian,
 // whatever the frame rate: 25 frames of 40 ms and 50 frames of 20 ms agree.
-TEST(SceneApp, LeftHeldForOneSecondTurnsOneRadian)
-{
+TEST(SceneApp, LeftHeldForOneSecondTurnsOneRadian) {
     const std::string hold = "wait 2\nkey down VK_LEFT\nwait ";
     const std::string release = "\nkey up VK_LEFT\ncapture frame.png\nclose\n";
     const RunResult at25 = RunUmbra("left25", hold + "25" + release);
@@ -360,9 +325,9 @@ TEST(SceneApp, LeftHeldForOneSecondTurnsOneRadian)
 // Turned far enough about X the camera looks at the room from below the floor,
 // where the volumes pass if they reach too far: a camera inside one would
 // darken everything in view, the background included.
-TEST(SceneApp, ViewFromBelowTheFloorDarkensNoBackground)
-{
-    const RunResult below = RunUmbra("below", "wait 2\nkey down VK_UP\nwait 60\nkey up VK_UP\ncapture frame.png\nclose\n");
+TEST(SceneApp, ViewFromBelowTheFloorDarkensNoBackground) {
+    const RunResult below =
+        RunUmbra("below", "wait 2\nkey down VK_UP\nwait 60\nkey up VK_UP\ncapture frame.png\nclose\n");
     ASSERT_EQ(below.exitCode, 0) << below.errors;
     const Picture got = Capture(below, "frame.png");
     int background = 0, darkenedBackground = 0;
@@ -378,17 +343,16 @@ TEST(SceneApp, ViewFromBelowTheFloorDarkensNoBackground)
 
 // Left and Right together cancel: the picture stays as it was and line 3 reports
 // both keys.
-TEST(SceneApp, LeftAndRightTogetherLeaveTheSceneStill)
-{
-    const RunResult both = RunUmbra("both", "wait 2\nkey down VK_LEFT\nkey down VK_RIGHT\nwait 10\ncapture frame.png\n"
-                                      "key up VK_LEFT\nkey up VK_RIGHT\nclose\n");
+TEST(SceneApp, LeftAndRightTogetherLeaveTheSceneStill) {
+    const RunResult both = RunUmbra("both",
+                                    "wait 2\nkey down VK_LEFT\nkey down VK_RIGHT\nwait 10\ncapture frame.png\n"
+                                    "key up VK_LEFT\nkey up VK_RIGHT\nclose\n");
     const RunResult still = RunUmbra("still_both", FIRST_FRAME);
     ASSERT_EQ(both.exitCode, 0) << both.errors;
     const Picture got = Capture(both, "frame.png"), first = Capture(still, "frame.png");
     int moved = 0;
     for (int y = 40; y < got.height - 62; ++y)
-        for (int x = 0; x < got.width; ++x)
-            moved += !IsUnchanged(got.At(x, y), first.At(x, y));
+        for (int x = 0; x < got.width; ++x) moved += !IsUnchanged(got.At(x, y), first.At(x, y));
     EXPECT_EQ(moved, 0);
 
     // Line 3 ("Arrow keys: Up=0 Down=0 Left=1 Right=1") differs from the first
@@ -401,8 +365,7 @@ TEST(SceneApp, LeftAndRightTogetherLeaveTheSceneStill)
 
 // After a resize the bottom three lines follow the new height and the quad
 // covers the whole new back buffer.
-TEST(SceneApp, ResizeMovesTheBottomLinesAndTheQuad)
-{
+TEST(SceneApp, ResizeMovesTheBottomLinesAndTheQuad) {
     const std::string script = "wait 3\ncapture before.png\nresize 640 540\nwait 5\ncapture after.png\nclose\n";
     const RunResult shadowed = RunUmbra("resize", script);
     const RunResult unshadowed = RunUmbra("resize_unshadowed", script, {.effect = "no_volume.fx"});
@@ -422,8 +385,7 @@ TEST(SceneApp, ResizeMovesTheBottomLinesAndTheQuad)
     ASSERT_FALSE(rows.empty());
     EXPECT_GE(rows.back(), height - 20);
     EXPECT_LE(rows.back(), height - 1);
-    for (int y : rows)
-        EXPECT_TRUE(y < 40 || y >= height - 60) << "text row " << y;
+    for (int y : rows) EXPECT_TRUE(y < 40 || y >= height - 60) << "text row " << y;
 
     // Shadows beyond the old 500 x 375 corner are darkened too.
     EXPECT_GT(CountDarkened(got, lit), 1000);
@@ -433,8 +395,7 @@ TEST(SceneApp, ResizeMovesTheBottomLinesAndTheQuad)
 }
 
 // A mesh file found nowhere: one "Load Mesh" trace and the fatal media message.
-TEST(SceneApp, MissingMeshIsTracedOnceAndFatal)
-{
+TEST(SceneApp, MissingMeshIsTracedOnceAndFatal) {
     const RunResult run = RunUmbra("missing", "wait 5\nkey VK_RETURN\nwait 5\n", {.leaveOut = {"CornellNoBox.x"}});
     EXPECT_EQ(run.exitCode, 0);
     size_t traces = 0;

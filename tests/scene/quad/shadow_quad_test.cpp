@@ -13,8 +13,7 @@ protected:
     void TearDown() override { EXPECT_EQ(device->Release(), 0u) << "the quad still holds a buffer"; }
 
     // The corners as the buffer holds them.
-    const ShadowQuadVertex* Corners()
-    {
+    const ShadowQuadVertex* Corners() {
         EXPECT_EQ(device->unindexed.size(), 0u);
         quad.Draw(device);
         auto* buffer = static_cast<fake::VertexBuffer*>(device->unindexed.back().stream);
@@ -26,8 +25,7 @@ protected:
     CShadowQuad quad;
 };
 
-TEST_F(ShadowQuadTest, BufferHoldsFourVerticesInTheManagedPool)
-{
+TEST_F(ShadowQuadTest, BufferHoldsFourVerticesInTheManagedPool) {
     ASSERT_EQ(quad.CreateDeviceResources(device), S_OK);
     quad.Draw(device);
     ASSERT_EQ(device->unindexed.size(), 1u);
@@ -48,8 +46,7 @@ TEST_F(ShadowQuadTest, BufferHoldsFourVerticesInTheManagedPool)
 // The corners lie on the back buffer's edges, in strip order (0, h), (0, 0),
 // (w, h), (w, 0), so that both triangles are clockwise; a later size replaces
 // them all.
-TEST_F(ShadowQuadTest, CornersFollowTheBackBufferSize)
-{
+TEST_F(ShadowQuadTest, CornersFollowTheBackBufferSize) {
     ASSERT_EQ(quad.CreateDeviceResources(device), S_OK);
     struct Size {
         float w, h;
@@ -69,8 +66,7 @@ TEST_F(ShadowQuadTest, CornersFollowTheBackBufferSize)
     quad.DestroyDeviceResources();
 }
 
-TEST_F(ShadowQuadTest, DestroyIsRepeatableAndHarmlessBeforeCreate)
-{
+TEST_F(ShadowQuadTest, DestroyIsRepeatableAndHarmlessBeforeCreate) {
     quad.DestroyDeviceResources();
     quad.SetScreenSize(500, 375);  // no buffer: nothing to write
     ASSERT_EQ(quad.CreateDeviceResources(device), S_OK);

@@ -29,12 +29,10 @@ struct Built {
     bool diagnostic = false;
 };
 
-Built Build(const Mesh& mesh)
-{
+Built Build(const Mesh& mesh) {
     CShadowVolume volume;
     testing::internal::CaptureStderr();
-    const HRESULT hr = volume.BuildFromTriangles(mesh.points.data(), sizeof(Point), mesh.indices.data(),
-                                                 mesh.Faces());
+    const HRESULT hr = volume.BuildFromTriangles(mesh.points.data(), sizeof(Point), mesh.indices.data(), mesh.Faces());
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(hr, S_OK);
     Built built;
@@ -45,20 +43,13 @@ Built Build(const Mesh& mesh)
     return built;
 }
 
-bool Same(const D3DVECTOR& a, const Point& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
+bool Same(const D3DVECTOR& a, const Point& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-bool Same(const D3DVECTOR& a, const D3DVECTOR& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
+bool Same(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // A unit box, x and z in [-0.5, 0.5], y in [0, 1], four vertices of its own per
 // side and two triangles per side, clockwise seen from outside: as .x files store it.
-Mesh SplitBox()
-{
+Mesh SplitBox() {
     Mesh box;
     for (int axis = 0; axis < 3; ++axis) {
         for (float side : {-0.5f, 0.5f}) {
@@ -89,14 +80,12 @@ Mesh SplitBox()
 //   2
 //   | \ .
 //   0--1
-TEST(ShadowVolume, SingleTriangleIsItsOwnVolumeAndFlaggedOpen)
-{
+TEST(ShadowVolume, SingleTriangleIsItsOwnVolumeAndFlaggedOpen) {
     const Built built = Build({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}});
     EXPECT_EQ(built.faces, 1u);
     EXPECT_TRUE(built.diagnostic);
     // The raw cross product (p1 - p0) x (p2 - p1).
-    for (const ShadowVertex& v : built.vertices)
-        EXPECT_TRUE(Same(v.normal, D3DVECTOR{0, 0, 1}));
+    for (const ShadowVertex& v : built.vertices) EXPECT_TRUE(Same(v.normal, D3DVECTOR{0, 0, 1}));
 }
 
 // Two triangles of a square folded along the diagonal 1-2 (corner 3 lifted to
@@ -106,8 +95,7 @@ TEST(ShadowVolume, SingleTriangleIsItsOwnVolumeAndFlaggedOpen)
 //   | \  |
 //   |  \ |
 //   0----1
-TEST(ShadowVolume, TwoTrianglesSharingAnEdgeGetOneQuad)
-{
+TEST(ShadowVolume, TwoTrianglesSharingAnEdgeGetOneQuad) {
     const Mesh square{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, {0, 2, 1, 1, 2, 3}};
     const Built built = Build(square);
     ASSERT_EQ(built.faces, 4u);
@@ -133,17 +121,14 @@ TEST(ShadowVolume, TwoTrianglesSharingAnEdgeGetOneQuad)
 //   2  3--5
 //   | \|
 //   0--1
-TEST(ShadowVolume, TrianglesTouchingAtACornerGetNoQuad)
-{
-    const Built built = Build({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 0}, {2, 1, 0}},
-                               {0, 2, 1, 3, 4, 5}});
+TEST(ShadowVolume, TrianglesTouchingAtACornerGetNoQuad) {
+    const Built built = Build({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 0}, {2, 1, 0}}, {0, 2, 1, 3, 4, 5}});
     EXPECT_EQ(built.faces, 2u);
 }
 
 // The shared corners of the second triangle are moved by a small offset: within
 // the tolerance (squared distance below 0.001) they still join.
-TEST(ShadowVolume, CornersJoinWithinTheTolerance)
-{
+TEST(ShadowVolume, CornersJoinWithinTheTolerance) {
     struct Case {
         float offset;
         DWORD faces;
@@ -161,8 +146,7 @@ TEST(ShadowVolume, CornersJoinWithinTheTolerance)
 //    |  \    |      face 1 = (3, 4, 5) above it runs it 4 -> 5
 //    |   \   |
 //    1    (3 above, at x = 1, y = 2)
-TEST(ShadowVolume, EdgeFromLastToFirstCornerRunsFromCornerTwo)
-{
+TEST(ShadowVolume, EdgeFromLastToFirstCornerRunsFromCornerTwo) {
     const Mesh mesh{{{0, 1, 0}, {0, 0, 0}, {1, 1, 0}, {1, 2, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 1, 2, 3, 4, 5}};
     const Built built = Build(mesh);
     ASSERT_EQ(built.faces, 4u);
@@ -177,8 +161,7 @@ TEST(ShadowVolume, EdgeFromLastToFirstCornerRunsFromCornerTwo)
 
 // The closed box fills the array exactly: 12 faces and 18 shared edges (12 box
 // edges, 6 side diagonals) give 12 + 36 = 48 triangles, with no diagnostic.
-TEST(ShadowVolume, ClosedBoxGivesFourTrianglesPerFace)
-{
+TEST(ShadowVolume, ClosedBoxGivesFourTrianglesPerFace) {
     const Mesh box = SplitBox();
     const Built built = Build(box);
     EXPECT_EQ(built.faces, 48u);
@@ -200,8 +183,7 @@ TEST(ShadowVolume, ClosedBoxGivesFourTrianglesPerFace)
 
 // The cap normals are the raw cross products: doubling the triangle quadruples
 // the normal.
-TEST(ShadowVolume, CapNormalsAreNotNormalised)
-{
+TEST(ShadowVolume, CapNormalsAreNotNormalised) {
     const Built built = Build({{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {0, 1, 2}});
     EXPECT_TRUE(Same(built.vertices[0].normal, D3DVECTOR{0, 0, 4}));
 }
@@ -216,8 +198,7 @@ TEST(ShadowVolume, CapNormalsAreNotNormalised)
 //     0--|--1---4
 //      \ | /
 //        2
-TEST(ShadowVolume, EdgeSharedByThreeFacesStaysWithinTheArray)
-{
+TEST(ShadowVolume, EdgeSharedByThreeFacesStaysWithinTheArray) {
     const Mesh mesh{{{0, 0, 0}, {1, 0, 0}, {0.5f, 0, 1}, {0.5f, 1, 0.3f}, {2, -1, 0}},
                     {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0, 0, 1, 4}};
     const Built built = Build(mesh);
@@ -225,8 +206,7 @@ TEST(ShadowVolume, EdgeSharedByThreeFacesStaysWithinTheArray)
     EXPECT_TRUE(built.diagnostic);
 }
 
-TEST(ShadowVolume, ClearIsRepeatable)
-{
+TEST(ShadowVolume, ClearIsRepeatable) {
     CShadowVolume volume;
     volume.Clear();
     const Mesh box = SplitBox();
@@ -239,8 +219,7 @@ TEST(ShadowVolume, ClearIsRepeatable)
 
 // Build reads the mesh through a copy with positions and normals only, whatever
 // the mesh's own layout, and Draw sends the whole list in one call from memory.
-TEST(ShadowVolume, BuildsFromAMeshCopyAndDrawsInOneCall)
-{
+TEST(ShadowVolume, BuildsFromAMeshCopyAndDrawsInOneCall) {
     struct PosNormTex {
         Point p;
         float n[3], uv[2];
@@ -253,8 +232,7 @@ TEST(ShadowVolume, BuildsFromAMeshCopyAndDrawsInOneCall)
               S_OK);
     PosNormTex* v = nullptr;
     mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&v));
-    for (size_t i = 0; i < box.points.size(); ++i)
-        v[i] = {box.points[i], {0, 0, 0}, {0, 0}};
+    for (size_t i = 0; i < box.points.size(); ++i) v[i] = {box.points[i], {0, 0, 0}, {0, 0}};
     mesh->UnlockVertexBuffer();
     WORD* indices = nullptr;
     mesh->LockIndexBuffer(0, reinterpret_cast<void**>(&indices));

@@ -5,8 +5,7 @@
 
 #include "test_app.h"
 
-TEST(MakeDeviceCursor, ArrowGivesItsImageSizeHotspotAndWatermarkRows)
-{
+TEST(MakeDeviceCursor, ArrowGivesItsImageSizeHotspotAndWatermarkRows) {
     HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(arrow, &info));
@@ -16,8 +15,7 @@ TEST(MakeDeviceCursor, ArrowGivesItsImageSizeHotspotAndWatermarkRows)
     const UINT width = static_cast<UINT>(mask.bmWidth);
     const UINT height = static_cast<UINT>(monochrome ? mask.bmHeight / 2 : mask.bmHeight);
     DeleteObject(info.hbmMask);
-    if (info.hbmColor != nullptr)
-        DeleteObject(info.hbmColor);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
 
     shell_test::Device device(nullptr, D3DPRESENT_PARAMETERS{});
     ASSERT_EQ(CRenderApp::MakeDeviceCursor(&device, arrow, false), S_OK);
@@ -28,8 +26,7 @@ TEST(MakeDeviceCursor, ArrowGivesItsImageSizeHotspotAndWatermarkRows)
     EXPECT_EQ(device.cursorDesc.Pool, D3DPOOL_SCRATCH);
     EXPECT_EQ(device.hotspotX, info.xHotspot);
     EXPECT_EQ(device.hotspotY, info.yHotspot);
-    for (DWORD pixel : plain)
-        EXPECT_TRUE(pixel == 0 || (pixel & 0xFF000000) == 0xFF000000) << std::hex << pixel;
+    for (DWORD pixel : plain) EXPECT_TRUE(pixel == 0 || (pixel & 0xFF000000) == 0xFF000000) << std::hex << pixel;
     EXPECT_NE(std::count(plain.begin(), plain.end(), 0u), static_cast<long>(plain.size())) << "the arrow shows";
 
     ASSERT_EQ(CRenderApp::MakeDeviceCursor(&device, arrow, true), S_OK);
@@ -43,8 +40,7 @@ TEST(MakeDeviceCursor, ArrowGivesItsImageSizeHotspotAndWatermarkRows)
     EXPECT_EQ(device.refs, 1u) << "the surface was released";
 }
 
-TEST(MakeDeviceCursor, NoCursorFails)
-{
+TEST(MakeDeviceCursor, NoCursorFails) {
     shell_test::Device device(nullptr, D3DPRESENT_PARAMETERS{});
     EXPECT_EQ(CRenderApp::MakeDeviceCursor(&device, nullptr, true), E_FAIL);
 }

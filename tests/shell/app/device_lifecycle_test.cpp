@@ -15,24 +15,20 @@ struct Lifecycle : ::testing::Test {
     FakeDirect3D d3d;
     TestApp app;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         shell_test::TypicalSystem(d3d);
         app.savedClientRect = RECT{0, 0, 500, 375};
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         app.ReleaseDevice();
-        if (app.keptTexture != nullptr)
-            app.keptTexture->Release();
+        if (app.keptTexture != nullptr) app.keptTexture->Release();
         app.direct3d = nullptr;  // the scripted object is not reference counted
     }
 };
 
 }  // namespace
 
-TEST_F(Lifecycle, StartCreatesThenRestoresAndReleaseUndoesBothInReverse)
-{
+TEST_F(Lifecycle, StartCreatesThenRestoresAndReleaseUndoesBothInReverse) {
     ASSERT_EQ(app.StartOn(d3d), S_OK);
     EXPECT_EQ(app.log, (Log{"CreateDevice HAL", "CreateDeviceResources", "RestoreDeviceResources"}));
     EXPECT_TRUE(app.resourcesCreated);
@@ -48,8 +44,7 @@ TEST_F(Lifecycle, StartCreatesThenRestoresAndReleaseUndoesBothInReverse)
     EXPECT_TRUE(app.log.empty()) << "a second release does nothing";
 }
 
-TEST_F(Lifecycle, WindowedPresentParametersComeFromSettingsAndClientArea)
-{
+TEST_F(Lifecycle, WindowedPresentParametersComeFromSettingsAndClientArea) {
     ASSERT_EQ(app.StartOn(d3d), S_OK);
     const D3DPRESENT_PARAMETERS& p = app.presentParams;
     EXPECT_TRUE(p.Windowed);
@@ -69,8 +64,7 @@ TEST_F(Lifecycle, WindowedPresentParametersComeFromSettingsAndClientArea)
     EXPECT_STREQ(app.deviceText, "HAL (pure hw vp): Fake adapter");
 }
 
-TEST_F(Lifecycle, FullscreenPresentParametersTakeTheDisplayModeAndNoDepthBufferLeavesItsFormat)
-{
+TEST_F(Lifecycle, FullscreenPresentParametersTakeTheDisplayModeAndNoDepthBufferLeavesItsFormat) {
     app.enumerator.needsDepthBuffer = false;
     ASSERT_EQ(app.StartOn(d3d), S_OK);
     app.settings.windowed = false;
@@ -88,24 +82,22 @@ TEST_F(Lifecycle, FullscreenPresentParametersTakeTheDisplayModeAndNoDepthBufferL
     EXPECT_EQ(p.AutoDepthStencilFormat, D3DFMT_D32) << "left as it was";
 }
 
-TEST_F(Lifecycle, MissingMediaNeverFallsBackToTheReferenceDevice)
-{
+TEST_F(Lifecycle, MissingMediaNeverFallsBackToTheReferenceDevice) {
     for (HRESULT missing : {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), APPERR_MEDIA_MISSING}) {
         FakeDirect3D fresh;
         shell_test::TypicalSystem(fresh);
         TestApp other;
         other.Script("CreateDeviceResources", {missing});
         EXPECT_EQ(other.StartOn(fresh), missing);
-        EXPECT_EQ(other.log, (Log{"CreateDevice HAL", "CreateDeviceResources", "DestroyDeviceResources",
-                                  "device released"}));
+        EXPECT_EQ(other.log,
+                  (Log{"CreateDevice HAL", "CreateDeviceResources", "DestroyDeviceResources", "device released"}));
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(other.device, nullptr);
         other.direct3d = nullptr;
     }
 }
 
-TEST_F(Lifecycle, HardwareRestoreFailureFallsBackOnceToAWindowedReferenceDevice)
-{
+TEST_F(Lifecycle, HardwareRestoreFailureFallsBackOnceToAWindowedReferenceDevice) {
     app.Script("RestoreDeviceResources", {E_FAIL});
     ASSERT_EQ(app.StartOn(d3d), S_OK);
     EXPECT_EQ(app.log, (Log{"CreateDevice HAL", "CreateDeviceResources", "RestoreDeviceResources",
@@ -123,8 +115,7 @@ TEST_F(Lifecycle, HardwareRestoreFailureFallsBackOnceToAWindowedReferenceDevice)
     EXPECT_STREQ(app.deviceText, "REF (simulated pure hw vp)");
 }
 
-TEST_F(Lifecycle, FailuresOfTheReferenceDeviceAreReturnedWithoutAnotherTry)
-{
+TEST_F(Lifecycle, FailuresOfTheReferenceDeviceAreReturnedWithoutAnotherTry) {
     struct Case {
         const char* what;
         std::vector<HRESULT> create;
@@ -156,8 +147,7 @@ TEST_F(Lifecycle, FailuresOfTheReferenceDeviceAreReturnedWithoutAnotherTry)
     }
 }
 
-TEST_F(Lifecycle, ReducedReferenceDeviceWarnsAndStillStarts)
-{
+TEST_F(Lifecycle, ReducedReferenceDeviceWarnsAndStillStarts) {
     d3d.adapters[0].caps[D3DDEVTYPE_HAL].PrimitiveMiscCaps = D3DPMISCCAPS_NULLREFERENCE;
     ASSERT_EQ(app.StartOn(d3d), S_OK);
     ASSERT_EQ(boxes.size(), 1u);
@@ -166,8 +156,7 @@ TEST_F(Lifecycle, ReducedReferenceDeviceWarnsAndStillStarts)
     EXPECT_NE(app.device, nullptr);
 }
 
-TEST_F(Lifecycle, DeviceStillHeldAtReleaseGivesTheFatalLeakMessage)
-{
+TEST_F(Lifecycle, DeviceStillHeldAtReleaseGivesTheFatalLeakMessage) {
     app.keepTexture = true;
     ASSERT_EQ(app.StartOn(d3d), S_OK);
     app.ReleaseDevice();
@@ -179,8 +168,7 @@ TEST_F(Lifecycle, DeviceStillHeldAtReleaseGivesTheFatalLeakMessage)
               "sample will now exit.");
 }
 
-TEST_F(Lifecycle, ResetReleasesAndRestoresVolatileResourcesAroundTheReset)
-{
+TEST_F(Lifecycle, ResetReleasesAndRestoresVolatileResourcesAroundTheReset) {
     ASSERT_EQ(app.StartOn(d3d), S_OK);
     app.log.clear();
     app.presentParams.BackBufferWidth = 640;
@@ -190,8 +178,7 @@ TEST_F(Lifecycle, ResetReleasesAndRestoresVolatileResourcesAroundTheReset)
     EXPECT_TRUE(app.resourcesRestored);
 }
 
-TEST_F(Lifecycle, ResetFailuresLeaveVolatileResourcesReleased)
-{
+TEST_F(Lifecycle, ResetFailuresLeaveVolatileResourcesReleased) {
     ASSERT_EQ(app.StartOn(d3d), S_OK);
     app.lastDevice->resetResult = D3DERR_INVALIDCALL;
     app.log.clear();
@@ -207,8 +194,7 @@ TEST_F(Lifecycle, ResetFailuresLeaveVolatileResourcesReleased)
     EXPECT_FALSE(app.resourcesRestored);
 }
 
-TEST_F(Lifecycle, ResetWhileNotAnimatingAnimatesOnceWithZeroFrameTime)
-{
+TEST_F(Lifecycle, ResetWhileNotAnimatingAnimatesOnceWithZeroFrameTime) {
     ASSERT_EQ(app.StartOn(d3d), S_OK);
     app.Pause(false);
     app.animating = false;
@@ -224,8 +210,7 @@ TEST_F(Lifecycle, ResetWhileNotAnimatingAnimatesOnceWithZeroFrameTime)
     EXPECT_FALSE(app.stepPending);
 }
 
-TEST_F(Lifecycle, LostDeviceStopsFramesUntilItCanBeResetInTheDesktopsNewFormat)
-{
+TEST_F(Lifecycle, LostDeviceStopsFramesUntilItCanBeResetInTheDesktopsNewFormat) {
     ASSERT_EQ(app.StartOn(d3d), S_OK);
     app.Pause(false);
     shell_test::Device* dev = app.lastDevice;
@@ -255,8 +240,7 @@ TEST_F(Lifecycle, LostDeviceStopsFramesUntilItCanBeResetInTheDesktopsNewFormat)
     EXPECT_EQ(app.RenderFrame(), D3DERR_DRIVERINTERNALERROR);
 }
 
-TEST_F(Lifecycle, WindowedStartAndResetWithConfinedCursorRemoveAnyClipping)
-{
+TEST_F(Lifecycle, WindowedStartAndResetWithConfinedCursorRemoveAnyClipping) {
     RECT unclipped;
     GetClipCursor(&unclipped);
     const RECT small = {10, 10, 20, 20};

@@ -19,8 +19,7 @@ const char kGeneric[] = "Generic application error. Enable\ndebug output for det
 
 }  // namespace
 
-TEST(DisplayError, CodesActionsTextsIconsAndSuffixes)
-{
+TEST(DisplayError, CodesActionsTextsIconsAndSuffixes) {
     struct Case {
         HRESULT code;
         ErrorAction action;
@@ -73,13 +72,11 @@ TEST(DisplayError, CodesActionsTextsIconsAndSuffixes)
         EXPECT_EQ(boxes[0].text, c.text) << std::hex << c.code;
         EXPECT_EQ(boxes[0].type, c.icon) << std::hex << c.code;
         EXPECT_EQ(boxes[0].caption, "test");
-        if (c.action == ERR_FATAL)
-            break;  // every later message is silent
+        if (c.action == ERR_FATAL) break;  // every later message is silent
     }
 }
 
-TEST(DisplayError, TheLongestMessageWithItsSuffixFitsTheBuffer)
-{
+TEST(DisplayError, TheLongestMessageWithItsSuffixFitsTheBuffer) {
     TestApp app;
     const char* reduced =
         "Warning: Nothing will be rendered.\nThe reference rendering device was selected, but your\ncomputer only has "
@@ -91,8 +88,7 @@ TEST(DisplayError, TheLongestMessageWithItsSuffixFitsTheBuffer)
     EXPECT_LT(boxes[0].text.size(), 512u);
 }
 
-TEST(DisplayError, DriverInternalErrorIsAlwaysFatalAndSilencesLaterMessages)
-{
+TEST(DisplayError, DriverInternalErrorIsAlwaysFatalAndSilencesLaterMessages) {
     TestApp app;
     EXPECT_EQ(app.DisplayError(D3DERR_DRIVERINTERNALERROR, ERR_NOTIFY), D3DERR_DRIVERINTERNALERROR);
     ASSERT_EQ(boxes.size(), 1u);

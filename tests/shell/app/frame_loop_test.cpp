@@ -11,19 +11,12 @@ using Log = std::vector<std::string>;
 namespace {
 
 DWORD millis = 0;
-BOOL WINAPI NoCounter(LARGE_INTEGER*)
-{
-    return FALSE;
-}
-DWORD WINAPI Millis()
-{
-    return millis;
-}
+BOOL WINAPI NoCounter(LARGE_INTEGER*) { return FALSE; }
+DWORD WINAPI Millis() { return millis; }
 
 }  // namespace
 
-TEST(Pause, NestedRequestsKeepTheAppInactiveAndTheClockStopped)
-{
+TEST(Pause, NestedRequestsKeepTheAppInactiveAndTheClockStopped) {
     TestApp app;
     const FrameTimeSource source = {NoCounter, NoCounter, Millis};
     SetFrameTimeSource(&source);
@@ -45,8 +38,7 @@ TEST(Pause, NestedRequestsKeepTheAppInactiveAndTheClockStopped)
     EXPECT_NEAR(FrameTimer(FT_APP_TIME), running + 0.5f, 1e-4) << "the paused interval does not count";
 }
 
-TEST(Pause, LeavesTheClockAloneWhileNotAnimating)
-{
+TEST(Pause, LeavesTheClockAloneWhileNotAnimating) {
     TestApp app;
     const FrameTimeSource source = {NoCounter, NoCounter, Millis};
     SetFrameTimeSource(&source);
@@ -60,8 +52,7 @@ TEST(Pause, LeavesTheClockAloneWhileNotAnimating)
     app.Pause(false);
 }
 
-TEST(RenderFrame, ZeroElapsedTimeSkipsTheFrameOnlyWhileAnimating)
-{
+TEST(RenderFrame, ZeroElapsedTimeSkipsTheFrameOnlyWhileAnimating) {
     FakeDirect3D d3d;
     shell_test::TypicalSystem(d3d);
     TestApp app;
@@ -87,8 +78,7 @@ TEST(RenderFrame, ZeroElapsedTimeSkipsTheFrameOnlyWhileAnimating)
     app.direct3d = nullptr;
 }
 
-TEST(RenderFrame, HookFailuresEndTheFrame)
-{
+TEST(RenderFrame, HookFailuresEndTheFrame) {
     FakeDirect3D d3d;
     shell_test::TypicalSystem(d3d);
     TestApp app;
@@ -111,8 +101,7 @@ class VetoApp : public TestApp {
 public:
     std::vector<DWORD> flags;
     HRESULT result = S_OK;
-    HRESULT AcceptDevice(const D3DCAPS9*, DWORD behaviorFlags, D3DFORMAT, D3DFORMAT) override
-    {
+    HRESULT AcceptDevice(const D3DCAPS9*, DWORD behaviorFlags, D3DFORMAT, D3DFORMAT) override {
         flags.push_back(behaviorFlags);
         return result;
     }
@@ -120,13 +109,12 @@ public:
 
 }  // namespace
 
-TEST(ForwardAcceptDevice, MapsModesToBehaviourFlagsAndNegativeResultsToRefusal)
-{
+TEST(ForwardAcceptDevice, MapsModesToBehaviourFlagsAndNegativeResultsToRefusal) {
     VetoApp app;
     D3DCAPS9 caps{};
     for (int mode : {0, 1, 2, 3, 4, -1})
         EXPECT_TRUE(CRenderApp::ForwardAcceptDevice(&caps, static_cast<VertexProcessingMode>(mode), D3DFMT_X8R8G8B8,
-                                                     D3DFMT_X8R8G8B8));
+                                                    D3DFMT_X8R8G8B8));
     EXPECT_EQ(app.flags, (std::vector<DWORD>{0x20, 0x80, 0x40, 0x50, 0, 0}));
     app.result = S_FALSE;
     EXPECT_TRUE(CRenderApp::ForwardAcceptDevice(&caps, SOFTWARE_VP, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8));
@@ -134,8 +122,7 @@ TEST(ForwardAcceptDevice, MapsModesToBehaviourFlagsAndNegativeResultsToRefusal)
     EXPECT_FALSE(CRenderApp::ForwardAcceptDevice(&caps, SOFTWARE_VP, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8));
 }
 
-TEST(Commands, AnimationToggleAndSingleStepDriveTheClock)
-{
+TEST(Commands, AnimationToggleAndSingleStepDriveTheClock) {
     FakeDirect3D d3d;
     shell_test::TypicalSystem(d3d);
     TestApp app;
@@ -173,8 +160,7 @@ TEST(Commands, AnimationToggleAndSingleStepDriveTheClock)
     app.direct3d = nullptr;
 }
 
-TEST(HandleMessage, FullscreenSwallowsWindowCommandsAndAnswersHitTestsAndPowerQueries)
-{
+TEST(HandleMessage, FullscreenSwallowsWindowCommandsAndAnswersHitTestsAndPowerQueries) {
     TestApp app;
     struct Case {
         UINT message;
@@ -194,8 +180,8 @@ TEST(HandleMessage, FullscreenSwallowsWindowCommandsAndAnswersHitTestsAndPowerQu
     };
     for (const Case& c : cases) {
         app.windowedMode = c.windowed;
-        EXPECT_EQ(app.HandleMessage(nullptr, c.message, c.wParam, 0), c.result) << std::hex << c.message << " "
-                                                                                 << c.wParam;
+        EXPECT_EQ(app.HandleMessage(nullptr, c.message, c.wParam, 0), c.result)
+            << std::hex << c.message << " " << c.wParam;
     }
     // Without a window the default procedure answers 0: these reach it.
     const Case defaults[] = {
@@ -214,8 +200,7 @@ namespace {
 
 class CountingApp : public TestApp {
 public:
-    void UpdateStatistics() override
-    {
+    void UpdateStatistics() override {
         log.push_back("UpdateStatistics");
         CRenderApp::UpdateStatistics();
     }
@@ -223,8 +208,7 @@ public:
 
 }  // namespace
 
-TEST(RenderFrame, TheFrameThatLosesTheDeviceIsCountedButNoneWhileItStaysLost)
-{
+TEST(RenderFrame, TheFrameThatLosesTheDeviceIsCountedButNoneWhileItStaysLost) {
     FakeDirect3D d3d;
     shell_test::TypicalSystem(d3d);
     CountingApp app;

@@ -12,25 +12,19 @@ using shell_test::TestApp;
 namespace {
 
 int64_t micros = 0;
-BOOL WINAPI MicroFrequency(LARGE_INTEGER* f)
-{
+BOOL WINAPI MicroFrequency(LARGE_INTEGER* f) {
     f->QuadPart = 1000000;
     return TRUE;
 }
-BOOL WINAPI MicroCounter(LARGE_INTEGER* c)
-{
+BOOL WINAPI MicroCounter(LARGE_INTEGER* c) {
     c->QuadPart = micros;
     return TRUE;
 }
-DWORD WINAPI NoMillis()
-{
-    return 0;
-}
+DWORD WINAPI NoMillis() { return 0; }
 
 struct Statistics : ::testing::Test {
     TestApp app;
-    void SetUp() override
-    {
+    void SetUp() override {
         const FrameTimeSource source = {MicroFrequency, MicroCounter, NoMillis};
         SetFrameTimeSource(&source);
         app.settings.windowed = true;
@@ -43,8 +37,7 @@ struct Statistics : ::testing::Test {
         app.enumerator.needsDepthBuffer = true;
     }
     // 60 frames in just over one second after a first update at 10 s.
-    void SixtyFrames()
-    {
+    void SixtyFrames() {
         micros = 10000000;
         app.UpdateStatistics();
         for (int i = 1; i < 60; ++i) {
@@ -58,14 +51,12 @@ struct Statistics : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Statistics, SixtyFramesInASecondGiveTheExampleLine)
-{
+TEST_F(Statistics, SixtyFramesInASecondGiveTheExampleLine) {
     SixtyFrames();
     EXPECT_STREQ(app.frameText, "60.00 fps (500x375), X8R8G8B8 (D24S8)");
 }
 
-TEST_F(Statistics, TextStaysUntilMoreThanASecondHasPassed)
-{
+TEST_F(Statistics, TextStaysUntilMoreThanASecondHasPassed) {
     micros = 10000000;
     app.UpdateStatistics();
     EXPECT_STREQ(app.frameText, "0.10 fps (500x375), X8R8G8B8 (D24S8)") << "the first call always updates";
@@ -75,8 +66,7 @@ TEST_F(Statistics, TextStaysUntilMoreThanASecondHasPassed)
     EXPECT_STREQ(app.frameText, "0.10 fps (500x375), X8R8G8B8 (D24S8)");
 }
 
-TEST_F(Statistics, FormatDepthAndMultisampleParts)
-{
+TEST_F(Statistics, FormatDepthAndMultisampleParts) {
     struct Case {
         D3DFORMAT backBuffer;
         bool depth;
@@ -102,8 +92,7 @@ TEST_F(Statistics, FormatDepthAndMultisampleParts)
     }
 }
 
-TEST_F(Statistics, LongLinesAreCutTo89Characters)
-{
+TEST_F(Statistics, LongLinesAreCutTo89Characters) {
     app.backBufferDesc.Format = D3DFMT_A16B16G16R16F;
     app.settings.winDisplayMode.Format = D3DFMT_A32B32G32R32F;
     app.settings.winSampleType = D3DMULTISAMPLE_NONMASKABLE;
@@ -114,22 +103,17 @@ TEST_F(Statistics, LongLinesAreCutTo89Characters)
     EXPECT_EQ(std::strlen(app.frameText), 89u);
 }
 
-TEST(DeviceText, TypeProcessingAndAdapterParts)
-{
+TEST(DeviceText, TypeProcessingAndAdapterParts) {
     struct Case {
         D3DDEVTYPE type;
         DWORD flags;
         const char* text;
     };
     const Case cases[] = {
-        {D3DDEVTYPE_HAL, 0x50, "HAL (pure hw vp): Card"},
-        {D3DDEVTYPE_HAL, 0x40, "HAL (hw vp): Card"},
-        {D3DDEVTYPE_HAL, 0x80, "HAL (mixed vp): Card"},
-        {D3DDEVTYPE_HAL, 0x20, "HAL (sw vp): Card"},
-        {D3DDEVTYPE_REF, 0x50, "REF (simulated pure hw vp)"},
-        {D3DDEVTYPE_REF, 0x40, "REF (simulated hw vp)"},
-        {D3DDEVTYPE_REF, 0x80, "REF (simulated mixed vp)"},
-        {D3DDEVTYPE_SW, 0x20, "SW (sw vp)"},
+        {D3DDEVTYPE_HAL, 0x50, "HAL (pure hw vp): Card"},     {D3DDEVTYPE_HAL, 0x40, "HAL (hw vp): Card"},
+        {D3DDEVTYPE_HAL, 0x80, "HAL (mixed vp): Card"},       {D3DDEVTYPE_HAL, 0x20, "HAL (sw vp): Card"},
+        {D3DDEVTYPE_REF, 0x50, "REF (simulated pure hw vp)"}, {D3DDEVTYPE_REF, 0x40, "REF (simulated hw vp)"},
+        {D3DDEVTYPE_REF, 0x80, "REF (simulated mixed vp)"},   {D3DDEVTYPE_SW, 0x20, "SW (sw vp)"},
     };
     TestApp app;
     AdapterRecord adapter;

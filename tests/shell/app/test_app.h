@@ -28,37 +28,29 @@ struct Box {
 inline std::vector<Box> boxes;
 inline std::vector<std::string>* boxLog = nullptr;
 
-inline int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT type)
-{
+inline int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     boxes.push_back({text, caption, type});
-    if (boxLog != nullptr)
-        boxLog->push_back(type == MB_ICONERROR ? "fatal box" : "warning box");
+    if (boxLog != nullptr) boxLog->push_back(type == MB_ICONERROR ? "fatal box" : "warning box");
     return IDOK;
 }
 
 // A clock that moves a millisecond at every reading, so that consecutive
 // frames never see zero elapsed time whatever the host's clock does.
 inline int64_t tickingCount = 0;
-inline BOOL WINAPI TickingFrequency(LARGE_INTEGER* f)
-{
+inline BOOL WINAPI TickingFrequency(LARGE_INTEGER* f) {
     f->QuadPart = 1000;
     return TRUE;
 }
-inline BOOL WINAPI TickingCounter(LARGE_INTEGER* c)
-{
+inline BOOL WINAPI TickingCounter(LARGE_INTEGER* c) {
     c->QuadPart = ++tickingCount;
     return TRUE;
 }
-inline DWORD WINAPI NoMilliseconds()
-{
-    return 0;
-}
+inline DWORD WINAPI NoMilliseconds() { return 0; }
 inline constexpr FrameTimeSource kTickingClock = {TickingFrequency, TickingCounter, NoMilliseconds};
 
 class TestApp : public CRenderApp {
 public:
-    TestApp()
-    {
+    TestApp() {
         title = "test";
         initialWidth = 500;
         initialHeight = 375;
@@ -70,23 +62,20 @@ public:
         SetMessageBoxFunction(RecordBox);
         SetFrameTimeSource(&kTickingClock);
     }
-    ~TestApp() override
-    {
+    ~TestApp() override {
         boxLog = nullptr;
         SetMessageBoxFunction(nullptr);
         SetFrameTimeSource(nullptr);
     }
 
     // The next results of a hook, in order; S_OK once they run out.
-    void Script(const std::string& hook, std::vector<HRESULT> results)
-    {
+    void Script(const std::string& hook, std::vector<HRESULT> results) {
         scripted[hook] = std::deque<HRESULT>(results.begin(), results.end());
     }
 
     // Starts from a scripted Direct3D object instead of the system's: the
     // tree, the startup choice and a device whose creation the test controls.
-    HRESULT StartOn(FakeDirect3D& d3d)
-    {
+    HRESULT StartOn(FakeDirect3D& d3d) {
         direct3d = &d3d;
         enumerator.d3d = &d3d;
         enumerator.acceptDevice = ForwardAcceptDevice;
@@ -96,18 +85,15 @@ public:
             if (!createResults.empty()) {
                 const HRESULT hr = createResults.front();
                 createResults.pop_front();
-                if (FAILED(hr))
-                    return hr;
+                if (FAILED(hr)) return hr;
             }
             lastDevice = new Device(&log, *p);
             *out = lastDevice;
             return D3D_OK;
         };
         HRESULT hr = enumerator.BuildAdapterList();
-        if (SUCCEEDED(hr))
-            hr = PickStartupSettings();
-        if (SUCCEEDED(hr))
-            hr = StartDevice();
+        if (SUCCEEDED(hr)) hr = PickStartupSettings();
+        if (SUCCEEDED(hr)) hr = StartDevice();
         return hr;
     }
 
@@ -152,20 +138,17 @@ public:
     using CRenderApp::windowMinimized;
 
 protected:
-    HRESULT Hook(const char* name)
-    {
+    HRESULT Hook(const char* name) {
         log.push_back(name);
         auto& queue = scripted[name];
-        if (queue.empty())
-            return S_OK;
+        if (queue.empty()) return S_OK;
         const HRESULT hr = queue.front();
         queue.pop_front();
         return hr;
     }
 
     HRESULT InitScene() override { return Hook("InitScene"); }
-    HRESULT CreateDeviceResources() override
-    {
+    HRESULT CreateDeviceResources() override {
         const HRESULT hr = Hook("CreateDeviceResources");
         if (SUCCEEDED(hr) && keepTexture)
             device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &keptTexture, nullptr);
@@ -183,9 +166,6 @@ public:
 };
 
 // A fake Direct3D object with one typical adapter offering HAL and REF.
-inline void TypicalSystem(FakeDirect3D& d3d)
-{
-    d3d.adapters = {TypicalAdapter()};
-}
+inline void TypicalSystem(FakeDirect3D& d3d) { d3d.adapters = {TypicalAdapter()}; }
 
 }  // namespace shell_test

@@ -18,12 +18,9 @@ namespace {
 
 class DialogApp : public shell_test::TestApp {
 public:
-    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_COMMAND)
-            log.push_back("WM_COMMAND " + std::to_string(LOWORD(wParam)));
-        if (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE)
-            log.push_back("deactivated");
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND) log.push_back("WM_COMMAND " + std::to_string(LOWORD(wParam)));
+        if (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE) log.push_back("deactivated");
         if (message == WM_CLOSE) {
             closedWindowed = windowedMode;
             closedParams = presentParams;
@@ -40,8 +37,7 @@ struct DeviceDialog : ::testing::Test {
     std::unique_ptr<DialogApp> app;
     std::filesystem::path script;
 
-    void Start(const std::string& lines, bool fullscreenOnly = false)
-    {
+    void Start(const std::string& lines, bool fullscreenOnly = false) {
         setenv("UMBRA_CLOCK", "real", 1);
         script = umbra_test::StartHeadlessScript("umbra_device_dialog_", lines, "1024x768@60");
         app = std::make_unique<DialogApp>();
@@ -49,38 +45,29 @@ struct DeviceDialog : ::testing::Test {
         SetFrameTimeSource(nullptr);
         ASSERT_EQ(app->Create(GetModuleHandleA(nullptr)), S_OK);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         app.reset();
         std::filesystem::remove(script);
     }
-    int Count(const std::string& entry) const
-    {
+    int Count(const std::string& entry) const {
         return static_cast<int>(std::count(app->log.begin(), app->log.end(), entry));
     }
     // The resource hooks after the first `from`.
-    Log ResourceHooksAfter(const std::string& from) const
-    {
+    Log ResourceHooksAfter(const std::string& from) const {
         Log hooks;
         for (auto e = std::find(app->log.begin(), app->log.end(), from); e != app->log.end(); ++e)
-            if (e->find("Resources") != std::string::npos)
-                hooks.push_back(*e);
+            if (e->find("Resources") != std::string::npos) hooks.push_back(*e);
         return hooks;
     }
 };
 
-std::string Alt(char letter)
-{
-    return std::string("key down VK_MENU\nkey ") + letter + "\nkey up VK_MENU\nwait 2\n";
-}
+std::string Alt(char letter) { return std::string("key down VK_MENU\nkey ") + letter + "\nkey up VK_MENU\nwait 2\n"; }
 
 }  // namespace
 
-TEST_F(DeviceDialog, TheMenuItemOpensTheDialogAndEscapeThereChangesNothing)
-{
+TEST_F(DeviceDialog, TheMenuItemOpensTheDialogAndEscapeThereChangesNothing) {
     // Alt opens the menu bar, Enter the File menu, D its "Config &display...".
-    Start("wait 2\nkey VK_MENU\nwait 2\nkey VK_RETURN\nwait 2\nkey D\nwait 3\n" + Alt('F') +
-          "key VK_ESCAPE\nwait 3\n");
+    Start("wait 2\nkey VK_MENU\nwait 2\nkey VK_RETURN\nwait 2\nkey D\nwait 3\n" + Alt('F') + "key VK_ESCAPE\nwait 3\n");
     const DeviceSettings before = app->settings;
     app->log.clear();
     EXPECT_EQ(app->Run(), 0);
@@ -97,8 +84,7 @@ TEST_F(DeviceDialog, TheMenuItemOpensTheDialogAndEscapeThereChangesNothing)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(DeviceDialog, OkOnAChangedChoiceStartsTheDeviceAsChosen)
-{
+TEST_F(DeviceDialog, OkOnAChangedChoiceStartsTheDeviceAsChosen) {
     // F2, Fullscreen, the resolution one step smaller (800 by 600), OK.
     Start("wait 2\nkey VK_F2\nwait 3\n" + Alt('F') + Alt('R') + "key VK_UP\nwait 2\nkey VK_RETURN\nwait 3\n");
     app->log.clear();
@@ -117,8 +103,7 @@ TEST_F(DeviceDialog, OkOnAChangedChoiceStartsTheDeviceAsChosen)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(DeviceDialog, WithoutAWindowedChoiceF2InFullscreenIsIgnored)
-{
+TEST_F(DeviceDialog, WithoutAWindowedChoiceF2InFullscreenIsIgnored) {
     // No windowed combination: the application starts fullscreen with the
     // windowed block unset, and there is no windowed operation to open in.
     Start("wait 2\nkey VK_F2\nwait 3\nkey VK_RETURN\nwait 3\n", true);

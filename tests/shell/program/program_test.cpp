@@ -18,34 +18,19 @@ namespace {
 
 class ProgramApp : public shell_test::TestApp {
 public:
-    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
-    {
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
-        case WM_COMMAND:
-            log.push_back("WM_COMMAND " + std::to_string(LOWORD(wParam)));
-            break;
-        case WM_SIZE:
-            log.push_back("WM_SIZE " + std::to_string(wParam));
-            break;
-        case WM_ENTERSIZEMOVE:
-            log.push_back("WM_ENTERSIZEMOVE");
-            break;
-        case WM_EXITSIZEMOVE:
-            log.push_back("WM_EXITSIZEMOVE");
-            break;
+        case WM_COMMAND: log.push_back("WM_COMMAND " + std::to_string(LOWORD(wParam))); break;
+        case WM_SIZE: log.push_back("WM_SIZE " + std::to_string(wParam)); break;
+        case WM_ENTERSIZEMOVE: log.push_back("WM_ENTERSIZEMOVE"); break;
+        case WM_EXITSIZEMOVE: log.push_back("WM_EXITSIZEMOVE"); break;
         case WM_CLOSE:
             log.push_back("WM_CLOSE");
             closedWindowed = windowedMode;
             break;
-        case WM_ENTERMENULOOP:
-            log.push_back("WM_ENTERMENULOOP");
-            break;
-        case WM_EXITMENULOOP:
-            log.push_back("WM_EXITMENULOOP");
-            break;
-        case WM_ACTIVATE:
-            log.push_back(LOWORD(wParam) == WA_INACTIVE ? "deactivated" : "activated");
-            break;
+        case WM_ENTERMENULOOP: log.push_back("WM_ENTERMENULOOP"); break;
+        case WM_EXITMENULOOP: log.push_back("WM_EXITMENULOOP"); break;
+        case WM_ACTIVATE: log.push_back(LOWORD(wParam) == WA_INACTIVE ? "deactivated" : "activated"); break;
         }
         return CRenderApp::HandleMessage(window, message, wParam, lParam);
     }
@@ -60,8 +45,7 @@ struct Program : ::testing::Test {
     std::filesystem::path script;
 
     // Writes the script, points the headless host at it and makes the app.
-    void Start(const std::string& lines)
-    {
+    void Start(const std::string& lines) {
         // The real clock: the virtual one moves only when a frame is presented,
         // and the loop skips frames that see no time pass.
         setenv("UMBRA_CLOCK", "real", 1);
@@ -69,39 +53,35 @@ struct Program : ::testing::Test {
         app = std::make_unique<ProgramApp>();
         SetFrameTimeSource(nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         app.reset();
         std::filesystem::remove(script);
     }
     HRESULT Create() { return app->Create(GetModuleHandleA(nullptr)); }
-    int Count(const std::string& entry) const { return static_cast<int>(std::count(app->log.begin(), app->log.end(), entry)); }
+    int Count(const std::string& entry) const {
+        return static_cast<int>(std::count(app->log.begin(), app->log.end(), entry));
+    }
     // The log between the first `from` and the next `to`.
-    Log Between(const std::string& from, const std::string& to) const
-    {
+    Log Between(const std::string& from, const std::string& to) const {
         auto first = std::find(app->log.begin(), app->log.end(), from);
         auto last = std::find(first, app->log.end(), to);
         return first == app->log.end() ? Log{} : Log(first + 1, last);
     }
     // The log without the window messages, whose order is the platform's.
-    Log Hooks() const
-    {
+    Log Hooks() const {
         Log hooks;
         for (const std::string& e : app->log)
-            if (e.rfind("WM_", 0) != 0 && e != "activated" && e != "deactivated")
-                hooks.push_back(e);
+            if (e.rfind("WM_", 0) != 0 && e != "activated" && e != "deactivated") hooks.push_back(e);
         return hooks;
     }
-    static bool Contains(const Log& log, const std::string& entry)
-    {
+    static bool Contains(const Log& log, const std::string& entry) {
         return std::find(log.begin(), log.end(), entry) != log.end();
     }
 };
 
 }  // namespace
 
-TEST_F(Program, CreateOpensTheWindowAndStartsAWindowedHalDevice)
-{
+TEST_F(Program, CreateOpensTheWindowAndStartsAWindowedHalDevice) {
     Start("");
     ASSERT_EQ(Create(), S_OK);
     EXPECT_EQ(Hooks(), (Log{"InitScene", "CreateDeviceResources", "RestoreDeviceResources"}));
@@ -125,8 +105,7 @@ TEST_F(Program, CreateOpensTheWindowAndStartsAWindowedHalDevice)
     EXPECT_EQ(app->Run(), 0);
 }
 
-TEST_F(Program, RunDrawsInIdleTimeAndEscapeClosesEverythingInOrder)
-{
+TEST_F(Program, RunDrawsInIdleTimeAndEscapeClosesEverythingInOrder) {
     Start("wait 5\nkey VK_ESCAPE\n");
     ASSERT_EQ(Create(), S_OK);
     EXPECT_EQ(app->Run(), 0);
@@ -140,22 +119,21 @@ TEST_F(Program, RunDrawsInIdleTimeAndEscapeClosesEverythingInOrder)
     EXPECT_EQ(app->direct3d, nullptr);
 }
 
-TEST_F(Program, AcceleratorsArriveAsCommands)
-{
-    Start("wait 1\nkey VK_F2\nwait 2\nkey VK_ESCAPE\nwait 1\nkey down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\nwait 2\n"
-          "key down VK_MENU\nkey X\nkey up VK_MENU\n");
+TEST_F(Program, AcceleratorsArriveAsCommands) {
+    Start(
+        "wait 1\nkey VK_F2\nwait 2\nkey VK_ESCAPE\nwait 1\nkey down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\nwait 2\n"
+        "key down VK_MENU\nkey X\nkey up VK_MENU\n");
     ASSERT_EQ(Create(), S_OK);
     EXPECT_EQ(app->Run(), 0);
     Log commands;
     for (const std::string& e : app->log)
-        if (e.rfind("WM_COMMAND", 0) == 0)
-            commands.push_back(e);
-    EXPECT_EQ(commands, (Log{"WM_COMMAND 40002", "WM_COMMAND 40003", "WM_COMMAND 40006"})) << "F2 (its dialog cancelled), Alt+Enter, Alt+X";
+        if (e.rfind("WM_COMMAND", 0) == 0) commands.push_back(e);
+    EXPECT_EQ(commands, (Log{"WM_COMMAND 40002", "WM_COMMAND 40003", "WM_COMMAND 40006"}))
+        << "F2 (its dialog cancelled), Alt+Enter, Alt+X";
     EXPECT_EQ(Count("ShutdownScene"), 1);
 }
 
-TEST_F(Program, MenuExitFromTheKeyboardPausesDuringTheMenuAndArrivesAsACommand)
-{
+TEST_F(Program, MenuExitFromTheKeyboardPausesDuringTheMenuAndArrivesAsACommand) {
     Start("wait 2\nkey VK_MENU\nwait 3\nkey VK_RETURN\nwait 3\nkey X\nwait 2\n");
     ASSERT_EQ(Create(), S_OK);
     EXPECT_EQ(app->Run(), 0);
@@ -166,8 +144,7 @@ TEST_F(Program, MenuExitFromTheKeyboardPausesDuringTheMenuAndArrivesAsACommand)
     EXPECT_EQ(Count("ShutdownScene"), 1);
 }
 
-TEST_F(Program, MinimisedApplicationDrawsNothingAndRestoringDoesNotReset)
-{
+TEST_F(Program, MinimisedApplicationDrawsNothingAndRestoringDoesNotReset) {
     Start("wait 2\nminimize\nwait 5\nrestore\nwait 3\n");
     ASSERT_EQ(Create(), S_OK);
     EXPECT_EQ(app->Run(), 0);
@@ -179,8 +156,7 @@ TEST_F(Program, MinimisedApplicationDrawsNothingAndRestoringDoesNotReset)
     EXPECT_EQ(Count("RestoreDeviceResources"), 1) << "same client size: no reset";
 }
 
-TEST_F(Program, DraggingTheBorderResetsOnceAtTheEndAndOnlyForANewSize)
-{
+TEST_F(Program, DraggingTheBorderResetsOnceAtTheEndAndOnlyForANewSize) {
     Start("wait 2\nresize 640 480\nresize 700 500\nwait 3\nresize 700 500\nwait 3\n");
     ASSERT_EQ(Create(), S_OK);
     EXPECT_EQ(app->Run(), 0);
@@ -190,8 +166,7 @@ TEST_F(Program, DraggingTheBorderResetsOnceAtTheEndAndOnlyForANewSize)
     EXPECT_EQ(app->presentParams.BackBufferWidth, 700u);
 }
 
-TEST_F(Program, MaximisingFromMinimisedResetsToTheNewSize)
-{
+TEST_F(Program, MaximisingFromMinimisedResetsToTheNewSize) {
     Start("wait 2\nminimize\nwait 2\nmaximize\nwait 2\n");
     ASSERT_EQ(Create(), S_OK);
     EXPECT_EQ(app->Run(), 0);
@@ -199,8 +174,7 @@ TEST_F(Program, MaximisingFromMinimisedResetsToTheNewSize)
     EXPECT_GT(app->presentParams.BackBufferWidth, 500u);
 }
 
-TEST_F(Program, AltEnterSwitchesToFullscreenAndBackRestoringStyleMenuAndPlace)
-{
+TEST_F(Program, AltEnterSwitchesToFullscreenAndBackRestoringStyleMenuAndPlace) {
     Start("");
     ASSERT_EQ(Create(), S_OK);
     HWND window = app->mainWindow;
@@ -210,7 +184,8 @@ TEST_F(Program, AltEnterSwitchesToFullscreenAndBackRestoringStyleMenuAndPlace)
 
     SendMessageA(window, WM_COMMAND, CMD_TOGGLE_FULLSCREEN, 0);
     EXPECT_FALSE(app->windowedMode);
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), static_cast<DWORD>(WS_POPUP | WS_SYSMENU | WS_VISIBLE));
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)),
+              static_cast<DWORD>(WS_POPUP | WS_SYSMENU | WS_VISIBLE));
     EXPECT_EQ(GetMenu(window), nullptr);
     EXPECT_EQ(app->detachedMenu, menu);
     EXPECT_EQ(app->presentParams.BackBufferWidth, 1024u);
@@ -223,7 +198,8 @@ TEST_F(Program, AltEnterSwitchesToFullscreenAndBackRestoringStyleMenuAndPlace)
 
     SendMessageA(window, WM_COMMAND, CMD_TOGGLE_FULLSCREEN, 0);
     EXPECT_TRUE(app->windowedMode);
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)),
+              static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
     EXPECT_EQ(GetMenu(window), menu);
     RECT after;
     GetWindowRect(window, &after);
@@ -237,8 +213,7 @@ TEST_F(Program, AltEnterSwitchesToFullscreenAndBackRestoringStyleMenuAndPlace)
     EXPECT_EQ(app->Run(), 0);
 }
 
-TEST_F(Program, ClosingInFullscreenDestroysTheDetachedMenu)
-{
+TEST_F(Program, ClosingInFullscreenDestroysTheDetachedMenu) {
     Start("");
     ASSERT_EQ(Create(), S_OK);
     HMENU menu = GetMenu(app->mainWindow);
@@ -250,8 +225,7 @@ TEST_F(Program, ClosingInFullscreenDestroysTheDetachedMenu)
     EXPECT_EQ(app->Run(), 0);
 }
 
-TEST_F(Program, FullscreenToggleThatCannotResetShowsOneFatalMessageAndCloses)
-{
+TEST_F(Program, FullscreenToggleThatCannotResetShowsOneFatalMessageAndCloses) {
     Start("");
     ASSERT_EQ(Create(), S_OK);
     HWND window = app->mainWindow;
@@ -268,8 +242,7 @@ TEST_F(Program, FullscreenToggleThatCannotResetShowsOneFatalMessageAndCloses)
     EXPECT_EQ(app->Run(), 0);
 }
 
-TEST_F(Program, WindowLimitsAndPausedRepaint)
-{
+TEST_F(Program, WindowLimitsAndPausedRepaint) {
     Start("");
     ASSERT_EQ(Create(), S_OK);
     HWND window = app->mainWindow;
@@ -292,8 +265,7 @@ TEST_F(Program, WindowLimitsAndPausedRepaint)
     EXPECT_EQ(app->Run(), 0);
 }
 
-TEST_F(Program, FailedInitSceneNeverStartsTheDevice)
-{
+TEST_F(Program, FailedInitSceneNeverStartsTheDevice) {
     Start("");
     app->Script("InitScene", {E_FAIL});
     EXPECT_EQ(Create(), E_FAIL);
@@ -304,8 +276,7 @@ TEST_F(Program, FailedInitSceneNeverStartsTheDevice)
     EXPECT_EQ(boxes[0].caption, "test");
 }
 
-TEST_F(Program, LostFullscreenDeviceStopsFramesUntilFocusReturnsThenResetsOnce)
-{
+TEST_F(Program, LostFullscreenDeviceStopsFramesUntilFocusReturnsThenResetsOnce) {
     Start("wait 3\nfocus lost\nwait 5\nfocus back\nwait 5\n");
     ASSERT_EQ(Create(), S_OK);
     SendMessageA(app->mainWindow, WM_COMMAND, CMD_TOGGLE_FULLSCREEN, 0);
@@ -322,8 +293,7 @@ TEST_F(Program, LostFullscreenDeviceStopsFramesUntilFocusReturnsThenResetsOnce)
     EXPECT_TRUE(std::find(reset, back.end(), "RenderScene") != back.end()) << "frames again after the reset";
 }
 
-TEST_F(Program, F2InFullscreenSwitchesToWindowedAndStaysWindowedWhenCancelled)
-{
+TEST_F(Program, F2InFullscreenSwitchesToWindowedAndStaysWindowedWhenCancelled) {
     Start("wait 2\nkey VK_F2\nwait 3\nkey VK_ESCAPE\nwait 2\n");
     ASSERT_EQ(Create(), S_OK);
     SendMessageA(app->mainWindow, WM_COMMAND, CMD_TOGGLE_FULLSCREEN, 0);
@@ -335,8 +305,7 @@ TEST_F(Program, F2InFullscreenSwitchesToWindowedAndStaysWindowedWhenCancelled)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(Program, F2ThenOkStartsANewDeviceWithTheChosenSettings)
-{
+TEST_F(Program, F2ThenOkStartsANewDeviceWithTheChosenSettings) {
     Start("wait 2\nkey VK_F2\nwait 3\nkey VK_RETURN\nwait 3\n");
     ASSERT_EQ(Create(), S_OK);
     app->log.clear();
@@ -345,8 +314,7 @@ TEST_F(Program, F2ThenOkStartsANewDeviceWithTheChosenSettings)
     const Log hooks = [&] {
         Log h;
         for (const std::string& e : restart)
-            if (e.find("Resources") != std::string::npos)
-                h.push_back(e);
+            if (e.find("Resources") != std::string::npos) h.push_back(e);
         return h;
     }();
     EXPECT_EQ(hooks, (Log{"ReleaseVolatileResources", "DestroyDeviceResources", "CreateDeviceResources",
@@ -355,8 +323,7 @@ TEST_F(Program, F2ThenOkStartsANewDeviceWithTheChosenSettings)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(Program, ALeakFoundWhenTheDialogRestartsTheDeviceClosesWithOneMessage)
-{
+TEST_F(Program, ALeakFoundWhenTheDialogRestartsTheDeviceClosesWithOneMessage) {
     Start("wait 2\nkey VK_F2\nwait 3\nkey VK_RETURN\nwait 3\n");
     app->keepTexture = true;
     ASSERT_EQ(Create(), S_OK);
@@ -369,8 +336,7 @@ TEST_F(Program, ALeakFoundWhenTheDialogRestartsTheDeviceClosesWithOneMessage)
     app->keptTexture->Release();
 }
 
-TEST_F(Program, MinimisingInFullscreenKeepsTheWindowedPlaceForTheWayBack)
-{
+TEST_F(Program, MinimisingInFullscreenKeepsTheWindowedPlaceForTheWayBack) {
     Start("wait 2\nminimize\nwait 2\nrestore\nwait 2\n");
     ASSERT_EQ(Create(), S_OK);
     HWND window = app->mainWindow;
@@ -385,8 +351,7 @@ TEST_F(Program, MinimisingInFullscreenKeepsTheWindowedPlaceForTheWayBack)
     EXPECT_EQ(app->savedClientRect.bottom - app->savedClientRect.top, 375);
 }
 
-TEST_F(Program, RestoringAfterAWayThroughFullscreenFromMaximisedResetsToTheRestoredSize)
-{
+TEST_F(Program, RestoringAfterAWayThroughFullscreenFromMaximisedResetsToTheRestoredSize) {
     const std::string altEnter = "key down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\nwait 3\n";
     Start("wait 2\nmaximize\nwait 3\n" + altEnter + altEnter + "restore\nwait 3\n");
     ASSERT_EQ(Create(), S_OK);

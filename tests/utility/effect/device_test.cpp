@@ -33,8 +33,7 @@ const char* const kColorEffect = R"(
     }
 )";
 
-D3DCOLOR CenterPixel(IDirect3DDevice9* device)
-{
+D3DCOLOR CenterPixel(IDirect3DDevice9* device) {
     IDirect3DSurface9* back = nullptr;
     device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     D3DLOCKED_RECT r{};
@@ -47,8 +46,7 @@ D3DCOLOR CenterPixel(IDirect3DDevice9* device)
     return c;
 }
 
-TEST_F(EffectOnDevice, DrawsWithValuesSetAfterPassAndRestoresOnEnd)
-{
+TEST_F(EffectOnDevice, DrawsWithValuesSetAfterPassAndRestoresOnEnd) {
     CreateDefault();
     ID3DXEffect* effect = nullptr;
     ID3DXBuffer* errors = nullptr;
@@ -89,8 +87,7 @@ TEST_F(EffectOnDevice, DrawsWithValuesSetAfterPassAndRestoresOnEnd)
 }
 
 // Nothing of an effect blocks a reset, and it works after one.
-TEST_F(EffectOnDevice, SurvivesAResetBetweenOnLostDeviceAndOnResetDevice)
-{
+TEST_F(EffectOnDevice, SurvivesAResetBetweenOnLostDeviceAndOnResetDevice) {
     CreateDefault();
     ID3DXEffect* effect = nullptr;
     ASSERT_EQ(D3DXCreateEffect(device_, kColorEffect, static_cast<UINT>(strlen(kColorEffect)), nullptr, nullptr, 0,
@@ -119,8 +116,7 @@ TEST_F(EffectOnDevice, SurvivesAResetBetweenOnLostDeviceAndOnResetDevice)
     effect->Release();
 }
 
-TEST_F(EffectOnDevice, TheScenesEffectFileLoads)
-{
+TEST_F(EffectOnDevice, TheScenesEffectFileLoads) {
     CreateDefault();
     ID3DXEffect* effect = nullptr;
     std::string path = std::string(UMBRA_SOURCE_DIR) + "/media/hlsl.fx";

@@ -35,15 +35,13 @@ const char* const kStatesEffect = R"(
     technique Other < int Version = 2; > { pass Only < bool Debug = true; > { Lighting = false; } }
 )";
 
-DWORD Bits(float f)
-{
+DWORD Bits(float f) {
     DWORD d;
     std::memcpy(&d, &f, 4);
     return d;
 }
 
-TEST(EffectObject, PassAppliesItsStatesAndEndRestoresThem)
-{
+TEST(EffectObject, PassAppliesItsStatesAndEndRestoresThem) {
     EffectHarness h;
     ASSERT_EQ(h.Create(kStatesEffect), S_OK) << h.errors;
     StateDevice& d = *h.device;
@@ -89,8 +87,7 @@ TEST(EffectObject, PassAppliesItsStatesAndEndRestoresThem)
     EXPECT_EQ(h.effect->Pass(0), D3DERR_INVALIDCALL) << "Pass outside Begin/End";
 }
 
-TEST(EffectObject, DoNotSaveStateLeavesThePassStatesInPlace)
-{
+TEST(EffectObject, DoNotSaveStateLeavesThePassStatesInPlace) {
     EffectHarness h;
     ASSERT_EQ(h.Create(kStatesEffect), S_OK) << h.errors;
     h.device->renderStates[D3DRS_CULLMODE] = D3DCULL_CCW;
@@ -103,8 +100,7 @@ TEST(EffectObject, DoNotSaveStateLeavesThePassStatesInPlace)
 }
 
 // Registers c0..c3 hold mWVP's columns: the transpose of the row-vector matrix.
-TEST(EffectObject, ParametersSetDuringAPassReachTheConstantRegistersAtOnce)
-{
+TEST(EffectObject, ParametersSetDuringAPassReachTheConstantRegistersAtOnce) {
     EffectHarness h;
     h.Start(kStatesEffect);
     D3DXMATRIX m;
@@ -118,8 +114,7 @@ TEST(EffectObject, ParametersSetDuringAPassReachTheConstantRegistersAtOnce)
     EXPECT_EQ(h.Vertex({{0, 0, 0, 1}}).texcoord[0], (Vec4{0.5f, 1, 1.5f, 2}));
 }
 
-TEST(EffectObject, ValuesKeepTheirDefaultsAndConvert)
-{
+TEST(EffectObject, ValuesKeepTheirDefaultsAndConvert) {
     EffectHarness h;
     ASSERT_EQ(h.Create(kStatesEffect), S_OK) << h.errors;
     D3DXVECTOR4 v;
@@ -154,8 +149,7 @@ TEST(EffectObject, ValuesKeepTheirDefaultsAndConvert)
     EXPECT_EQ(h.effect->GetValue("Tint", small, sizeof small), D3DERR_INVALIDCALL);
 }
 
-TEST(EffectObject, HandlesAndDescriptions)
-{
+TEST(EffectObject, HandlesAndDescriptions) {
     EffectHarness h;
     ASSERT_EQ(h.Create(kStatesEffect), S_OK) << h.errors;
     ID3DXEffect* e = h.effect;
@@ -209,8 +203,7 @@ TEST(EffectObject, HandlesAndDescriptions)
 
 // States may name parameters: their values are read when the pass is applied,
 // and again when they change while it is.
-TEST(EffectObject, StatesFromParametersFollowTheirValues)
-{
+TEST(EffectObject, StatesFromParametersFollowTheirValues) {
     EffectHarness h;
     ASSERT_EQ(h.Create(R"(
         texture Tex;
@@ -220,7 +213,9 @@ TEST(EffectObject, StatesFromParametersFollowTheirValues)
         int Factor = 0;
         technique T { pass P { Texture[1] = <Tex>; ViewTransform = <View>; CullMode = <Cull>; DepthBias = Bias;
                                TextureFactor = <Factor>; } }
-    )"), S_OK) << h.errors;
+    )"),
+              S_OK)
+        << h.errors;
     StateDevice& d = *h.device;
     auto* texture = new fake::Texture(h.device, 4, 4, 1, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
     ASSERT_EQ(h.effect->SetTexture("Tex", texture), S_OK);
@@ -249,13 +244,13 @@ TEST(EffectObject, StatesFromParametersFollowTheirValues)
     EXPECT_EQ(texture->Release(), 0u) << "the effect let its reference go";
 }
 
-TEST(EffectObject, CreationRejectsBadArguments)
-{
+TEST(EffectObject, CreationRejectsBadArguments) {
     ID3DXEffect* effect = reinterpret_cast<ID3DXEffect*>(1);
     EXPECT_EQ(D3DXCreateEffect(nullptr, "x", 1, nullptr, nullptr, 0, nullptr, &effect, nullptr), D3DERR_INVALIDCALL);
     StateDevice* device = new StateDevice;
     ID3DXBuffer* errors = nullptr;
-    EXPECT_TRUE(FAILED(D3DXCreateEffectFromFileA(device, "/nonexistent/none.fx", nullptr, nullptr, 0, nullptr, &effect, &errors)));
+    EXPECT_TRUE(FAILED(
+        D3DXCreateEffectFromFileA(device, "/nonexistent/none.fx", nullptr, nullptr, 0, nullptr, &effect, &errors)));
     EXPECT_EQ(effect, nullptr);
     ASSERT_NE(errors, nullptr);
     EXPECT_NE(std::string(static_cast<const char*>(errors->GetBufferPointer())).find("none.fx"), std::string::npos);

@@ -16,8 +16,7 @@ namespace effect_test {
 class EffectHarness {
 public:
     EffectHarness() : device(new StateDevice) {}
-    ~EffectHarness()
-    {
+    ~EffectHarness() {
         if (effect) {
             if (begun) effect->End();
             effect->Release();
@@ -26,8 +25,7 @@ public:
         EXPECT_EQ(device->Release(), 0u);
     }
 
-    HRESULT Create(const std::string& source, const D3DXMACRO* macros = nullptr, ID3DXInclude* include = nullptr)
-    {
+    HRESULT Create(const std::string& source, const D3DXMACRO* macros = nullptr, ID3DXInclude* include = nullptr) {
         ID3DXBuffer* messages = nullptr;
         HRESULT hr = D3DXCreateEffect(device, source.data(), static_cast<UINT>(source.size()), macros, include, 0,
                                       nullptr, &effect, &messages);
@@ -37,8 +35,7 @@ public:
     }
 
     // Compiles, begins the first technique and applies pass 0; fails the test on errors.
-    void Start(const std::string& source)
-    {
+    void Start(const std::string& source) {
         ASSERT_EQ(Create(source), S_OK) << errors;
         ASSERT_EQ(effect->Begin(nullptr, 0), S_OK);
         begun = true;
@@ -47,8 +44,7 @@ public:
     }
 
     // Runs the bound vertex shader with the device's constants.
-    VertexRun Vertex(std::initializer_list<Vec4> inputs)
-    {
+    VertexRun Vertex(std::initializer_list<Vec4> inputs) {
         VertexRun run;
         size_t k = 0;
         for (const Vec4& v : inputs) run.inputs[k++] = v;
@@ -66,8 +62,7 @@ public:
 
 // A technique with one pass compiling `entry` for `profile`.
 inline std::string WithTechnique(const std::string& body, const std::string& entry = "VS",
-                                 const std::string& profile = "vs_1_1")
-{
+                                 const std::string& profile = "vs_1_1") {
     return body + "\ntechnique T { pass P0 { VertexShader = compile " + profile + " " + entry + "(); } }\n";
 }
 

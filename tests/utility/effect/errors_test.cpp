@@ -29,27 +29,34 @@ const BadProgram kBadPrograms[] = {
     {"float4 VS(float4 p : POSITION) : POSITION { const float k = 1; k = 2; return p; }",
      "memory(1,64): error X3025: l-value specifies const object 'k'"},
     {"technique T { pass P { Foo = 1; } }", "memory(1,24): error X3050: unknown state 'Foo'"},
-    {"technique T { pass P { CullMode = Sideways; } }", "memory(1,35): error X3050: invalid value for state 'CullMode'"},
+    {"technique T { pass P { CullMode = Sideways; } }",
+     "memory(1,35): error X3050: invalid value for state 'CullMode'"},
     {"technique T { pass P { VertexShader = compile vs_1_1 Nope(); } }",
      "memory(1,54): error X3501: entrypoint 'Nope' not found"},
     // Pixel shaders and later profiles are checked, then refused by name.
-    {"float4 PS(float4 c : COLOR0) : COLOR { return c; }\ntechnique T { pass P { PixelShader = compile ps_2_0 PS(); } }",
+    {"float4 PS(float4 c : COLOR0) : COLOR { return c; }\ntechnique T { pass P { PixelShader = compile ps_2_0 PS(); } "
+     "}",
      "memory(2,38): error X3506: profile 'ps_2_0' is not supported: the device runs vertex shaders 1.1 and 2.0 only"},
     {"float4 VS(float4 p : POSITION) : POSITION { return p; }" VS_TECHNIQUE("vs_3_0"),
      "memory(2,39): error X3506: profile 'vs_3_0' is not supported: the device runs vertex shaders 1.1 and 2.0 only"},
-    {"float4 PS(float4 c : COLOR0) : COLOR { return undefinedThing; }\ntechnique T { pass P { PixelShader = compile ps_2_0 PS(); } }",
+    {"float4 PS(float4 c : COLOR0) : COLOR { return undefinedThing; }\ntechnique T { pass P { PixelShader = compile "
+     "ps_2_0 PS(); } }",
      "memory(1,47): error X3004: undeclared identifier 'undefinedThing'"},
     {"float4 VS(float4 p : POSITION) : COLOR0 { return p; }" VS_TECHNIQUE("vs_1_1"),
      "memory(1,8): error X4502: vertex shader 'VS' must write an output with semantic POSITION"},
     {"float4 VS(float4 p) : POSITION { return p; }" VS_TECHNIQUE("vs_1_1"),
-     "memory(1,18): error X4502: parameter 'p' of entry point 'VS' has no semantic and no value in the compile expression"},
-    {"float4 VS(float4 p : POSITION) : POSITION {\n  float4 s = 0;\n  for (int i = 0; i < p.x; i++) s += p;\n  return s;\n}" VS_TECHNIQUE("vs_1_1"),
-     "memory(3,21): error X3011: loop condition must be known at compile time: loops are unrolled in vertex shaders 1.1 and 2.0"},
+     "memory(1,18): error X4502: parameter 'p' of entry point 'VS' has no semantic and no value in the compile "
+     "expression"},
+    {"float4 VS(float4 p : POSITION) : POSITION {\n  float4 s = 0;\n  for (int i = 0; i < p.x; i++) s += p;\n  return "
+     "s;\n}" VS_TECHNIQUE("vs_1_1"),
+     "memory(3,21): error X3011: loop condition must be known at compile time: loops are unrolled in vertex shaders "
+     "1.1 and 2.0"},
     {"float4 A[100];\nfloat4 VS(float4 p : POSITION) : POSITION { return A[99] + A[0]; }" VS_TECHNIQUE("vs_1_1"),
      "memory(3,54): error X5001: the shader needs more than 96 constant registers"},
     {"float4x4 M;\nfloat4 VS(float4 p : POSITION) : POSITION { return M[5]; }" VS_TECHNIQUE("vs_1_1"),
      "memory(2,54): error X3018: index 5 is out of bounds (size 4)"},
-    {"float4 F(float4 p) { if (p.x > 0) return p; }\nfloat4 VS(float4 p : POSITION) : POSITION { return F(p); }" VS_TECHNIQUE("vs_1_1"),
+    {"float4 F(float4 p) { if (p.x > 0) return p; }\nfloat4 VS(float4 p : POSITION) : POSITION { return F(p); "
+     "}" VS_TECHNIQUE("vs_1_1"),
      "memory(1,22): error X3080: one side of this 'if' returns and the other does not reach a return"},
     {"#if 1\n#error stop here\n#endif", "memory(2,1): error X1503: #error stop here"},
     {"#ifdef X\nfloat4 a;\n", "memory(1,1): error X1504: #if without a matching #endif"},
@@ -62,8 +69,7 @@ const BadProgram kBadPrograms[] = {
 
 class BadPrograms : public ::testing::TestWithParam<BadProgram> {};
 
-TEST_P(BadPrograms, FailWithAPositionedMessage)
-{
+TEST_P(BadPrograms, FailWithAPositionedMessage) {
     EffectHarness h;
     EXPECT_EQ(h.Create(GetParam().source), D3DXERR_INVALIDDATA);
     EXPECT_EQ(h.effect, nullptr);
@@ -73,25 +79,23 @@ TEST_P(BadPrograms, FailWithAPositionedMessage)
 
 INSTANTIATE_TEST_SUITE_P(Table, BadPrograms, ::testing::ValuesIn(kBadPrograms));
 
-TEST(Errors, TheQuotedLineCarriesACaretUnderTheColumn)
-{
+TEST(Errors, TheQuotedLineCarriesACaretUnderTheColumn) {
     EffectHarness h;
     h.Create("float4 VS(float4 p : POSITION) : POSITION {\n\treturn p.xq;\n}");
-    EXPECT_EQ(h.errors, "memory(2,10): error X3018: invalid subscript 'xq' of 'float4'\n"
-                        "    \treturn p.xq;\n"
-                        "    \t        ^\n");
+    EXPECT_EQ(h.errors,
+              "memory(2,10): error X3018: invalid subscript 'xq' of 'float4'\n"
+              "    \treturn p.xq;\n"
+              "    \t        ^\n");
 }
 
-TEST(Errors, SourceEndsAtATerminatingNul)
-{
+TEST(Errors, SourceEndsAtATerminatingNul) {
     EffectHarness h;
     std::string source = "float4 a;\ntechnique T { pass P { } }";
     source.push_back('\0');
     EXPECT_EQ(h.Create(source), S_OK) << h.errors;
 }
 
-TEST(Errors, SeveralMistakesAreReportedInOneRun)
-{
+TEST(Errors, SeveralMistakesAreReportedInOneRun) {
     EffectHarness h;
     h.Create("float4 a\nfloat4 b\nfloat4 c;");
     EXPECT_NE(h.errors.find("memory(2,1)"), std::string::npos) << h.errors;
@@ -100,8 +104,7 @@ TEST(Errors, SeveralMistakesAreReportedInOneRun)
 
 // Inputs no person writes, as a fuzzer makes them: each fails with a message,
 // in bounded time and stack.
-TEST(Errors, PathologicalProgramsFailCleanly)
-{
+TEST(Errors, PathologicalProgramsFailCleanly) {
     auto repeat = [](const std::string& s, int n) {
         std::string r;
         for (int i = 0; i < n; ++i) r += s;
@@ -127,8 +130,8 @@ TEST(Errors, PathologicalProgramsFailCleanly)
          "float4 VS(float4 p : POSITION) : POSITION { return g(p.x); }" VS_TECHNIQUE("vs_1_1"),
          "recursive call of"},
         {calls, "far too long"},
-        {"float4 VS(float4 p : POSITION) : POSITION { for (int i = 0; i < 100000; i++) p.x += 1; return p; }"
-             VS_TECHNIQUE("vs_1_1"),
+        {"float4 VS(float4 p : POSITION) : POSITION { for (int i = 0; i < 100000; i++) p.x += 1; return p; "
+         "}" VS_TECHNIQUE("vs_1_1"),
          "more than 1024 times"},
     };
     for (const Case& c : cases) {

@@ -8,13 +8,12 @@ using namespace effect_test;
 
 namespace {
 
-void ExpectNear(const Vec4& got, const Vec4& want)
-{
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 1e-4f * std::max(1.f, std::fabs(want[k]))) << "component " << k;
+void ExpectNear(const Vec4& got, const Vec4& want) {
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(got[k], want[k], 1e-4f * std::max(1.f, std::fabs(want[k]))) << "component " << k;
 }
 
-TEST(Language, OutAndInoutParametersAndNestedCalls)
-{
+TEST(Language, OutAndInoutParametersAndNestedCalls) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         void Split(float4 v, out float2 lo, out float2 hi) { lo = v.xy; hi = v.zw; }
@@ -31,8 +30,7 @@ TEST(Language, OutAndInoutParametersAndNestedCalls)
     ExpectNear(h.Vertex({{1, 2, 3, 4}}).position, {5, 8, 1, 2});
 }
 
-TEST(Language, EarlyReturnFromAVoidFunction)
-{
+TEST(Language, EarlyReturnFromAVoidFunction) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         void Clip(inout float4 v) { if (v.x < 0) return; v.x = 100; }
@@ -42,8 +40,7 @@ TEST(Language, EarlyReturnFromAVoidFunction)
     ExpectNear(h.Vertex({{1, 2, 3, 4}}).position, {100, 2, 3, 4});
 }
 
-TEST(Language, StructInputsOutputsAndMembers)
-{
+TEST(Language, StructInputsOutputsAndMembers) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         struct In { float4 pos : POSITION; float3 normal : NORMAL; };
@@ -66,8 +63,7 @@ TEST(Language, StructInputsOutputsAndMembers)
 }
 
 // register(cN) places a uniform where the application expects it; the others go around it.
-TEST(Language, RegisterBindingsPlaceUniforms)
-{
+TEST(Language, RegisterBindingsPlaceUniforms) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         float4 Bound : register(c2);
@@ -80,7 +76,8 @@ TEST(Language, RegisterBindingsPlaceUniforms)
     h.effect->SetVector("Bound", &bound);
     h.effect->SetMatrix("Free", &free);
     EXPECT_EQ(h.device->constants[2 * 4 + 1], 2.f) << "Bound in c2";
-    EXPECT_EQ(h.device->constants[4 * 4 + 1], 2.f) << "Free's four registers fit only after c2: its second column in c4";
+    EXPECT_EQ(h.device->constants[4 * 4 + 1], 2.f)
+        << "Free's four registers fit only after c2: its second column in c4";
     ExpectNear(h.Vertex({{1, 1, 1, 1}}).position, {3, 4, 5, 5});
     EffectHarness overlap;
     EXPECT_EQ(overlap.Create(WithTechnique(R"(
@@ -88,12 +85,12 @@ TEST(Language, RegisterBindingsPlaceUniforms)
         float4x4 B : register(c2);
         float4 C : register(c3);
         float4 VS(float4 p : POSITION) : POSITION { return mul(p, B) + A + C; }
-    )")), D3DXERR_INVALIDDATA);
+    )")),
+              D3DXERR_INVALIDDATA);
     EXPECT_NE(overlap.errors.find("overlap"), std::string::npos) << overlap.errors;
 }
 
-TEST(Language, CastOfAScalarFillsAStruct)
-{
+TEST(Language, CastOfAScalarFillsAStruct) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         struct Out { float4 pos : POSITION; float4 t : TEXCOORD0; float2 u : TEXCOORD1; };
@@ -109,8 +106,7 @@ TEST(Language, CastOfAScalarFillsAStruct)
     EXPECT_EQ(r.texcoord[1][1], 0.5f);
 }
 
-TEST(Language, StaticGlobalsConstantTablesAndIntegers)
-{
+TEST(Language, StaticGlobalsConstantTablesAndIntegers) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         static const float4 Table[3] = { {1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12} };
@@ -131,8 +127,7 @@ TEST(Language, StaticGlobalsConstantTablesAndIntegers)
     ExpectNear(h.Vertex({{1.5f, 0, 0, 1}}).position, {54, 60, 66, 13 + 4});
 }
 
-TEST(Language, MatrixArithmeticConstructorsAndRows)
-{
+TEST(Language, MatrixArithmeticConstructorsAndRows) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         float2x2 A;
@@ -153,8 +148,7 @@ TEST(Language, MatrixArithmeticConstructorsAndRows)
     ExpectNear(h.Vertex({{0, 0, 0, 1}}).position, {3, -1, 101 + 2500, 108 + 6000});
 }
 
-TEST(Language, CompileArgumentsBindUniformParameters)
-{
+TEST(Language, CompileArgumentsBindUniformParameters) {
     EffectHarness h;
     h.Start(R"(
         float4 Offset = {1, 2, 3, 0};
@@ -164,8 +158,7 @@ TEST(Language, CompileArgumentsBindUniformParameters)
     ExpectNear(h.Vertex({{1, 1, 1, 1}}).position, {4, 5, 6, 3});
 }
 
-TEST(Language, BranchOnAUniformBoolAndNestedTernaries)
-{
+TEST(Language, BranchOnAUniformBoolAndNestedTernaries) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         bool Mirror;
@@ -176,15 +169,15 @@ TEST(Language, BranchOnAUniformBoolAndNestedTernaries)
             r.y = r.y > 0 ? (r.y > 10 ? 2 : 1) : 0;
             return r;
         }
-    )", "VS", "vs_2_0"));
+    )",
+                          "VS", "vs_2_0"));
     ExpectNear(h.Vertex({{3, 20, 0, 1}}).position, {3, 2, 0, 1});
     ASSERT_EQ(h.effect->SetBool("Mirror", TRUE), S_OK);
     ExpectNear(h.Vertex({{3, 5, 0, 1}}).position, {-3, 1, 0, 1});
     ExpectNear(h.Vertex({{3, -5, 0, 1}}).position, {-3, 0, 0, 1});
 }
 
-TEST(Language, CompoundAssignmentsIncrementsAndTheCommaOperator)
-{
+TEST(Language, CompoundAssignmentsIncrementsAndTheCommaOperator) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         float4 VS(float4 p : POSITION) : POSITION
@@ -208,8 +201,7 @@ namespace {
 class DynamicIndex : public ::testing::TestWithParam<const char*> {};
 
 // An index known only per vertex selects through the address register.
-TEST_P(DynamicIndex, SelectsUniformArrayElementsPerVertex)
-{
+TEST_P(DynamicIndex, SelectsUniformArrayElementsPerVertex) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         float4x4 Bones[3];
@@ -222,7 +214,8 @@ TEST_P(DynamicIndex, SelectsUniformArrayElementsPerVertex)
             o.color = Colors[index.y] + Colors[(int)index.z];
             return o;
         }
-    )", "VS", GetParam()));
+    )",
+                          "VS", GetParam()));
     D3DXMATRIX bones[3];
     for (int b = 0; b < 3; ++b) D3DXMatrixTranslation(&bones[b], 10.f * b, 100.f * b, -1.f * b);
     ASSERT_EQ(h.effect->SetValue("Bones", bones, sizeof bones), S_OK);

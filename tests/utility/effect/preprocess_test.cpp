@@ -16,12 +16,10 @@ namespace fx = umbra::fx;
 namespace {
 
 // The preprocessed tokens joined by single spaces, or the messages on failure.
-std::string Expand(const std::string& text, std::vector<fx::MacroDefinition> macros = {})
-{
+std::string Expand(const std::string& text, std::vector<fx::MacroDefinition> macros = {}) {
     fx::Diagnostics diag;
     int file = diag.AddFile("test.fx", std::make_shared<const std::string>(text));
-    std::vector<fx::Token> tokens =
-        fx::Preprocess(fx::Tokenize(text, file, diag), macros, fx::IncludeResolver{}, diag);
+    std::vector<fx::Token> tokens = fx::Preprocess(fx::Tokenize(text, file, diag), macros, fx::IncludeResolver{}, diag);
     if (diag.ErrorCount()) return "error: " + diag.Text();
     std::string out;
     for (const fx::Token& t : tokens)
@@ -39,9 +37,9 @@ const Case kCases[] = {
     {"#define SQ(x) ((x) * (x))\nSQ(a + 1)", "( ( a + 1 ) * ( a + 1 ) )"},
     {"#define F(a, b) b a\nF((1, 2), 3)", "3 ( 1 , 2 )"},
     {"#define A B\n#define B C\nA", "C"},
-    {"#define A A + 1\nA", "A + 1"},  // no expansion inside its own expansion
-    {"#define F(x) x\nF", "F"},        // a function-like name alone is left alone
-    {"#define F (x) x\nF", "( x ) x"}, // space before '(' makes it object-like
+    {"#define A A + 1\nA", "A + 1"},    // no expansion inside its own expansion
+    {"#define F(x) x\nF", "F"},         // a function-like name alone is left alone
+    {"#define F (x) x\nF", "( x ) x"},  // space before '(' makes it object-like
     {"#define S(x) #x\nS(a + b)", "\"a + b\""},
     {"#define CAT(a, b) a ## b\nCAT(tex, 2)", "tex2"},
     {"#define X 1\n#undef X\nX", "X"},
@@ -60,20 +58,17 @@ const Case kCases[] = {
 
 class Directives : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Directives, ExpandAsTheCPreprocessorDoes)
-{
+TEST_P(Directives, ExpandAsTheCPreprocessorDoes) {
     EXPECT_EQ(Expand(GetParam().source), GetParam().expanded) << GetParam().source;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Directives, ::testing::ValuesIn(kCases));
 
-TEST(Preprocessor, DefinitionsFromTheCallerAreMacros)
-{
+TEST(Preprocessor, DefinitionsFromTheCallerAreMacros) {
     EXPECT_EQ(Expand("#ifdef SKIN\nBONES\n#endif", {{"SKIN", ""}, {"BONES", "4"}}), "4");
 }
 
-TEST(Preprocessor, ExpandedTokensKeepThePositionOfTheMacroUse)
-{
+TEST(Preprocessor, ExpandedTokensKeepThePositionOfTheMacroUse) {
     fx::Diagnostics diag;
     std::string text = "#define P a.b\n\n   P";
     int file = diag.AddFile("t.fx", std::make_shared<const std::string>(text));
@@ -86,8 +81,7 @@ TEST(Preprocessor, ExpandedTokensKeepThePositionOfTheMacroUse)
 // The include handler of the application supplies every #include.
 class MemoryIncludes : public ID3DXInclude {
 public:
-    HRESULT Open(D3DXINCLUDE_TYPE type, LPCSTR name, LPCVOID, LPCVOID* data, UINT* bytes) override
-    {
+    HRESULT Open(D3DXINCLUDE_TYPE type, LPCSTR name, LPCVOID, LPCVOID* data, UINT* bytes) override {
         opened.push_back(std::string(type == D3DXINC_SYSTEM ? "<" : "\"") + name);
         auto it = files.find(name);
         if (it == files.end()) return E_FAIL;
@@ -95,8 +89,7 @@ public:
         *bytes = static_cast<UINT>(it->second.size());
         return S_OK;
     }
-    HRESULT Close(LPCVOID) override
-    {
+    HRESULT Close(LPCVOID) override {
         ++closed;
         return S_OK;
     }
@@ -112,8 +105,7 @@ float4 VS(float4 p : POSITION) : POSITION { return Scale(p) * FACTOR; }
 technique T { pass P { VertexShader = compile vs_1_1 VS(); } }
 )";
 
-TEST(Preprocessor, IncludesComeFromTheHandler)
-{
+TEST(Preprocessor, IncludesComeFromTheHandler) {
     MemoryIncludes includes;
     includes.files["common.fxh"] = "float4 Scale(float4 p) { return p * 2; }\n";
     includes.files["system.fxh"] = "#define FACTOR 3\n";
@@ -127,18 +119,17 @@ TEST(Preprocessor, IncludesComeFromTheHandler)
     EXPECT_EQ(h.Vertex({{1, 2, 3, 4}}).position, (Vec4{6, 12, 18, 24}));
 }
 
-TEST(Preprocessor, ErrorsInAnIncludedFileNameThatFile)
-{
+TEST(Preprocessor, ErrorsInAnIncludedFileNameThatFile) {
     MemoryIncludes includes;
     includes.files["common.fxh"] = "\nfloat4 Scale(float4 p) { return p * missing; }\n";
     includes.files["system.fxh"] = "";
     EffectHarness h;
     EXPECT_EQ(h.Create(kIncludingEffect, nullptr, &includes), D3DXERR_INVALIDDATA);
-    EXPECT_EQ(h.errors.substr(0, h.errors.find('\n')), "common.fxh(2,37): error X3004: undeclared identifier 'missing'");
+    EXPECT_EQ(h.errors.substr(0, h.errors.find('\n')),
+              "common.fxh(2,37): error X3004: undeclared identifier 'missing'");
 }
 
-TEST(Preprocessor, RecursiveIncludesStop)
-{
+TEST(Preprocessor, RecursiveIncludesStop) {
     MemoryIncludes includes;
     includes.files["self.fxh"] = "#include \"self.fxh\"\n";
     EffectHarness h;
@@ -147,8 +138,7 @@ TEST(Preprocessor, RecursiveIncludesStop)
 }
 
 // Without a handler, #include resolves beside the including file.
-TEST(Preprocessor, WithoutAHandlerIncludesResolveBesideTheFile)
-{
+TEST(Preprocessor, WithoutAHandlerIncludesResolveBesideTheFile) {
     auto dir = std::filesystem::temp_directory_path() / ("umbra_fx_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "lib");
     std::ofstream(dir / "main.fx") << "#include \"lib/a.fxh\"\n"

@@ -11,44 +11,41 @@ using namespace effect_test;
 
 namespace {
 
-D3DXMATRIX SampleMatrix()
-{
+D3DXMATRIX SampleMatrix() {
     D3DXMATRIX m;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) m.m[r][c] = static_cast<float>(r * 4 + c + 1) * (c % 2 ? -0.5f : 0.25f) + (r == c);
     return m;
 }
 
-Vec4 RowTimes(const Vec4& v, const D3DXMATRIX& m)
-{
+Vec4 RowTimes(const Vec4& v, const D3DXMATRIX& m) {
     Vec4 out{};
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) out[c] += v[r] * m.m[r][c];
     return out;
 }
 
-void ExpectNear(const Vec4& got, const Vec4& want, float tolerance = 1e-4f)
-{
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], tolerance * std::max(1.f, std::fabs(want[k]))) << "component " << k;
+void ExpectNear(const Vec4& got, const Vec4& want, float tolerance = 1e-4f) {
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(got[k], want[k], tolerance * std::max(1.f, std::fabs(want[k]))) << "component " << k;
 }
 
 class Profiles : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(Profiles, MulOfRowVectorAndMatrixMatchesRowVectorConvention)
-{
+TEST_P(Profiles, MulOfRowVectorAndMatrixMatchesRowVectorConvention) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         float4x4 World;
         float4 VS(float4 p : POSITION) : POSITION { return mul(p, World); }
-    )", "VS", GetParam()));
+    )",
+                          "VS", GetParam()));
     D3DXMATRIX m = SampleMatrix();
     ASSERT_EQ(h.effect->SetMatrix("World", &m), S_OK);
     Vec4 p = {1.5f, -2, 0.25f, 1};
     ExpectNear(h.Vertex({p}).position, RowTimes(p, m));
 }
 
-TEST_P(Profiles, MatrixShapesAndTransposedProducts)
-{
+TEST_P(Profiles, MatrixShapesAndTransposedProducts) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         float4x4 M;
@@ -63,7 +60,8 @@ TEST_P(Profiles, MatrixShapesAndTransposedProducts)
             o.c = mul(p, transpose(M));
             return o;
         }
-    )", "VS", GetParam()));
+    )",
+                          "VS", GetParam()));
     D3DXMATRIX m = SampleMatrix();
     float r[9] = {1, 2, 3, -1, 0.5f, 4, 0, -2, 1};
     h.effect->SetMatrix("M", &m);
@@ -85,8 +83,7 @@ TEST_P(Profiles, MatrixShapesAndTransposedProducts)
 }
 
 // A branch on a per-vertex condition is computed on both sides and selected.
-TEST_P(Profiles, FlattenedBranchTakesEachSide)
-{
+TEST_P(Profiles, FlattenedBranchTakesEachSide) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         float4 Limit;
@@ -103,7 +100,8 @@ TEST_P(Profiles, FlattenedBranchTakesEachSide)
             r.w = p.y < 0 ? 5 : 7;
             return r;
         }
-    )", "VS", GetParam()));
+    )",
+                          "VS", GetParam()));
     Vec4 limit = {1, 0, 0, 0};
     h.effect->SetVector("Limit", reinterpret_cast<const D3DXVECTOR4*>(limit.data()));
     VertexRun above = h.Vertex({{2, 3, 4, 1}});
@@ -114,8 +112,7 @@ TEST_P(Profiles, FlattenedBranchTakesEachSide)
     ExpectNear(below.d0, {0, 1, 0, 1});
 }
 
-TEST_P(Profiles, EarlyReturnUnderUnknownConditionSelectsTheReturnedValue)
-{
+TEST_P(Profiles, EarlyReturnUnderUnknownConditionSelectsTheReturnedValue) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         float4 Pick(float4 p)
@@ -125,13 +122,13 @@ TEST_P(Profiles, EarlyReturnUnderUnknownConditionSelectsTheReturnedValue)
             return q;
         }
         float4 VS(float4 p : POSITION) : POSITION { return Pick(p); }
-    )", "VS", GetParam()));
+    )",
+                          "VS", GetParam()));
     ExpectNear(h.Vertex({{-3, 1, 1, 1}}).position, {-1, -1, -1, 1});
     ExpectNear(h.Vertex({{3, 1, 2, 1}}).position, {6, 2, 4, 2});
 }
 
-TEST_P(Profiles, LoopsWithConstantBoundsAreUnrolled)
-{
+TEST_P(Profiles, LoopsWithConstantBoundsAreUnrolled) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         float4 Weights[3];
@@ -147,14 +144,14 @@ TEST_P(Profiles, LoopsWithConstantBoundsAreUnrolled)
             sum.w = k;
             return sum;
         }
-    )", "VS", GetParam()));
+    )",
+                          "VS", GetParam()));
     float w[12] = {1, 2, 3, 4, 100, 100, 100, 100, 0.5f, 0.25f, -1, 2};
     ASSERT_EQ(h.effect->SetFloatArray("Weights", w, 12), S_OK);
     ExpectNear(h.Vertex({{2, 0, 0, 1}}).position, {3, 4.5f, 4, 6});
 }
 
-TEST_P(Profiles, SwizzlesWriteMasksAndConstructors)
-{
+TEST_P(Profiles, SwizzlesWriteMasksAndConstructors) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
         float4 VS(float4 p : POSITION, float2 t : TEXCOORD0) : POSITION
@@ -164,7 +161,8 @@ TEST_P(Profiles, SwizzlesWriteMasksAndConstructors)
             float3 s = r.xxy + float3(t, p.w).bgr;
             return float4(s.z, s.yx * 2, r.y);
         }
-    )", "VS", GetParam()));
+    )",
+                          "VS", GetParam()));
     // r = (p.z, p.y, p.x, 1) then r.w = t.y, r.x = t.x; s = (r.x, r.x, r.y) + (p.w, t.y, t.x)
     Vec4 p = {1, 2, 3, 4};
     Vec4 t = {5, 6, 0, 0};
@@ -181,12 +179,15 @@ struct IntrinsicCase {
 const IntrinsicCase kIntrinsics[] = {
     {"float4(dot(a.xyz, b.xyz), dot(a, b), length(a.xy), distance(a.xyz, b.xyz))",
      [](Vec4 a, Vec4 b) {
-         return Vec4{a[0] * b[0] + a[1] * b[1] + a[2] * b[2], a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3],
-                     std::hypot(a[0], a[1]),
-                     std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]))};
+         return Vec4{
+             a[0] * b[0] + a[1] * b[1] + a[2] * b[2], a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3],
+             std::hypot(a[0], a[1]),
+             std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]))};
      }},
     {"float4(cross(a.xyz, b.xyz), 1)",
-     [](Vec4 a, Vec4 b) { return Vec4{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 1}; }},
+     [](Vec4 a, Vec4 b) {
+         return Vec4{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 1};
+     }},
     {"float4(normalize(a.xyz), 0)",
      [](Vec4 a, Vec4) {
          float l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
@@ -201,7 +202,8 @@ const IntrinsicCase kIntrinsics[] = {
     {"clamp(a, -1, 1) + saturate(b) * 4",
      [](Vec4 a, Vec4 b) {
          Vec4 r;
-         for (int k = 0; k < 4; ++k) r[k] = std::fmax(-1.f, std::fmin(1.f, a[k])) + std::fmax(0.f, std::fmin(1.f, b[k])) * 4;
+         for (int k = 0; k < 4; ++k)
+             r[k] = std::fmax(-1.f, std::fmin(1.f, a[k])) + std::fmax(0.f, std::fmin(1.f, b[k])) * 4;
          return r;
      }},
     {"abs(a) + sign(b) * 10 + step(a, b) * 100",
@@ -218,11 +220,17 @@ const IntrinsicCase kIntrinsics[] = {
          return r;
      }},
     {"float4(rsqrt(a.x), sqrt(a.y), pow(a.x, b.y), exp(b.z))",
-     [](Vec4 a, Vec4 b) { return Vec4{1 / std::sqrt(a[0]), std::sqrt(a[1]), std::pow(a[0], b[1]), std::exp(b[2])}; }},
+     [](Vec4 a, Vec4 b) {
+         return Vec4{1 / std::sqrt(a[0]), std::sqrt(a[1]), std::pow(a[0], b[1]), std::exp(b[2])};
+     }},
     {"float4(log(a.x), exp2(b.x), log2(a.y), frac(b.w))",
-     [](Vec4 a, Vec4 b) { return Vec4{std::log(a[0]), std::exp2(b[0]), std::log2(a[1]), b[3] - std::floor(b[3])}; }},
+     [](Vec4 a, Vec4 b) {
+         return Vec4{std::log(a[0]), std::exp2(b[0]), std::log2(a[1]), b[3] - std::floor(b[3])};
+     }},
     {"float4(floor(b.w), ceil(b.w), floor(a.z), ceil(a.z))",
-     [](Vec4 a, Vec4 b) { return Vec4{std::floor(b[3]), std::ceil(b[3]), std::floor(a[2]), std::ceil(a[2])}; }},
+     [](Vec4 a, Vec4 b) {
+         return Vec4{std::floor(b[3]), std::ceil(b[3]), std::floor(a[2]), std::ceil(a[2])};
+     }},
     {"float4(reflect(a.xyz, normalize(b.xyz)), 1)",
      [](Vec4 a, Vec4 b) {
          float l = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
@@ -231,14 +239,21 @@ const IntrinsicCase kIntrinsics[] = {
          return Vec4{a[0] - d * n[0], a[1] - d * n[1], a[2] - d * n[2], 1};
      }},
     {"lit(a.z, b.x, 3)",
-     [](Vec4 a, Vec4 b) { return Vec4{1, std::fmax(a[2], 0.f), (a[2] < 0 || b[0] < 0) ? 0.f : std::pow(b[0], 3.f), 1}; }},
+     [](Vec4 a, Vec4 b) {
+         return Vec4{1, std::fmax(a[2], 0.f), (a[2] < 0 || b[0] < 0) ? 0.f : std::pow(b[0], 3.f), 1};
+     }},
     {"float4(sin(a.x), cos(b.w), sin(-7.5 * b.y), cos(a.z))",
-     [](Vec4 a, Vec4 b) { return Vec4{std::sin(a[0]), std::cos(b[3]), std::sin(-7.5f * b[1]), std::cos(a[2])}; }},
+     [](Vec4 a, Vec4 b) {
+         return Vec4{std::sin(a[0]), std::cos(b[3]), std::sin(-7.5f * b[1]), std::cos(a[2])};
+     }},
     {"float4(a.x / b.y, fmod(b.w, 0.75), fmod(-b.w, 0.75), (int)b.w)",
-     [](Vec4 a, Vec4 b) { return Vec4{a[0] / b[1], std::fmod(b[3], 0.75f), std::fmod(-b[3], 0.75f), std::trunc(b[3])}; }},
+     [](Vec4 a, Vec4 b) {
+         return Vec4{a[0] / b[1], std::fmod(b[3], 0.75f), std::fmod(-b[3], 0.75f), std::trunc(b[3])};
+     }},
     {"float4(a.x == b.x, a.y != b.y, a.z <= b.z, a.w >= b.w ? 1 : 2)",
      [](Vec4 a, Vec4 b) {
-         return Vec4{a[0] == b[0] ? 1.f : 0.f, a[1] != b[1] ? 1.f : 0.f, a[2] <= b[2] ? 1.f : 0.f, a[3] >= b[3] ? 1.f : 2.f};
+         return Vec4{a[0] == b[0] ? 1.f : 0.f, a[1] != b[1] ? 1.f : 0.f, a[2] <= b[2] ? 1.f : 0.f,
+                     a[3] >= b[3] ? 1.f : 2.f};
      }},
     {"float4(a.x > 0 && b.z > 0, a.z > 0 || b.z > 0, !(a.z > 0), any(a.zw > 1) + all(a.xy > 0) * 2)",
      [](Vec4 a, Vec4 b) {
@@ -249,13 +264,12 @@ const IntrinsicCase kIntrinsics[] = {
 
 class Intrinsics : public ::testing::TestWithParam<std::tuple<const char*, IntrinsicCase>> {};
 
-TEST_P(Intrinsics, MatchTheirDefinitions)
-{
+TEST_P(Intrinsics, MatchTheirDefinitions) {
     auto [profile, c] = GetParam();
     EffectHarness h;
-    h.Start(WithTechnique(std::string("float4 VS(float4 a : POSITION, float4 b : NORMAL) : POSITION { return ") +
-                              c.expression + "; }",
-                          "VS", profile));
+    h.Start(WithTechnique(
+        std::string("float4 VS(float4 a : POSITION, float4 b : NORMAL) : POSITION { return ") + c.expression + "; }",
+        "VS", profile));
     const Vec4 inputs[][2] = {{{1.5f, 0.5f, -2, 3}, {0.25f, 2, 1.5f, 2.6f}},
                               {{0.3f, 4, 0.7f, 0.5f}, {2, 0.75f, -0.5f, -1.2f}}};
     for (const auto& in : inputs) {

@@ -11,16 +11,14 @@ using namespace effect_test;
 
 namespace {
 
-std::string ReadMediaEffect()
-{
+std::string ReadMediaEffect() {
     std::ifstream in(std::string(UMBRA_SOURCE_DIR) + "/media/hlsl.fx", std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-TEST(SceneEffect, CompilesFromFileWithTheSceneArguments)
-{
+TEST(SceneEffect, CompilesFromFileWithTheSceneArguments) {
     StateDevice* device = new StateDevice;
     ID3DXEffect* effect = nullptr;
     std::string path = std::string(UMBRA_SOURCE_DIR) + "/media/hlsl.fx";
@@ -36,8 +34,7 @@ TEST(SceneEffect, CompilesFromFileWithTheSceneArguments)
     EXPECT_EQ(device->Release(), 0u);
 }
 
-TEST(SceneEffect, ExtrudesVerticesFacingAwayFromTheLight)
-{
+TEST(SceneEffect, ExtrudesVerticesFacingAwayFromTheLight) {
     std::string source = ReadMediaEffect();
     ASSERT_FALSE(source.empty());
     EffectHarness h;

@@ -24,8 +24,7 @@ struct VertexRun {
     float fog = 0, pointSize = 0;
 };
 
-inline void Run(const std::vector<DWORD>& tokens, VertexRun& run)
-{
+inline void Run(const std::vector<DWORD>& tokens, VertexRun& run) {
     std::string error;
     auto program = umbra::d3d9::CompileVertexProgram(tokens, &error);
     if (!program) throw std::runtime_error("the pipeline refused the program: " + error);

@@ -6,24 +6,21 @@
 
 namespace {
 
-void expectNear(const D3DXVECTOR3& got, const D3DXVECTOR3& want)
-{
+void expectNear(const D3DXVECTOR3& got, const D3DXVECTOR3& want) {
     EXPECT_NEAR(got.x, want.x, 1e-5f);
     EXPECT_NEAR(got.y, want.y, 1e-5f);
     EXPECT_NEAR(got.z, want.z, 1e-5f);
 }
 
-D3DXVECTOR3 coord(const D3DXVECTOR3& v, const D3DXMATRIX& m)
-{
+D3DXVECTOR3 coord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
     D3DXVECTOR3 out;
     D3DXVec3TransformCoord(&out, &v, &m);
     return out;
 }
 
-} // namespace
+}  // namespace
 
-TEST(Math, RotationsTurnClockwiseLookingDownTheAxis)
-{
+TEST(Math, RotationsTurnClockwiseLookingDownTheAxis) {
     struct Case {
         D3DXMATRIX* (*rotation)(D3DXMATRIX*, FLOAT);
         D3DXVECTOR3 in, out;
@@ -41,8 +38,7 @@ TEST(Math, RotationsTurnClockwiseLookingDownTheAxis)
     }
 }
 
-TEST(Math, MultiplyAppliesTheLeftMatrixFirstAndMayAliasItsOutput)
-{
+TEST(Math, MultiplyAppliesTheLeftMatrixFirstAndMayAliasItsOutput) {
     D3DXMATRIX t, s;
     D3DXMatrixTranslation(&t, 1, 2, 3);
     D3DXMatrixScaling(&s, 2, 3, 4);
@@ -55,8 +51,7 @@ TEST(Math, MultiplyAppliesTheLeftMatrixFirstAndMayAliasItsOutput)
     EXPECT_EQ(t, D3DXMATRIX(D3DXMATRIX(t) * D3DXMATRIX(D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1))));
 }
 
-TEST(Math, InverseUndoesTheMatrixAndRefusesASingularOne)
-{
+TEST(Math, InverseUndoesTheMatrixAndRefusesASingularOne) {
     D3DXMATRIX r, t, m, inv, product;
     D3DXMatrixRotationYawPitchRoll(&r, 0.3f, -1.1f, 2.0f);
     D3DXMatrixTranslation(&t, 5, -7, 2);
@@ -79,8 +74,7 @@ TEST(Math, InverseUndoesTheMatrixAndRefusesASingularOne)
     EXPECT_FLOAT_EQ(det, 24.0f);
 }
 
-TEST(Math, LookAtPutsTheTargetAheadOnPositiveZ)
-{
+TEST(Math, LookAtPutsTheTargetAheadOnPositiveZ) {
     const D3DXVECTOR3 eye(0, 0, -5), at(0, 0, 0), up(0, 1, 0);
     D3DXMATRIX view;
     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
@@ -92,8 +86,7 @@ TEST(Math, LookAtPutsTheTargetAheadOnPositiveZ)
     expectNear(coord({0, 0, 1}, view), {1, 0, 10});  // looking down -x, +z is to the right
 }
 
-TEST(Math, PerspectiveMapsNearToDepthZeroAndFarToOne)
-{
+TEST(Math, PerspectiveMapsNearToDepthZeroAndFarToOne) {
     D3DXMATRIX proj;
     D3DXMatrixPerspectiveFovLH(&proj, D3DX_PI / 2, 2.0f, 1.0f, 100.0f);
     expectNear(coord({0, 0, 1}, proj), {0, 0, 0});
@@ -107,8 +100,7 @@ TEST(Math, PerspectiveMapsNearToDepthZeroAndFarToOne)
     EXPECT_FLOAT_EQ(h.x, 0.5f);
 }
 
-TEST(Math, VectorHelpers)
-{
+TEST(Math, VectorHelpers) {
     D3DXVECTOR3 zero(0, 0, 0), n(1, 1, 1);
     D3DXVec3Normalize(&n, &zero);
     EXPECT_EQ(n, zero);

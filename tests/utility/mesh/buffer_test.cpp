@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(Buffer, IsZeroFilledWithTheAskedSize)
-{
+TEST(Buffer, IsZeroFilledWithTheAskedSize) {
     ID3DXBuffer* buffer = nullptr;
     ASSERT_EQ(D3DXCreateBuffer(17, &buffer), S_OK);
     ASSERT_EQ(buffer->GetBufferSize(), 17u);
@@ -13,8 +12,7 @@ TEST(Buffer, IsZeroFilledWithTheAskedSize)
     EXPECT_EQ(buffer->Release(), 0u);
 }
 
-TEST(Buffer, CountsReferencesAndAnswersItsInterfaces)
-{
+TEST(Buffer, CountsReferencesAndAnswersItsInterfaces) {
     ID3DXBuffer* buffer = nullptr;
     ASSERT_EQ(D3DXCreateBuffer(4, &buffer), S_OK);
     void* unknown = nullptr;
@@ -27,7 +25,4 @@ TEST(Buffer, CountsReferencesAndAnswersItsInterfaces)
     EXPECT_EQ(buffer->Release(), 0u);
 }
 
-TEST(Buffer, RejectsANullOut)
-{
-    EXPECT_EQ(D3DXCreateBuffer(4, nullptr), D3DERR_INVALIDCALL);
-}
+TEST(Buffer, RejectsANullOut) { EXPECT_EQ(D3DXCreateBuffer(4, nullptr), D3DERR_INVALIDCALL); }

@@ -22,10 +22,9 @@ struct Vertex {
     DWORD colour;
 };
 
-} // namespace
+}  // namespace
 
-TEST(DeviceMesh, DrawSubsetDrawsOnlyItsAttributeFromTheClone)
-{
+TEST(DeviceMesh, DrawSubsetDrawsOnlyItsAttributeFromTheClone) {
     ASSERT_TRUE(kHeadless);
     umbra_test::WindowedDevice w;
     ASSERT_EQ(umbra_test::CreateWindowedDevice("DeviceMeshTest", kWidth, kHeight, &w), D3D_OK);
@@ -38,7 +37,7 @@ TEST(DeviceMesh, DrawSubsetDrawsOnlyItsAttributeFromTheClone)
     Vertex* v = nullptr;
     ASSERT_EQ(mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&v)), S_OK);
     const DWORD red = 0xFFFF0000, green = 0xFF00FF00;
-    const Vertex vertices[8] = {{-1, -1, 0.5f, red}, {-1, 1, 0.5f, red}, {0, 1, 0.5f, red}, {0, -1, 0.5f, red},
+    const Vertex vertices[8] = {{-1, -1, 0.5f, red},  {-1, 1, 0.5f, red},  {0, 1, 0.5f, red},   {0, -1, 0.5f, red},
                                 {0, -1, 0.5f, green}, {0, 1, 0.5f, green}, {1, 1, 0.5f, green}, {1, -1, 0.5f, green}};
     std::copy(vertices, vertices + 8, v);
     mesh->UnlockVertexBuffer();

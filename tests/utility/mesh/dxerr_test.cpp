@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <string>
 
-TEST(DxErr, NamesAndDescribesCodes)
-{
+TEST(DxErr, NamesAndDescribesCodes) {
     struct Case {
         HRESULT hr;
         const char* name;
@@ -27,8 +26,7 @@ TEST(DxErr, NamesAndDescribesCodes)
     EXPECT_STRNE(DXGetErrorDescription9A(D3DERR_DEVICELOST), "n/a");
 }
 
-TEST(DxErr, TraceWritesOneLineAndReturnsTheCode)
-{
+TEST(DxErr, TraceWritesOneLineAndReturnsTheCode) {
     testing::internal::CaptureStderr();
     const HRESULT hr = DXTRACE_ERR("Load Mesh", D3DXERR_INVALIDDATA);
     const int line = __LINE__ - 1;

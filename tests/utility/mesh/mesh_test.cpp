@@ -26,8 +26,7 @@ protected:
     // A mesh from vertices (position i on x, a normal and a texcoord derived from i),
     // faces and their attributes.
     ID3DXMesh* make(DWORD options, std::span<const D3DXVECTOR3> positions, std::span<const uint32_t> indices,
-                    std::span<const DWORD> attributes)
-    {
+                    std::span<const DWORD> attributes) {
         ID3DXMesh* mesh = nullptr;
         EXPECT_EQ(D3DXCreateMeshFVF(static_cast<DWORD>(attributes.size()), static_cast<DWORD>(positions.size()),
                                     options, kPosNormTex, device, &mesh),
@@ -40,8 +39,10 @@ protected:
         void* ib = nullptr;
         mesh->LockIndexBuffer(0, &ib);
         for (size_t i = 0; i < indices.size(); ++i)
-            if (options & D3DXMESH_32BIT) static_cast<uint32_t*>(ib)[i] = indices[i];
-            else static_cast<uint16_t*>(ib)[i] = static_cast<uint16_t>(indices[i]);
+            if (options & D3DXMESH_32BIT)
+                static_cast<uint32_t*>(ib)[i] = indices[i];
+            else
+                static_cast<uint16_t*>(ib)[i] = static_cast<uint16_t>(indices[i]);
         mesh->UnlockIndexBuffer();
         DWORD* attr = nullptr;
         mesh->LockAttributeBuffer(0, &attr);
@@ -52,8 +53,7 @@ protected:
 
     // Each face as its three corner positions (rotated to start at the smallest)
     // plus attribute, sorted: equal for meshes that hold the same faces.
-    static std::vector<std::array<float, 10>> faceSet(ID3DXMesh* mesh)
-    {
+    static std::vector<std::array<float, 10>> faceSet(ID3DXMesh* mesh) {
         const DWORD stride = mesh->GetNumBytesPerVertex();
         std::byte* v = nullptr;
         void* ib = nullptr;
@@ -82,8 +82,7 @@ protected:
         return faces;
     }
 
-    static std::vector<uint32_t> indicesOf(ID3DXMesh* mesh)
-    {
+    static std::vector<uint32_t> indicesOf(ID3DXMesh* mesh) {
         void* ib = nullptr;
         mesh->LockIndexBuffer(D3DLOCK_READONLY, &ib);
         std::vector<uint32_t> out(mesh->GetNumFaces() * 3);
@@ -102,10 +101,9 @@ const D3DXVECTOR3 kStrip[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0,
 const uint32_t kStripIndices[] = {0, 5, 1, 1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3, 3, 7, 8, 3, 8, 4, 4, 8, 9};
 const DWORD kStripAttributes[] = {1, 0, 1, 0, 2, 0, 1, 2};
 
-} // namespace
+}  // namespace
 
-TEST_F(MeshTest, OptionsChooseThePoolsAndTheIndexSize)
-{
+TEST_F(MeshTest, OptionsChooseThePoolsAndTheIndexSize) {
     struct Case {
         DWORD options;
         D3DPOOL pool;
@@ -143,8 +141,7 @@ TEST_F(MeshTest, OptionsChooseThePoolsAndTheIndexSize)
     }
 }
 
-TEST_F(MeshTest, RejectsImpossibleMeshes)
-{
+TEST_F(MeshTest, RejectsImpossibleMeshes) {
     ID3DXMesh* mesh = reinterpret_cast<ID3DXMesh*>(1);
     EXPECT_EQ(D3DXCreateMeshFVF(1, 70000, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, device, &mesh), D3DERR_INVALIDCALL);
     EXPECT_EQ(mesh, nullptr);
@@ -152,8 +149,7 @@ TEST_F(MeshTest, RejectsImpossibleMeshes)
     EXPECT_EQ(D3DXCreateMeshFVF(0, 3, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, device, &mesh), D3DERR_INVALIDCALL);
 }
 
-TEST_F(MeshTest, CloneCopiesSharedComponentsAndZeroesTheRest)
-{
+TEST_F(MeshTest, CloneCopiesSharedComponentsAndZeroesTheRest) {
     ID3DXMesh* mesh = make(D3DXMESH_SYSTEMMEM, kStrip, kStripIndices, kStripAttributes);
     ID3DXMesh* clone = nullptr;
     const DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;
@@ -190,8 +186,7 @@ TEST_F(MeshTest, CloneCopiesSharedComponentsAndZeroesTheRest)
     mesh->Release();
 }
 
-TEST_F(MeshTest, OptimizeKeepsEveryFaceSortsAttributesAndCompacts)
-{
+TEST_F(MeshTest, OptimizeKeepsEveryFaceSortsAttributesAndCompacts) {
     for (DWORD flags : {DWORD(D3DXMESHOPT_ATTRSORT), DWORD(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT),
                         DWORD(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE)}) {
         SCOPED_TRACE(flags);
@@ -246,13 +241,12 @@ TEST_F(MeshTest, OptimizeKeepsEveryFaceSortsAttributesAndCompacts)
     }
 }
 
-TEST_F(MeshTest, VertexCacheOrderNumbersVerticesByFirstUse)
-{
+TEST_F(MeshTest, VertexCacheOrderNumbersVerticesByFirstUse) {
     ID3DXMesh* mesh = make(D3DXMESH_SYSTEMMEM, kStrip, kStripIndices, kStripAttributes);
     std::vector<DWORD> adjacency(24);
     mesh->GenerateAdjacency(0, adjacency.data());
-    ASSERT_EQ(mesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_VERTEXCACHE, adjacency.data(), nullptr,
-                                    nullptr, nullptr),
+    ASSERT_EQ(mesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_VERTEXCACHE, adjacency.data(), nullptr, nullptr,
+                                    nullptr),
               S_OK);
     uint32_t next = 0;
     for (uint32_t i : indicesOf(mesh)) {
@@ -263,12 +257,11 @@ TEST_F(MeshTest, VertexCacheOrderNumbersVerticesByFirstUse)
     mesh->Release();
 }
 
-TEST_F(MeshTest, AdjacencyPairsEdgesByPositionAcrossSplitVertices)
-{
+TEST_F(MeshTest, AdjacencyPairsEdgesByPositionAcrossSplitVertices) {
     // Two triangles of a quad whose shared corners are duplicated (as a split for
     // texture seams would), plus a third that touches only at a corner.
-    const D3DXVECTOR3 positions[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
-                                     {1, 1, 0}, {2, 1, 0}, {2, 2, 0}};
+    const D3DXVECTOR3 positions[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0},
+                                     {1, 1, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}};
     const uint32_t indices[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     const DWORD attributes[] = {0, 0, 0};
     ID3DXMesh* mesh = make(D3DXMESH_SYSTEMMEM, positions, indices, attributes);
@@ -290,8 +283,7 @@ TEST_F(MeshTest, AdjacencyPairsEdgesByPositionAcrossSplitVertices)
     mesh->Release();
 }
 
-TEST_F(MeshTest, DrawSubsetDrawsTheFacesOfOneAttribute)
-{
+TEST_F(MeshTest, DrawSubsetDrawsTheFacesOfOneAttribute) {
     ID3DXMesh* mesh = make(D3DXMESH_SYSTEMMEM, kStrip, kStripIndices, kStripAttributes);
     // Unsorted: every run of the attribute is one draw.
     ASSERT_EQ(mesh->DrawSubset(1), S_OK);
@@ -324,8 +316,7 @@ TEST_F(MeshTest, DrawSubsetDrawsTheFacesOfOneAttribute)
     mesh->Release();
 }
 
-TEST(FvfTest, SizesAndDeclarationsRoundTrip)
-{
+TEST(FvfTest, SizesAndDeclarationsRoundTrip) {
     struct Case {
         DWORD fvf;
         UINT size;

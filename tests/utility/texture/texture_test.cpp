@@ -24,15 +24,13 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void append(void* context, void* data, int size)
-{
+void append(void* context, void* data, int size) {
     auto* out = static_cast<Bytes*>(context);
     out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
 }
 
 // A 5x3 test picture as RGBA bytes: distinct colours, alpha varying per texel.
-std::vector<unsigned char> picture(int channels)
-{
+std::vector<unsigned char> picture(int channels) {
     std::vector<unsigned char> rgba;
     for (int i = 0; i < 15; ++i) {
         const unsigned char texel[4] = {static_cast<unsigned char>(i * 17), static_cast<unsigned char>(255 - i * 9),
@@ -42,8 +40,7 @@ std::vector<unsigned char> picture(int channels)
     return rgba;
 }
 
-uint32_t expectedTexel(int i, bool alpha)
-{
+uint32_t expectedTexel(int i, bool alpha) {
     return (alpha ? uint32_t(100 + i) << 24 : 0xFF000000u) | uint32_t(i * 17) << 16 | uint32_t(255 - i * 9) << 8 |
            uint32_t(i * 5 + 40);
 }
@@ -52,8 +49,7 @@ struct DdsPixelFormat {
     uint32_t flags, fourCC, bits, r, g, b, a;
 };
 
-Bytes dds(UINT w, UINT h, const DdsPixelFormat& pf, const Bytes& data)
-{
+Bytes dds(UINT w, UINT h, const DdsPixelFormat& pf, const Bytes& data) {
     Bytes out(128, 0);
     std::memcpy(out.data(), "DDS ", 4);
     auto put = [&](size_t at, uint32_t v) { std::memcpy(out.data() + 4 + at, &v, 4); };
@@ -78,8 +74,7 @@ class TextureTest : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_EQ(device->Release(), 0u) << "a texture still holds the device"; }
 
-    fake::Texture* load(const Bytes& file, HRESULT expected = S_OK)
-    {
+    fake::Texture* load(const Bytes& file, HRESULT expected = S_OK) {
         IDirect3DTexture9* texture = nullptr;
         EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device, file.data(), static_cast<UINT>(file.size()), &texture),
                   expected);
@@ -89,10 +84,9 @@ protected:
     fake::Device* device = new fake::Device;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(TextureTest, EachImageFormatGivesItsSizeFullChainAndFormat)
-{
+TEST_F(TextureTest, EachImageFormatGivesItsSizeFullChainAndFormat) {
     struct Case {
         const char* name;
         Bytes file;
@@ -135,8 +129,7 @@ TEST_F(TextureTest, EachImageFormatGivesItsSizeFullChainAndFormat)
     }
 }
 
-TEST_F(TextureTest, MipLevelsAreRoundedBoxAverages)
-{
+TEST_F(TextureTest, MipLevelsAreRoundedBoxAverages) {
     // 4x2 ARGB: level 1 is 2x1, each the mean of a 2x2 block; level 2 the mean of those.
     const Bytes texels = {0, 0, 0, 255, 4, 0, 0, 255, 8, 0, 0, 255, 12, 0, 0, 255,
                           1, 0, 0, 255, 5, 0, 0, 255, 9, 0, 0, 0,   13, 0, 0, 0};
@@ -154,8 +147,7 @@ TEST_F(TextureTest, MipLevelsAreRoundedBoxAverages)
     t->Release();
 }
 
-TEST_F(TextureTest, DdsTexelsDecode)
-{
+TEST_F(TextureTest, DdsTexelsDecode) {
     struct Case {
         const char* name;
         UINT w, h;
@@ -175,13 +167,28 @@ TEST_F(TextureTest, DdsTexelsDecode)
     Bytes dxt5Block = {0xFF, 0x00, 0x88, 0x00, 0x00, 0x00, 0x00, 0x00};
     dxt5Block.insert(dxt5Block.end(), redBlue.begin(), redBlue.end());
     const Case cases[] = {
-        {"argb32", 1, 1, {0x41, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000}, {0x30, 0x20, 0x10, 0x80},
-         D3DFMT_A8R8G8B8, {{0, 0x80102030}}},
-        {"rgb24", 2, 1, {0x40, 0, 24, 0xff0000, 0xff00, 0xff, 0}, {1, 2, 3, 4, 5, 6}, D3DFMT_X8R8G8B8,
+        {"argb32",
+         1,
+         1,
+         {0x41, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000},
+         {0x30, 0x20, 0x10, 0x80},
+         D3DFMT_A8R8G8B8,
+         {{0, 0x80102030}}},
+        {"rgb24",
+         2,
+         1,
+         {0x40, 0, 24, 0xff0000, 0xff00, 0xff, 0},
+         {1, 2, 3, 4, 5, 6},
+         D3DFMT_X8R8G8B8,
          {{0, 0xFF030201}, {1, 0xFF060504}}},
         {"rgb565", 1, 1, {0x40, 0, 16, 0xf800, 0x07e0, 0x001f, 0}, {0xE0, 0x07}, D3DFMT_X8R8G8B8, {{0, 0xFF00FF00}}},
         {"luminance8", 1, 1, {0x20000, 0, 8, 0xff, 0, 0, 0}, {0x7f}, D3DFMT_X8R8G8B8, {{0, 0xFF7F7F7F}}},
-        {"dxt1 opaque", 4, 4, {0x4, dxt1}, redBlue, D3DFMT_X8R8G8B8,
+        {"dxt1 opaque",
+         4,
+         4,
+         {0x4, dxt1},
+         redBlue,
+         D3DFMT_X8R8G8B8,
          {{0, 0xFFFF0000}, {1, 0xFF0000FF}, {2, 0xFFAA0055}, {3, 0xFF5500AA}}},
         {"dxt1 transparent", 4, 4, {0x4, dxt1}, blueRed, D3DFMT_A8R8G8B8, {{2, 0xFF7F007F}, {3, 0x00000000}}},
         {"dxt3", 4, 4, {0x4, dxt3}, dxt3Block, D3DFMT_A8R8G8B8, {{0, 0x00FF0000}, {1, 0x110000FF}, {15, 0xFF5500AA}}},
@@ -200,8 +207,7 @@ TEST_F(TextureTest, DdsTexelsDecode)
     }
 }
 
-TEST_F(TextureTest, BadImagesFailWithInvalidData)
-{
+TEST_F(TextureTest, BadImagesFailWithInvalidData) {
     Bytes png;
     stbi_write_png_to_func(append, &png, 5, 3, 4, picture(4).data(), 20);
     const Bytes dxt = dds(8, 8, {0x4, MAKEFOURCC('D', 'X', 'T', '5')}, Bytes(64, 0x55));
@@ -210,13 +216,16 @@ TEST_F(TextureTest, BadImagesFailWithInvalidData)
     cube[4 + 108] = 0x00;
     cube[4 + 109] = 0x02;  // cube map flag
     const std::string hugePpm = "P6 2 277777777777777 255\n", hugeAfterComment = "P6 2 #\r333333333333 2 255\n";
-    for (const Bytes& bad : {Bytes{}, garbage, cube, Bytes(hugePpm.begin(), hugePpm.end()),
-                             Bytes(hugeAfterComment.begin(), hugeAfterComment.end()), dds(0, 4, {0x40, 0, 32, 0xff, 0, 0, 0}, Bytes(16)),
-                             dds(4, 4, {0x4, MAKEFOURCC('A', 'T', 'I', '2')}, Bytes(16))})
+    for (const Bytes& bad :
+         {Bytes{}, garbage, cube, Bytes(hugePpm.begin(), hugePpm.end()),
+          Bytes(hugeAfterComment.begin(), hugeAfterComment.end()), dds(0, 4, {0x40, 0, 32, 0xff, 0, 0, 0}, Bytes(16)),
+          dds(4, 4, {0x4, MAKEFOURCC('A', 'T', 'I', '2')}, Bytes(16))})
         EXPECT_EQ(load(bad, D3DXERR_INVALIDDATA), nullptr);
     // A 16-bit PPM (found by fuzzing) that once overran the decoder's channel
     // conversion: it may load, as 2x2, but must stay in bounds.
-    const unsigned char ppm16[] = "P6 2 2 256\n\0\1\2\3\4\5" "255\n\0\1\2\3\4\5\6\6\7\10\11\12\13";
+    const unsigned char ppm16[] =
+        "P6 2 2 256\n\0\1\2\3\4\5"
+        "255\n\0\1\2\3\4\5\6\6\7\10\11\12\13";
     if (fake::Texture* t = load(Bytes(ppm16, ppm16 + sizeof ppm16 - 1), S_OK)) {
         EXPECT_EQ(t->sizes[0], std::make_pair(2u, 2u));
         t->Release();
@@ -246,8 +255,7 @@ TEST_F(TextureTest, BadImagesFailWithInvalidData)
     }
 }
 
-TEST_F(TextureTest, FromFileAndInfo)
-{
+TEST_F(TextureTest, FromFileAndInfo) {
     Bytes png;
     stbi_write_png_to_func(append, &png, 5, 3, 3, picture(3).data(), 15);
     const std::string path = ::testing::TempDir() + "umbra_texture_test.png";
@@ -263,10 +271,10 @@ TEST_F(TextureTest, FromFileAndInfo)
     EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PNG);
 
     // The extended form: a chosen size, one level, a colour key.
-    ASSERT_EQ(D3DXCreateTextureFromFileExA(device, path.c_str(), 10, 6, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                           D3DX_DEFAULT, D3DX_DEFAULT, expectedTexel(0, false), nullptr, nullptr,
-                                           &texture),
-              S_OK);
+    ASSERT_EQ(
+        D3DXCreateTextureFromFileExA(device, path.c_str(), 10, 6, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                     D3DX_DEFAULT, expectedTexel(0, false), nullptr, nullptr, &texture),
+        S_OK);
     auto* t = static_cast<fake::Texture*>(texture);
     EXPECT_EQ(t->GetLevelCount(), 1u);
     EXPECT_EQ(t->sizes[0], std::make_pair(10u, 6u));

@@ -14,10 +14,9 @@ protected:
     fake::Device* device = new fake::Device;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(LoadTest, ACubeLoadsIntoASystemMemoryMeshWithClosedAdjacency)
-{
+TEST_F(LoadTest, ACubeLoadsIntoASystemMemoryMeshWithClosedAdjacency) {
     SKIP_WITHOUT_SHARED_FILES();
     ID3DXBuffer *adjacency = nullptr, *materials = nullptr, *instances = nullptr;
     DWORD count = 0;
@@ -57,8 +56,7 @@ TEST_F(LoadTest, ACubeLoadsIntoASystemMemoryMeshWithClosedAdjacency)
         p->Release();
 }
 
-TEST_F(LoadTest, MaterialRecordsCarryTheirTextureNamesInTheSameBuffer)
-{
+TEST_F(LoadTest, MaterialRecordsCarryTheirTextureNamesInTheSameBuffer) {
     const char* text = R"(xof 0303txt 0032
 Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 2; 3;0,1,2;, 3;2,1,0;;
  MeshMaterialList { 2; 2; 0, 1;;
@@ -88,24 +86,22 @@ Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 2; 3;0,1,2;, 3;2,1,0;;
     mesh->Release();
 }
 
-TEST_F(LoadTest, FailuresLeaveNothingBehind)
-{
+TEST_F(LoadTest, FailuresLeaveNothingBehind) {
     SKIP_WITHOUT_SHARED_FILES();
     ID3DXMesh* mesh = reinterpret_cast<ID3DXMesh*>(1);
     ID3DXBuffer* adjacency = reinterpret_cast<ID3DXBuffer*>(1);
-    EXPECT_EQ(D3DXLoadMeshFromXA("no/such/file.x", D3DXMESH_SYSTEMMEM, device, &adjacency, nullptr, nullptr, nullptr,
-                                 &mesh),
-              HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(
+        D3DXLoadMeshFromXA("no/such/file.x", D3DXMESH_SYSTEMMEM, device, &adjacency, nullptr, nullptr, nullptr, &mesh),
+        HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(mesh, nullptr);
-    EXPECT_EQ(D3DXLoadMeshFromXA(sharedFile("malformed_vertex_count.x").c_str(), D3DXMESH_SYSTEMMEM, device,
-                                 &adjacency, nullptr, nullptr, nullptr, &mesh),
+    EXPECT_EQ(D3DXLoadMeshFromXA(sharedFile("malformed_vertex_count.x").c_str(), D3DXMESH_SYSTEMMEM, device, &adjacency,
+                                 nullptr, nullptr, nullptr, &mesh),
               D3DXERR_INVALIDDATA);
     EXPECT_EQ(mesh, nullptr);
     EXPECT_EQ(adjacency, nullptr);
 }
 
-TEST_F(LoadTest, WindowsPathSeparatorsAreAccepted)
-{
+TEST_F(LoadTest, WindowsPathSeparatorsAreAccepted) {
     SKIP_WITHOUT_SHARED_FILES();
     std::string path = sharedFile("test_cube_text.x");
     for (char& c : path)

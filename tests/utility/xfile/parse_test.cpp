@@ -10,8 +10,7 @@ using namespace xtest;
 
 namespace {
 
-MeshData parseText(std::string_view text, HRESULT expected = S_OK)
-{
+MeshData parseText(std::string_view text, HRESULT expected = S_OK) {
     MeshData d;
     EXPECT_EQ(parseXFile(bytesOf(text), d), expected) << text;
     return d;
@@ -46,10 +45,9 @@ const CorpusCase kCorpus[] = {
     {"malformed_fvf_texcoord_oob.x", 4, 1, 3},
 };
 
-} // namespace
+}  // namespace
 
-TEST(XFileCorpus, EveryWellFormedFileLoadsWithItsCounts)
-{
+TEST(XFileCorpus, EveryWellFormedFileLoadsWithItsCounts) {
     SKIP_WITHOUT_SHARED_FILES();
     for (const CorpusCase& c : kCorpus) {
         SCOPED_TRACE(c.file);
@@ -65,8 +63,7 @@ TEST(XFileCorpus, EveryWellFormedFileLoadsWithItsCounts)
     }
 }
 
-TEST(XFileCorpus, CorruptFilesFailCleanly)
-{
+TEST(XFileCorpus, CorruptFilesFailCleanly) {
     SKIP_WITHOUT_SHARED_FILES();
     // A deflate block one byte off (inflates short), and a vertex count far
     // beyond the data: both must fail without reading past the input or
@@ -77,8 +74,7 @@ TEST(XFileCorpus, CorruptFilesFailCleanly)
     }
 }
 
-TEST(XFileCorpus, TextBinaryAndCompressedCubesGiveTheSameMesh)
-{
+TEST(XFileCorpus, TextBinaryAndCompressedCubesGiveTheSameMesh) {
     SKIP_WITHOUT_SHARED_FILES();
     MeshData text, binary, compressed;
     ASSERT_EQ(parseXFile(readFile(sharedFile("test_cube_text.x")), text), S_OK);
@@ -91,8 +87,7 @@ TEST(XFileCorpus, TextBinaryAndCompressedCubesGiveTheSameMesh)
     EXPECT_FLOAT_EQ(text.materials[0].material.Power, 96.07843f);
 }
 
-TEST(XFileGenerated, DoubleFloatBinaryAndCompressedTextMatchTheirSources)
-{
+TEST(XFileGenerated, DoubleFloatBinaryAndCompressedTextMatchTheirSources) {
     SKIP_WITHOUT_SHARED_FILES();
     const Bytes binary = readFile(sharedFile("test_cube_binary.x"));
     const Bytes text = readFile(sharedFile("test_cube_text.x"));
@@ -111,13 +106,12 @@ TEST(XFileGenerated, DoubleFloatBinaryAndCompressedTextMatchTheirSources)
     }
 }
 
-TEST(XFileGenerated, EveryTruncationFailsOrKeepsTheWholeMesh)
-{
+TEST(XFileGenerated, EveryTruncationFailsOrKeepsTheWholeMesh) {
     SKIP_WITHOUT_SHARED_FILES();
     const Bytes text = readFile(sharedFile("test_cube_text.x"));
     const Bytes binary = readFile(sharedFile("test_cube_binary.x"));
-    const Bytes sources[] = {text, binary, readFile(sharedFile("test_cube_compressed.x")),
-                             compress(text, "tzip", 1000), widenBinaryFloats(binary)};
+    const Bytes sources[] = {text, binary, readFile(sharedFile("test_cube_compressed.x")), compress(text, "tzip", 1000),
+                             widenBinaryFloats(binary)};
     for (const Bytes& full : sources) {
         MeshData whole;
         ASSERT_EQ(parseXFile(full, whole), S_OK);
@@ -135,8 +129,7 @@ TEST(XFileGenerated, EveryTruncationFailsOrKeepsTheWholeMesh)
     }
 }
 
-TEST(XFileFixtures, PolygonsBecomeFansAroundTheirFirstCorner)
-{
+TEST(XFileFixtures, PolygonsBecomeFansAroundTheirFirstCorner) {
     const MeshData d = parseText(R"(xof 0303txt 0032
 Mesh {
  5; 0;0;0;, 1;0;0;, 2;1;0;, 1;2;0;, 0;1;0;;
@@ -150,8 +143,7 @@ Mesh {
     EXPECT_FALSE(d.materials[0].hasTexture);
 }
 
-TEST(XFileFixtures, NormalsPerFaceCornerSplitVertices)
-{
+TEST(XFileFixtures, NormalsPerFaceCornerSplitVertices) {
     // Two triangles over a shared edge (vertices 1 and 2) with different
     // normals per face: the shared vertices are duplicated for the second face.
     const MeshData d = parseText(R"(xof 0303txt 0032
@@ -180,8 +172,7 @@ Mesh {
     EXPECT_EQ(d.normals[0], D3DXVECTOR3(0, 0, -1));
 }
 
-TEST(XFileFixtures, QuadsWithCornerNormalsSplitThenFan)
-{
+TEST(XFileFixtures, QuadsWithCornerNormalsSplitThenFan) {
     // Two quads sharing the edge 1-2 with a normal per face: the second quad's
     // shared corners become new vertices, and both quads become two triangles
     // over their own corners.
@@ -203,8 +194,7 @@ Mesh {
     EXPECT_EQ(d.materials.size(), 2u);  // unknown references fall back to the default
 }
 
-TEST(XFileFixtures, FramesMoveTheirMeshesAndMeshesMergeWithTheirMaterials)
-{
+TEST(XFileFixtures, FramesMoveTheirMeshesAndMeshesMergeWithTheirMaterials) {
     // The inner frame scales by 2, the outer one moves by (10, 0, 0); a second
     // mesh sits at the top level. Materials: one named at the top and used by
     // reference, one inline with a texture; the second mesh has none.
@@ -244,8 +234,7 @@ Mesh Second { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;; }
     EXPECT_EQ(d.indices, (std::vector<uint32_t>{0, 1, 2, 2, 1, 0, 3, 4, 5}));
 }
 
-TEST(XFileFixtures, NamesMayHoldWhatExportersPutInThem)
-{
+TEST(XFileFixtures, NamesMayHoldWhatExportersPutInThem) {
     const MeshData d = parseText(R"(xof 0303txt 0032
 Material Material.001 { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }
 Frame 1 { Frame pCube1|pCubeShape1 { Mesh Box-01:mesh {
@@ -257,8 +246,7 @@ Frame 1 { Frame pCube1|pCubeShape1 { Mesh Box-01:mesh {
     EXPECT_FLOAT_EQ(d.materials[0].material.Diffuse.g, 1.0f);  // the reference resolved, not the default grey
 }
 
-TEST(XFileFixtures, VertexColorsAddTheDiffuseComponent)
-{
+TEST(XFileFixtures, VertexColorsAddTheDiffuseComponent) {
     const MeshData d = parseText(R"(xof 0303txt 0032
 Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;;
  MeshVertexColors { 2; 0; 1;0;0;1;;, 2; 0;0;1;0.5;;; }
@@ -267,22 +255,21 @@ Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;;
     EXPECT_EQ(d.colors, (std::vector<DWORD>{0xFFFF0000, 0xFFFFFFFF, 0x800000FF}));
 }
 
-TEST(XFileFixtures, ABadChildBlockIsSkippedAndTheMeshStillLoads)
-{
+TEST(XFileFixtures, ABadChildBlockIsSkippedAndTheMeshStillLoads) {
     struct Case {
         const char* block;
         DWORD fvf;
     };
     const Case cases[] = {
-        {"MeshNormals { 1; 0;0;1;; 1; 3;0,0,7;; }", D3DFVF_XYZ},         // normal index out of range
-        {"MeshNormals { 1; 0;0;1;; 2; 3;0,0,0;; }", D3DFVF_XYZ},         // face count differs
-        {"MeshTextureCoords { 2; 0;0;, 1;1;; }", D3DFVF_XYZ},            // fewer than the vertices
+        {"MeshNormals { 1; 0;0;1;; 1; 3;0,0,7;; }", D3DFVF_XYZ},  // normal index out of range
+        {"MeshNormals { 1; 0;0;1;; 2; 3;0,0,0;; }", D3DFVF_XYZ},  // face count differs
+        {"MeshTextureCoords { 2; 0;0;, 1;1;; }", D3DFVF_XYZ},     // fewer than the vertices
         {"MeshMaterialList { 1; 1; 4;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }", D3DFVF_XYZ},
         {"MeshTextureCoords { 3; 0;0;, 1;1;, 0;1;; }", D3DFVF_XYZ | D3DFVF_TEX1},
     };
     for (const Case& c : cases) {
-        const std::string text = std::string("xof 0303txt 0032\nMesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;;\n") +
-                                 c.block + "\n}\n";
+        const std::string text =
+            std::string("xof 0303txt 0032\nMesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;;\n") + c.block + "\n}\n";
         const MeshData d = parseText(text);
         EXPECT_EQ(d.fvf(), c.fvf) << c.block;
         EXPECT_EQ(d.indices.size(), 3u);
@@ -290,8 +277,7 @@ TEST(XFileFixtures, ABadChildBlockIsSkippedAndTheMeshStillLoads)
     }
 }
 
-TEST(XFileFixtures, MalformedFilesFail)
-{
+TEST(XFileFixtures, MalformedFilesFail) {
     struct Case {
         const char* text;
         HRESULT hr;

@@ -20,8 +20,7 @@ namespace xtest {
 
 using Bytes = std::vector<std::byte>;
 
-inline Bytes readFile(const std::string& path)
-{
+inline Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << "missing test file " << path;
     std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -32,39 +31,31 @@ inline Bytes readFile(const std::string& path)
 
 // The files by other writers sit beside the checkout, not in it; a checkout
 // without them skips the tests that read them rather than failing them.
-inline bool haveSharedFiles()
-{
+inline bool haveSharedFiles() {
     return std::filesystem::is_directory(std::string(UMBRA_SHARED_TESTDATA_DIR) + "/xfiles");
 }
 #define SKIP_WITHOUT_SHARED_FILES() \
     if (!xtest::haveSharedFiles()) GTEST_SKIP() << "no shared test files at " UMBRA_SHARED_TESTDATA_DIR
 
-inline std::string sharedFile(const char* name)
-{
-    return std::string(UMBRA_SHARED_TESTDATA_DIR) + "/xfiles/" + name;
-}
+inline std::string sharedFile(const char* name) { return std::string(UMBRA_SHARED_TESTDATA_DIR) + "/xfiles/" + name; }
 
-inline Bytes bytesOf(std::string_view text)
-{
+inline Bytes bytesOf(std::string_view text) {
     Bytes b(text.size());
     if (!text.empty()) std::memcpy(b.data(), text.data(), text.size());
     return b;
 }
 
-inline void put16(Bytes& out, uint32_t v)
-{
+inline void put16(Bytes& out, uint32_t v) {
     out.push_back(std::byte(v & 0xff));
     out.push_back(std::byte(v >> 8));
 }
-inline void put32(Bytes& out, uint32_t v)
-{
+inline void put32(Bytes& out, uint32_t v) {
     put16(out, v & 0xffff);
     put16(out, v >> 16);
 }
 
 // The same binary file with every float list widened to 64-bit floats.
-inline Bytes widenBinaryFloats(const Bytes& in)
-{
+inline Bytes widenBinaryFloats(const Bytes& in) {
     Bytes out(in.begin(), in.begin() + 16);
     std::memcpy(out.data() + 12, "0064", 4);
     size_t at = 16;
@@ -77,7 +68,8 @@ inline Bytes widenBinaryFloats(const Bytes& in)
         const uint32_t code = uint32_t(in[at]) | uint32_t(in[at + 1]) << 8;
         size_t length = 2;
         switch (code) {
-        case 1: case 2: length += 4 + get32(at + 2); break;
+        case 1:
+        case 2: length += 4 + get32(at + 2); break;
         case 3: length += 4; break;
         case 5: length += 16; break;
         case 6: length += 4 + 4 * size_t(get32(at + 2)); break;
@@ -105,8 +97,7 @@ inline Bytes widenBinaryFloats(const Bytes& in)
 
 // The body of an uncompressed file packed as MSZIP blocks of blockSize bytes,
 // each block deflated with the data before it as its dictionary.
-inline Bytes compress(const Bytes& in, const char* format, size_t blockSize)
-{
+inline Bytes compress(const Bytes& in, const char* format, size_t blockSize) {
     Bytes out(in.begin(), in.begin() + 16);
     std::memcpy(out.data() + 8, format, 4);
     put32(out, static_cast<uint32_t>(in.size()));
@@ -134,8 +125,7 @@ inline Bytes compress(const Bytes& in, const char* format, size_t blockSize)
     return out;
 }
 
-inline void expectSameMesh(const umbra::d3dx::xfile::MeshData& a, const umbra::d3dx::xfile::MeshData& b)
-{
+inline void expectSameMesh(const umbra::d3dx::xfile::MeshData& a, const umbra::d3dx::xfile::MeshData& b) {
     EXPECT_EQ(a.positions, b.positions);
     EXPECT_EQ(a.normals, b.normals);
     EXPECT_EQ(a.texcoords, b.texcoords);
@@ -152,4 +142,4 @@ inline void expectSameMesh(const umbra::d3dx::xfile::MeshData& a, const umbra::d
     }
 }
 
-} // namespace xtest
+}  // namespace xtest

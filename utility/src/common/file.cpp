@@ -7,8 +7,7 @@
 
 namespace umbra::d3dx {
 
-HRESULT readWholeFile(const char* path, std::vector<std::byte>& out)
-{
+HRESULT readWholeFile(const char* path, std::vector<std::byte>& out) {
     out.clear();
     if (!path) return E_POINTER;
     std::string native(path);
@@ -30,4 +29,4 @@ HRESULT readWholeFile(const char* path, std::vector<std::byte>& out)
     return failed ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : S_OK;
 }
 
-} // namespace umbra::d3dx
+}  // namespace umbra::d3dx

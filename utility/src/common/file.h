@@ -11,4 +11,4 @@ namespace umbra::d3dx {
 // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when the file cannot be opened or read.
 HRESULT readWholeFile(const char* path, std::vector<std::byte>& out);
 
-} // namespace umbra::d3dx
+}  // namespace umbra::d3dx

@@ -21,25 +21,44 @@ struct IntrinsicInfo {
 };
 
 const IntrinsicInfo kIntrinsics[] = {
-    {"mul", Intrinsic::Mul, 2, 2},           {"dot", Intrinsic::Dot, 2, 2},
-    {"cross", Intrinsic::Cross, 2, 2},       {"normalize", Intrinsic::Normalize, 1, 1},
-    {"length", Intrinsic::Length, 1, 1},     {"distance", Intrinsic::Distance, 2, 2},
-    {"min", Intrinsic::Min, 2, 2},           {"max", Intrinsic::Max, 2, 2},
-    {"clamp", Intrinsic::Clamp, 3, 3},       {"saturate", Intrinsic::Saturate, 1, 1},
-    {"abs", Intrinsic::Abs, 1, 1},           {"sign", Intrinsic::Sign, 1, 1},
-    {"step", Intrinsic::Step, 2, 2},         {"lerp", Intrinsic::Lerp, 3, 3},
-    {"rsqrt", Intrinsic::Rsqrt, 1, 1},       {"sqrt", Intrinsic::Sqrt, 1, 1},
-    {"pow", Intrinsic::Pow, 2, 2},           {"exp", Intrinsic::Exp, 1, 1},
-    {"log", Intrinsic::Log, 1, 1},           {"exp2", Intrinsic::Exp2, 1, 1},
-    {"log2", Intrinsic::Log2, 1, 1},         {"frac", Intrinsic::Frac, 1, 1},
-    {"floor", Intrinsic::Floor, 1, 1},       {"ceil", Intrinsic::Ceil, 1, 1},
-    {"reflect", Intrinsic::Reflect, 2, 2},   {"lit", Intrinsic::Lit, 3, 3},
-    {"sin", Intrinsic::Sin, 1, 1},           {"cos", Intrinsic::Cos, 1, 1},
-    {"transpose", Intrinsic::Transpose, 1, 1}, {"any", Intrinsic::Any, 1, 1},
-    {"all", Intrinsic::All, 1, 1},           {"tex2D", Intrinsic::Tex2D, 2, 2},
-    {"tex2Dproj", Intrinsic::Tex2Dproj, 2, 2}, {"texCUBE", Intrinsic::TexCube, 2, 2},
-    {"fmod", Intrinsic::Fmod, 2, 2},         {"smoothstep", Intrinsic::Smoothstep, 3, 3},
-    {"dst", Intrinsic::Dst, 2, 2},           {"round", Intrinsic::Round, 1, 1},
+    {"mul", Intrinsic::Mul, 2, 2},
+    {"dot", Intrinsic::Dot, 2, 2},
+    {"cross", Intrinsic::Cross, 2, 2},
+    {"normalize", Intrinsic::Normalize, 1, 1},
+    {"length", Intrinsic::Length, 1, 1},
+    {"distance", Intrinsic::Distance, 2, 2},
+    {"min", Intrinsic::Min, 2, 2},
+    {"max", Intrinsic::Max, 2, 2},
+    {"clamp", Intrinsic::Clamp, 3, 3},
+    {"saturate", Intrinsic::Saturate, 1, 1},
+    {"abs", Intrinsic::Abs, 1, 1},
+    {"sign", Intrinsic::Sign, 1, 1},
+    {"step", Intrinsic::Step, 2, 2},
+    {"lerp", Intrinsic::Lerp, 3, 3},
+    {"rsqrt", Intrinsic::Rsqrt, 1, 1},
+    {"sqrt", Intrinsic::Sqrt, 1, 1},
+    {"pow", Intrinsic::Pow, 2, 2},
+    {"exp", Intrinsic::Exp, 1, 1},
+    {"log", Intrinsic::Log, 1, 1},
+    {"exp2", Intrinsic::Exp2, 1, 1},
+    {"log2", Intrinsic::Log2, 1, 1},
+    {"frac", Intrinsic::Frac, 1, 1},
+    {"floor", Intrinsic::Floor, 1, 1},
+    {"ceil", Intrinsic::Ceil, 1, 1},
+    {"reflect", Intrinsic::Reflect, 2, 2},
+    {"lit", Intrinsic::Lit, 3, 3},
+    {"sin", Intrinsic::Sin, 1, 1},
+    {"cos", Intrinsic::Cos, 1, 1},
+    {"transpose", Intrinsic::Transpose, 1, 1},
+    {"any", Intrinsic::Any, 1, 1},
+    {"all", Intrinsic::All, 1, 1},
+    {"tex2D", Intrinsic::Tex2D, 2, 2},
+    {"tex2Dproj", Intrinsic::Tex2Dproj, 2, 2},
+    {"texCUBE", Intrinsic::TexCube, 2, 2},
+    {"fmod", Intrinsic::Fmod, 2, 2},
+    {"smoothstep", Intrinsic::Smoothstep, 3, 3},
+    {"dst", Intrinsic::Dst, 2, 2},
+    {"round", Intrinsic::Round, 1, 1},
 };
 
 int Rank(BaseType b) { return b == BaseType::Bool ? 0 : b == BaseType::Int ? 1 : 2; }
@@ -47,8 +66,7 @@ int Rank(BaseType b) { return b == BaseType::Bool ? 0 : b == BaseType::Int ? 1 :
 BaseType HigherBase(BaseType a, BaseType b) { return Rank(a) >= Rank(b) ? a : b; }
 
 // The type of a componentwise operation on a and b, or nullopt if they do not combine.
-std::optional<Type> Combine(const Type& a, const Type& b)
-{
+std::optional<Type> Combine(const Type& a, const Type& b) {
     if (!a.IsNumeric() || !b.IsNumeric()) return std::nullopt;
     BaseType base = HigherBase(a.base, b.base);
     if (a.shape == Shape::Scalar) return Type{base, b.shape, b.rows, b.cols, 0, nullptr};
@@ -59,8 +77,7 @@ std::optional<Type> Combine(const Type& a, const Type& b)
     return std::nullopt;
 }
 
-Type WithBase(Type t, BaseType base)
-{
+Type WithBase(Type t, BaseType base) {
     t.base = base;
     return t;
 }
@@ -71,16 +88,14 @@ public:
     void Run();
 
 private:
-    const VarDecl* Lookup(const std::string& name) const
-    {
+    const VarDecl* Lookup(const std::string& name) const {
         for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
             auto found = it->find(name);
             if (found != it->end()) return found->second;
         }
         return nullptr;
     }
-    void Declare(const VarDecl& v)
-    {
+    void Declare(const VarDecl& v) {
         if (scopes_.back().count(v.name)) diag_.Error(v.loc, ERR_REDEFINITION, "redefinition of '" + v.name + "'");
         scopes_.back()[v.name] = &v;
     }
@@ -102,8 +117,7 @@ private:
     int loopDepth_ = 0;
 };
 
-bool Checker::CanConvert(const Type& from, const Type& to) const
-{
+bool Checker::CanConvert(const Type& from, const Type& to) const {
     if (from.base == BaseType::Struct || to.base == BaseType::Struct) return from == to;
     if (!from.IsNumeric() || !to.IsNumeric()) return from.base == to.base && from.arraySize == to.arraySize;
     if (from.shape == Shape::Scalar || to.shape == Shape::Scalar) return true;
@@ -111,15 +125,13 @@ bool Checker::CanConvert(const Type& from, const Type& to) const
     return from.Components() == to.Components();
 }
 
-void Checker::RequireConvertible(const Expr& e, const Type& to, const std::string& what)
-{
+void Checker::RequireConvertible(const Expr& e, const Type& to, const std::string& what) {
     if (!CanConvert(e.type, to))
         diag_.Error(e.loc, ERR_CONVERSION,
                     "cannot implicitly convert from '" + TypeName(e.type) + "' to '" + TypeName(to) + "'" + what);
 }
 
-int Checker::CountComponents(const Expr& list) const
-{
+int Checker::CountComponents(const Expr& list) const {
     if (list.kind != Expr::Kind::InitList) return list.type.IsNumeric() ? list.type.Components() : -1;
     int n = 0;
     for (const auto& a : list.args) {
@@ -130,8 +142,7 @@ int Checker::CountComponents(const Expr& list) const
     return n;
 }
 
-void Checker::CheckInitializer(VarDecl& v)
-{
+void Checker::CheckInitializer(VarDecl& v) {
     if (!v.init || v.init->kind == Expr::Kind::SamplerState) return;
     if (!CheckExpr(*v.init)) return;
     if (v.init->kind == Expr::Kind::InitList) {
@@ -150,8 +161,7 @@ void Checker::CheckInitializer(VarDecl& v)
     RequireConvertible(*v.init, v.type, " in the initializer of '" + v.name + "'");
 }
 
-void Checker::Run()
-{
+void Checker::Run() {
     scopes_.emplace_back();
     // Globals and functions share one name space; functions may be used before definition.
     for (auto& g : program_.globals) {
@@ -194,8 +204,7 @@ void Checker::Run()
     }
 }
 
-void Checker::CheckStmt(Stmt& s)
-{
+void Checker::CheckStmt(Stmt& s) {
     switch (s.kind) {
     case Stmt::Kind::Block:
         scopes_.emplace_back();
@@ -209,9 +218,7 @@ void Checker::CheckStmt(Stmt& s)
             Declare(*v);
         }
         break;
-    case Stmt::Kind::Expr:
-        CheckExpr(*s.expr);
-        break;
+    case Stmt::Kind::Expr: CheckExpr(*s.expr); break;
     case Stmt::Kind::If:
         if (CheckExpr(*s.expr) && !s.expr->type.IsNumeric())
             diag_.Error(s.expr->loc, ERR_TYPE, "if condition must be numeric, not '" + TypeName(s.expr->type) + "'");
@@ -252,13 +259,11 @@ void Checker::CheckStmt(Stmt& s)
         if (loopDepth_ == 0) diag_.Error(s.loc, ERR_SYNTAX, "'break' or 'continue' outside a loop");
         break;
     case Stmt::Kind::Discard:
-    case Stmt::Kind::Empty:
-        break;
+    case Stmt::Kind::Empty: break;
     }
 }
 
-bool Checker::CheckLvalue(const Expr& e)
-{
+bool Checker::CheckLvalue(const Expr& e) {
     switch (e.kind) {
     case Expr::Kind::Name: {
         if (!e.var) return false;
@@ -280,20 +285,15 @@ bool Checker::CheckLvalue(const Expr& e)
                     }
         }
         return CheckLvalue(*e.args[0]);
-    case Expr::Kind::Index:
-        return CheckLvalue(*e.args[0]);
-    default:
-        diag_.Error(e.loc, ERR_LVALUE, "expression is not an l-value");
-        return false;
+    case Expr::Kind::Index: return CheckLvalue(*e.args[0]);
+    default: diag_.Error(e.loc, ERR_LVALUE, "expression is not an l-value"); return false;
     }
 }
 
-bool Checker::CheckExpr(Expr& e)
-{
+bool Checker::CheckExpr(Expr& e) {
     switch (e.kind) {
     case Expr::Kind::Literal:
-        if (e.type.base == BaseType::Void)
-            e.type = Type::Scalar(e.isFloatLiteral ? BaseType::Float : BaseType::Int);
+        if (e.type.base == BaseType::Void) e.type = Type::Scalar(e.isFloatLiteral ? BaseType::Float : BaseType::Int);
         return true;
     case Expr::Kind::Name:
         e.var = Lookup(e.op);
@@ -308,24 +308,22 @@ bool Checker::CheckExpr(Expr& e)
             if (!CheckExpr(*a)) return false;
         e.type = Type::Scalar(BaseType::Void);
         return true;
-    case Expr::Kind::SamplerState:
-        e.type = Type::Scalar(BaseType::Sampler);
-        return true;
-    case Expr::Kind::Compile:
-        diag_.Error(e.loc, ERR_SYNTAX, "'compile' is allowed in pass states only");
-        return false;
+    case Expr::Kind::SamplerState: e.type = Type::Scalar(BaseType::Sampler); return true;
+    case Expr::Kind::Compile: diag_.Error(e.loc, ERR_SYNTAX, "'compile' is allowed in pass states only"); return false;
     case Expr::Kind::Unary:
     case Expr::Kind::Postfix: {
         Expr& a = *e.args[0];
         if (!CheckExpr(a)) return false;
         if (!a.type.IsNumeric()) {
-            diag_.Error(e.loc, ERR_TYPE, "operator '" + e.op + "' needs a numeric operand, not '" + TypeName(a.type) + "'");
+            diag_.Error(e.loc, ERR_TYPE,
+                        "operator '" + e.op + "' needs a numeric operand, not '" + TypeName(a.type) + "'");
             return false;
         }
         e.type = a.type;
         if (e.op == "!") e.type = WithBase(a.type, BaseType::Bool);
         if (e.op == "~") {
-            diag_.Error(e.loc, ERR_UNSUPPORTED, "bitwise operators need integer registers, which vertex shaders 1.1 and 2.0 lack");
+            diag_.Error(e.loc, ERR_UNSUPPORTED,
+                        "bitwise operators need integer registers, which vertex shaders 1.1 and 2.0 lack");
             return false;
         }
         if ((e.op == "-" || e.op == "+") && a.type.base == BaseType::Bool) e.type = WithBase(a.type, BaseType::Int);
@@ -341,13 +339,16 @@ bool Checker::CheckExpr(Expr& e)
             return true;
         }
         if (e.op == "|" || e.op == "&" || e.op == "^" || e.op == "<<" || e.op == ">>") {
-            diag_.Error(e.loc, ERR_UNSUPPORTED, "bitwise operator '" + e.op + "' needs integer registers, which vertex shaders 1.1 and 2.0 lack");
+            diag_.Error(
+                e.loc, ERR_UNSUPPORTED,
+                "bitwise operator '" + e.op + "' needs integer registers, which vertex shaders 1.1 and 2.0 lack");
             return false;
         }
         std::optional<Type> t = Combine(a.type, b.type);
         if (!t) {
-            diag_.Error(e.loc, ERR_TYPE,
-                        "operator '" + e.op + "' cannot combine '" + TypeName(a.type) + "' and '" + TypeName(b.type) + "'");
+            diag_.Error(
+                e.loc, ERR_TYPE,
+                "operator '" + e.op + "' cannot combine '" + TypeName(a.type) + "' and '" + TypeName(b.type) + "'");
             return false;
         }
         bool compare = e.op == "<" || e.op == ">" || e.op == "<=" || e.op == ">=" || e.op == "==" || e.op == "!=";
@@ -418,15 +419,14 @@ bool Checker::CheckExpr(Expr& e)
         bool ok = fill || CanConvert(a.type, e.castType) ||
                   (a.type.IsNumeric() && e.castType.IsNumeric() && a.type.Components() >= e.castType.Components());
         if (!ok) {
-            diag_.Error(e.loc, ERR_CONVERSION, "cannot convert from '" + TypeName(a.type) + "' to '" + TypeName(e.castType) + "'");
+            diag_.Error(e.loc, ERR_CONVERSION,
+                        "cannot convert from '" + TypeName(a.type) + "' to '" + TypeName(e.castType) + "'");
             return false;
         }
         return true;
     }
-    case Expr::Kind::Call:
-        return CheckCall(e);
-    case Expr::Kind::Member:
-        return CheckMember(e);
+    case Expr::Kind::Call: return CheckCall(e);
+    case Expr::Kind::Member: return CheckMember(e);
     case Expr::Kind::Index: {
         Expr& a = *e.args[0];
         if (!CheckExpr(a) || !CheckExpr(*e.args[1])) return false;
@@ -451,8 +451,7 @@ bool Checker::CheckExpr(Expr& e)
     return false;
 }
 
-bool Checker::CheckMember(Expr& e)
-{
+bool Checker::CheckMember(Expr& e) {
     Expr& a = *e.args[0];
     if (!CheckExpr(a)) return false;
     const std::string& s = e.op;
@@ -520,8 +519,7 @@ bool Checker::CheckMember(Expr& e)
     return false;
 }
 
-bool Checker::CheckCall(Expr& e)
-{
+bool Checker::CheckCall(Expr& e) {
     for (auto& a : e.args)
         if (!CheckExpr(*a)) return false;
     for (const IntrinsicInfo& info : kIntrinsics)
@@ -565,13 +563,12 @@ bool Checker::CheckCall(Expr& e)
     return false;
 }
 
-bool Checker::CheckIntrinsic(Expr& e, const IntrinsicInfo& info)
-{
+bool Checker::CheckIntrinsic(Expr& e, const IntrinsicInfo& info) {
     int n = static_cast<int>(e.args.size());
     if (n < info.minArgs || n > info.maxArgs) {
-        diag_.Error(e.loc, ERR_ARG_COUNT,
-                    "intrinsic '" + e.op + "' takes " + std::to_string(info.minArgs) + " arguments, got " +
-                        std::to_string(n));
+        diag_.Error(
+            e.loc, ERR_ARG_COUNT,
+            "intrinsic '" + e.op + "' takes " + std::to_string(info.minArgs) + " arguments, got " + std::to_string(n));
         return false;
     }
     e.intrinsic = info.id;
@@ -628,16 +625,12 @@ bool Checker::CheckIntrinsic(Expr& e, const IntrinsicInfo& info)
         e.type = WithBase(a, BaseType::Float);
         return true;
     case Intrinsic::Lit:
-    case Intrinsic::Dst:
-        e.type = Type::Vector(BaseType::Float, 4);
-        return true;
+    case Intrinsic::Dst: e.type = Type::Vector(BaseType::Float, 4); return true;
     case Intrinsic::Transpose:
         e.type = a.shape == Shape::Matrix ? Type::Matrix(a.base, a.cols, a.rows) : a;
         return true;
     case Intrinsic::Any:
-    case Intrinsic::All:
-        e.type = Type::Scalar(BaseType::Bool);
-        return true;
+    case Intrinsic::All: e.type = Type::Scalar(BaseType::Bool); return true;
     case Intrinsic::Tex2D:
     case Intrinsic::Tex2Dproj:
     case Intrinsic::TexCube:
@@ -660,8 +653,7 @@ bool Checker::CheckIntrinsic(Expr& e, const IntrinsicInfo& info)
 
 // Constant folding, for array sizes, defaults, state values and compile-time
 // conditions. Values are in row-major component order.
-std::optional<std::vector<float>> Fold(const Expr& e, int depth)
-{
+std::optional<std::vector<float>> Fold(const Expr& e, int depth) {
     if (depth > 64) return std::nullopt;
     auto arg = [&](size_t i) { return Fold(*e.args[i], depth + 1); };
     switch (e.kind) {
@@ -711,9 +703,12 @@ std::optional<std::vector<float>> Fold(const Expr& e, int depth)
         auto v = arg(0);
         if (!v) return std::nullopt;
         for (float& f : *v) {
-            if (e.op == "-") f = -f;
-            else if (e.op == "!") f = f == 0 ? 1.f : 0.f;
-            else if (e.op != "+") return std::nullopt;
+            if (e.op == "-")
+                f = -f;
+            else if (e.op == "!")
+                f = f == 0 ? 1.f : 0.f;
+            else if (e.op != "+")
+                return std::nullopt;
         }
         return v;
     }
@@ -731,24 +726,36 @@ std::optional<std::vector<float>> Fold(const Expr& e, int depth)
             float x = (*a)[i], y = (*b)[i];
             const std::string& op = e.op;
             float r;
-            if (op == "+") r = x + y;
-            else if (op == "-") r = x - y;
-            else if (op == "*") r = x * y;
+            if (op == "+")
+                r = x + y;
+            else if (op == "-")
+                r = x - y;
+            else if (op == "*")
+                r = x * y;
             else if (op == "/") {
                 if (integer && y == 0) return std::nullopt;
                 r = integer ? std::trunc(x / y) : x / y;
             } else if (op == "%") {
                 if (y == 0) return std::nullopt;
                 r = std::fmod(x, y);
-            } else if (op == "<") r = x < y;
-            else if (op == ">") r = x > y;
-            else if (op == "<=") r = x <= y;
-            else if (op == ">=") r = x >= y;
-            else if (op == "==") r = x == y;
-            else if (op == "!=") r = x != y;
-            else if (op == "&&") r = x != 0 && y != 0;
-            else if (op == "||") r = x != 0 || y != 0;
-            else return std::nullopt;
+            } else if (op == "<")
+                r = x < y;
+            else if (op == ">")
+                r = x > y;
+            else if (op == "<=")
+                r = x <= y;
+            else if (op == ">=")
+                r = x >= y;
+            else if (op == "==")
+                r = x == y;
+            else if (op == "!=")
+                r = x != y;
+            else if (op == "&&")
+                r = x != 0 && y != 0;
+            else if (op == "||")
+                r = x != 0 || y != 0;
+            else
+                return std::nullopt;
             out[i] = r;
         }
         return out;
@@ -766,29 +773,22 @@ std::optional<std::vector<float>> Fold(const Expr& e, int depth)
         std::vector<float> out;
         for (int i = 0; i < e.swizzleCount; ++i) {
             int s = e.swizzle[i];
-            size_t index = t.shape == Shape::Matrix ? static_cast<size_t>((s / 4) * t.cols + s % 4)
-                                                    : static_cast<size_t>(s);
+            size_t index =
+                t.shape == Shape::Matrix ? static_cast<size_t>((s / 4) * t.cols + s % 4) : static_cast<size_t>(s);
             if (v->size() == 1) index = 0;
             if (index >= v->size()) return std::nullopt;
             out.push_back((*v)[index]);
         }
         return out;
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
 }  // namespace
 
-void Check(Program& program, Diagnostics& diag)
-{
-    Checker(program, diag).Run();
-}
+void Check(Program& program, Diagnostics& diag) { Checker(program, diag).Run(); }
 
-std::optional<std::vector<float>> EvaluateConstant(const Expr& e)
-{
-    return Fold(e, 0);
-}
+std::optional<std::vector<float>> EvaluateConstant(const Expr& e) { return Fold(e, 0); }
 
 }  // namespace umbra::fx

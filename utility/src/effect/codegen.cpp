@@ -25,8 +25,7 @@
 
 namespace umbra::fx {
 
-Profile ProfileFromName(const std::string& name)
-{
+Profile ProfileFromName(const std::string& name) {
     static const std::pair<const char*, Profile> kProfiles[] = {
         {"vs_1_1", Profile::vs_1_1}, {"vs_2_0", Profile::vs_2_0}, {"vs_2_a", Profile::vs_2_0},
         {"vs_3_0", Profile::vs_3_0}, {"ps_1_1", Profile::ps_1_1}, {"ps_1_2", Profile::ps_1_1},
@@ -64,8 +63,7 @@ struct Val {
     Operand reg;
     std::vector<Val> parts;
 
-    static Val Const(std::span<const float> v)
-    {
+    static Val Const(std::span<const float> v) {
         Val r;
         r.kind = Kind::Const;
         r.count = static_cast<int>(v.size());
@@ -73,8 +71,7 @@ struct Val {
         return r;
     }
     static Val Scalar(float f) { return Const(std::span<const float>(&f, 1)); }
-    static Val Reg(File file, int index, int count)
-    {
+    static Val Reg(File file, int index, int count) {
         Val r;
         r.kind = Kind::Reg;
         r.count = count;
@@ -85,8 +82,7 @@ struct Val {
     bool IsConst() const { return kind == Kind::Const; }
 };
 
-bool SameVal(const Val& a, const Val& b)
-{
+bool SameVal(const Val& a, const Val& b) {
     if (a.kind != b.kind || a.count != b.count) return false;
     switch (a.kind) {
     case Val::Kind::Undefined: return true;
@@ -109,8 +105,7 @@ bool SameVal(const Val& a, const Val& b)
 }
 
 // Component i of a scalar or vector value, as a scalar.
-Val Component(const Val& v, int i)
-{
+Val Component(const Val& v, int i) {
     if (v.count == 1) i = 0;
     if (v.kind == Val::Kind::Const) return Val::Scalar(v.known[i]);
     if (v.kind == Val::Kind::Undefined) return Val::Scalar(0);
@@ -129,7 +124,7 @@ struct Src {
     int index;
     std::array<uint8_t, 4> swizzle;  // physical: the source component read for each destination slot
     bool neg;
-    bool relative = false;           // c[a0.x + index]
+    bool relative = false;  // c[a0.x + index]
 };
 
 struct Instr {
@@ -153,8 +148,7 @@ public:
 
 private:
     // Errors
-    void Error(SourceLoc at, int code, const std::string& message)
-    {
+    void Error(SourceLoc at, int code, const std::string& message) {
         if (!failed_) diag_.Error(at, code, message);
         failed_ = true;
     }
@@ -162,12 +156,12 @@ private:
     // Emitter
     int NewTemp() { return tempCount_++; }
     Src SourceFor(const Val& v, std::span<const int> slots);
-    void Emit(DWORD op, File file, int index, int mask, std::vector<Src> src)
-    {
+    void Emit(DWORD op, File file, int index, int mask, std::vector<Src> src) {
         // Far beyond any profile's limit: stop before the program grows without bound.
         if (code_.size() >= kMaxWork) {
-            Error(at_, ERR_LIMIT, "the shader is far too long (more than " + std::to_string(kMaxWork) +
-                                              " instructions before optimisation)");
+            Error(at_, ERR_LIMIT,
+                  "the shader is far too long (more than " + std::to_string(kMaxWork) +
+                      " instructions before optimisation)");
             return;
         }
         code_.push_back({op, file, index, mask, std::move(src)});
@@ -202,8 +196,8 @@ private:
     Val Convert(const Val& v, const Type& from, const Type& to);
     Val Shape(const Val& v, const Type& from, const Type& to);
     Val Fill(const Val& scalar, const Type& from, const Type& to);
-    Val Binary(const std::string& op, const Val& a, const Val& b, const Type& at, const Type& bt,
-               const Type& result, SourceLoc loc);
+    Val Binary(const std::string& op, const Val& a, const Val& b, const Type& at, const Type& bt, const Type& result,
+               SourceLoc loc);
     Val MulIntrinsic(const Val& a, const Val& b, const Type& at, const Type& bt);
     Val CallIntrinsic(const Expr& e, std::vector<Val> args);
 
@@ -250,8 +244,7 @@ private:
     static constexpr size_t kMaxWork = 65536;
 };
 
-int SlotsMask(std::span<const int> slots)
-{
+int SlotsMask(std::span<const int> slots) {
     int m = 0;
     for (int s : slots) m |= 1 << s;
     return m;
@@ -259,8 +252,7 @@ int SlotsMask(std::span<const int> slots)
 
 // A source reading logical component i of `v` in destination slot slots[i].
 // Constants go to literal registers, sharing registers where the values fit.
-Src CodeGen::SourceFor(const Val& v, std::span<const int> slots)
-{
+Src CodeGen::SourceFor(const Val& v, std::span<const int> slots) {
     Src s{File::Temp, 0, {0, 0, 0, 0}, false};
     std::array<uint8_t, 4> logical = {0, 1, 2, 3};
     if (v.kind == Val::Kind::Reg) {
@@ -287,8 +279,10 @@ Src CodeGen::SourceFor(const Val& v, std::span<const int> slots)
                     trial[used] = values[i];
                     found = used++;
                 }
-                if (found < 0) ok = false;
-                else where[i] = static_cast<uint8_t>(found);
+                if (found < 0)
+                    ok = false;
+                else
+                    where[i] = static_cast<uint8_t>(found);
             }
             if (ok) {
                 literals_[r] = trial;
@@ -328,8 +322,7 @@ Src CodeGen::SourceFor(const Val& v, std::span<const int> slots)
 }
 
 // op applied componentwise to `count` components; args of one component are replicated.
-Val CodeGen::Componentwise(DWORD op, std::span<const Val> args, int count)
-{
+Val CodeGen::Componentwise(DWORD op, std::span<const Val> args, int count) {
     int t = NewTemp();
     std::vector<int> slots;
     for (int i = 0; i < count; ++i) slots.push_back(i);
@@ -340,8 +333,7 @@ Val CodeGen::Componentwise(DWORD op, std::span<const Val> args, int count)
 }
 
 // Scalar instructions (rcp, rsq, exp, log): one instruction per component.
-Val CodeGen::PerComponent(DWORD op, const Val& a)
-{
+Val CodeGen::PerComponent(DWORD op, const Val& a) {
     int t = NewTemp();
     for (int i = 0; i < a.count; ++i) {
         int slot[1] = {i};
@@ -352,8 +344,7 @@ Val CodeGen::PerComponent(DWORD op, const Val& a)
 }
 
 // A vector from scalars: free when they come from one register, movs otherwise.
-Val CodeGen::Gather(std::span<const Val> scalars)
-{
+Val CodeGen::Gather(std::span<const Val> scalars) {
     int n = static_cast<int>(scalars.size());
     bool allConst = std::all_of(scalars.begin(), scalars.end(), [](const Val& s) { return s.IsConst(); });
     if (allConst) {
@@ -407,8 +398,7 @@ Val CodeGen::Gather(std::span<const Val> scalars)
 
 // ---------------------------------------------------------------- [SECTION] operators
 
-Val CodeGen::Broadcast(const Val& v, int count)
-{
+Val CodeGen::Broadcast(const Val& v, int count) {
     if (v.count == count || v.count != 1) return v;
     if (v.IsConst()) {
         Val r = v;
@@ -423,43 +413,37 @@ Val CodeGen::Broadcast(const Val& v, int count)
 }
 
 template <typename F>
-Val FoldConst(const Val& a, const Val& b, F f)
-{
+Val FoldConst(const Val& a, const Val& b, F f) {
     int n = std::max(a.count, b.count);
     float out[4];
     for (int i = 0; i < n; ++i) out[i] = f(a.known[a.count == 1 ? 0 : i], b.known[b.count == 1 ? 0 : i]);
     return Val::Const(std::span<const float>(out, static_cast<size_t>(n)));
 }
 
-Val CodeGen::Add(const Val& a, const Val& b)
-{
+Val CodeGen::Add(const Val& a, const Val& b) {
     if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x + y; });
     Val args[2] = {a, b};
     return Componentwise(D3DSIO_ADD, args, std::max(a.count, b.count));
 }
 
-Val CodeGen::Sub(const Val& a, const Val& b)
-{
+Val CodeGen::Sub(const Val& a, const Val& b) {
     if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x - y; });
     return Add(a, Neg(b));
 }
 
-Val CodeGen::Mul(const Val& a, const Val& b)
-{
+Val CodeGen::Mul(const Val& a, const Val& b) {
     if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x * y; });
     Val args[2] = {a, b};
     return Componentwise(D3DSIO_MUL, args, std::max(a.count, b.count));
 }
 
-Val CodeGen::Mad(const Val& a, const Val& b, const Val& c)
-{
+Val CodeGen::Mad(const Val& a, const Val& b, const Val& c) {
     if (a.IsConst() && b.IsConst()) return Add(Mul(a, b), c);
     Val args[3] = {a, b, c};
     return Componentwise(D3DSIO_MAD, args, std::max({a.count, b.count, c.count}));
 }
 
-Val CodeGen::Neg(const Val& a)
-{
+Val CodeGen::Neg(const Val& a) {
     Val r = a;
     if (a.kind == Val::Kind::Const) {
         for (int i = 0; i < a.count; ++i) r.known[i] = -a.known[i];
@@ -471,68 +455,58 @@ Val CodeGen::Neg(const Val& a)
     return r;
 }
 
-Val CodeGen::Min(const Val& a, const Val& b)
-{
+Val CodeGen::Min(const Val& a, const Val& b) {
     if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x < y ? x : y; });
     Val args[2] = {a, b};
     return Componentwise(D3DSIO_MIN, args, std::max(a.count, b.count));
 }
 
-Val CodeGen::Max(const Val& a, const Val& b)
-{
+Val CodeGen::Max(const Val& a, const Val& b) {
     if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x >= y ? x : y; });
     Val args[2] = {a, b};
     return Componentwise(D3DSIO_MAX, args, std::max(a.count, b.count));
 }
 
-Val CodeGen::Slt(const Val& a, const Val& b)
-{
+Val CodeGen::Slt(const Val& a, const Val& b) {
     if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x < y ? 1.f : 0.f; });
     Val args[2] = {a, b};
     return Componentwise(D3DSIO_SLT, args, std::max(a.count, b.count));
 }
 
-Val CodeGen::Sge(const Val& a, const Val& b)
-{
+Val CodeGen::Sge(const Val& a, const Val& b) {
     if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x >= y ? 1.f : 0.f; });
     Val args[2] = {a, b};
     return Componentwise(D3DSIO_SGE, args, std::max(a.count, b.count));
 }
 
 template <typename F>
-Val FoldUnary(const Val& a, F f)
-{
+Val FoldUnary(const Val& a, F f) {
     float out[4];
     for (int i = 0; i < a.count; ++i) out[i] = f(a.known[i]);
     return Val::Const(std::span<const float>(out, static_cast<size_t>(a.count)));
 }
 
-Val CodeGen::Rcp(const Val& a)
-{
+Val CodeGen::Rcp(const Val& a) {
     if (a.IsConst()) return FoldUnary(a, [](float x) { return 1.f / x; });
     return PerComponent(D3DSIO_RCP, a);
 }
 
-Val CodeGen::Rsq(const Val& a)
-{
+Val CodeGen::Rsq(const Val& a) {
     if (a.IsConst()) return FoldUnary(a, [](float x) { return 1.f / std::sqrt(std::fabs(x)); });
     return PerComponent(D3DSIO_RSQ, a);
 }
 
-Val CodeGen::Exp2(const Val& a)
-{
+Val CodeGen::Exp2(const Val& a) {
     if (a.IsConst()) return FoldUnary(a, [](float x) { return std::exp2(x); });
     return PerComponent(D3DSIO_EXP, a);
 }
 
-Val CodeGen::Log2(const Val& a)
-{
+Val CodeGen::Log2(const Val& a) {
     if (a.IsConst()) return FoldUnary(a, [](float x) { return std::log2(std::fabs(x)); });
     return PerComponent(D3DSIO_LOG, a);
 }
 
-Val CodeGen::Frac(const Val& a)
-{
+Val CodeGen::Frac(const Val& a) {
     if (a.IsConst()) return FoldUnary(a, [](float x) { return x - std::floor(x); });
     if (profile_ != Profile::vs_1_1) {
         Val args[1] = {a};
@@ -551,8 +525,7 @@ Val CodeGen::Frac(const Val& a)
     return Gather(parts);
 }
 
-Val CodeGen::Dot(const Val& a, const Val& b)
-{
+Val CodeGen::Dot(const Val& a, const Val& b) {
     int n = std::min(a.count, b.count);
     if (a.count == 1 || b.count == 1) n = std::max(a.count, b.count);
     if (a.IsConst() && b.IsConst()) {
@@ -574,8 +547,7 @@ Val CodeGen::Dot(const Val& a, const Val& b)
     return Val::Reg(File::Temp, t, 1);
 }
 
-Val CodeGen::Div(const Val& a, const Val& b)
-{
+Val CodeGen::Div(const Val& a, const Val& b) {
     if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x / y; });
     return Mul(a, Rcp(b));
 }
@@ -584,16 +556,14 @@ Val CodeGen::Div(const Val& a, const Val& b)
 Val CodeGen::Equal(const Val& a, const Val& b) { return Mul(Sge(a, b), Sge(b, a)); }
 
 // Booleans are 0 or 1; other numbers become 1 when not zero.
-Val CodeGen::ToBool(const Val& v, const Type& t)
-{
+Val CodeGen::ToBool(const Val& v, const Type& t) {
     if (t.base == BaseType::Bool) return v;
     Val zero = Val::Scalar(0);
     return Sub(Val::Scalar(1), Equal(v, zero));
 }
 
 // cond ? a : b, by arithmetic: b + cond * (a - b). cond is 0 or 1 (or per component).
-Val CodeGen::Select(const Val& cond, const Val& a, const Val& b)
-{
+Val CodeGen::Select(const Val& cond, const Val& a, const Val& b) {
     if (SameVal(a, b)) return a;
     if (cond.IsConst() && cond.count == 1) return cond.known[0] != 0 ? a : b;
     if (a.kind == Val::Kind::Composite || b.kind == Val::Kind::Composite) {
@@ -612,8 +582,7 @@ Val CodeGen::Select(const Val& cond, const Val& a, const Val& b)
 }
 
 // Toward zero: floor(|x|) with the sign of x.
-Val CodeGen::Trunc(const Val& a)
-{
+Val CodeGen::Trunc(const Val& a) {
     if (a.IsConst()) return FoldUnary(a, [](float x) { return std::trunc(x); });
     Val absA = Max(a, Neg(a));
     Val whole = Sub(absA, Frac(absA));
@@ -622,8 +591,7 @@ Val CodeGen::Trunc(const Val& a)
 }
 
 // sin(x) from a polynomial on [-pi, pi), after reducing x by whole turns.
-Val CodeGen::Sin(const Val& a)
-{
+Val CodeGen::Sin(const Val& a) {
     if (a.IsConst()) return FoldUnary(a, [](float x) { return std::sin(x); });
     const float pi = std::numbers::pi_v<float>;
     // t = frac(x / 2pi + 0.5) * 2pi - pi differs from x by whole turns.
@@ -638,8 +606,7 @@ Val CodeGen::Sin(const Val& a)
 
 // Implicit and explicit conversions between numeric types: truncation,
 // scalar splats, and float-to-int or -to-bool rounding rules.
-Val CodeGen::Convert(const Val& v, const Type& from, const Type& to)
-{
+Val CodeGen::Convert(const Val& v, const Type& from, const Type& to) {
     if (!to.IsNumeric() || !from.IsNumeric()) return v;
     Val r = Shape(v, from, to);
     bool wasFloat = from.base == BaseType::Float;
@@ -656,8 +623,7 @@ Val CodeGen::Convert(const Val& v, const Type& from, const Type& to)
 }
 
 // Every number of a value of type `to` (struct, array or numeric) set to one scalar.
-Val CodeGen::Fill(const Val& scalar, const Type& from, const Type& to)
-{
+Val CodeGen::Fill(const Val& scalar, const Type& from, const Type& to) {
     Type element = to;
     element.arraySize = 0;
     Val one;
@@ -677,8 +643,7 @@ Val CodeGen::Fill(const Val& scalar, const Type& from, const Type& to)
 }
 
 // Reshapes a value between scalar, vector and matrix types with the same or fewer components.
-Val CodeGen::Shape(const Val& v, const Type& from, const Type& to)
-{
+Val CodeGen::Shape(const Val& v, const Type& from, const Type& to) {
     if (from.shape == Shape::Matrix && to.shape == Shape::Matrix) {
         Val r;
         r.kind = Val::Kind::Composite;
@@ -723,8 +688,7 @@ Val CodeGen::Shape(const Val& v, const Type& from, const Type& to)
 
 // mul() of every shape pair: vector x matrix is one dot product per column;
 // matrix x vector is a sum of columns scaled by the vector's components.
-Val CodeGen::MulIntrinsic(const Val& a, const Val& b, const Type& at, const Type& bt)
-{
+Val CodeGen::MulIntrinsic(const Val& a, const Val& b, const Type& at, const Type& bt) {
     if (at.shape == Shape::Scalar || bt.shape == Shape::Scalar) {
         const Val& s = at.shape == Shape::Scalar ? a : b;
         const Val& m = at.shape == Shape::Scalar ? b : a;
@@ -739,7 +703,8 @@ Val CodeGen::MulIntrinsic(const Val& a, const Val& b, const Type& at, const Type
         int k = std::min(at.cols, bt.rows);
         Val row = a;
         row.count = k;
-        bool allConst = row.IsConst() && std::all_of(b.parts.begin(), b.parts.end(), [](const Val& p) { return p.IsConst(); });
+        bool allConst =
+            row.IsConst() && std::all_of(b.parts.begin(), b.parts.end(), [](const Val& p) { return p.IsConst(); });
         if (k < 3 || allConst) {
             std::vector<Val> comps;
             for (int c = 0; c < bt.cols; ++c) {
@@ -784,8 +749,7 @@ Val CodeGen::MulIntrinsic(const Val& a, const Val& b, const Type& at, const Type
 }
 
 Val CodeGen::Binary(const std::string& op, const Val& a0, const Val& b0, const Type& at, const Type& bt,
-                    const Type& result, SourceLoc loc)
-{
+                    const Type& result, SourceLoc loc) {
     if (at.shape == Shape::Matrix || bt.shape == Shape::Matrix) {
         // Componentwise on matrices, column by column.
         Type colType = Type::Vector(result.base, result.rows);
@@ -831,8 +795,7 @@ Val CodeGen::Binary(const std::string& op, const Val& a0, const Val& b0, const T
     return Val::Scalar(0);
 }
 
-Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args)
-{
+Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args) {
     auto type = [&](size_t i) -> const Type& { return e.args[i]->type; };
     const Type& rt = e.type;
     int n = rt.shape == Shape::Scalar ? 1 : rt.cols;
@@ -895,7 +858,8 @@ Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args)
     case Intrinsic::Lerp: return componentwise([&](auto& s) { return Mad(Sub(s[1], s[0]), s[2], s[0]); });
     case Intrinsic::Rsqrt: return componentwise([&](auto& s) { return Rsq(s[0]); });
     case Intrinsic::Sqrt: return componentwise([&](auto& s) { return Rcp(Rsq(s[0])); });
-    case Intrinsic::Pow: return componentwise([&](auto& s) { return Exp2(Mul(Broadcast(s[1], s[0].count), Log2(s[0]))); });
+    case Intrinsic::Pow:
+        return componentwise([&](auto& s) { return Exp2(Mul(Broadcast(s[1], s[0].count), Log2(s[0]))); });
     case Intrinsic::Exp: return componentwise([&](auto& s) { return Exp2(Mul(s[0], Val::Scalar(1 / ln2))); });
     case Intrinsic::Log: return componentwise([&](auto& s) { return Mul(Log2(s[0]), Val::Scalar(ln2)); });
     case Intrinsic::Exp2: return componentwise([&](auto& s) { return Exp2(s[0]); });
@@ -981,8 +945,7 @@ Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args)
 // ---------------------------------------------------------------- [SECTION] execution
 
 // The registers of a uniform of type t, starting at `reg`.
-Val CodeGen::UniformValue(const Type& t, int& reg)
-{
+Val CodeGen::UniformValue(const Type& t, int& reg) {
     if (t.arraySize) {
         Type element = t;
         element.arraySize = 0;
@@ -1006,9 +969,9 @@ Val CodeGen::UniformValue(const Type& t, int& reg)
     return Val::Reg(File::Uniform, reg++, t.cols);
 }
 
-Val CodeGen::Uniform(const VarDecl* v, SourceLoc loc)
-{
-    if (!v->type.IsNumeric() && v->type.base != BaseType::Struct && !(v->type.arraySize && v->type.base != BaseType::Sampler)) {
+Val CodeGen::Uniform(const VarDecl* v, SourceLoc loc) {
+    if (!v->type.IsNumeric() && v->type.base != BaseType::Struct &&
+        !(v->type.arraySize && v->type.base != BaseType::Sampler)) {
         Error(loc, ERR_TYPE, "'" + v->name + "' of type '" + TypeName(v->type) + "' cannot be read in a vertex shader");
         return Val::Scalar(0);
     }
@@ -1026,8 +989,7 @@ Val CodeGen::Uniform(const VarDecl* v, SourceLoc loc)
     return UniformValue(v->type, reg);
 }
 
-Val CodeGen::FlattenedInit(const Expr& list, const Type& t)
-{
+Val CodeGen::FlattenedInit(const Expr& list, const Type& t) {
     std::optional<std::vector<float>> known = EvaluateConstant(list);
     std::vector<Val> comps;
     if (known) {
@@ -1078,16 +1040,14 @@ Val CodeGen::FlattenedInit(const Expr& list, const Type& t)
     return r;
 }
 
-Val CodeGen::InitialValue(const VarDecl& v)
-{
+Val CodeGen::InitialValue(const VarDecl& v) {
     if (!v.init) return UndefinedOf(v.type);
     if (v.init->kind == Expr::Kind::InitList) return FlattenedInit(*v.init, v.type);
     return Convert(Eval(*v.init), v.init->type, v.type);
 }
 
 // A value of type t whose leaves are undefined: what a variable without initializer holds.
-Val UndefinedOf(const Type& t)
-{
+Val UndefinedOf(const Type& t) {
     Val r;
     if (t.arraySize || t.base == BaseType::Struct || t.shape == Shape::Matrix) {
         r.kind = Val::Kind::Composite;
@@ -1109,15 +1069,13 @@ Val UndefinedOf(const Type& t)
 }
 
 // Reading an undefined scalar or vector gives zeros.
-Val Defined(const Val& v, const Type& t)
-{
+Val Defined(const Val& v, const Type& t) {
     if (v.kind != Val::Kind::Undefined || !t.IsNumeric() || t.shape == Shape::Matrix) return v;
     std::vector<float> zeros(static_cast<size_t>(t.cols), 0.f);
     return Val::Const(zeros);
 }
 
-Val CodeGen::ReadVar(const VarDecl* v, SourceLoc loc)
-{
+Val CodeGen::ReadVar(const VarDecl* v, SourceLoc loc) {
     if (auto it = env_.find(v); it != env_.end()) return it->second;
     if (v->isConst && v->init) {
         if (auto k = EvaluateConstant(*v->init); k && v->type.IsNumeric() && v->type.shape != Shape::Matrix) {
@@ -1134,15 +1092,12 @@ Val CodeGen::ReadVar(const VarDecl* v, SourceLoc loc)
     return Uniform(v, loc);
 }
 
-Val CodeGen::Eval(const Expr& e)
-{
+Val CodeGen::Eval(const Expr& e) {
     if (failed_) return UndefinedOf(e.type);
     at_ = e.loc;
     switch (e.kind) {
-    case Expr::Kind::Literal:
-        return Val::Scalar(static_cast<float>(e.value));
-    case Expr::Kind::Name:
-        return Defined(ReadVar(e.var, e.loc), e.type);
+    case Expr::Kind::Literal: return Val::Scalar(static_cast<float>(e.value));
+    case Expr::Kind::Name: return Defined(ReadVar(e.var, e.loc), e.type);
     case Expr::Kind::Unary: {
         Val a = Eval(*e.args[0]);
         const Type& t = e.args[0]->type;
@@ -1193,7 +1148,8 @@ Val CodeGen::Eval(const Expr& e)
             Val cur = Eval(lhs);
             std::string op = e.op.substr(0, 1);
             Type lt = lhs.type;
-            Val rr = Shape(r, rt, rt.shape == Shape::Scalar ? rt : Type{rt.base, lt.shape, lt.rows, lt.cols, 0, nullptr});
+            Val rr =
+                Shape(r, rt, rt.shape == Shape::Scalar ? rt : Type{rt.base, lt.shape, lt.rows, lt.cols, 0, nullptr});
             Type rs = rt.shape == Shape::Scalar ? rt : Type{rt.base, lt.shape, lt.rows, lt.cols, 0, nullptr};
             Type result = lt;
             if (lt.base != BaseType::Float && rt.base == BaseType::Float) result.base = BaseType::Float;
@@ -1212,7 +1168,8 @@ Val CodeGen::Eval(const Expr& e)
         }
         Val a = Convert(Eval(*e.args[1]), e.args[1]->type, e.type);
         Val b = Convert(Eval(*e.args[2]), e.args[2]->type, e.type);
-        if (e.args[0]->type.shape != Shape::Scalar && e.type.shape == Shape::Vector) c.count = std::min(c.count, e.type.cols);
+        if (e.args[0]->type.shape != Shape::Scalar && e.type.shape == Shape::Vector)
+            c.count = std::min(c.count, e.type.cols);
         return Select(c, a, b);
     }
     case Expr::Kind::Construct: {
@@ -1246,8 +1203,7 @@ Val CodeGen::Eval(const Expr& e)
         if (e.castType.base == BaseType::Struct && e.args[0]->type.base != BaseType::Struct)
             return Fill(Eval(*e.args[0]), e.args[0]->type, e.castType);
         return Convert(Eval(*e.args[0]), e.args[0]->type, e.castType);
-    case Expr::Kind::Call:
-        return EvalCall(e);
+    case Expr::Kind::Call: return EvalCall(e);
     case Expr::Kind::Member: {
         Val a = Eval(*e.args[0]);
         if (e.fieldIndex >= 0) return Defined(a.parts[e.fieldIndex], e.type);
@@ -1267,8 +1223,9 @@ Val CodeGen::Eval(const Expr& e)
         float f = ix.known[0];
         int limit = t.arraySize ? t.arraySize : t.shape == Shape::Matrix ? t.rows : t.cols;
         if (!(f >= 0 && f < static_cast<float>(limit))) {
-            Error(e.args[1]->loc, ERR_SUBSCRIPT, "index " + std::to_string(static_cast<long long>(f)) +
-                                                     " is out of bounds (size " + std::to_string(limit) + ")");
+            Error(e.args[1]->loc, ERR_SUBSCRIPT,
+                  "index " + std::to_string(static_cast<long long>(f)) + " is out of bounds (size " +
+                      std::to_string(limit) + ")");
             return Val::Scalar(0);
         }
         int i = static_cast<int>(f);
@@ -1280,8 +1237,7 @@ Val CodeGen::Eval(const Expr& e)
         }
         return Component(a, i);
     }
-    default:
-        break;
+    default: break;
     }
     Error(e.loc, ERR_UNSUPPORTED, "expression cannot be compiled into a vertex shader");
     return Val::Scalar(0);
@@ -1290,17 +1246,17 @@ Val CodeGen::Eval(const Expr& e)
 // An element of a uniform array chosen at run time: the address register
 // selects it, and its registers are copied to temporaries at once, so that
 // a later index cannot change what this one read.
-Val CodeGen::DynamicIndex(const Expr& e, const Val& array, const Val& index)
-{
+Val CodeGen::DynamicIndex(const Expr& e, const Val& array, const Val& index) {
     const Type& t = e.args[0]->type;
     Type element = t;
     element.arraySize = 0;
-    bool uniformArray = t.arraySize && array.kind == Val::Kind::Composite && !array.parts.empty() &&
-                        (element.shape == Shape::Matrix ? array.parts[0].parts[0].reg.file
-                                                        : array.parts[0].reg.file) == File::Uniform;
+    bool uniformArray =
+        t.arraySize && array.kind == Val::Kind::Composite && !array.parts.empty() &&
+        (element.shape == Shape::Matrix ? array.parts[0].parts[0].reg.file : array.parts[0].reg.file) == File::Uniform;
     if (!uniformArray || !element.IsNumeric()) {
-        Error(e.args[1]->loc, ERR_NOT_CONSTANT,
-              "an index not known at compile time can select only from a uniform array of scalars, vectors or matrices");
+        Error(
+            e.args[1]->loc, ERR_NOT_CONSTANT,
+            "an index not known at compile time can select only from a uniform array of scalars, vectors or matrices");
         return UndefinedOf(e.type);
     }
     int stride = element.shape == Shape::Matrix ? element.cols : 1;
@@ -1322,8 +1278,7 @@ Val CodeGen::DynamicIndex(const Expr& e, const Val& array, const Val& index)
     return m;
 }
 
-Val CodeGen::EvalCall(const Expr& e)
-{
+Val CodeGen::EvalCall(const Expr& e) {
     std::vector<Val> args;
     for (const auto& a : e.args) args.push_back(Eval(*a));
     if (e.intrinsic != Intrinsic::None) return CallIntrinsic(e, std::move(args));
@@ -1336,21 +1291,23 @@ Val CodeGen::EvalCall(const Expr& e)
     return r;
 }
 
-Val CodeGen::Inline(const FunctionDecl& f, std::vector<Val> args, SourceLoc loc)
-{
+Val CodeGen::Inline(const FunctionDecl& f, std::vector<Val> args, SourceLoc loc) {
     if (std::find(inlining_.begin(), inlining_.end(), &f) != inlining_.end()) {
         Error(loc, ERR_UNSUPPORTED, "recursive call of '" + f.name + "'");
         return UndefinedOf(f.returnType);
     }
     if (++work_ > kMaxWork) {
-        Error(loc, ERR_LIMIT, "the shader is far too long: more than " + std::to_string(kMaxWork) + " calls and loop iterations");
+        Error(loc, ERR_LIMIT,
+              "the shader is far too long: more than " + std::to_string(kMaxWork) + " calls and loop iterations");
         return UndefinedOf(f.returnType);
     }
     inlining_.push_back(&f);
     for (size_t i = 0; i < f.params.size(); ++i) {
         const VarDecl& p = f.params[i];
-        if (!p.isIn) env_[&p] = UndefinedOf(p.type);
-        else env_[&p] = i < args.size() ? args[i] : InitialValue(p);
+        if (!p.isIn)
+            env_[&p] = UndefinedOf(p.type);
+        else
+            env_[&p] = i < args.size() ? args[i] : InitialValue(p);
     }
     frames_.push_back({&f, Val{}});
     Flow flow = Exec({f.body.get()});
@@ -1363,8 +1320,7 @@ Val CodeGen::Inline(const FunctionDecl& f, std::vector<Val> args, SourceLoc loc)
 }
 
 // The value of `whole` with the part that `path` names (down from depth) replaced.
-Val CodeGen::Replace(const Val& whole, const Expr& path, size_t depth, const Val& value)
-{
+Val CodeGen::Replace(const Val& whole, const Expr& path, size_t depth, const Val& value) {
     // Collect the chain from the variable to the target.
     std::vector<const Expr*> chain;
     for (const Expr* p = &path; p->kind != Expr::Kind::Name; p = p->args[0].get()) chain.push_back(p);
@@ -1377,9 +1333,9 @@ Val CodeGen::Replace(const Val& whole, const Expr& path, size_t depth, const Val
         // Writing into part of an undefined variable: start from zeros of its shape.
         if (t.base == BaseType::Struct || t.arraySize || t.shape == Shape::Matrix) {
             r.kind = Val::Kind::Composite;
-            size_t n = t.arraySize ? static_cast<size_t>(t.arraySize)
+            size_t n = t.arraySize                  ? static_cast<size_t>(t.arraySize)
                        : t.base == BaseType::Struct ? t.structDecl->members.size()
-                                                     : static_cast<size_t>(t.cols);
+                                                    : static_cast<size_t>(t.cols);
             r.parts.assign(n, Val{});
             if (t.shape == Shape::Matrix && !t.arraySize) {
                 std::vector<float> zeros(static_cast<size_t>(t.rows), 0.f);
@@ -1442,8 +1398,7 @@ Val CodeGen::Replace(const Val& whole, const Expr& path, size_t depth, const Val
     return Gather(comps);
 }
 
-void CodeGen::Store(const Expr& target, const Val& value, const Type&)
-{
+void CodeGen::Store(const Expr& target, const Val& value, const Type&) {
     const Expr* root = &target;
     while (root->kind != Expr::Kind::Name) root = root->args[0].get();
     const VarDecl* v = root->var;
@@ -1451,8 +1406,7 @@ void CodeGen::Store(const Expr& target, const Val& value, const Type&)
     env_[v] = Replace(whole, target, 0, value);
 }
 
-CodeGen::Flow CodeGen::Loop(const Stmt& s)
-{
+CodeGen::Flow CodeGen::Loop(const Stmt& s) {
     constexpr int kMaxIterations = 1024;
     if (s.init) {
         Flow f = Exec({s.init.get()});
@@ -1463,8 +1417,8 @@ CodeGen::Flow CodeGen::Loop(const Stmt& s)
     for (int iteration = 0;; ++iteration) {
         if (failed_) break;
         if (++work_ > kMaxWork) {
-            Error(s.loc, ERR_LIMIT, "the shader is far too long: more than " + std::to_string(kMaxWork) +
-                                        " calls and loop iterations");
+            Error(s.loc, ERR_LIMIT,
+                  "the shader is far too long: more than " + std::to_string(kMaxWork) + " calls and loop iterations");
             break;
         }
         if (s.kind != Stmt::Kind::DoWhile || iteration > 0) {
@@ -1472,7 +1426,8 @@ CodeGen::Flow CodeGen::Loop(const Stmt& s)
                 Val c = ToBool(Eval(*s.expr), s.expr->type);
                 if (!c.IsConst()) {
                     Error(s.expr->loc, ERR_NOT_CONSTANT,
-                          "loop condition must be known at compile time: loops are unrolled in vertex shaders 1.1 and 2.0");
+                          "loop condition must be known at compile time: loops are unrolled in vertex shaders 1.1 and "
+                          "2.0");
                     break;
                 }
                 if (c.known[0] == 0) break;
@@ -1495,8 +1450,7 @@ CodeGen::Flow CodeGen::Loop(const Stmt& s)
 }
 
 // Does the statement contain a return, break or continue?
-bool Jumps(const Stmt* s)
-{
+bool Jumps(const Stmt* s) {
     if (!s) return false;
     if (s->kind == Stmt::Kind::Return || s->kind == Stmt::Kind::Break || s->kind == Stmt::Kind::Continue) return true;
     if (s->kind == Stmt::Kind::Block)
@@ -1508,8 +1462,7 @@ bool Jumps(const Stmt* s)
 // Runs a statement sequence. A block's statements are spliced into the
 // sequence, so that a branch on an unknown condition that returns early can
 // take the rest of the function as its other side.
-CodeGen::Flow CodeGen::Exec(std::vector<const Stmt*> seq)
-{
+CodeGen::Flow CodeGen::Exec(std::vector<const Stmt*> seq) {
     for (size_t k = 0; k < seq.size(); ++k) {
         if (failed_) return Flow::Normal;
         const Stmt& s = *seq[k];
@@ -1523,21 +1476,17 @@ CodeGen::Flow CodeGen::Exec(std::vector<const Stmt*> seq)
         case Stmt::Kind::Decl:
             for (const auto& v : s.decls) env_[v.get()] = InitialValue(*v);
             break;
-        case Stmt::Kind::Expr:
-            Eval(*s.expr);
-            break;
+        case Stmt::Kind::Expr: Eval(*s.expr); break;
         case Stmt::Kind::Return:
-            if (s.expr) frames_.back().result = Convert(Eval(*s.expr), s.expr->type, frames_.back().function->returnType);
+            if (s.expr)
+                frames_.back().result = Convert(Eval(*s.expr), s.expr->type, frames_.back().function->returnType);
             return Flow::Return;
-        case Stmt::Kind::Break:
-            return Flow::Break;
-        case Stmt::Kind::Continue:
-            return Flow::Continue;
+        case Stmt::Kind::Break: return Flow::Break;
+        case Stmt::Kind::Continue: return Flow::Continue;
         case Stmt::Kind::Discard:
             Error(s.loc, ERR_UNSUPPORTED, "'discard' is allowed in pixel shaders only");
             return Flow::Normal;
-        case Stmt::Kind::Empty:
-            break;
+        case Stmt::Kind::Empty: break;
         case Stmt::Kind::For:
         case Stmt::Kind::While:
         case Stmt::Kind::DoWhile:
@@ -1605,8 +1554,7 @@ struct Semantic {
     int index = 0;
 };
 
-Semantic ParseSemantic(const std::string& s)
-{
+Semantic ParseSemantic(const std::string& s) {
     Semantic r;
     size_t digits = s.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(s[digits - 1]))) --digits;
@@ -1616,15 +1564,21 @@ Semantic ParseSemantic(const std::string& s)
     return r;
 }
 
-std::optional<DWORD> InputUsage(const std::string& name)
-{
+std::optional<DWORD> InputUsage(const std::string& name) {
     static const std::pair<const char*, DWORD> kUsages[] = {
-        {"POSITION", D3DDECLUSAGE_POSITION}, {"BLENDWEIGHT", D3DDECLUSAGE_BLENDWEIGHT},
-        {"BLENDINDICES", D3DDECLUSAGE_BLENDINDICES}, {"NORMAL", D3DDECLUSAGE_NORMAL},
-        {"PSIZE", D3DDECLUSAGE_PSIZE}, {"TEXCOORD", D3DDECLUSAGE_TEXCOORD},
-        {"TANGENT", D3DDECLUSAGE_TANGENT}, {"BINORMAL", D3DDECLUSAGE_BINORMAL},
-        {"TESSFACTOR", D3DDECLUSAGE_TESSFACTOR}, {"POSITIONT", D3DDECLUSAGE_POSITIONT},
-        {"COLOR", D3DDECLUSAGE_COLOR}, {"FOG", D3DDECLUSAGE_FOG}, {"DEPTH", D3DDECLUSAGE_DEPTH},
+        {"POSITION", D3DDECLUSAGE_POSITION},
+        {"BLENDWEIGHT", D3DDECLUSAGE_BLENDWEIGHT},
+        {"BLENDINDICES", D3DDECLUSAGE_BLENDINDICES},
+        {"NORMAL", D3DDECLUSAGE_NORMAL},
+        {"PSIZE", D3DDECLUSAGE_PSIZE},
+        {"TEXCOORD", D3DDECLUSAGE_TEXCOORD},
+        {"TANGENT", D3DDECLUSAGE_TANGENT},
+        {"BINORMAL", D3DDECLUSAGE_BINORMAL},
+        {"TESSFACTOR", D3DDECLUSAGE_TESSFACTOR},
+        {"POSITIONT", D3DDECLUSAGE_POSITIONT},
+        {"COLOR", D3DDECLUSAGE_COLOR},
+        {"FOG", D3DDECLUSAGE_FOG},
+        {"DEPTH", D3DDECLUSAGE_DEPTH},
         {"SAMPLE", D3DDECLUSAGE_SAMPLE},
     };
     for (const auto& [n, u] : kUsages)
@@ -1633,8 +1587,7 @@ std::optional<DWORD> InputUsage(const std::string& name)
 }
 
 // The output register of a vertex shader semantic: file and index, and components.
-std::optional<std::pair<File, int>> OutputRegister(const Semantic& s)
-{
+std::optional<std::pair<File, int>> OutputRegister(const Semantic& s) {
     if (s.name == "POSITION" && s.index == 0) return std::pair{File::RastOut, int(D3DSRO_POSITION)};
     if (s.name == "FOG" && s.index == 0) return std::pair{File::RastOut, int(D3DSRO_FOG)};
     if (s.name == "PSIZE" && s.index == 0) return std::pair{File::RastOut, int(D3DSRO_POINT_SIZE)};
@@ -1643,8 +1596,7 @@ std::optional<std::pair<File, int>> OutputRegister(const Semantic& s)
     return std::nullopt;
 }
 
-std::optional<CompiledShader> CodeGen::Run(const Expr& compile)
-{
+std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
     const Expr& call = *compile.args[0];
     const FunctionDecl& f = *compile.function;
     SourceLoc at = call.loc;
@@ -1660,8 +1612,9 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile)
             } else if (p.init) {
                 args.push_back(Convert(Eval(*p.init), p.init->type, p.type));
             } else {
-                Error(p.loc, ERR_SEMANTIC, "parameter '" + p.name + "' of entry point '" + f.name +
-                                               "' has no semantic and no value in the compile expression");
+                Error(p.loc, ERR_SEMANTIC,
+                      "parameter '" + p.name + "' of entry point '" + f.name +
+                          "' has no semantic and no value in the compile expression");
                 return std::nullopt;
             }
             continue;
@@ -1705,9 +1658,9 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile)
         }
     }
     if (bound < call.args.size()) {
-        Error(call.loc, ERR_ARG_COUNT, "entry point '" + f.name + "' has " + std::to_string(bound) +
-                                           " uniform parameters, the compile expression gives " +
-                                           std::to_string(call.args.size()));
+        Error(call.loc, ERR_ARG_COUNT,
+              "entry point '" + f.name + "' has " + std::to_string(bound) +
+                  " uniform parameters, the compile expression gives " + std::to_string(call.args.size()));
         return std::nullopt;
     }
     Val result = Inline(f, args, at);
@@ -1772,14 +1725,17 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile)
 // ---------------------------------------------------------------- [SECTION] assembly
 
 // Components of the source read by each destination slot, for liveness.
-int ReadMask(const Instr& in, const Src& s)
-{
+int ReadMask(const Instr& in, const Src& s) {
     int mask = 0;
     switch (in.op) {
     case D3DSIO_DP3: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[2]);
     case D3DSIO_DP4: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[2]) | (1 << s.swizzle[3]);
-    case D3DSIO_RCP: case D3DSIO_RSQ: case D3DSIO_EXP: case D3DSIO_LOG: case D3DSIO_EXPP: case D3DSIO_LOGP:
-        return 1 << s.swizzle[3];  // scalar sources read their replicated component
+    case D3DSIO_RCP:
+    case D3DSIO_RSQ:
+    case D3DSIO_EXP:
+    case D3DSIO_LOG:
+    case D3DSIO_EXPP:
+    case D3DSIO_LOGP: return 1 << s.swizzle[3];  // scalar sources read their replicated component
     case D3DSIO_LIT: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[3]);
     case D3DSIO_DST: return 0xF;
     default:
@@ -1790,13 +1746,18 @@ int ReadMask(const Instr& in, const Src& s)
 }
 
 // Swizzle slots of a source that the instruction reads.
-int SlotsRead(const Instr& in, size_t source)
-{
+int SlotsRead(const Instr& in, size_t source) {
     switch (in.op) {
     case D3DSIO_DP3: return 0x7;
-    case D3DSIO_DP4: case D3DSIO_DST: case D3DSIO_LIT: return 0xF;
-    case D3DSIO_RCP: case D3DSIO_RSQ: case D3DSIO_EXP: case D3DSIO_LOG: case D3DSIO_EXPP: case D3DSIO_LOGP:
-        return 0x8;
+    case D3DSIO_DP4:
+    case D3DSIO_DST:
+    case D3DSIO_LIT: return 0xF;
+    case D3DSIO_RCP:
+    case D3DSIO_RSQ:
+    case D3DSIO_EXP:
+    case D3DSIO_LOG:
+    case D3DSIO_EXPP:
+    case D3DSIO_LOGP: return 0x8;
     default: (void)source; return in.mask;
     }
 }
@@ -1804,8 +1765,7 @@ int SlotsRead(const Instr& in, size_t source)
 // Copy propagation over the straight-line code: a read of temporary
 // components that a mov filled from another register reads that register
 // instead, as long as it has not been written since. The movs then die.
-void PropagateCopies(std::vector<Instr>& code)
-{
+void PropagateCopies(std::vector<Instr>& code) {
     struct Copy {
         bool valid = false;
         File file;
@@ -1841,7 +1801,8 @@ void PropagateCopies(std::vector<Instr>& code)
             rewritten.index = std::get<1>(*from);
             rewritten.neg = std::get<2>(*from);
             for (int slot = 0; slot < 4; ++slot)
-                if (!(slots & (1 << slot))) rewritten.swizzle[slot] = rewritten.swizzle[std::countr_zero(unsigned(slots))];
+                if (!(slots & (1 << slot)))
+                    rewritten.swizzle[slot] = rewritten.swizzle[std::countr_zero(unsigned(slots))];
             // Keep to one constant and one input register per instruction.
             bool conflict = false;
             for (size_t j = 0; j < in.src.size(); ++j) {
@@ -1850,7 +1811,8 @@ void PropagateCopies(std::vector<Instr>& code)
                 bool bothConst = (o.file == File::Uniform || o.file == File::Literal) &&
                                  (rewritten.file == File::Uniform || rewritten.file == File::Literal);
                 bool bothInput = o.file == File::Input && rewritten.file == File::Input;
-                if ((bothConst || bothInput) && (o.file != rewritten.file || o.index != rewritten.index)) conflict = true;
+                if ((bothConst || bothInput) && (o.file != rewritten.file || o.index != rewritten.index))
+                    conflict = true;
             }
             if (!conflict) s = rewritten;
         }
@@ -1858,7 +1820,8 @@ void PropagateCopies(std::vector<Instr>& code)
         // The written components lose their old copies, and copies of them elsewhere die.
         for (auto& [temp, comps] : copies)
             for (Copy& c : comps)
-                if (c.valid && c.file == File::Temp && c.index == in.dstIndex && (in.mask & (1 << c.comp))) c.valid = false;
+                if (c.valid && c.file == File::Temp && c.index == in.dstIndex && (in.mask & (1 << c.comp)))
+                    c.valid = false;
         auto& mine = copies[in.dstIndex];
         for (int slot = 0; slot < 4; ++slot) {
             if (!(in.mask & (1 << slot))) continue;
@@ -1874,8 +1837,7 @@ void PropagateCopies(std::vector<Instr>& code)
 
 // A temporary that exists only to be copied into an output register is
 // computed in the output register directly.
-void ForwardOutputs(std::vector<Instr>& code)
-{
+void ForwardOutputs(std::vector<Instr>& code) {
     std::map<int, int> reads;
     for (const Instr& in : code)
         for (const Src& s : in.src)
@@ -1912,8 +1874,7 @@ void ForwardOutputs(std::vector<Instr>& code)
     std::erase_if(code, [&](const Instr&) { return remove[k++]; });
 }
 
-DWORD RegisterType(File f)
-{
+DWORD RegisterType(File f) {
     switch (f) {
     case File::Temp: return D3DSPR_TEMP;
     case File::Input: return D3DSPR_INPUT;
@@ -1927,14 +1888,12 @@ DWORD RegisterType(File f)
     return D3DSPR_TEMP;
 }
 
-DWORD RegisterBits(DWORD type, int index)
-{
+DWORD RegisterBits(DWORD type, int index) {
     return 0x80000000u | (static_cast<DWORD>(index) & D3DSP_REGNUM_MASK) | ((type & 7) << D3DSP_REGTYPE_SHIFT) |
            (((type >> 3) & 3) << 11);
 }
 
-std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
-{
+std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at) {
     // Scalar instructions read the component in their source's last slot; make
     // every slot read it so that the swizzle is a replicate one.
     for (Instr& in : code_) {
@@ -2045,7 +2004,8 @@ std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
     std::vector<std::pair<const VarDecl*, std::pair<int, int>>> order(uniforms_.begin(), uniforms_.end());
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         return (a.first->constantRegister >= 0) > (b.first->constantRegister >= 0) ||
-               ((a.first->constantRegister >= 0) == (b.first->constantRegister >= 0) && a.second.first < b.second.first);
+               ((a.first->constantRegister >= 0) == (b.first->constantRegister >= 0) &&
+                a.second.first < b.second.first);
     });
     std::vector<bool> occupied;
     std::map<const VarDecl*, int> physicalBase;
@@ -2063,7 +2023,8 @@ std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
         }
         if (base < 0)
             for (base = 0; !fits(base, count); ++base) {}
-        if (occupied.size() < static_cast<size_t>(base + count)) occupied.resize(static_cast<size_t>(base + count), false);
+        if (occupied.size() < static_cast<size_t>(base + count))
+            occupied.resize(static_cast<size_t>(base + count), false);
         for (int r = base; r < base + count; ++r) occupied[static_cast<size_t>(r)] = true;
         physicalBase[var] = base;
     }
@@ -2084,8 +2045,9 @@ std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
     }
     int instructionLimit = profile_ == Profile::vs_1_1 ? 128 : 256;
     if (static_cast<int>(legal.size()) > instructionLimit) {
-        Error(at, ERR_LIMIT, "the shader needs " + std::to_string(legal.size()) + " instructions, more than the " +
-                                 std::to_string(instructionLimit) + " of this profile");
+        Error(at, ERR_LIMIT,
+              "the shader needs " + std::to_string(legal.size()) + " instructions, more than the " +
+                  std::to_string(instructionLimit) + " of this profile");
         return std::nullopt;
     }
 
@@ -2109,7 +2071,8 @@ std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
         }
     }
     for (const Instr& in : legal) {
-        DWORD relatives = static_cast<DWORD>(std::count_if(in.src.begin(), in.src.end(), [](const Src& s) { return s.relative; }));
+        DWORD relatives =
+            static_cast<DWORD>(std::count_if(in.src.begin(), in.src.end(), [](const Src& s) { return s.relative; }));
         t.push_back(opToken(in.op, static_cast<DWORD>(1 + in.src.size()) + (lengths ? relatives : 0)));
         t.push_back(RegisterBits(RegisterType(in.dstFile), in.dstIndex) | (static_cast<DWORD>(in.mask) << 16));
         for (const Src& s : in.src) {
@@ -2131,14 +2094,14 @@ std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at)
 
 }  // namespace
 
-std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnostics& diag)
-{
+std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnostics& diag) {
     Profile profile = ProfileFromName(compile.op);
     if (!IsRunnable(profile)) {
-        diag.Error(compile.loc, ERR_PROFILE,
-                   profile == Profile::Unknown
-                       ? "unknown shader profile '" + compile.op + "'"
-                       : "profile '" + compile.op + "' is not supported: the device runs vertex shaders 1.1 and 2.0 only");
+        diag.Error(
+            compile.loc, ERR_PROFILE,
+            profile == Profile::Unknown
+                ? "unknown shader profile '" + compile.op + "'"
+                : "profile '" + compile.op + "' is not supported: the device runs vertex shaders 1.1 and 2.0 only");
         return std::nullopt;
     }
     if (!compile.function) return std::nullopt;

@@ -12,8 +12,7 @@ namespace umbra::fx {
 
 namespace {
 
-std::optional<std::string> ReadFile(const std::string& path)
-{
+std::optional<std::string> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream s;
@@ -21,8 +20,7 @@ std::optional<std::string> ReadFile(const std::string& path)
     return s.str();
 }
 
-std::string Directory(const std::string& path)
-{
+std::string Directory(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
@@ -30,8 +28,7 @@ std::string Directory(const std::string& path)
 bool IsNull(const Expr& e) { return e.kind == Expr::Kind::Name && (e.op == "NULL" || e.op == "null"); }
 
 std::optional<CompiledPass> CompilePass(const Program& program, const PassDecl& pass, Diagnostics& diag,
-                                        std::map<const Expr*, std::shared_ptr<CompiledShader>>& cache)
-{
+                                        std::map<const Expr*, std::shared_ptr<CompiledShader>>& cache) {
     CompiledPass out;
     out.name = pass.name;
     out.annotations = &pass.annotations;
@@ -53,17 +50,18 @@ std::optional<CompiledPass> CompilePass(const Program& program, const PassDecl& 
             Profile profile = ProfileFromName(v.op);
             bool vertexProfile = profile == Profile::vs_1_1 || profile == Profile::vs_2_0 || profile == Profile::vs_3_0;
             if (profile != Profile::Unknown && vertexProfile != vertex) {
-                diag.Error(v.loc, ERR_PROFILE, "profile '" + v.op + "' does not make a " +
-                                                   (vertex ? "vertex" : "pixel") + " shader");
+                diag.Error(v.loc, ERR_PROFILE,
+                           "profile '" + v.op + "' does not make a " + (vertex ? "vertex" : "pixel") + " shader");
                 ok = false;
                 continue;
             }
             if (!vertex || !IsRunnable(profile)) {
                 // Still check that the function exists; then refuse by profile.
-                diag.Error(v.loc, ERR_PROFILE,
-                           profile == Profile::Unknown
-                               ? "unknown shader profile '" + v.op + "'"
-                               : "profile '" + v.op + "' is not supported: the device runs vertex shaders 1.1 and 2.0 only");
+                diag.Error(
+                    v.loc, ERR_PROFILE,
+                    profile == Profile::Unknown
+                        ? "unknown shader profile '" + v.op + "'"
+                        : "profile '" + v.op + "' is not supported: the device runs vertex shaders 1.1 and 2.0 only");
                 ok = false;
                 continue;
             }
@@ -91,7 +89,8 @@ std::optional<CompiledPass> CompilePass(const Program& program, const PassDecl& 
             continue;
         }
         if (s.index > static_cast<int>(info->maxIndex)) {
-            diag.Error(s.loc, ERR_STATE, "index " + std::to_string(s.index) + " of state '" + s.name + "' is out of range");
+            diag.Error(s.loc, ERR_STATE,
+                       "index " + std::to_string(s.index) + " of state '" + s.name + "' is out of range");
             ok = false;
             continue;
         }
@@ -108,12 +107,11 @@ std::optional<CompiledPass> CompilePass(const Program& program, const PassDecl& 
         if (v.kind == Expr::Kind::Name)
             for (const auto& g : program.globals)
                 if (g->name == v.op && !g->isStatic) parameter = g.get();
-        bool fits = parameter && (info->kind == StateKind::Texture   ? parameter->type.base == BaseType::Texture
-                                  : info->kind == StateKind::Transform ? parameter->type.shape == Shape::Matrix &&
-                                                                             parameter->type.rows == 4 &&
-                                                                             parameter->type.cols == 4
-                                                                       : parameter->type.IsNumeric() &&
-                                                                             parameter->type.shape == Shape::Scalar);
+        bool fits = parameter && (info->kind == StateKind::Texture ? parameter->type.base == BaseType::Texture
+                                  : info->kind == StateKind::Transform
+                                      ? parameter->type.shape == Shape::Matrix && parameter->type.rows == 4 &&
+                                            parameter->type.cols == 4
+                                      : parameter->type.IsNumeric() && parameter->type.shape == Shape::Scalar);
         if (!fits) {
             diag.Error(v.loc, ERR_STATE,
                        info->value == StateInfo::Value::Object
@@ -131,8 +129,7 @@ std::optional<CompiledPass> CompilePass(const Program& program, const PassDecl& 
 
 }  // namespace
 
-std::optional<CompiledEffect> CompileEffect(const CompileInput& input, Diagnostics& diag)
-{
+std::optional<CompiledEffect> CompileEffect(const CompileInput& input, Diagnostics& diag) {
     auto text = std::make_shared<const std::string>(input.text);
     int file = diag.AddFile(input.fileName, text);
     std::vector<Token> tokens = Tokenize(*text, file, diag);

@@ -4,14 +4,12 @@
 
 namespace umbra::fx {
 
-int Diagnostics::AddFile(std::string name, std::shared_ptr<const std::string> text)
-{
+int Diagnostics::AddFile(std::string name, std::shared_ptr<const std::string> text) {
     files_.push_back({std::move(name), std::move(text)});
     return static_cast<int>(files_.size()) - 1;
 }
 
-void Diagnostics::Error(SourceLoc at, int code, const std::string& message)
-{
+void Diagnostics::Error(SourceLoc at, int code, const std::string& message) {
     ++errors_;
     const File* file = at.file >= 0 && at.file < static_cast<int>(files_.size()) ? &files_[at.file] : nullptr;
     text_ += (file ? file->name : std::string("memory")) + "(" + std::to_string(at.line) + "," +

@@ -26,11 +26,10 @@ const OpInfo kOps[] = {
     {D3DSIO_LOGP, "logp", 1},
 };
 
-const char* const kUsages[] = {"position", "blendweight", "blendindices", "normal", "psize",  "texcoord", "tangent",
-                               "binormal", "tessfactor",  "positiont",    "color",  "fog",    "depth",    "sample"};
+const char* const kUsages[] = {"position", "blendweight", "blendindices", "normal", "psize", "texcoord", "tangent",
+                               "binormal", "tessfactor",  "positiont",    "color",  "fog",   "depth",    "sample"};
 
-std::string Register(DWORD token, bool source)
-{
+std::string Register(DWORD token, bool source) {
     static_assert(sizeof(kUsages) / sizeof(kUsages[0]) == D3DDECLUSAGE_SAMPLE + 1);
     DWORD type = ((token & D3DSP_REGTYPE_MASK) >> D3DSP_REGTYPE_SHIFT) | ((token & D3DSP_REGTYPE_MASK2) >> 8);
     DWORD n = token & D3DSP_REGNUM_MASK;
@@ -57,8 +56,10 @@ std::string Register(DWORD token, bool source)
             r += s;
         }
         DWORD mod = (token >> 24) & 0xF;
-        if (mod == 1) r = "-" + r;
-        else if (mod != 0) r += "_mod" + std::to_string(mod);
+        if (mod == 1)
+            r = "-" + r;
+        else if (mod != 0)
+            r += "_mod" + std::to_string(mod);
     } else {
         DWORD mask = (token >> 16) & 0xF;
         if (mask != 0xF) {
@@ -73,8 +74,7 @@ std::string Register(DWORD token, bool source)
 
 }  // namespace
 
-std::string Disassemble(std::span<const DWORD> tokens)
-{
+std::string Disassemble(std::span<const DWORD> tokens) {
     std::string out;
     if (tokens.empty()) return out;
     DWORD version = tokens[0];
@@ -98,7 +98,8 @@ std::string Disassemble(std::span<const DWORD> tokens)
         if (op == D3DSIO_DCL) {
             DWORD usage = param(1) & D3DSP_DCL_USAGE_MASK;
             DWORD index = (param(1) & D3DSP_DCL_USAGEINDEX_MASK) >> D3DSP_DCL_USAGEINDEX_SHIFT;
-            std::string name = usage < sizeof(kUsages) / sizeof(kUsages[0]) ? kUsages[usage] : "usage" + std::to_string(usage);
+            std::string name =
+                usage < sizeof(kUsages) / sizeof(kUsages[0]) ? kUsages[usage] : "usage" + std::to_string(usage);
             out += "    dcl_" + name + (index ? std::to_string(index) : "") + " " + Register(param(2), false) + "\n";
             i += 3;
             continue;

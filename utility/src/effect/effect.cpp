@@ -20,11 +20,11 @@ namespace {
 using namespace umbra::fx;
 
 struct Param {
-    std::string name;    // the handle points at this text
+    std::string name;  // the handle points at this text
     std::string semantic;
     Type type;
     const VarDecl* decl = nullptr;  // the global it came from (members: their top-level global)
-    size_t offset = 0;   // in the value store, bytes
+    size_t offset = 0;              // in the value store, bytes
     size_t bytes = 0;
     int parent = -1;  // kAnnotation for annotations
     std::vector<int> members;
@@ -37,8 +37,7 @@ struct Param {
 constexpr int kAnnotation = -2;
 
 // Bytes of a value of type t in the store: 4 bytes per component.
-size_t SizeOf(const Type& t)
-{
+size_t SizeOf(const Type& t) {
     Type element = t;
     element.arraySize = 0;
     size_t one = 0;
@@ -53,13 +52,11 @@ size_t SizeOf(const Type& t)
 }
 
 // Numbers are stored as 4 bytes per component: scalars, vectors, matrices and arrays of them.
-bool HoldsNumbers(const Type& t)
-{
+bool HoldsNumbers(const Type& t) {
     return t.base == BaseType::Bool || t.base == BaseType::Int || t.base == BaseType::Float;
 }
 
-D3DXPARAMETER_TYPE ParamType(const Type& t)
-{
+D3DXPARAMETER_TYPE ParamType(const Type& t) {
     switch (t.base) {
     case BaseType::Void: return D3DXPT_VOID;
     case BaseType::Bool: return D3DXPT_BOOL;
@@ -75,8 +72,7 @@ D3DXPARAMETER_TYPE ParamType(const Type& t)
     return D3DXPT_VOID;
 }
 
-D3DXPARAMETER_CLASS ParamClass(const Type& t)
-{
+D3DXPARAMETER_CLASS ParamClass(const Type& t) {
     if (t.base == BaseType::Struct) return D3DXPC_STRUCT;
     if (!t.IsNumeric() && t.arraySize == 0) return D3DXPC_OBJECT;
     if (t.base != BaseType::Bool && t.base != BaseType::Int && t.base != BaseType::Float) return D3DXPC_OBJECT;
@@ -91,18 +87,16 @@ D3DXPARAMETER_CLASS ParamClass(const Type& t)
 struct SavedState {
     StateKind kind;
     DWORD stage, type, value;
-    D3DMATRIX matrix;                     // Transform
-    IDirect3DBaseTexture9* texture;       // Texture, one reference
+    D3DMATRIX matrix;                // Transform
+    IDirect3DBaseTexture9* texture;  // Texture, one reference
 };
 
 class Effect final : public ID3DXEffect {
 public:
-    Effect(IDirect3DDevice9* device, CompiledEffect compiled) : device_(device), fx_(std::move(compiled))
-    {
+    Effect(IDirect3DDevice9* device, CompiledEffect compiled) : device_(device), fx_(std::move(compiled)) {
         device_->AddRef();
     }
-    ~Effect() override
-    {
+    ~Effect() override {
         ReleaseSaved();
         for (auto& [param, texture] : textures_)
             if (texture) texture->Release();
@@ -114,8 +108,7 @@ public:
     HRESULT Initialize(std::string* error);
 
     // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_ID3DXBaseEffect || riid == IID_ID3DXEffect) {
             *ppv = static_cast<ID3DXEffect*>(this);
@@ -126,8 +119,7 @@ public:
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
+    ULONG Release() override {
         ULONG left = --refs_;
         if (left == 0) delete this;
         return left;
@@ -153,13 +145,11 @@ public:
     // ID3DXBaseEffect: values
     HRESULT SetValue(D3DXHANDLE h, LPCVOID pData, UINT Bytes) override;
     HRESULT GetValue(D3DXHANDLE h, LPVOID pData, UINT Bytes) override;
-    HRESULT SetBool(D3DXHANDLE h, BOOL b) override
-    {
+    HRESULT SetBool(D3DXHANDLE h, BOOL b) override {
         float f = b ? 1.f : 0.f;
         return SetFloats(h, &f, 1, false);
     }
-    HRESULT GetBool(D3DXHANDLE h, BOOL* pb) override
-    {
+    HRESULT GetBool(D3DXHANDLE h, BOOL* pb) override {
         INT n = 0;
         HRESULT hr = pb ? GetInt(h, &n) : D3DERR_INVALIDCALL;
         if (SUCCEEDED(hr)) *pb = n != 0;
@@ -171,28 +161,24 @@ public:
     HRESULT GetFloat(D3DXHANDLE h, FLOAT* pf) override { return GetFloats(h, pf, 1, false); }
     HRESULT SetFloatArray(D3DXHANDLE h, const FLOAT* pf, UINT Count) override { return SetFloats(h, pf, Count, false); }
     HRESULT GetFloatArray(D3DXHANDLE h, FLOAT* pf, UINT Count) override { return GetFloats(h, pf, Count, false); }
-    HRESULT SetVector(D3DXHANDLE h, const D3DXVECTOR4* pVector) override
-    {
+    HRESULT SetVector(D3DXHANDLE h, const D3DXVECTOR4* pVector) override {
         return SetFloats(h, reinterpret_cast<const float*>(pVector), 4, false);
     }
-    HRESULT GetVector(D3DXHANDLE h, D3DXVECTOR4* pVector) override
-    {
+    HRESULT GetVector(D3DXHANDLE h, D3DXVECTOR4* pVector) override {
         return GetFloats(h, reinterpret_cast<float*>(pVector), 4, false);
     }
-    HRESULT SetMatrix(D3DXHANDLE h, const D3DXMATRIX* pMatrix) override
-    {
+    HRESULT SetMatrix(D3DXHANDLE h, const D3DXMATRIX* pMatrix) override {
         return SetFloats(h, reinterpret_cast<const float*>(pMatrix), 16, true);
     }
-    HRESULT GetMatrix(D3DXHANDLE h, D3DXMATRIX* pMatrix) override
-    {
+    HRESULT GetMatrix(D3DXHANDLE h, D3DXMATRIX* pMatrix) override {
         return GetFloats(h, reinterpret_cast<float*>(pMatrix), 16, true);
     }
     HRESULT SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* pMatrix) override;
     HRESULT GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* pMatrix) override;
-    HRESULT GetString(D3DXHANDLE h, LPCSTR* ppString) override
-    {
+    HRESULT GetString(D3DXHANDLE h, LPCSTR* ppString) override {
         int i = FindParam(h);
-        if (i < 0 || !ppString || params_[static_cast<size_t>(i)].type.base != BaseType::String) return D3DERR_INVALIDCALL;
+        if (i < 0 || !ppString || params_[static_cast<size_t>(i)].type.base != BaseType::String)
+            return D3DERR_INVALIDCALL;
         *ppString = params_[static_cast<size_t>(i)].text.c_str();
         return S_OK;
     }
@@ -200,35 +186,30 @@ public:
     HRESULT GetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9* ppTexture) override;
 
     // ID3DXEffect
-    HRESULT GetPool(LPD3DXEFFECTPOOL* ppPool) override
-    {
+    HRESULT GetPool(LPD3DXEFFECTPOOL* ppPool) override {
         if (!ppPool) return D3DERR_INVALIDCALL;
         *ppPool = nullptr;
         return S_OK;
     }
     HRESULT SetTechnique(D3DXHANDLE hTechnique) override;
-    D3DXHANDLE GetCurrentTechnique() override
-    {
+    D3DXHANDLE GetCurrentTechnique() override {
         return technique_ < 0 ? nullptr : techniqueNames_[static_cast<size_t>(technique_)].c_str();
     }
     HRESULT Begin(UINT* pPasses, DWORD Flags) override;
     HRESULT Pass(UINT iPass) override;
     HRESULT BeginPass(UINT iPass) override { return Pass(iPass); }
-    HRESULT CommitChanges() override
-    {
+    HRESULT CommitChanges() override {
         if (activePass_ < 0) return D3DERR_INVALIDCALL;
         UploadAll();
         return S_OK;
     }
-    HRESULT EndPass() override
-    {
+    HRESULT EndPass() override {
         if (activePass_ < 0) return D3DERR_INVALIDCALL;
         activePass_ = -1;
         return S_OK;
     }
     HRESULT End() override;
-    HRESULT GetDevice(LPDIRECT3DDEVICE9* ppDevice) override
-    {
+    HRESULT GetDevice(LPDIRECT3DDEVICE9* ppDevice) override {
         if (!ppDevice) return D3DERR_INVALIDCALL;
         device_->AddRef();
         *ppDevice = device_;
@@ -258,8 +239,7 @@ private:
     SavedState Save(const CompiledPass::Setting& s);
     void Restore(const SavedState& s);
     int ParamOf(const VarDecl* decl) const;
-    const CompiledTechnique* Technique() const
-    {
+    const CompiledTechnique* Technique() const {
         return technique_ < 0 ? nullptr : &fx_.techniques[static_cast<size_t>(technique_)];
     }
 
@@ -285,8 +265,7 @@ private:
 };
 
 void Effect::AddParam(const std::string& name, const Type& type, const VarDecl* decl, const std::string& semantic,
-                      int parent, size_t& offset)
-{
+                      int parent, size_t& offset) {
     int index = static_cast<int>(params_.size());
     Param p;
     p.name = name;
@@ -308,8 +287,7 @@ void Effect::AddParam(const std::string& name, const Type& type, const VarDecl* 
 }
 
 // Annotations become parameters of their own, owned by the object's handle.
-void Effect::AddAnnotations(const std::vector<Annotation>& list, const char* owner, size_t& offset)
-{
+void Effect::AddAnnotations(const std::vector<Annotation>& list, const char* owner, size_t& offset) {
     for (const Annotation& a : list) {
         Param p;
         p.name = a.name;
@@ -324,36 +302,35 @@ void Effect::AddAnnotations(const std::vector<Annotation>& list, const char* own
     }
 }
 
-std::vector<int> Effect::AnnotationsOf(D3DXHANDLE hObject) const
-{
+std::vector<int> Effect::AnnotationsOf(D3DXHANDLE hObject) const {
     std::vector<int> out;
     if (!hObject) return out;
     // The object: a parameter or technique handle or name, or a pass handle.
     const char* owner = nullptr;
-    if (int p = FindParam(hObject); p >= 0) owner = params_[static_cast<size_t>(p)].name.c_str();
-    else if (int t = FindTechnique(hObject); t >= 0) owner = techniqueNames_[static_cast<size_t>(t)].c_str();
-    else if (FindPass(hObject).first >= 0) owner = hObject;
+    if (int p = FindParam(hObject); p >= 0)
+        owner = params_[static_cast<size_t>(p)].name.c_str();
+    else if (int t = FindTechnique(hObject); t >= 0)
+        owner = techniqueNames_[static_cast<size_t>(t)].c_str();
+    else if (FindPass(hObject).first >= 0)
+        owner = hObject;
     for (size_t i = 0; owner && i < params_.size(); ++i)
         if (params_[i].parent == kAnnotation && params_[i].owner == owner) out.push_back(static_cast<int>(i));
     return out;
 }
 
-D3DXHANDLE Effect::GetAnnotation(D3DXHANDLE hObject, UINT Index)
-{
+D3DXHANDLE Effect::GetAnnotation(D3DXHANDLE hObject, UINT Index) {
     std::vector<int> list = AnnotationsOf(hObject);
     return Index < list.size() ? params_[static_cast<size_t>(list[Index])].name.c_str() : nullptr;
 }
 
-D3DXHANDLE Effect::GetAnnotationByName(D3DXHANDLE hObject, LPCSTR pName)
-{
+D3DXHANDLE Effect::GetAnnotationByName(D3DXHANDLE hObject, LPCSTR pName) {
     if (!pName) return nullptr;
     for (int i : AnnotationsOf(hObject))
         if (params_[static_cast<size_t>(i)].name == pName) return params_[static_cast<size_t>(i)].name.c_str();
     return nullptr;
 }
 
-HRESULT Effect::Initialize(std::string* error)
-{
+HRESULT Effect::Initialize(std::string* error) {
     // Parameters: every global that is not static, in declaration order.
     size_t offset = 0;
     std::vector<const VarDecl*> globals;
@@ -435,8 +412,7 @@ HRESULT Effect::Initialize(std::string* error)
 }
 
 // A handle is one of ours (pointer identity) or a name.
-int Effect::FindParam(D3DXHANDLE h) const
-{
+int Effect::FindParam(D3DXHANDLE h) const {
     if (!h) return -1;
     for (size_t i = 0; i < params_.size(); ++i)
         if (params_[i].name.c_str() == h) return static_cast<int>(i);
@@ -445,8 +421,7 @@ int Effect::FindParam(D3DXHANDLE h) const
     return -1;
 }
 
-int Effect::FindTechnique(D3DXHANDLE h) const
-{
+int Effect::FindTechnique(D3DXHANDLE h) const {
     if (!h) return -1;
     for (size_t i = 0; i < techniqueNames_.size(); ++i)
         if (techniqueNames_[i].c_str() == h) return static_cast<int>(i);
@@ -455,26 +430,24 @@ int Effect::FindTechnique(D3DXHANDLE h) const
     return -1;
 }
 
-std::pair<int, int> Effect::FindPass(D3DXHANDLE h) const
-{
+std::pair<int, int> Effect::FindPass(D3DXHANDLE h) const {
     for (size_t t = 0; h && t < passNames_.size(); ++t)
         for (size_t p = 0; p < passNames_[t].size(); ++p)
             if (passNames_[t][p].c_str() == h) return {static_cast<int>(t), static_cast<int>(p)};
     return {-1, -1};
 }
 
-HRESULT Effect::GetDesc(D3DXEFFECT_DESC* pDesc)
-{
+HRESULT Effect::GetDesc(D3DXEFFECT_DESC* pDesc) {
     if (!pDesc) return D3DERR_INVALIDCALL;
     pDesc->Creator = "umbra effect compiler";
-    pDesc->Parameters = static_cast<UINT>(std::count_if(params_.begin(), params_.end(), [](const Param& p) { return p.parent == -1; }));
+    pDesc->Parameters =
+        static_cast<UINT>(std::count_if(params_.begin(), params_.end(), [](const Param& p) { return p.parent == -1; }));
     pDesc->Techniques = static_cast<UINT>(techniqueNames_.size());
     pDesc->Functions = static_cast<UINT>(fx_.program.functions.size());
     return S_OK;
 }
 
-HRESULT Effect::GetParameterDesc(D3DXHANDLE hParameter, D3DXPARAMETER_DESC* pDesc)
-{
+HRESULT Effect::GetParameterDesc(D3DXHANDLE hParameter, D3DXPARAMETER_DESC* pDesc) {
     int i = FindParam(hParameter);
     if (i < 0 || !pDesc) return D3DERR_INVALIDCALL;
     const Param& p = params_[static_cast<size_t>(i)];
@@ -492,8 +465,7 @@ HRESULT Effect::GetParameterDesc(D3DXHANDLE hParameter, D3DXPARAMETER_DESC* pDes
     return S_OK;
 }
 
-HRESULT Effect::GetTechniqueDesc(D3DXHANDLE hTechnique, D3DXTECHNIQUE_DESC* pDesc)
-{
+HRESULT Effect::GetTechniqueDesc(D3DXHANDLE hTechnique, D3DXTECHNIQUE_DESC* pDesc) {
     int t = FindTechnique(hTechnique);
     if (t < 0 || !pDesc) return D3DERR_INVALIDCALL;
     pDesc->Name = techniqueNames_[static_cast<size_t>(t)].c_str();
@@ -502,8 +474,7 @@ HRESULT Effect::GetTechniqueDesc(D3DXHANDLE hTechnique, D3DXTECHNIQUE_DESC* pDes
     return S_OK;
 }
 
-HRESULT Effect::GetPassDesc(D3DXHANDLE hPass, D3DXPASS_DESC* pDesc)
-{
+HRESULT Effect::GetPassDesc(D3DXHANDLE hPass, D3DXPASS_DESC* pDesc) {
     auto [t, p] = FindPass(hPass);
     if (t < 0 || !pDesc) return D3DERR_INVALIDCALL;
     const CompiledPass& pass = fx_.techniques[static_cast<size_t>(t)].passes[static_cast<size_t>(p)];
@@ -514,8 +485,7 @@ HRESULT Effect::GetPassDesc(D3DXHANDLE hPass, D3DXPASS_DESC* pDesc)
     return S_OK;
 }
 
-D3DXHANDLE Effect::GetParameter(D3DXHANDLE hParameter, UINT Index)
-{
+D3DXHANDLE Effect::GetParameter(D3DXHANDLE hParameter, UINT Index) {
     if (hParameter) {
         int parent = FindParam(hParameter);
         if (parent < 0 || Index >= params_[static_cast<size_t>(parent)].members.size()) return nullptr;
@@ -526,8 +496,7 @@ D3DXHANDLE Effect::GetParameter(D3DXHANDLE hParameter, UINT Index)
     return nullptr;
 }
 
-D3DXHANDLE Effect::GetParameterByName(D3DXHANDLE hParameter, LPCSTR pName)
-{
+D3DXHANDLE Effect::GetParameterByName(D3DXHANDLE hParameter, LPCSTR pName) {
     if (!pName) return nullptr;
     int parent = hParameter ? FindParam(hParameter) : -1;
     if (hParameter && parent < 0) return nullptr;
@@ -540,8 +509,7 @@ D3DXHANDLE Effect::GetParameterByName(D3DXHANDLE hParameter, LPCSTR pName)
     return nullptr;
 }
 
-D3DXHANDLE Effect::GetParameterBySemantic(D3DXHANDLE hParameter, LPCSTR pSemantic)
-{
+D3DXHANDLE Effect::GetParameterBySemantic(D3DXHANDLE hParameter, LPCSTR pSemantic) {
     if (!pSemantic) return nullptr;
     int parent = hParameter ? FindParam(hParameter) : -1;
     if (hParameter && parent < 0) return nullptr;
@@ -551,28 +519,24 @@ D3DXHANDLE Effect::GetParameterBySemantic(D3DXHANDLE hParameter, LPCSTR pSemanti
     return nullptr;
 }
 
-D3DXHANDLE Effect::GetTechnique(UINT Index)
-{
+D3DXHANDLE Effect::GetTechnique(UINT Index) {
     return Index < techniqueNames_.size() ? techniqueNames_[Index].c_str() : nullptr;
 }
 
-D3DXHANDLE Effect::GetTechniqueByName(LPCSTR pName)
-{
+D3DXHANDLE Effect::GetTechniqueByName(LPCSTR pName) {
     if (!pName) return nullptr;
     for (const std::string& n : techniqueNames_)
         if (n == pName) return n.c_str();
     return nullptr;
 }
 
-D3DXHANDLE Effect::GetPass(D3DXHANDLE hTechnique, UINT Index)
-{
+D3DXHANDLE Effect::GetPass(D3DXHANDLE hTechnique, UINT Index) {
     int t = FindTechnique(hTechnique);
     if (t < 0 || Index >= passNames_[static_cast<size_t>(t)].size()) return nullptr;
     return passNames_[static_cast<size_t>(t)][Index].c_str();
 }
 
-D3DXHANDLE Effect::GetPassByName(D3DXHANDLE hTechnique, LPCSTR pName)
-{
+D3DXHANDLE Effect::GetPassByName(D3DXHANDLE hTechnique, LPCSTR pName) {
     int t = FindTechnique(hTechnique);
     if (t < 0 || !pName) return nullptr;
     for (const std::string& n : passNames_[static_cast<size_t>(t)])
@@ -580,8 +544,7 @@ D3DXHANDLE Effect::GetPassByName(D3DXHANDLE hTechnique, LPCSTR pName)
     return nullptr;
 }
 
-HRESULT Effect::SetValue(D3DXHANDLE h, LPCVOID pData, UINT Bytes)
-{
+HRESULT Effect::SetValue(D3DXHANDLE h, LPCVOID pData, UINT Bytes) {
     int i = FindParam(h);
     if (i < 0 || (!pData && Bytes)) return D3DERR_INVALIDCALL;
     const Param& p = params_[static_cast<size_t>(i)];
@@ -591,8 +554,7 @@ HRESULT Effect::SetValue(D3DXHANDLE h, LPCVOID pData, UINT Bytes)
     return S_OK;
 }
 
-HRESULT Effect::GetValue(D3DXHANDLE h, LPVOID pData, UINT Bytes)
-{
+HRESULT Effect::GetValue(D3DXHANDLE h, LPVOID pData, UINT Bytes) {
     int i = FindParam(h);
     if (i < 0 || !pData) return D3DERR_INVALIDCALL;
     const Param& p = params_[static_cast<size_t>(i)];
@@ -604,8 +566,7 @@ HRESULT Effect::GetValue(D3DXHANDLE h, LPVOID pData, UINT Bytes)
 // Float views of a numeric parameter: `count` floats in, in row-major order.
 // A matrix argument is 4x4 and fills the parameter's top-left corner; vectors
 // and arrays take as many values as they have room for.
-HRESULT Effect::SetFloats(D3DXHANDLE h, const float* values, UINT count, bool matrix)
-{
+HRESULT Effect::SetFloats(D3DXHANDLE h, const float* values, UINT count, bool matrix) {
     int i = FindParam(h);
     if (i < 0 || !values) return D3DERR_INVALIDCALL;
     const Param& p = params_[static_cast<size_t>(i)];
@@ -625,8 +586,7 @@ HRESULT Effect::SetFloats(D3DXHANDLE h, const float* values, UINT count, bool ma
     };
     if (matrix && p.type.shape == Shape::Matrix && p.type.arraySize == 0) {
         for (int r = 0; r < p.type.rows; ++r)
-            for (int c = 0; c < p.type.cols; ++c)
-                write(static_cast<size_t>(r * p.type.cols + c), values[r * 4 + c]);
+            for (int c = 0; c < p.type.cols; ++c) write(static_cast<size_t>(r * p.type.cols + c), values[r * 4 + c]);
     } else {
         for (size_t k = 0; k < n && k < count; ++k) write(k, values[k]);
     }
@@ -634,8 +594,7 @@ HRESULT Effect::SetFloats(D3DXHANDLE h, const float* values, UINT count, bool ma
     return S_OK;
 }
 
-HRESULT Effect::GetFloats(D3DXHANDLE h, float* values, UINT count, bool matrix)
-{
+HRESULT Effect::GetFloats(D3DXHANDLE h, float* values, UINT count, bool matrix) {
     int i = FindParam(h);
     if (i < 0 || !values) return D3DERR_INVALIDCALL;
     const Param& p = params_[static_cast<size_t>(i)];
@@ -664,21 +623,18 @@ HRESULT Effect::GetFloats(D3DXHANDLE h, float* values, UINT count, bool matrix)
 
 // Int and bool parameters keep their values as integers, so that they pass
 // through whole rather than through a float's 24 bits.
-bool Effect::StoresIntegers(int param) const
-{
+bool Effect::StoresIntegers(int param) const {
     const Param& p = params_[static_cast<size_t>(param)];
     return HoldsNumbers(p.type) && p.bytes >= 4 && (p.type.base == BaseType::Int || p.type.base == BaseType::Bool);
 }
 
-INT Effect::FirstInteger(int param) const
-{
+INT Effect::FirstInteger(int param) const {
     INT v;
     std::memcpy(&v, &store_[params_[static_cast<size_t>(param)].offset], 4);
     return params_[static_cast<size_t>(param)].type.base == BaseType::Bool ? (v != 0) : v;
 }
 
-HRESULT Effect::SetInt(D3DXHANDLE h, INT n)
-{
+HRESULT Effect::SetInt(D3DXHANDLE h, INT n) {
     int i = FindParam(h);
     if (i < 0 || !StoresIntegers(i)) {
         float f = static_cast<float>(n);
@@ -690,8 +646,7 @@ HRESULT Effect::SetInt(D3DXHANDLE h, INT n)
     return S_OK;
 }
 
-HRESULT Effect::GetInt(D3DXHANDLE h, INT* pn)
-{
+HRESULT Effect::GetInt(D3DXHANDLE h, INT* pn) {
     if (!pn) return D3DERR_INVALIDCALL;
     int i = FindParam(h);
     if (i >= 0 && StoresIntegers(i)) {
@@ -704,8 +659,7 @@ HRESULT Effect::GetInt(D3DXHANDLE h, INT* pn)
     return hr;
 }
 
-HRESULT Effect::SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* pMatrix)
-{
+HRESULT Effect::SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* pMatrix) {
     if (!pMatrix) return D3DERR_INVALIDCALL;
     const float* m = reinterpret_cast<const float*>(pMatrix);
     float t[16];
@@ -714,8 +668,7 @@ HRESULT Effect::SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* pMatrix)
     return SetFloats(h, t, 16, true);
 }
 
-HRESULT Effect::GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* pMatrix)
-{
+HRESULT Effect::GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* pMatrix) {
     float m[16];
     HRESULT hr = GetFloats(h, m, 16, true);
     if (FAILED(hr) || !pMatrix) return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
@@ -725,16 +678,14 @@ HRESULT Effect::GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* pMatrix)
     return S_OK;
 }
 
-HRESULT Effect::SetTechnique(D3DXHANDLE hTechnique)
-{
+HRESULT Effect::SetTechnique(D3DXHANDLE hTechnique) {
     int t = FindTechnique(hTechnique);
     if (t < 0 || begun_) return D3DERR_INVALIDCALL;
     technique_ = t;
     return S_OK;
 }
 
-HRESULT Effect::Begin(UINT* pPasses, DWORD Flags)
-{
+HRESULT Effect::Begin(UINT* pPasses, DWORD Flags) {
     const CompiledTechnique* tech = Technique();
     if (!tech || begun_) return D3DERR_INVALIDCALL;
     begun_ = true;
@@ -776,8 +727,7 @@ HRESULT Effect::Begin(UINT* pPasses, DWORD Flags)
     return S_OK;
 }
 
-HRESULT Effect::Pass(UINT iPass)
-{
+HRESULT Effect::Pass(UINT iPass) {
     const CompiledTechnique* tech = Technique();
     if (!begun_ || !tech || iPass >= tech->passes.size()) return D3DERR_INVALIDCALL;
     const CompiledPass& p = tech->passes[iPass];
@@ -789,8 +739,7 @@ HRESULT Effect::Pass(UINT iPass)
     return S_OK;
 }
 
-HRESULT Effect::End()
-{
+HRESULT Effect::End() {
     if (!begun_) return D3DERR_INVALIDCALL;
     for (const SavedState& s : saved_) Restore(s);
     if (savedShaders_) {
@@ -811,26 +760,27 @@ HRESULT Effect::End()
     return S_OK;
 }
 
-int Effect::ParamOf(const VarDecl* decl) const
-{
+int Effect::ParamOf(const VarDecl* decl) const {
     for (size_t i = 0; i < params_.size(); ++i)
         if (params_[i].parent == -1 && params_[i].decl == decl) return static_cast<int>(i);
     return -1;
 }
 
 // One setting of a pass, with a parameter's current value where it names one.
-void Effect::Apply(const CompiledPass::Setting& s)
-{
+void Effect::Apply(const CompiledPass::Setting& s) {
     int param = s.parameter ? ParamOf(s.parameter) : -1;
     DWORD value = s.value;
-    if (param >= 0 && (s.kind == StateKind::Render || s.kind == StateKind::TextureStage || s.kind == StateKind::Sampler)) {
+    if (param >= 0 &&
+        (s.kind == StateKind::Render || s.kind == StateKind::TextureStage || s.kind == StateKind::Sampler)) {
         if (!s.floatValue && StoresIntegers(param)) {
             value = static_cast<DWORD>(FirstInteger(param));
         } else {
             float f = 0;
             GetFloats(params_[static_cast<size_t>(param)].name.c_str(), &f, 1, false);
-            if (s.floatValue) std::memcpy(&value, &f, 4);
-            else value = f < 0 ? static_cast<DWORD>(static_cast<INT>(f)) : static_cast<DWORD>(f);
+            if (s.floatValue)
+                std::memcpy(&value, &f, 4);
+            else
+                value = f < 0 ? static_cast<DWORD>(static_cast<INT>(f)) : static_cast<DWORD>(f);
         }
     }
     switch (s.kind) {
@@ -853,36 +803,37 @@ void Effect::Apply(const CompiledPass::Setting& s)
     }
 }
 
-SavedState Effect::Save(const CompiledPass::Setting& s)
-{
+SavedState Effect::Save(const CompiledPass::Setting& s) {
     SavedState v{s.kind, s.stage, s.type, 0, {}, nullptr};
     switch (s.kind) {
     case StateKind::Render: device_->GetRenderState(static_cast<D3DRENDERSTATETYPE>(s.type), &v.value); break;
     case StateKind::TextureStage:
         device_->GetTextureStageState(s.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s.type), &v.value);
         break;
-    case StateKind::Sampler: device_->GetSamplerState(s.stage, static_cast<D3DSAMPLERSTATETYPE>(s.type), &v.value); break;
+    case StateKind::Sampler:
+        device_->GetSamplerState(s.stage, static_cast<D3DSAMPLERSTATETYPE>(s.type), &v.value);
+        break;
     case StateKind::Texture: device_->GetTexture(s.stage, &v.texture); break;
     case StateKind::Transform: device_->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(s.type), &v.matrix); break;
     }
     return v;
 }
 
-void Effect::Restore(const SavedState& s)
-{
+void Effect::Restore(const SavedState& s) {
     switch (s.kind) {
     case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.type), s.value); break;
     case StateKind::TextureStage:
         device_->SetTextureStageState(s.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s.type), s.value);
         break;
-    case StateKind::Sampler: device_->SetSamplerState(s.stage, static_cast<D3DSAMPLERSTATETYPE>(s.type), s.value); break;
+    case StateKind::Sampler:
+        device_->SetSamplerState(s.stage, static_cast<D3DSAMPLERSTATETYPE>(s.type), s.value);
+        break;
     case StateKind::Texture: device_->SetTexture(s.stage, s.texture); break;
     case StateKind::Transform: device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(s.type), &s.matrix); break;
     }
 }
 
-HRESULT Effect::SetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9 pTexture)
-{
+HRESULT Effect::SetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9 pTexture) {
     int i = FindParam(h);
     if (i < 0 || params_[static_cast<size_t>(i)].type.base != BaseType::Texture) return D3DERR_INVALIDCALL;
     if (pTexture) pTexture->AddRef();
@@ -897,18 +848,17 @@ HRESULT Effect::SetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9 pTexture)
     return S_OK;
 }
 
-HRESULT Effect::GetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9* ppTexture)
-{
+HRESULT Effect::GetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9* ppTexture) {
     int i = FindParam(h);
-    if (i < 0 || !ppTexture || params_[static_cast<size_t>(i)].type.base != BaseType::Texture) return D3DERR_INVALIDCALL;
+    if (i < 0 || !ppTexture || params_[static_cast<size_t>(i)].type.base != BaseType::Texture)
+        return D3DERR_INVALIDCALL;
     auto it = textures_.find(i);
     *ppTexture = it == textures_.end() ? nullptr : it->second;
     if (*ppTexture) (*ppTexture)->AddRef();
     return S_OK;
 }
 
-void Effect::ReleaseSaved()
-{
+void Effect::ReleaseSaved() {
     for (SavedState& s : saved_)
         if (s.texture) s.texture->Release();
     saved_.clear();
@@ -922,9 +872,9 @@ void Effect::ReleaseSaved()
 
 // The registers of a binding, from the parameter's current value: matrices one
 // register per column, vectors and scalars padded with zeros.
-void Effect::Upload(const ConstantBinding& b)
-{
-    auto top = std::find_if(params_.begin(), params_.end(), [&](const Param& p) { return p.parent == -1 && p.decl == b.global; });
+void Effect::Upload(const ConstantBinding& b) {
+    auto top = std::find_if(params_.begin(), params_.end(),
+                            [&](const Param& p) { return p.parent == -1 && p.decl == b.global; });
     if (top == params_.end()) return;
     std::vector<float> regs(static_cast<size_t>(b.registerCount) * 4, 0.f);
     size_t reg = 0;
@@ -953,18 +903,19 @@ void Effect::Upload(const ConstantBinding& b)
                     for (int r = 0; r < element.rows; ++r)
                         regs[reg * 4 + static_cast<size_t>(r)] = value(static_cast<size_t>(r * element.cols + c));
             } else if (reg < static_cast<size_t>(b.registerCount)) {
-                for (int k = 0; k < element.cols; ++k) regs[reg * 4 + static_cast<size_t>(k)] = value(static_cast<size_t>(k));
+                for (int k = 0; k < element.cols; ++k)
+                    regs[reg * 4 + static_cast<size_t>(k)] = value(static_cast<size_t>(k));
                 ++reg;
             }
             offset += SizeOf(element);
         }
     };
     emit(top->type);
-    device_->SetVertexShaderConstantF(static_cast<UINT>(b.registerIndex), regs.data(), static_cast<UINT>(b.registerCount));
+    device_->SetVertexShaderConstantF(static_cast<UINT>(b.registerIndex), regs.data(),
+                                      static_cast<UINT>(b.registerCount));
 }
 
-void Effect::UploadAll()
-{
+void Effect::UploadAll() {
     const CompiledTechnique* tech = Technique();
     if (activePass_ < 0 || !tech) return;
     const CompiledPass& p = tech->passes[static_cast<size_t>(activePass_)];
@@ -972,8 +923,7 @@ void Effect::UploadAll()
     for (const ConstantBinding& b : p.vertexShader->constants) Upload(b);
 }
 
-void Effect::ValueChanged(int param)
-{
+void Effect::ValueChanged(int param) {
     const CompiledTechnique* tech = Technique();
     if (activePass_ < 0 || !tech) return;
     const CompiledPass& p = tech->passes[static_cast<size_t>(activePass_)];
@@ -985,8 +935,7 @@ void Effect::ValueChanged(int param)
         if (b.global == decl) Upload(b);
 }
 
-HRESULT CopyErrors(const std::string& text, LPD3DXBUFFER* ppErrors)
-{
+HRESULT CopyErrors(const std::string& text, LPD3DXBUFFER* ppErrors) {
     if (!ppErrors) return S_OK;
     *ppErrors = nullptr;
     HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(text.size() + 1), ppErrors);
@@ -996,12 +945,13 @@ HRESULT CopyErrors(const std::string& text, LPD3DXBUFFER* ppErrors)
 }
 
 // An include handler of the application, seen through the compiler's resolver.
-IncludeResolver FromHandler(ID3DXInclude* include, const std::string& topText)
-{
-    return [include, &topText](const std::string& name, bool system, int, std::string* path) -> std::optional<std::string> {
+IncludeResolver FromHandler(ID3DXInclude* include, const std::string& topText) {
+    return [include, &topText](const std::string& name, bool system, int,
+                               std::string* path) -> std::optional<std::string> {
         LPCVOID data = nullptr;
         UINT bytes = 0;
-        if (FAILED(include->Open(system ? D3DXINC_SYSTEM : D3DXINC_LOCAL, name.c_str(), topText.c_str(), &data, &bytes)) ||
+        if (FAILED(
+                include->Open(system ? D3DXINC_SYSTEM : D3DXINC_LOCAL, name.c_str(), topText.c_str(), &data, &bytes)) ||
             (!data && bytes))
             return std::nullopt;
         std::string text(static_cast<const char*>(data), bytes);
@@ -1012,8 +962,7 @@ IncludeResolver FromHandler(ID3DXInclude* include, const std::string& topText)
 }
 
 HRESULT Create(IDirect3DDevice9* device, const std::string& fileName, std::string text, const D3DXMACRO* defines,
-               ID3DXInclude* include, ID3DXEffectPool* pool, LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppErrors)
-{
+               ID3DXInclude* include, ID3DXEffectPool* pool, LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppErrors) {
     if (ppErrors) *ppErrors = nullptr;
     if (!device || !ppEffect) return D3DERR_INVALIDCALL;
     *ppEffect = nullptr;
@@ -1023,7 +972,8 @@ HRESULT Create(IDirect3DDevice9* device, const std::string& fileName, std::strin
     }
     try {
         std::vector<MacroDefinition> macros;
-        for (const D3DXMACRO* m = defines; m && m->Name; ++m) macros.push_back({m->Name, m->Definition ? m->Definition : ""});
+        for (const D3DXMACRO* m = defines; m && m->Name; ++m)
+            macros.push_back({m->Name, m->Definition ? m->Definition : ""});
         Diagnostics diag;
         CompileInput input{fileName, std::move(text), macros, nullptr};
         if (include) input.include = FromHandler(include, input.text);
@@ -1049,19 +999,17 @@ HRESULT Create(IDirect3DDevice9* device, const std::string& fileName, std::strin
 
 }  // namespace
 
-HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataLen,
-                                const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude, DWORD, LPD3DXEFFECTPOOL pPool,
-                                LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors)
-{
+HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataLen, const D3DXMACRO* pDefines,
+                                LPD3DXINCLUDE pInclude, DWORD, LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
+                                LPD3DXBUFFER* ppCompilationErrors) {
     if (!pSrcData && SrcDataLen) return D3DERR_INVALIDCALL;
     std::string text(static_cast<const char*>(pSrcData ? pSrcData : ""), SrcDataLen);
     return Create(pDevice, "memory", std::move(text), pDefines, pInclude, pPool, ppEffect, ppCompilationErrors);
 }
 
 HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, const D3DXMACRO* pDefines,
-                                         LPD3DXINCLUDE pInclude, DWORD, LPD3DXEFFECTPOOL pPool,
-                                         LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors)
-{
+                                         LPD3DXINCLUDE pInclude, DWORD, LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
+                                         LPD3DXBUFFER* ppCompilationErrors) {
     if (ppCompilationErrors) *ppCompilationErrors = nullptr;
     if (ppEffect) *ppEffect = nullptr;
     if (!pSrcFile || !pDevice || !ppEffect) return D3DERR_INVALIDCALL;

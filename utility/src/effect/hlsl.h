@@ -69,13 +69,13 @@ private:
 
 // Error codes, grouped by phase.
 enum ErrorCode {
-    ERR_PP_DIRECTIVE = 1501,      // malformed or unknown directive
-    ERR_PP_INCLUDE = 1507,        // include file not found
+    ERR_PP_DIRECTIVE = 1501,  // malformed or unknown directive
+    ERR_PP_INCLUDE = 1507,    // include file not found
     ERR_PP_ERROR_DIRECTIVE = 1503,
-    ERR_PP_CONDITIONAL = 1504,    // unbalanced #if/#endif
-    ERR_PP_EXPRESSION = 1505,     // bad #if expression
-    ERR_PP_MACRO_ARGS = 1506,     // wrong macro argument count
-    ERR_TOKEN = 3000,             // bad character, unterminated comment or string
+    ERR_PP_CONDITIONAL = 1504,  // unbalanced #if/#endif
+    ERR_PP_EXPRESSION = 1505,   // bad #if expression
+    ERR_PP_MACRO_ARGS = 1506,   // wrong macro argument count
+    ERR_TOKEN = 3000,           // bad character, unterminated comment or string
     ERR_SYNTAX = 3000,
     ERR_UNDECLARED = 3004,
     ERR_REDEFINITION = 3003,
@@ -91,9 +91,9 @@ enum ErrorCode {
     ERR_ENTRY = 3501,
     ERR_SEMANTIC = 4502,
     ERR_PROFILE = 3506,
-    ERR_LIMIT = 5001,             // too many temporaries, constants or instructions
-    ERR_UNSUPPORTED = 3600,       // language feature the compiler does not handle
-    ERR_STATE = 3050,             // unknown state or state value
+    ERR_LIMIT = 5001,        // too many temporaries, constants or instructions
+    ERR_UNSUPPORTED = 3600,  // language feature the compiler does not handle
+    ERR_STATE = 3050,        // unknown state or state value
 };
 
 // ---------------------------------------------------------------- [tokenize]
@@ -104,8 +104,8 @@ struct Token {
     TokKind kind = TokKind::End;
     std::string text;
     double number = 0;
-    bool isFloat = false;     // number literal with a point, exponent or f suffix
-    bool lineStart = false;   // first token of its line
+    bool isFloat = false;    // number literal with a point, exponent or f suffix
+    bool lineStart = false;  // first token of its line
     bool spaceBefore = false;
     SourceLoc loc;
     std::shared_ptr<const std::vector<std::string>> hideset;  // macros not to expand again
@@ -146,13 +146,11 @@ struct Type {
     static Type Scalar(BaseType b) { return Type{b, Shape::Scalar, 1, 1, 0, nullptr}; }
     static Type Vector(BaseType b, int n) { return Type{b, n == 1 ? Shape::Scalar : Shape::Vector, 1, n, 0, nullptr}; }
     static Type Matrix(BaseType b, int r, int c) { return Type{b, Shape::Matrix, r, c, 0, nullptr}; }
-    bool IsNumeric() const
-    {
+    bool IsNumeric() const {
         return arraySize == 0 && (base == BaseType::Bool || base == BaseType::Int || base == BaseType::Float);
     }
     int Components() const { return rows * cols; }
-    bool operator==(const Type& o) const
-    {
+    bool operator==(const Type& o) const {
         return base == o.base && shape == o.shape && rows == o.rows && cols == o.cols && arraySize == o.arraySize &&
                structDecl == o.structDecl;
     }
@@ -199,42 +197,91 @@ struct FunctionDecl {
 };
 
 enum class Intrinsic {
-    None, Mul, Dot, Cross, Normalize, Length, Distance, Min, Max, Clamp, Saturate, Abs, Sign, Step, Lerp,
-    Rsqrt, Sqrt, Pow, Exp, Log, Exp2, Log2, Frac, Floor, Ceil, Reflect, Lit, Sin, Cos, Transpose, Any, All,
-    Tex2D, Tex2Dproj, TexCube, Fmod, Smoothstep, Dst, Round,
+    None,
+    Mul,
+    Dot,
+    Cross,
+    Normalize,
+    Length,
+    Distance,
+    Min,
+    Max,
+    Clamp,
+    Saturate,
+    Abs,
+    Sign,
+    Step,
+    Lerp,
+    Rsqrt,
+    Sqrt,
+    Pow,
+    Exp,
+    Log,
+    Exp2,
+    Log2,
+    Frac,
+    Floor,
+    Ceil,
+    Reflect,
+    Lit,
+    Sin,
+    Cos,
+    Transpose,
+    Any,
+    All,
+    Tex2D,
+    Tex2Dproj,
+    TexCube,
+    Fmod,
+    Smoothstep,
+    Dst,
+    Round,
 };
 
 struct Expr {
     enum class Kind {
-        Literal, Name, Unary, Postfix, Binary, Assign, Ternary, Call, Construct, Cast, Member, Index, InitList,
-        Compile, SamplerState,
+        Literal,
+        Name,
+        Unary,
+        Postfix,
+        Binary,
+        Assign,
+        Ternary,
+        Call,
+        Construct,
+        Cast,
+        Member,
+        Index,
+        InitList,
+        Compile,
+        SamplerState,
     };
     Kind kind;
     SourceLoc loc;
     std::string op;    // operator, or the name for Name/Call/Member, or the profile for Compile
     double value = 0;  // literal
     bool isFloatLiteral = false;
-    Type castType;     // Construct, Cast
+    Type castType;  // Construct, Cast
     std::vector<ExprPtr> args;
     // Filled by the checker.
     Type type;
-    const VarDecl* var = nullptr;             // Name
-    const FunctionDecl* function = nullptr;   // Call to a user function, Compile
-    Intrinsic intrinsic = Intrinsic::None;    // Call to an intrinsic
-    int swizzle[4] = {0, 1, 2, 3};            // Member: components read (matrix: rows*4+col)
-    int swizzleCount = 0;                     // Member: 0 for a struct field
-    int fieldIndex = -1;                      // Member of a struct
+    const VarDecl* var = nullptr;            // Name
+    const FunctionDecl* function = nullptr;  // Call to a user function, Compile
+    Intrinsic intrinsic = Intrinsic::None;   // Call to an intrinsic
+    int swizzle[4] = {0, 1, 2, 3};           // Member: components read (matrix: rows*4+col)
+    int swizzleCount = 0;                    // Member: 0 for a struct field
+    int fieldIndex = -1;                     // Member of a struct
 };
 
 struct Stmt {
     enum class Kind { Block, Decl, Expr, If, For, While, DoWhile, Return, Break, Continue, Discard, Empty };
     Kind kind;
     SourceLoc loc;
-    std::vector<StmtPtr> body;              // Block
+    std::vector<StmtPtr> body;                    // Block
     std::vector<std::unique_ptr<VarDecl>> decls;  // Decl
-    ExprPtr expr;                           // Expr, Return value, If/loop condition
-    ExprPtr step;                           // For
-    StmtPtr init, then, otherwise;          // For init; If branches; loop body in `then`
+    ExprPtr expr;                                 // Expr, Return value, If/loop condition
+    ExprPtr step;                                 // For
+    StmtPtr init, then, otherwise;                // For init; If branches; loop body in `then`
 };
 
 struct StateAssignment {

@@ -9,10 +9,9 @@
 
 namespace umbra::fx {
 
-std::string TypeName(const Type& t)
-{
-    static const char* const kBase[] = {"void",    "bool",    "int",          "float",      "struct",
-                                        "string",  "texture", "sampler",      "vertexshader", "pixelshader"};
+std::string TypeName(const Type& t) {
+    static const char* const kBase[] = {"void",   "bool",    "int",     "float",        "struct",
+                                        "string", "texture", "sampler", "vertexshader", "pixelshader"};
     static_assert(sizeof(kBase) / sizeof(kBase[0]) == static_cast<size_t>(BaseType::PixelShader) + 1);
     std::string s = t.base == BaseType::Struct && t.structDecl ? t.structDecl->name : kBase[static_cast<int>(t.base)];
     if (t.shape == Shape::Vector) s += std::to_string(t.cols);
@@ -25,27 +24,36 @@ namespace {
 
 // A built-in type name: scalar, vectorN, matrixRxC of bool/int/half/float/double,
 // or an object type.
-std::optional<Type> BuiltinType(const std::string& name)
-{
+std::optional<Type> BuiltinType(const std::string& name) {
     struct Object {
         const char* name;
         BaseType base;
     };
     static const Object kObjects[] = {
-        {"void", BaseType::Void},           {"string", BaseType::String},         {"texture", BaseType::Texture},
-        {"texture1D", BaseType::Texture},   {"texture2D", BaseType::Texture},     {"texture3D", BaseType::Texture},
-        {"textureCUBE", BaseType::Texture}, {"Texture", BaseType::Texture},       {"sampler", BaseType::Sampler},
-        {"sampler1D", BaseType::Sampler},   {"sampler2D", BaseType::Sampler},     {"sampler3D", BaseType::Sampler},
-        {"samplerCUBE", BaseType::Sampler}, {"sampler_state", BaseType::Sampler}, {"VertexShader", BaseType::VertexShader},
-        {"vertexshader", BaseType::VertexShader}, {"PixelShader", BaseType::PixelShader},
+        {"void", BaseType::Void},
+        {"string", BaseType::String},
+        {"texture", BaseType::Texture},
+        {"texture1D", BaseType::Texture},
+        {"texture2D", BaseType::Texture},
+        {"texture3D", BaseType::Texture},
+        {"textureCUBE", BaseType::Texture},
+        {"Texture", BaseType::Texture},
+        {"sampler", BaseType::Sampler},
+        {"sampler1D", BaseType::Sampler},
+        {"sampler2D", BaseType::Sampler},
+        {"sampler3D", BaseType::Sampler},
+        {"samplerCUBE", BaseType::Sampler},
+        {"sampler_state", BaseType::Sampler},
+        {"VertexShader", BaseType::VertexShader},
+        {"vertexshader", BaseType::VertexShader},
+        {"PixelShader", BaseType::PixelShader},
         {"pixelshader", BaseType::PixelShader},
     };
     for (const Object& o : kObjects)
         if (name == o.name) return Type::Scalar(o.base);
     static const std::pair<const char*, BaseType> kScalars[] = {
-        {"bool", BaseType::Bool},   {"int", BaseType::Int},     {"uint", BaseType::Int},
-        {"dword", BaseType::Int},   {"half", BaseType::Float},  {"float", BaseType::Float},
-        {"double", BaseType::Float},
+        {"bool", BaseType::Bool},  {"int", BaseType::Int},     {"uint", BaseType::Int},     {"dword", BaseType::Int},
+        {"half", BaseType::Float}, {"float", BaseType::Float}, {"double", BaseType::Float},
     };
     for (const auto& [prefix, base] : kScalars) {
         size_t n = std::strlen(prefix);
@@ -78,43 +86,36 @@ public:
 private:
     // Token access
     const Token& Peek(size_t ahead = 0) const { return t_[std::min(pos_ + ahead, t_.size() - 1)]; }
-    bool Is(const char* text, size_t ahead = 0) const
-    {
+    bool Is(const char* text, size_t ahead = 0) const {
         const Token& t = Peek(ahead);
         return t.kind != TokKind::End && t.kind != TokKind::String && t.text == text;
     }
-    bool Accept(const char* text)
-    {
+    bool Accept(const char* text) {
         if (!Is(text)) return false;
         ++pos_;
         return true;
     }
-    bool Expect(const char* text)
-    {
+    bool Expect(const char* text) {
         if (Accept(text)) return true;
         Error(Peek(), std::string("syntax error: expected '") + text + "' " + Found());
         return false;
     }
-    std::string Found() const
-    {
+    std::string Found() const {
         const Token& t = Peek();
         return t.kind == TokKind::End ? "at end of file" : "before '" + t.text + "'";
     }
-    void Error(const Token& at, const std::string& message)
-    {
+    void Error(const Token& at, const std::string& message) {
         if (pos_ == lastErrorPos_ && !t_.empty()) return;  // one message per place
         lastErrorPos_ = pos_;
         diag_.Error(at.loc, ERR_SYNTAX, message);
     }
-    std::string Ident(const char* what)
-    {
+    std::string Ident(const char* what) {
         if (Peek().kind == TokKind::Ident) return t_[pos_++].text;
         Error(Peek(), std::string("syntax error: expected ") + what + " " + Found());
         return {};
     }
     // Skips to just past the next ';' at this nesting level, or to a '}' that closes it.
-    void Recover()
-    {
+    void Recover() {
         int depth = 0;
         while (Peek().kind != TokKind::End) {
             if (Is("{")) ++depth;
@@ -165,8 +166,7 @@ private:
     // One level deeper into an expression through `parse`, or an error once
     // the nesting reaches kMaxDepth.
     template <typename Parse>
-    ExprPtr Deeper(Parse parse)
-    {
+    ExprPtr Deeper(Parse parse) {
         if (depth_ >= kMaxDepth) {
             Error(Peek(), "expression nested too deeply");
             return nullptr;
@@ -177,8 +177,7 @@ private:
         return e;
     }
 
-    ExprPtr Make(Expr::Kind kind, const Token& at)
-    {
+    ExprPtr Make(Expr::Kind kind, const Token& at) {
         auto e = std::make_unique<Expr>();
         e->kind = kind;
         e->loc = at.loc;
@@ -193,8 +192,7 @@ private:
     Program program_;
 };
 
-std::optional<Type> Parser::PeekType(size_t ahead) const
-{
+std::optional<Type> Parser::PeekType(size_t ahead) const {
     const Token& t = Peek(ahead);
     if (t.kind != TokKind::Ident) return std::nullopt;
     if (t.text == "vector" || t.text == "matrix") return Type::Scalar(BaseType::Float);
@@ -210,8 +208,7 @@ std::optional<Type> Parser::PeekType(size_t ahead) const
 
 // type := builtin | struct-name | 'vector' '<' scalar ',' N '>' | 'matrix' '<' scalar ',' R ',' C '>'
 //       | 'vector' | 'matrix'
-std::optional<Type> Parser::ParseType()
-{
+std::optional<Type> Parser::ParseType() {
     std::optional<Type> type = PeekType();
     if (!type) return std::nullopt;
     std::string name = t_[pos_++].text;
@@ -242,8 +239,7 @@ std::optional<Type> Parser::ParseType()
     return type;
 }
 
-Program Parser::Run()
-{
+Program Parser::Run() {
     while (Peek().kind != TokKind::End) {
         size_t before = pos_;
         TopLevel();
@@ -254,19 +250,26 @@ Program Parser::Run()
 
 // modifiers := ('static' | 'const' | 'uniform' | 'extern' | 'shared' | 'volatile' | 'inline'
 //              | 'row_major' | 'column_major' | 'in' | 'out' | 'inout')*
-Modifiers Parser::ParseModifiers()
-{
+Modifiers Parser::ParseModifiers() {
     Modifiers m;
     while (Peek().kind == TokKind::Ident) {
         const std::string& w = Peek().text;
-        if (w == "static") m.isStatic = true;
-        else if (w == "const") m.isConst = true;
-        else if (w == "uniform") m.isUniform = true;
-        else if (w == "in") m.isIn = true;
-        else if (w == "out") { m.isOut = true; m.isIn = false; }
-        else if (w == "inout") { m.isOut = true; m.isIn = true; }
-        else if (w != "extern" && w != "shared" && w != "volatile" && w != "inline" && w != "row_major" &&
-                 w != "column_major" && w != "precise" && w != "linear" && w != "centroid" && w != "nointerpolation")
+        if (w == "static")
+            m.isStatic = true;
+        else if (w == "const")
+            m.isConst = true;
+        else if (w == "uniform")
+            m.isUniform = true;
+        else if (w == "in")
+            m.isIn = true;
+        else if (w == "out") {
+            m.isOut = true;
+            m.isIn = false;
+        } else if (w == "inout") {
+            m.isOut = true;
+            m.isIn = true;
+        } else if (w != "extern" && w != "shared" && w != "volatile" && w != "inline" && w != "row_major" &&
+                   w != "column_major" && w != "precise" && w != "linear" && w != "centroid" && w != "nointerpolation")
             break;
         ++pos_;
     }
@@ -274,8 +277,7 @@ Modifiers Parser::ParseModifiers()
 }
 
 // top-level := struct-decl | technique | modifiers type name ( function-rest | declarator-rest ) | ';'
-void Parser::TopLevel()
-{
+void Parser::TopLevel() {
     if (Accept(";")) return;
     if (Is("struct")) {
         StructDeclaration();
@@ -318,8 +320,7 @@ void Parser::TopLevel()
 }
 
 // struct-decl := 'struct' name '{' (type name array? semantic? ';')* '}' ';'
-void Parser::StructDeclaration()
-{
+void Parser::StructDeclaration() {
     auto decl = std::make_unique<StructDecl>();
     decl->loc = Peek().loc;
     ++pos_;
@@ -344,8 +345,10 @@ void Parser::StructDeclaration()
             if (Accept("[")) {
                 ExprPtr n = Conditional();
                 auto v = n ? EvaluateConstant(*n) : std::nullopt;
-                if (!v || v->size() != 1 || (*v)[0] < 1 || (*v)[0] > 4096) Error(Peek(), "array size must be a constant from 1 to 4096");
-                else m.type.arraySize = static_cast<int>((*v)[0]);
+                if (!v || v->size() != 1 || (*v)[0] < 1 || (*v)[0] > 4096)
+                    Error(Peek(), "array size must be a constant from 1 to 4096");
+                else
+                    m.type.arraySize = static_cast<int>((*v)[0]);
                 Expect("]");
             }
             Semantic(&m.semantic);
@@ -360,13 +363,13 @@ void Parser::StructDeclaration()
 
 // semantic := (':' (name | 'register' '(' name ')'))*
 // A constant register binding "cN" is kept; sampler and other bindings are not needed.
-void Parser::Semantic(std::string* semantic, int* constantRegister)
-{
+void Parser::Semantic(std::string* semantic, int* constantRegister) {
     while (Accept(":")) {
         if (Is("register") && Is("(", 1)) {
             pos_ += 2;
             const Token& r = Peek();
-            if (constantRegister && r.kind == TokKind::Ident && r.text.size() > 1 && (r.text[0] == 'c' || r.text[0] == 'C') &&
+            if (constantRegister && r.kind == TokKind::Ident && r.text.size() > 1 &&
+                (r.text[0] == 'c' || r.text[0] == 'C') &&
                 r.text.find_first_not_of("0123456789", 1) == std::string::npos && r.text.size() < 6)
                 *constantRegister = std::stoi(r.text.substr(1));
             while (!Is(")") && Peek().kind != TokKind::End) ++pos_;
@@ -378,8 +381,7 @@ void Parser::Semantic(std::string* semantic, int* constantRegister)
 }
 
 // annotations := '<' (type name '=' initializer ';')* '>'
-std::vector<Annotation> Parser::Annotations()
-{
+std::vector<Annotation> Parser::Annotations() {
     std::vector<Annotation> list;
     if (!Accept("<")) return list;
     while (!Is(">") && Peek().kind != TokKind::End) {
@@ -401,8 +403,7 @@ std::vector<Annotation> Parser::Annotations()
 }
 
 // declarator := name ('[' constant ']')? semantic? annotations? ('=' initializer)?
-std::unique_ptr<VarDecl> Parser::Declarator(const Modifiers& modifiers, Type type)
-{
+std::unique_ptr<VarDecl> Parser::Declarator(const Modifiers& modifiers, Type type) {
     auto var = std::make_unique<VarDecl>();
     var->isStatic = modifiers.isStatic;
     var->isConst = modifiers.isConst;
@@ -417,7 +418,8 @@ std::unique_ptr<VarDecl> Parser::Declarator(const Modifiers& modifiers, Type typ
         ExprPtr n = Conditional();
         auto v = n ? EvaluateConstant(*n) : std::nullopt;
         if (!v || v->size() != 1 || (*v)[0] < 1 || (*v)[0] > 4096)
-            diag_.Error(var->loc, ERR_NOT_CONSTANT, "array size of '" + var->name + "' must be a constant from 1 to 4096");
+            diag_.Error(var->loc, ERR_NOT_CONSTANT,
+                        "array size of '" + var->name + "' must be a constant from 1 to 4096");
         else
             var->type.arraySize = static_cast<int>((*v)[0]);
         Expect("]");
@@ -444,8 +446,7 @@ std::unique_ptr<VarDecl> Parser::Declarator(const Modifiers& modifiers, Type typ
 }
 
 // initializer := '{' initializer (',' initializer)* ','? '}' | assignment
-ExprPtr Parser::Initializer()
-{
+ExprPtr Parser::Initializer() {
     if (!Is("{")) return Assignment();
     ExprPtr list = Make(Expr::Kind::InitList, Peek());
     ++pos_;
@@ -461,8 +462,7 @@ ExprPtr Parser::Initializer()
 
 // function := type name '(' (param (',' param)*)? ')' semantic? (block | ';')
 // param := modifiers type name ('[' N ']')? semantic? ('=' initializer)?
-void Parser::Function(Type type, std::string name, SourceLoc loc)
-{
+void Parser::Function(Type type, std::string name, SourceLoc loc) {
     auto fn = std::make_unique<FunctionDecl>();
     fn->loc = loc;
     fn->returnType = type;
@@ -505,8 +505,7 @@ void Parser::Function(Type type, std::string name, SourceLoc loc)
 }
 
 // technique := 'technique' name? annotations? '{' pass* '}'
-void Parser::Technique()
-{
+void Parser::Technique() {
     TechniqueDecl tech;
     tech.loc = Peek().loc;
     ++pos_;
@@ -529,8 +528,7 @@ void Parser::Technique()
 }
 
 // pass := 'pass' name? annotations? '{' (state ('[' N ']')? '=' state-value ';')* '}'
-PassDecl Parser::Pass()
-{
+PassDecl Parser::Pass() {
     PassDecl pass;
     pass.loc = Peek().loc;
     ++pos_;
@@ -573,8 +571,7 @@ PassDecl Parser::Pass()
 }
 
 // state-value := 'compile' profile name '(' args ')' | '<' name '>' | assignment
-ExprPtr Parser::StateValue()
-{
+ExprPtr Parser::StateValue() {
     if (Is("compile")) {
         ExprPtr e = Make(Expr::Kind::Compile, Peek());
         ++pos_;
@@ -596,8 +593,7 @@ ExprPtr Parser::StateValue()
 }
 
 // block := '{' statement* '}'
-StmtPtr Parser::Block()
-{
+StmtPtr Parser::Block() {
     auto block = std::make_unique<Stmt>();
     block->kind = Stmt::Kind::Block;
     block->loc = Peek().loc;
@@ -613,8 +609,7 @@ StmtPtr Parser::Block()
 }
 
 // declaration := modifiers type declarator (',' declarator)* ';'
-StmtPtr Parser::Declaration()
-{
+StmtPtr Parser::Declaration() {
     auto s = std::make_unique<Stmt>();
     s->kind = Stmt::Kind::Decl;
     s->loc = Peek().loc;
@@ -642,8 +637,7 @@ StmtPtr Parser::Declaration()
 //   | 'while' '(' expr ')' statement | 'do' statement 'while' '(' expr ')' ';'
 //   | 'return' expr? ';' | 'break' ';' | 'continue' ';' | 'discard' ';' | declaration | expr ';' | ';' )
 // attribute := '[' name ('(' expr ')')? ']'
-StmtPtr Parser::Statement()
-{
+StmtPtr Parser::Statement() {
     if (depth_ >= kMaxDepth) {
         Error(Peek(), "statements nested too deeply");
         Recover();
@@ -655,8 +649,7 @@ StmtPtr Parser::Statement()
     return s;
 }
 
-StmtPtr Parser::StatementBody()
-{
+StmtPtr Parser::StatementBody() {
     while (Is("[") && Peek(1).kind == TokKind::Ident && (Is("]", 2) || Is("(", 2))) {
         while (!Is("]") && Peek().kind != TokKind::End) ++pos_;
         Accept("]");
@@ -746,8 +739,7 @@ StmtPtr Parser::StatementBody()
 }
 
 // expr := assignment (',' assignment)*   (the comma operator keeps the last value)
-ExprPtr Parser::Expression()
-{
+ExprPtr Parser::Expression() {
     ExprPtr e = Assignment();
     for (int chain = 0; e && Is(","); ++chain) {
         if (depth_ + chain >= kMaxDepth) {
@@ -767,13 +759,11 @@ ExprPtr Parser::Expression()
 }
 
 // assignment := conditional (('=' | '+=' | '-=' | '*=' | '/=' | '%=') assignment)?
-ExprPtr Parser::Assignment()
-{
+ExprPtr Parser::Assignment() {
     return Deeper([this] { return AssignmentBody(); });
 }
 
-ExprPtr Parser::AssignmentBody()
-{
+ExprPtr Parser::AssignmentBody() {
     ExprPtr lhs = Conditional();
     if (!lhs) return nullptr;
     for (const char* op : {"=", "+=", "-=", "*=", "/=", "%="}) {
@@ -791,8 +781,7 @@ ExprPtr Parser::AssignmentBody()
 }
 
 // conditional := binary ('?' expr ':' conditional)?
-ExprPtr Parser::Conditional()
-{
+ExprPtr Parser::Conditional() {
     ExprPtr c = BinaryOp(0);
     if (!c || !Is("?")) return c;
     ExprPtr e = Make(Expr::Kind::Ternary, Peek());
@@ -809,11 +798,10 @@ ExprPtr Parser::Conditional()
 
 // binary := unary (binop unary)*, by the usual C precedence levels:
 // || && | ^ & (== !=) (< > <= >=) (<< >>) (+ -) (* / %)
-ExprPtr Parser::BinaryOp(int level)
-{
+ExprPtr Parser::BinaryOp(int level) {
     static const std::vector<std::vector<const char*>> kLevels = {
-        {"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="}, {"<", ">", "<=", ">="}, {"<<", ">>"}, {"+", "-"},
-        {"*", "/", "%"}};
+        {"||"},       {"&&"},     {"|"},          {"^"}, {"&"}, {"==", "!="}, {"<", ">", "<=", ">="},
+        {"<<", ">>"}, {"+", "-"}, {"*", "/", "%"}};
     if (level == static_cast<int>(kLevels.size())) return UnaryOp();
     ExprPtr lhs = BinaryOp(level + 1);
     // Each operator of a chain nests the tree one deeper.
@@ -839,13 +827,11 @@ ExprPtr Parser::BinaryOp(int level)
 }
 
 // unary := ('+' | '-' | '!' | '~' | '++' | '--') unary | '(' type ')' unary | postfix
-ExprPtr Parser::UnaryOp()
-{
+ExprPtr Parser::UnaryOp() {
     return Deeper([this] { return UnaryBody(); });
 }
 
-ExprPtr Parser::UnaryBody()
-{
+ExprPtr Parser::UnaryBody() {
     for (const char* op : {"+", "-", "!", "~", "++", "--"}) {
         if (!Is(op)) continue;
         ExprPtr e = Make(Expr::Kind::Unary, Peek());
@@ -876,8 +862,7 @@ ExprPtr Parser::UnaryBody()
 }
 
 // postfix := primary ('.' name | '[' expr ']' | '++' | '--')*
-ExprPtr Parser::Postfix(ExprPtr e)
-{
+ExprPtr Parser::Postfix(ExprPtr e) {
     while (e) {
         if (Is(".")) {
             ExprPtr m = Make(Expr::Kind::Member, Peek());
@@ -908,8 +893,7 @@ ExprPtr Parser::Postfix(ExprPtr e)
 }
 
 // args := '(' (assignment (',' assignment)*)? ')'
-void Parser::Arguments(Expr& call)
-{
+void Parser::Arguments(Expr& call) {
     Expect("(");
     while (!Is(")") && Peek().kind != TokKind::End) {
         ExprPtr a = Assignment();
@@ -921,8 +905,7 @@ void Parser::Arguments(Expr& call)
 }
 
 // primary := number | 'true' | 'false' | string | name args? | type args | '(' expr ')'
-ExprPtr Parser::Primary()
-{
+ExprPtr Parser::Primary() {
     const Token& t = Peek();
     if (t.kind == TokKind::Number) {
         ExprPtr e = Make(Expr::Kind::Literal, t);
@@ -974,9 +957,6 @@ ExprPtr Parser::Primary()
 
 }  // namespace
 
-Program Parse(const std::vector<Token>& tokens, Diagnostics& diag)
-{
-    return Parser(tokens, diag).Run();
-}
+Program Parse(const std::vector<Token>& tokens, Diagnostics& diag) { return Parser(tokens, diag).Run(); }
 
 }  // namespace umbra::fx

@@ -21,13 +21,11 @@ struct Macro {
     std::vector<Token> body;
 };
 
-bool InHideset(const Token& t, const std::string& name)
-{
+bool InHideset(const Token& t, const std::string& name) {
     return t.hideset && std::find(t.hideset->begin(), t.hideset->end(), name) != t.hideset->end();
 }
 
-std::shared_ptr<const std::vector<std::string>> WithName(const Token& t, const std::string& name)
-{
+std::shared_ptr<const std::vector<std::string>> WithName(const Token& t, const std::string& name) {
     auto set = std::make_shared<std::vector<std::string>>(t.hideset ? *t.hideset : std::vector<std::string>{});
     set->push_back(name);
     return set;
@@ -37,8 +35,7 @@ class Preprocessor {
 public:
     Preprocessor(const IncludeResolver& include, Diagnostics& diag) : include_(include), diag_(diag) {}
 
-    void Define(const std::string& name, const std::string& value)
-    {
+    void Define(const std::string& name, const std::string& value) {
         Macro m;
         int file = diag_.AddFile("macro " + name, std::make_shared<const std::string>(value));
         m.body = Tokenize(value, file, diag_);
@@ -47,8 +44,7 @@ public:
     }
 
     void RunFile(std::vector<Token> tokens, int depth);
-    std::vector<Token> TakeOutput()
-    {
+    std::vector<Token> TakeOutput() {
         Token end;
         end.kind = TokKind::End;
         end.loc = lastLoc_;
@@ -60,14 +56,13 @@ private:
     struct Conditional {
         SourceLoc loc;
         bool parentActive;
-        bool taken;     // some branch of this #if was chosen
-        bool active;    // the current branch is chosen
+        bool taken;   // some branch of this #if was chosen
+        bool active;  // the current branch is chosen
         bool sawElse;
     };
 
     // The tokens of the directive line that starts at tokens[i] (after '#'), up to the next line.
-    static std::vector<Token> RestOfLine(const std::vector<Token>& tokens, size_t& i)
-    {
+    static std::vector<Token> RestOfLine(const std::vector<Token>& tokens, size_t& i) {
         std::vector<Token> line;
         while (tokens[i].kind != TokKind::End && !tokens[i].lineStart) line.push_back(tokens[i++]);
         return line;
@@ -89,8 +84,7 @@ private:
     SourceLoc lastLoc_;
 };
 
-void Preprocessor::RunFile(std::vector<Token> tokens, int depth)
-{
+void Preprocessor::RunFile(std::vector<Token> tokens, int depth) {
     size_t condBase = conds_.size();
     size_t i = 0;
     while (tokens[i].kind != TokKind::End) {
@@ -114,8 +108,7 @@ void Preprocessor::RunFile(std::vector<Token> tokens, int depth)
 }
 
 // directive := '#' name tokens* end-of-line
-void Preprocessor::Directive(std::vector<Token>& tokens, size_t& i, int depth)
-{
+void Preprocessor::Directive(std::vector<Token>& tokens, size_t& i, int depth) {
     const Token hash = tokens[i++];
     if (tokens[i].lineStart || tokens[i].kind == TokKind::End) return;  // the null directive
     const Token name = tokens[i++];
@@ -187,8 +180,7 @@ void Preprocessor::Directive(std::vector<Token>& tokens, size_t& i, int depth)
 }
 
 // define := name body | name '(' params? ')' body, with no space before '('
-void Preprocessor::DefineDirective(const std::vector<Token>& line)
-{
+void Preprocessor::DefineDirective(const std::vector<Token>& line) {
     if (line.empty() || line[0].kind != TokKind::Ident) {
         diag_.Error(line.empty() ? lastLoc_ : line[0].loc, ERR_PP_DIRECTIVE, "#define needs a macro name");
         return;
@@ -217,8 +209,7 @@ void Preprocessor::DefineDirective(const std::vector<Token>& line)
 }
 
 // include := '"' path '"' | '<' path '>'
-void Preprocessor::IncludeDirective(const Token& hash, const std::vector<Token>& line, int depth)
-{
+void Preprocessor::IncludeDirective(const Token& hash, const std::vector<Token>& line, int depth) {
     std::string path;
     bool system = false;
     if (!line.empty() && line[0].kind == TokKind::String) {
@@ -247,8 +238,7 @@ void Preprocessor::IncludeDirective(const Token& hash, const std::vector<Token>&
 }
 
 // Replaces a macro use at tokens[i] by its expansion; false when tokens[i] is not one.
-bool Preprocessor::ExpandAt(std::vector<Token>& tokens, size_t i)
-{
+bool Preprocessor::ExpandAt(std::vector<Token>& tokens, size_t i) {
     const Token use = tokens[i];
     if (use.kind != TokKind::Ident || InHideset(use, use.text)) return false;
     auto it = macros_.find(use.text);
@@ -303,7 +293,8 @@ bool Preprocessor::ExpandAt(std::vector<Token>& tokens, size_t i)
             Token s = use;
             s.kind = TokKind::String;
             std::string text;
-            for (const Token& a : args[param(m.body[k + 1])]) text += (text.empty() || !a.spaceBefore ? "" : " ") + a.text;
+            for (const Token& a : args[param(m.body[k + 1])])
+                text += (text.empty() || !a.spaceBefore ? "" : " ") + a.text;
             s.text = "\"" + text + "\"";
             result.push_back(s);
             ++k;
@@ -321,7 +312,8 @@ bool Preprocessor::ExpandAt(std::vector<Token>& tokens, size_t i)
             Token& left = result.back();
             std::string glued = left.text + piece.front().text;
             std::vector<Token> re = Tokenize(glued, use.loc.file, diag_);
-            if (re.size() != 2) diag_.Error(use.loc, ERR_PP_DIRECTIVE, "'##' does not form one token from '" + glued + "'");
+            if (re.size() != 2)
+                diag_.Error(use.loc, ERR_PP_DIRECTIVE, "'##' does not form one token from '" + glued + "'");
             left.kind = re[0].kind;
             left.text = re[0].text;
             left.number = re[0].number;
@@ -341,8 +333,7 @@ bool Preprocessor::ExpandAt(std::vector<Token>& tokens, size_t i)
     return true;
 }
 
-std::vector<Token> Preprocessor::ExpandAll(std::vector<Token> tokens)
-{
+std::vector<Token> Preprocessor::ExpandAll(std::vector<Token> tokens) {
     Token end;
     end.kind = TokKind::End;
     tokens.push_back(end);
@@ -360,21 +351,18 @@ class ConditionEvaluator {
 public:
     ConditionEvaluator(const std::vector<Token>& t, Diagnostics& diag, SourceLoc at) : t_(t), diag_(diag), at_(at) {}
 
-    std::optional<long long> Run()
-    {
+    std::optional<long long> Run() {
         long long v = Ternary();
         if (ok_ && pos_ < t_.size()) Fail("unexpected '" + t_[pos_].text + "' in #if expression");
         return ok_ ? std::optional<long long>(v) : std::nullopt;
     }
 
 private:
-    void Fail(const std::string& message)
-    {
+    void Fail(const std::string& message) {
         if (ok_) diag_.Error(pos_ < t_.size() ? t_[pos_].loc : at_, ERR_PP_EXPRESSION, message);
         ok_ = false;
     }
-    bool Accept(const char* op)
-    {
+    bool Accept(const char* op) {
         if (pos_ < t_.size() && t_[pos_].kind == TokKind::Punct && t_[pos_].text == op) {
             ++pos_;
             return true;
@@ -382,8 +370,7 @@ private:
         return false;
     }
     static unsigned long long U(long long v) { return static_cast<unsigned long long>(v); }
-    long long Ternary()
-    {
+    long long Ternary() {
         long long c = Binary(0);
         if (!Accept("?")) return c;
         long long a = Ternary();
@@ -391,16 +378,14 @@ private:
         long long b = Ternary();
         return c ? a : b;
     }
-    static int Precedence(const std::string& op)
-    {
-        static const std::map<std::string, int> p = {
-            {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5},  {"==", 6}, {"!=", 6}, {"<", 7},  {">", 7},
-            {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9},  {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}};
+    static int Precedence(const std::string& op) {
+        static const std::map<std::string, int> p = {{"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4},  {"&", 5},  {"==", 6},
+                                                     {"!=", 6}, {"<", 7},  {">", 7}, {"<=", 7}, {">=", 7}, {"<<", 8},
+                                                     {">>", 8}, {"+", 9},  {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10}};
         auto it = p.find(op);
         return it == p.end() ? -1 : it->second;
     }
-    long long Binary(int minPrec)
-    {
+    long long Binary(int minPrec) {
         long long lhs = Unary();
         while (ok_ && pos_ < t_.size() && t_[pos_].kind == TokKind::Punct) {
             std::string op = t_[pos_].text;
@@ -412,30 +397,47 @@ private:
                 Fail("division by zero in #if expression");
                 return 0;
             }
-            if (op == "||") lhs = lhs || rhs;
-            else if (op == "&&") lhs = lhs && rhs;
-            else if (op == "|") lhs |= rhs;
-            else if (op == "^") lhs ^= rhs;
-            else if (op == "&") lhs &= rhs;
-            else if (op == "==") lhs = lhs == rhs;
-            else if (op == "!=") lhs = lhs != rhs;
-            else if (op == "<") lhs = lhs < rhs;
-            else if (op == ">") lhs = lhs > rhs;
-            else if (op == "<=") lhs = lhs <= rhs;
-            else if (op == ">=") lhs = lhs >= rhs;
+            if (op == "||")
+                lhs = lhs || rhs;
+            else if (op == "&&")
+                lhs = lhs && rhs;
+            else if (op == "|")
+                lhs |= rhs;
+            else if (op == "^")
+                lhs ^= rhs;
+            else if (op == "&")
+                lhs &= rhs;
+            else if (op == "==")
+                lhs = lhs == rhs;
+            else if (op == "!=")
+                lhs = lhs != rhs;
+            else if (op == "<")
+                lhs = lhs < rhs;
+            else if (op == ">")
+                lhs = lhs > rhs;
+            else if (op == "<=")
+                lhs = lhs <= rhs;
+            else if (op == ">=")
+                lhs = lhs >= rhs;
             // Wrapping arithmetic, as the preprocessor's integers wrap.
-            else if (op == "<<") lhs = (rhs < 0 || rhs > 63) ? 0 : static_cast<long long>(U(lhs) << rhs);
-            else if (op == ">>") lhs = (rhs < 0 || rhs > 63) ? 0 : lhs >> rhs;
-            else if (op == "+") lhs = static_cast<long long>(U(lhs) + U(rhs));
-            else if (op == "-") lhs = static_cast<long long>(U(lhs) - U(rhs));
-            else if (op == "*") lhs = static_cast<long long>(U(lhs) * U(rhs));
-            else if (op == "/") lhs = (lhs == LLONG_MIN && rhs == -1) ? lhs : lhs / rhs;
-            else lhs = (rhs == -1) ? 0 : lhs % rhs;
+            else if (op == "<<")
+                lhs = (rhs < 0 || rhs > 63) ? 0 : static_cast<long long>(U(lhs) << rhs);
+            else if (op == ">>")
+                lhs = (rhs < 0 || rhs > 63) ? 0 : lhs >> rhs;
+            else if (op == "+")
+                lhs = static_cast<long long>(U(lhs) + U(rhs));
+            else if (op == "-")
+                lhs = static_cast<long long>(U(lhs) - U(rhs));
+            else if (op == "*")
+                lhs = static_cast<long long>(U(lhs) * U(rhs));
+            else if (op == "/")
+                lhs = (lhs == LLONG_MIN && rhs == -1) ? lhs : lhs / rhs;
+            else
+                lhs = (rhs == -1) ? 0 : lhs % rhs;
         }
         return lhs;
     }
-    long long Unary()
-    {
+    long long Unary() {
         if (Accept("!")) return !Unary();
         if (Accept("~")) return ~Unary();
         if (Accept("-")) return static_cast<long long>(0 - U(Unary()));
@@ -473,8 +475,7 @@ private:
     bool ok_ = true;
 };
 
-std::optional<long long> Preprocessor::EvaluateCondition(const Token& at, std::vector<Token> line)
-{
+std::optional<long long> Preprocessor::EvaluateCondition(const Token& at, std::vector<Token> line) {
     // `defined X` and `defined(X)` are decided before macro expansion.
     std::vector<Token> resolved;
     for (size_t k = 0; k < line.size(); ++k) {
@@ -507,8 +508,7 @@ std::optional<long long> Preprocessor::EvaluateCondition(const Token& at, std::v
 }  // namespace
 
 std::vector<Token> Preprocess(std::vector<Token> tokens, std::span<const MacroDefinition> macros,
-                              const IncludeResolver& include, Diagnostics& diag)
-{
+                              const IncludeResolver& include, Diagnostics& diag) {
     Preprocessor pp(include, diag);
     for (const MacroDefinition& m : macros) pp.Define(m.name, m.value);
     pp.RunFile(std::move(tokens), 0);

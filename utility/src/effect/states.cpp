@@ -15,54 +15,92 @@ using Names = std::pair<const char*, DWORD>;
 
 const Names kBool[] = {{"TRUE", 1}, {"FALSE", 0}, {nullptr, 0}};
 const Names kZBuffer[] = {{"TRUE", D3DZB_TRUE}, {"FALSE", D3DZB_FALSE}, {"USEW", D3DZB_USEW}, {nullptr, 0}};
-const Names kFill[] = {{"POINT", D3DFILL_POINT}, {"WIREFRAME", D3DFILL_WIREFRAME}, {"SOLID", D3DFILL_SOLID}, {nullptr, 0}};
-const Names kShade[] = {{"FLAT", D3DSHADE_FLAT}, {"GOURAUD", D3DSHADE_GOURAUD}, {"PHONG", D3DSHADE_PHONG}, {nullptr, 0}};
+const Names kFill[] = {
+    {"POINT", D3DFILL_POINT}, {"WIREFRAME", D3DFILL_WIREFRAME}, {"SOLID", D3DFILL_SOLID}, {nullptr, 0}};
+const Names kShade[] = {
+    {"FLAT", D3DSHADE_FLAT}, {"GOURAUD", D3DSHADE_GOURAUD}, {"PHONG", D3DSHADE_PHONG}, {nullptr, 0}};
 const Names kCull[] = {{"NONE", D3DCULL_NONE}, {"CW", D3DCULL_CW}, {"CCW", D3DCULL_CCW}, {nullptr, 0}};
-const Names kBlend[] = {
-    {"ZERO", D3DBLEND_ZERO}, {"ONE", D3DBLEND_ONE}, {"SRCCOLOR", D3DBLEND_SRCCOLOR},
-    {"INVSRCCOLOR", D3DBLEND_INVSRCCOLOR}, {"SRCALPHA", D3DBLEND_SRCALPHA}, {"INVSRCALPHA", D3DBLEND_INVSRCALPHA},
-    {"DESTALPHA", D3DBLEND_DESTALPHA}, {"INVDESTALPHA", D3DBLEND_INVDESTALPHA}, {"DESTCOLOR", D3DBLEND_DESTCOLOR},
-    {"INVDESTCOLOR", D3DBLEND_INVDESTCOLOR}, {"SRCALPHASAT", D3DBLEND_SRCALPHASAT},
-    {"BOTHSRCALPHA", D3DBLEND_BOTHSRCALPHA}, {"BOTHINVSRCALPHA", D3DBLEND_BOTHINVSRCALPHA},
-    {"BLENDFACTOR", D3DBLEND_BLENDFACTOR}, {"INVBLENDFACTOR", D3DBLEND_INVBLENDFACTOR}, {nullptr, 0}};
-const Names kBlendOp[] = {{"ADD", D3DBLENDOP_ADD}, {"SUBTRACT", D3DBLENDOP_SUBTRACT},
-                          {"REVSUBTRACT", D3DBLENDOP_REVSUBTRACT}, {"MIN", D3DBLENDOP_MIN},
-                          {"MAX", D3DBLENDOP_MAX}, {nullptr, 0}};
-const Names kCmp[] = {{"NEVER", D3DCMP_NEVER}, {"LESS", D3DCMP_LESS}, {"EQUAL", D3DCMP_EQUAL},
-                      {"LESSEQUAL", D3DCMP_LESSEQUAL}, {"GREATER", D3DCMP_GREATER}, {"NOTEQUAL", D3DCMP_NOTEQUAL},
-                      {"GREATEREQUAL", D3DCMP_GREATEREQUAL}, {"ALWAYS", D3DCMP_ALWAYS}, {nullptr, 0}};
-const Names kStencilOp[] = {{"KEEP", D3DSTENCILOP_KEEP}, {"ZERO", D3DSTENCILOP_ZERO},
-                            {"REPLACE", D3DSTENCILOP_REPLACE}, {"INCRSAT", D3DSTENCILOP_INCRSAT},
-                            {"DECRSAT", D3DSTENCILOP_DECRSAT}, {"INVERT", D3DSTENCILOP_INVERT},
-                            {"INCR", D3DSTENCILOP_INCR}, {"DECR", D3DSTENCILOP_DECR}, {nullptr, 0}};
-const Names kFog[] = {{"NONE", D3DFOG_NONE}, {"EXP", D3DFOG_EXP}, {"EXP2", D3DFOG_EXP2}, {"LINEAR", D3DFOG_LINEAR},
+const Names kBlend[] = {{"ZERO", D3DBLEND_ZERO},
+                        {"ONE", D3DBLEND_ONE},
+                        {"SRCCOLOR", D3DBLEND_SRCCOLOR},
+                        {"INVSRCCOLOR", D3DBLEND_INVSRCCOLOR},
+                        {"SRCALPHA", D3DBLEND_SRCALPHA},
+                        {"INVSRCALPHA", D3DBLEND_INVSRCALPHA},
+                        {"DESTALPHA", D3DBLEND_DESTALPHA},
+                        {"INVDESTALPHA", D3DBLEND_INVDESTALPHA},
+                        {"DESTCOLOR", D3DBLEND_DESTCOLOR},
+                        {"INVDESTCOLOR", D3DBLEND_INVDESTCOLOR},
+                        {"SRCALPHASAT", D3DBLEND_SRCALPHASAT},
+                        {"BOTHSRCALPHA", D3DBLEND_BOTHSRCALPHA},
+                        {"BOTHINVSRCALPHA", D3DBLEND_BOTHINVSRCALPHA},
+                        {"BLENDFACTOR", D3DBLEND_BLENDFACTOR},
+                        {"INVBLENDFACTOR", D3DBLEND_INVBLENDFACTOR},
+                        {nullptr, 0}};
+const Names kBlendOp[] = {
+    {"ADD", D3DBLENDOP_ADD}, {"SUBTRACT", D3DBLENDOP_SUBTRACT}, {"REVSUBTRACT", D3DBLENDOP_REVSUBTRACT},
+    {"MIN", D3DBLENDOP_MIN}, {"MAX", D3DBLENDOP_MAX},           {nullptr, 0}};
+const Names kCmp[] = {{"NEVER", D3DCMP_NEVER},
+                      {"LESS", D3DCMP_LESS},
+                      {"EQUAL", D3DCMP_EQUAL},
+                      {"LESSEQUAL", D3DCMP_LESSEQUAL},
+                      {"GREATER", D3DCMP_GREATER},
+                      {"NOTEQUAL", D3DCMP_NOTEQUAL},
+                      {"GREATEREQUAL", D3DCMP_GREATEREQUAL},
+                      {"ALWAYS", D3DCMP_ALWAYS},
                       {nullptr, 0}};
-const Names kMaterialSource[] = {{"MATERIAL", D3DMCS_MATERIAL}, {"COLOR1", D3DMCS_COLOR1}, {"COLOR2", D3DMCS_COLOR2},
-                                 {nullptr, 0}};
-const Names kColorWrite[] = {{"RED", D3DCOLORWRITEENABLE_RED}, {"GREEN", D3DCOLORWRITEENABLE_GREEN},
-                             {"BLUE", D3DCOLORWRITEENABLE_BLUE}, {"ALPHA", D3DCOLORWRITEENABLE_ALPHA},
+const Names kStencilOp[] = {
+    {"KEEP", D3DSTENCILOP_KEEP},       {"ZERO", D3DSTENCILOP_ZERO},       {"REPLACE", D3DSTENCILOP_REPLACE},
+    {"INCRSAT", D3DSTENCILOP_INCRSAT}, {"DECRSAT", D3DSTENCILOP_DECRSAT}, {"INVERT", D3DSTENCILOP_INVERT},
+    {"INCR", D3DSTENCILOP_INCR},       {"DECR", D3DSTENCILOP_DECR},       {nullptr, 0}};
+const Names kFog[] = {
+    {"NONE", D3DFOG_NONE}, {"EXP", D3DFOG_EXP}, {"EXP2", D3DFOG_EXP2}, {"LINEAR", D3DFOG_LINEAR}, {nullptr, 0}};
+const Names kMaterialSource[] = {
+    {"MATERIAL", D3DMCS_MATERIAL}, {"COLOR1", D3DMCS_COLOR1}, {"COLOR2", D3DMCS_COLOR2}, {nullptr, 0}};
+const Names kColorWrite[] = {{"RED", D3DCOLORWRITEENABLE_RED},
+                             {"GREEN", D3DCOLORWRITEENABLE_GREEN},
+                             {"BLUE", D3DCOLORWRITEENABLE_BLUE},
+                             {"ALPHA", D3DCOLORWRITEENABLE_ALPHA},
                              {nullptr, 0}};
-const Names kTextureOp[] = {
-    {"DISABLE", D3DTOP_DISABLE}, {"SELECTARG1", D3DTOP_SELECTARG1}, {"SELECTARG2", D3DTOP_SELECTARG2},
-    {"MODULATE", D3DTOP_MODULATE}, {"MODULATE2X", D3DTOP_MODULATE2X}, {"MODULATE4X", D3DTOP_MODULATE4X},
-    {"ADD", D3DTOP_ADD}, {"ADDSIGNED", D3DTOP_ADDSIGNED}, {"ADDSIGNED2X", D3DTOP_ADDSIGNED2X},
-    {"SUBTRACT", D3DTOP_SUBTRACT}, {"ADDSMOOTH", D3DTOP_ADDSMOOTH}, {"BLENDDIFFUSEALPHA", D3DTOP_BLENDDIFFUSEALPHA},
-    {"BLENDTEXTUREALPHA", D3DTOP_BLENDTEXTUREALPHA}, {"BLENDFACTORALPHA", D3DTOP_BLENDFACTORALPHA},
-    {"BLENDTEXTUREALPHAPM", D3DTOP_BLENDTEXTUREALPHAPM}, {"BLENDCURRENTALPHA", D3DTOP_BLENDCURRENTALPHA},
-    {"PREMODULATE", D3DTOP_PREMODULATE}, {"MODULATEALPHA_ADDCOLOR", D3DTOP_MODULATEALPHA_ADDCOLOR},
-    {"MODULATECOLOR_ADDALPHA", D3DTOP_MODULATECOLOR_ADDALPHA},
-    {"MODULATEINVALPHA_ADDCOLOR", D3DTOP_MODULATEINVALPHA_ADDCOLOR},
-    {"MODULATEINVCOLOR_ADDALPHA", D3DTOP_MODULATEINVCOLOR_ADDALPHA}, {"BUMPENVMAP", D3DTOP_BUMPENVMAP},
-    {"BUMPENVMAPLUMINANCE", D3DTOP_BUMPENVMAPLUMINANCE}, {"DOTPRODUCT3", D3DTOP_DOTPRODUCT3},
-    {"MULTIPLYADD", D3DTOP_MULTIPLYADD}, {"LERP", D3DTOP_LERP}, {nullptr, 0}};
-const Names kTextureArg[] = {{"DIFFUSE", D3DTA_DIFFUSE}, {"CURRENT", D3DTA_CURRENT}, {"TEXTURE", D3DTA_TEXTURE},
-                             {"TFACTOR", D3DTA_TFACTOR}, {"SPECULAR", D3DTA_SPECULAR}, {"TEMP", D3DTA_TEMP},
-                             {"CONSTANT", D3DTA_CONSTANT}, {nullptr, 0}};
-const Names kFilter[] = {{"NONE", D3DTEXF_NONE}, {"POINT", D3DTEXF_POINT}, {"LINEAR", D3DTEXF_LINEAR},
-                         {"ANISOTROPIC", D3DTEXF_ANISOTROPIC}, {"PYRAMIDALQUAD", D3DTEXF_PYRAMIDALQUAD},
-                         {"GAUSSIANQUAD", D3DTEXF_GAUSSIANQUAD}, {nullptr, 0}};
-const Names kAddress[] = {{"WRAP", D3DTADDRESS_WRAP}, {"MIRROR", D3DTADDRESS_MIRROR}, {"CLAMP", D3DTADDRESS_CLAMP},
-                          {"BORDER", D3DTADDRESS_BORDER}, {"MIRRORONCE", D3DTADDRESS_MIRRORONCE}, {nullptr, 0}};
+const Names kTextureOp[] = {{"DISABLE", D3DTOP_DISABLE},
+                            {"SELECTARG1", D3DTOP_SELECTARG1},
+                            {"SELECTARG2", D3DTOP_SELECTARG2},
+                            {"MODULATE", D3DTOP_MODULATE},
+                            {"MODULATE2X", D3DTOP_MODULATE2X},
+                            {"MODULATE4X", D3DTOP_MODULATE4X},
+                            {"ADD", D3DTOP_ADD},
+                            {"ADDSIGNED", D3DTOP_ADDSIGNED},
+                            {"ADDSIGNED2X", D3DTOP_ADDSIGNED2X},
+                            {"SUBTRACT", D3DTOP_SUBTRACT},
+                            {"ADDSMOOTH", D3DTOP_ADDSMOOTH},
+                            {"BLENDDIFFUSEALPHA", D3DTOP_BLENDDIFFUSEALPHA},
+                            {"BLENDTEXTUREALPHA", D3DTOP_BLENDTEXTUREALPHA},
+                            {"BLENDFACTORALPHA", D3DTOP_BLENDFACTORALPHA},
+                            {"BLENDTEXTUREALPHAPM", D3DTOP_BLENDTEXTUREALPHAPM},
+                            {"BLENDCURRENTALPHA", D3DTOP_BLENDCURRENTALPHA},
+                            {"PREMODULATE", D3DTOP_PREMODULATE},
+                            {"MODULATEALPHA_ADDCOLOR", D3DTOP_MODULATEALPHA_ADDCOLOR},
+                            {"MODULATECOLOR_ADDALPHA", D3DTOP_MODULATECOLOR_ADDALPHA},
+                            {"MODULATEINVALPHA_ADDCOLOR", D3DTOP_MODULATEINVALPHA_ADDCOLOR},
+                            {"MODULATEINVCOLOR_ADDALPHA", D3DTOP_MODULATEINVCOLOR_ADDALPHA},
+                            {"BUMPENVMAP", D3DTOP_BUMPENVMAP},
+                            {"BUMPENVMAPLUMINANCE", D3DTOP_BUMPENVMAPLUMINANCE},
+                            {"DOTPRODUCT3", D3DTOP_DOTPRODUCT3},
+                            {"MULTIPLYADD", D3DTOP_MULTIPLYADD},
+                            {"LERP", D3DTOP_LERP},
+                            {nullptr, 0}};
+const Names kTextureArg[] = {
+    {"DIFFUSE", D3DTA_DIFFUSE},   {"CURRENT", D3DTA_CURRENT}, {"TEXTURE", D3DTA_TEXTURE},   {"TFACTOR", D3DTA_TFACTOR},
+    {"SPECULAR", D3DTA_SPECULAR}, {"TEMP", D3DTA_TEMP},       {"CONSTANT", D3DTA_CONSTANT}, {nullptr, 0}};
+const Names kFilter[] = {{"NONE", D3DTEXF_NONE},
+                         {"POINT", D3DTEXF_POINT},
+                         {"LINEAR", D3DTEXF_LINEAR},
+                         {"ANISOTROPIC", D3DTEXF_ANISOTROPIC},
+                         {"PYRAMIDALQUAD", D3DTEXF_PYRAMIDALQUAD},
+                         {"GAUSSIANQUAD", D3DTEXF_GAUSSIANQUAD},
+                         {nullptr, 0}};
+const Names kAddress[] = {
+    {"WRAP", D3DTADDRESS_WRAP},     {"MIRROR", D3DTADDRESS_MIRROR},         {"CLAMP", D3DTADDRESS_CLAMP},
+    {"BORDER", D3DTADDRESS_BORDER}, {"MIRRORONCE", D3DTADDRESS_MIRRORONCE}, {nullptr, 0}};
 
 struct Entry {
     const char* name;
@@ -194,11 +232,10 @@ const Entry kStates[] = {
 };
 
 // A value name, with or without its D3D prefix ("CCW", "D3DCULL_CCW").
-std::optional<DWORD> FindName(const Names* names, const std::string& name)
-{
+std::optional<DWORD> FindName(const Names* names, const std::string& name) {
     size_t underscore = name.find('_');
-    std::string bare = name.compare(0, 3, "D3D") == 0 && underscore != std::string::npos ? name.substr(underscore + 1)
-                                                                                         : name;
+    std::string bare =
+        name.compare(0, 3, "D3D") == 0 && underscore != std::string::npos ? name.substr(underscore + 1) : name;
     for (const Names* n = names; n && n->first; ++n)
         if (strcasecmp(n->first, name.c_str()) == 0 || strcasecmp(n->first, bare.c_str()) == 0) return n->second;
     return std::nullopt;
@@ -206,15 +243,13 @@ std::optional<DWORD> FindName(const Names* names, const std::string& name)
 
 }  // namespace
 
-const StateInfo* FindState(const std::string& name)
-{
+const StateInfo* FindState(const std::string& name) {
     for (const Entry& e : kStates)
         if (strcasecmp(e.name, name.c_str()) == 0) return &e.info;
     return nullptr;
 }
 
-std::optional<DWORD> StateValue(const StateInfo& state, const Expr& value)
-{
+std::optional<DWORD> StateValue(const StateInfo& state, const Expr& value) {
     if (value.kind == Expr::Kind::Name) {
         // Names of the state's values, or a constant of the effect.
         if (auto n = FindName(state.names, value.op)) return n;

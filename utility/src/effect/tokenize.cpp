@@ -13,8 +13,8 @@ namespace {
 
 // Longest first, so that ">>=" wins over ">>" and ">".
 const char* const kPunctuators[] = {
-    "<<=", ">>=", "...", "++", "--", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "==", "!=", "<=", ">=",
-    "&&",  "||",  "<<",  ">>", "##", "::",
+    "<<=", ">>=", "...", "++", "--", "+=", "-=", "*=", "/=", "%=", "&=", "|=",
+    "^=",  "==",  "!=",  "<=", ">=", "&&", "||", "<<", ">>", "##", "::",
 };
 
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -22,8 +22,7 @@ bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) ||
 
 }  // namespace
 
-std::vector<Token> Tokenize(const std::string& text, int file, Diagnostics& diag)
-{
+std::vector<Token> Tokenize(const std::string& text, int file, Diagnostics& diag) {
     std::vector<Token> out;
     size_t i = 0;
     int line = 1, col = 1;
@@ -101,8 +100,7 @@ std::vector<Token> Tokenize(const std::string& text, int file, Diagnostics& diag
                 if (s == 'f' || s == 'h') {
                     t.isFloat = true;
                 } else if (s != 'u' && s != 'l') {
-                    diag.Error({file, line, col}, ERR_TOKEN, std::string("invalid suffix '") + text[i] +
-                                                                 "' on number");
+                    diag.Error({file, line, col}, ERR_TOKEN, std::string("invalid suffix '") + text[i] + "' on number");
                 }
                 advance(1);
             }

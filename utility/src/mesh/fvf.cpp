@@ -9,8 +9,7 @@
 
 namespace umbra::d3dx {
 
-FvfLayout fvfLayout(DWORD fvf)
-{
+FvfLayout fvfLayout(DWORD fvf) {
     FvfLayout l;
     const DWORD known = D3DFVF_POSITION_MASK | D3DFVF_NORMAL | D3DFVF_PSIZE | D3DFVF_DIFFUSE | D3DFVF_SPECULAR |
                         D3DFVF_TEXCOUNT_MASK | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR | 0xffff0000u;
@@ -51,9 +50,7 @@ FvfLayout fvfLayout(DWORD fvf)
     return l;
 }
 
-void convertVertices(const FvfLayout& from, const std::byte* src, const FvfLayout& to, std::byte* dst,
-                     size_t count)
-{
+void convertVertices(const FvfLayout& from, const std::byte* src, const FvfLayout& to, std::byte* dst, size_t count) {
     auto copy = [](std::byte* d, int dOff, const std::byte* s, int sOff, UINT dBytes, UINT sBytes) {
         if (dOff < 0) return;
         if (sOff < 0) sBytes = 0;
@@ -73,28 +70,29 @@ void convertVertices(const FvfLayout& from, const std::byte* src, const FvfLayou
     }
 }
 
-} // namespace umbra::d3dx
+}  // namespace umbra::d3dx
 
 using namespace umbra::d3dx;
 
-UINT WINAPI D3DXGetFVFVertexSize(DWORD FVF)
-{
+UINT WINAPI D3DXGetFVFVertexSize(DWORD FVF) {
     const FvfLayout l = fvfLayout(FVF);
     return l.valid ? l.size : 0;
 }
 
-HRESULT WINAPI D3DXDeclaratorFromFVF(DWORD FVF, D3DVERTEXELEMENT9 pDeclarator[MAX_FVF_DECL_SIZE])
-{
+HRESULT WINAPI D3DXDeclaratorFromFVF(DWORD FVF, D3DVERTEXELEMENT9 pDeclarator[MAX_FVF_DECL_SIZE]) {
     const FvfLayout l = fvfLayout(FVF);
     if (!l.valid || !pDeclarator) return D3DERR_INVALIDCALL;
     int n = 0;
     auto add = [&](int offset, D3DDECLTYPE type, D3DDECLUSAGE usage, BYTE index) {
-        pDeclarator[n++] = {0, static_cast<WORD>(offset), static_cast<BYTE>(type), D3DDECLMETHOD_DEFAULT,
-                            static_cast<BYTE>(usage), index};
+        pDeclarator[n++] = {
+            0,    static_cast<WORD>(offset), static_cast<BYTE>(type), D3DDECLMETHOD_DEFAULT, static_cast<BYTE>(usage),
+            index};
     };
     const DWORD position = FVF & D3DFVF_POSITION_MASK;
-    if (position == D3DFVF_XYZRHW) add(0, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0);
-    else if (position == D3DFVF_XYZW) add(0, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0);
+    if (position == D3DFVF_XYZRHW)
+        add(0, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0);
+    else if (position == D3DFVF_XYZW)
+        add(0, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0);
     else if (position) {
         add(0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
         const UINT weights = l.positionFloats - 3;
@@ -118,8 +116,7 @@ HRESULT WINAPI D3DXDeclaratorFromFVF(DWORD FVF, D3DVERTEXELEMENT9 pDeclarator[MA
     return S_OK;
 }
 
-HRESULT WINAPI D3DXFVFFromDeclarator(const D3DVERTEXELEMENT9* pDeclarator, DWORD* pFVF)
-{
+HRESULT WINAPI D3DXFVFFromDeclarator(const D3DVERTEXELEMENT9* pDeclarator, DWORD* pFVF) {
     if (!pDeclarator || !pFVF) return D3DERR_INVALIDCALL;
     // Rebuild the format from the elements in order and accept it only when the
     // format's own declaration is exactly the one given.

@@ -25,7 +25,6 @@ struct FvfLayout {
 FvfLayout fvfLayout(DWORD fvf);
 
 // Copies count vertices; components the source lacks are zero in the destination.
-void convertVertices(const FvfLayout& from, const std::byte* src, const FvfLayout& to, std::byte* dst,
-                     size_t count);
+void convertVertices(const FvfLayout& from, const std::byte* src, const FvfLayout& to, std::byte* dst, size_t count);
 
-} // namespace umbra::d3dx
+}  // namespace umbra::d3dx

@@ -15,15 +15,13 @@
 namespace umbra::d3dx {
 namespace {
 
-D3DPOOL poolFor(DWORD options, DWORD systemBit, DWORD managedBit)
-{
+D3DPOOL poolFor(DWORD options, DWORD systemBit, DWORD managedBit) {
     if (options & systemBit) return D3DPOOL_SYSTEMMEM;
     if (options & managedBit) return D3DPOOL_MANAGED;
     return D3DPOOL_DEFAULT;
 }
 
-DWORD usageFor(DWORD options, DWORD writeOnly, DWORD dynamic, DWORD software)
-{
+DWORD usageFor(DWORD options, DWORD writeOnly, DWORD dynamic, DWORD software) {
     DWORD usage = 0;
     if (options & writeOnly) usage |= D3DUSAGE_WRITEONLY;
     if (options & dynamic) usage |= D3DUSAGE_DYNAMIC;
@@ -35,16 +33,15 @@ DWORD usageFor(DWORD options, DWORD writeOnly, DWORD dynamic, DWORD software)
     return usage;
 }
 
-template <class T> void release(T*& p)
-{
+template <class T>
+void release(T*& p) {
     if (p) p->Release();
     p = nullptr;
 }
 
 class Mesh final : public ID3DXMesh {
 public:
-    static HRESULT create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device,
-                          Mesh** out);
+    static HRESULT create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out);
 
     // IUnknown
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
@@ -56,8 +53,7 @@ public:
     DWORD GetNumFaces() override { return m_numFaces; }
     DWORD GetNumVertices() override { return m_numVertices; }
     DWORD GetFVF() override { return m_fvf; }
-    HRESULT GetDeclaration(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) override
-    {
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) override {
         return D3DXDeclaratorFromFVF(m_fvf, Declaration);
     }
     DWORD GetNumBytesPerVertex() override { return m_layout.size; }
@@ -112,14 +108,12 @@ private:
     std::vector<D3DXATTRIBUTERANGE> m_attributeTable;
 };
 
-HRESULT Mesh::create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out)
-{
+HRESULT Mesh::create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out) {
     *out = nullptr;
     const FvfLayout layout = fvfLayout(fvf);
     if (!device || !layout.valid || layout.size == 0 || faces == 0 || vertices == 0) return D3DERR_INVALIDCALL;
     if (!(options & D3DXMESH_32BIT) && vertices > 0x10000) return D3DERR_INVALIDCALL;
-    if (uint64_t(faces) * 3 * 4 > UINT32_MAX || uint64_t(vertices) * layout.size > UINT32_MAX)
-        return E_OUTOFMEMORY;
+    if (uint64_t(faces) * 3 * 4 > UINT32_MAX || uint64_t(vertices) * layout.size > UINT32_MAX) return E_OUTOFMEMORY;
     Mesh* mesh = new (std::nothrow) Mesh();
     if (!mesh) return E_OUTOFMEMORY;
     mesh->m_device = device;
@@ -138,12 +132,11 @@ HRESULT Mesh::create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDir
     if (SUCCEEDED(hr)) hr = mesh->createVertexBuffer(vertices, &mesh->m_vb);
     if (SUCCEEDED(hr)) {
         const UINT indexBytes = mesh->uses32BitIndices() ? 4 : 2;
-        hr = device->CreateIndexBuffer(faces * 3 * indexBytes,
-                                       usageFor(options, D3DXMESH_IB_WRITEONLY, D3DXMESH_IB_DYNAMIC,
-                                                D3DXMESH_IB_SOFTWAREPROCESSING),
-                                       indexBytes == 4 ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
-                                       poolFor(options, D3DXMESH_IB_SYSTEMMEM, D3DXMESH_IB_MANAGED), &mesh->m_ib,
-                                       nullptr);
+        hr = device->CreateIndexBuffer(
+            faces * 3 * indexBytes,
+            usageFor(options, D3DXMESH_IB_WRITEONLY, D3DXMESH_IB_DYNAMIC, D3DXMESH_IB_SOFTWAREPROCESSING),
+            indexBytes == 4 ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
+            poolFor(options, D3DXMESH_IB_SYSTEMMEM, D3DXMESH_IB_MANAGED), &mesh->m_ib, nullptr);
     }
     if (SUCCEEDED(hr)) {
         void* p = nullptr;
@@ -160,8 +153,7 @@ HRESULT Mesh::create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDir
     return S_OK;
 }
 
-HRESULT Mesh::createVertexBuffer(DWORD vertices, IDirect3DVertexBuffer9** out)
-{
+HRESULT Mesh::createVertexBuffer(DWORD vertices, IDirect3DVertexBuffer9** out) {
     HRESULT hr = m_device->CreateVertexBuffer(
         vertices * m_layout.size,
         usageFor(m_options, D3DXMESH_VB_WRITEONLY, D3DXMESH_VB_DYNAMIC, D3DXMESH_VB_SOFTWAREPROCESSING), m_fvf,
@@ -174,15 +166,13 @@ HRESULT Mesh::createVertexBuffer(DWORD vertices, IDirect3DVertexBuffer9** out)
     return S_OK;
 }
 
-Mesh::~Mesh()
-{
+Mesh::~Mesh() {
     release(m_vb);
     release(m_ib);
     release(m_device);
 }
 
-HRESULT Mesh::QueryInterface(REFIID riid, void** ppv)
-{
+HRESULT Mesh::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_ID3DXBaseMesh || riid == IID_ID3DXMesh) {
         *ppv = static_cast<ID3DXMesh*>(this);
@@ -193,15 +183,13 @@ HRESULT Mesh::QueryInterface(REFIID riid, void** ppv)
     return E_NOINTERFACE;
 }
 
-ULONG Mesh::Release()
-{
+ULONG Mesh::Release() {
     const ULONG left = --m_refs;
     if (left == 0) delete this;
     return left;
 }
 
-HRESULT Mesh::DrawSubset(DWORD AttribId)
-{
+HRESULT Mesh::DrawSubset(DWORD AttribId) {
     // With an attribute table the ranges come from it; without one, every run
     // of consecutive faces with this id is drawn.
     std::vector<D3DXATTRIBUTERANGE> ranges;
@@ -237,96 +225,88 @@ HRESULT Mesh::DrawSubset(DWORD AttribId)
     return result;
 }
 
-HRESULT Mesh::GetDevice(LPDIRECT3DDEVICE9* ppDevice)
-{
+HRESULT Mesh::GetDevice(LPDIRECT3DDEVICE9* ppDevice) {
     if (!ppDevice) return D3DERR_INVALIDCALL;
     *ppDevice = m_device;
     m_device->AddRef();
     return S_OK;
 }
 
-HRESULT Mesh::GetVertexBuffer(LPDIRECT3DVERTEXBUFFER9* ppVB)
-{
+HRESULT Mesh::GetVertexBuffer(LPDIRECT3DVERTEXBUFFER9* ppVB) {
     if (!ppVB) return D3DERR_INVALIDCALL;
     *ppVB = m_vb;
     m_vb->AddRef();
     return S_OK;
 }
 
-HRESULT Mesh::GetIndexBuffer(LPDIRECT3DINDEXBUFFER9* ppIB)
-{
+HRESULT Mesh::GetIndexBuffer(LPDIRECT3DINDEXBUFFER9* ppIB) {
     if (!ppIB) return D3DERR_INVALIDCALL;
     *ppIB = m_ib;
     m_ib->AddRef();
     return S_OK;
 }
 
-HRESULT Mesh::LockVertexBuffer(DWORD Flags, LPVOID* ppData)
-{
+HRESULT Mesh::LockVertexBuffer(DWORD Flags, LPVOID* ppData) {
     if (!ppData) return D3DERR_INVALIDCALL;
     return m_vb->Lock(0, 0, ppData, Flags);
 }
 
-HRESULT Mesh::LockIndexBuffer(DWORD Flags, LPVOID* ppData)
-{
+HRESULT Mesh::LockIndexBuffer(DWORD Flags, LPVOID* ppData) {
     if (!ppData) return D3DERR_INVALIDCALL;
     return m_ib->Lock(0, 0, ppData, Flags);
 }
 
-HRESULT Mesh::LockAttributeBuffer(DWORD Flags, DWORD** ppData)
-{
+HRESULT Mesh::LockAttributeBuffer(DWORD Flags, DWORD** ppData) {
     if (!ppData) return D3DERR_INVALIDCALL;
     *ppData = m_attributes.data();
     return S_OK;
 }
 
-HRESULT Mesh::GetAttributeTable(D3DXATTRIBUTERANGE* pAttribTable, DWORD* pAttribTableSize)
-{
+HRESULT Mesh::GetAttributeTable(D3DXATTRIBUTERANGE* pAttribTable, DWORD* pAttribTableSize) {
     if (!pAttribTableSize) return D3DERR_INVALIDCALL;
     if (pAttribTable) std::copy(m_attributeTable.begin(), m_attributeTable.end(), pAttribTable);
     *pAttribTableSize = static_cast<DWORD>(m_attributeTable.size());
     return S_OK;
 }
 
-HRESULT Mesh::SetAttributeTable(const D3DXATTRIBUTERANGE* pAttribTable, DWORD cAttribTableSize)
-{
+HRESULT Mesh::SetAttributeTable(const D3DXATTRIBUTERANGE* pAttribTable, DWORD cAttribTableSize) {
     if (cAttribTableSize && !pAttribTable) return D3DERR_INVALIDCALL;
     for (DWORD i = 0; i < cAttribTableSize; ++i) {
         const D3DXATTRIBUTERANGE& r = pAttribTable[i];
-        if (uint64_t(r.FaceStart) + r.FaceCount > m_numFaces ||
-            uint64_t(r.VertexStart) + r.VertexCount > m_numVertices)
+        if (uint64_t(r.FaceStart) + r.FaceCount > m_numFaces || uint64_t(r.VertexStart) + r.VertexCount > m_numVertices)
             return D3DERR_INVALIDCALL;
     }
     m_attributeTable.assign(pAttribTable, pAttribTable + cAttribTableSize);
     return S_OK;
 }
 
-HRESULT Mesh::readIndices(std::vector<uint32_t>& out)
-{
+HRESULT Mesh::readIndices(std::vector<uint32_t>& out) {
     void* p = nullptr;
     HRESULT hr = m_ib->Lock(0, 0, &p, D3DLOCK_READONLY);
     if (FAILED(hr)) return hr;
     out.resize(size_t(m_numFaces) * 3);
-    if (uses32BitIndices()) std::memcpy(out.data(), p, out.size() * 4);
-    else std::copy_n(static_cast<const uint16_t*>(p), out.size(), out.begin());
+    if (uses32BitIndices())
+        std::memcpy(out.data(), p, out.size() * 4);
+    else
+        std::copy_n(static_cast<const uint16_t*>(p), out.size(), out.begin());
     m_ib->Unlock();
     return S_OK;
 }
 
-HRESULT Mesh::writeIndices(std::span<const uint32_t> indices)
-{
+HRESULT Mesh::writeIndices(std::span<const uint32_t> indices) {
     void* p = nullptr;
     HRESULT hr = m_ib->Lock(0, 0, &p, 0);
     if (FAILED(hr)) return hr;
-    if (uses32BitIndices()) std::memcpy(p, indices.data(), indices.size_bytes());
-    else std::transform(indices.begin(), indices.end(), static_cast<uint16_t*>(p),
-                        [](uint32_t i) { return static_cast<uint16_t>(i); });
+    if (uses32BitIndices())
+        std::memcpy(p, indices.data(), indices.size_bytes());
+    else
+        std::transform(indices.begin(), indices.end(), static_cast<uint16_t*>(p),
+                       [](uint32_t i) { return static_cast<uint16_t>(i); });
     m_ib->Unlock();
     return S_OK;
 }
 
-HRESULT Mesh::readPositions(std::vector<D3DXVECTOR3>& out)
-{
+HRESULT Mesh::readPositions(std::vector<D3DXVECTOR3>& out) {
     if (m_layout.positionFloats < 3) return D3DERR_INVALIDCALL;
     void* p = nullptr;
     HRESULT hr = m_vb->Lock(0, 0, &p, D3DLOCK_READONLY);
@@ -338,8 +318,7 @@ HRESULT Mesh::readPositions(std::vector<D3DXVECTOR3>& out)
     return S_OK;
 }
 
-HRESULT Mesh::ConvertPointRepsToAdjacency(const DWORD* pPRep, DWORD* pAdjacency)
-{
+HRESULT Mesh::ConvertPointRepsToAdjacency(const DWORD* pPRep, DWORD* pAdjacency) {
     if (!pAdjacency) return D3DERR_INVALIDCALL;
     std::vector<uint32_t> indices;
     if (HRESULT hr = readIndices(indices); FAILED(hr)) return hr;
@@ -356,8 +335,7 @@ HRESULT Mesh::ConvertPointRepsToAdjacency(const DWORD* pPRep, DWORD* pAdjacency)
     return S_OK;
 }
 
-HRESULT Mesh::ConvertAdjacencyToPointReps(const DWORD* pAdjacency, DWORD* pPRep)
-{
+HRESULT Mesh::ConvertAdjacencyToPointReps(const DWORD* pAdjacency, DWORD* pPRep) {
     // Representatives from the adjacency alone: the corners that two adjacent
     // faces share name one point; each point takes its lowest vertex.
     if (!pAdjacency || !pPRep) return D3DERR_INVALIDCALL;
@@ -388,8 +366,7 @@ HRESULT Mesh::ConvertAdjacencyToPointReps(const DWORD* pAdjacency, DWORD* pPRep)
     return S_OK;
 }
 
-HRESULT Mesh::GenerateAdjacency(FLOAT Epsilon, DWORD* pAdjacency)
-{
+HRESULT Mesh::GenerateAdjacency(FLOAT Epsilon, DWORD* pAdjacency) {
     if (!pAdjacency || Epsilon < 0) return D3DERR_INVALIDCALL;
     std::vector<D3DXVECTOR3> positions;
     if (HRESULT hr = readPositions(positions); FAILED(hr)) return hr;
@@ -397,16 +374,14 @@ HRESULT Mesh::GenerateAdjacency(FLOAT Epsilon, DWORD* pAdjacency)
     return ConvertPointRepsToAdjacency(reps.data(), pAdjacency);
 }
 
-HRESULT Mesh::UpdateSemantics(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE])
-{
+HRESULT Mesh::UpdateSemantics(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) {
     // Only a declaration that describes this mesh's own vertex format is accepted.
     DWORD fvf = 0;
     if (FAILED(D3DXFVFFromDeclarator(Declaration, &fvf)) || fvf != m_fvf) return D3DERR_INVALIDCALL;
     return S_OK;
 }
 
-HRESULT Mesh::cloneInto(DWORD options, DWORD fvf, IDirect3DDevice9* device, LPD3DXMESH* out)
-{
+HRESULT Mesh::cloneInto(DWORD options, DWORD fvf, IDirect3DDevice9* device, LPD3DXMESH* out) {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (!device) return D3DERR_INVALIDCALL;
@@ -418,8 +393,8 @@ HRESULT Mesh::cloneInto(DWORD options, DWORD fvf, IDirect3DDevice9* device, LPD3
     if (SUCCEEDED(hr = readIndices(indices))) hr = clone->writeIndices(indices);
     if (SUCCEEDED(hr) && SUCCEEDED(hr = m_vb->Lock(0, 0, &src, D3DLOCK_READONLY))) {
         if (SUCCEEDED(hr = clone->m_vb->Lock(0, 0, &dst, 0))) {
-            convertVertices(m_layout, static_cast<const std::byte*>(src), clone->m_layout,
-                            static_cast<std::byte*>(dst), m_numVertices);
+            convertVertices(m_layout, static_cast<const std::byte*>(src), clone->m_layout, static_cast<std::byte*>(dst),
+                            m_numVertices);
             clone->m_vb->Unlock();
         }
         m_vb->Unlock();
@@ -434,22 +409,19 @@ HRESULT Mesh::cloneInto(DWORD options, DWORD fvf, IDirect3DDevice9* device, LPD3
     return S_OK;
 }
 
-HRESULT Mesh::CloneMeshFVF(DWORD Options, DWORD FVF, LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppCloneMesh)
-{
+HRESULT Mesh::CloneMeshFVF(DWORD Options, DWORD FVF, LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppCloneMesh) {
     return cloneInto(Options, FVF, pD3DDevice, ppCloneMesh);
 }
 
 HRESULT Mesh::CloneMesh(DWORD Options, const D3DVERTEXELEMENT9* pDeclaration, LPDIRECT3DDEVICE9 pD3DDevice,
-                        LPD3DXMESH* ppCloneMesh)
-{
+                        LPD3DXMESH* ppCloneMesh) {
     DWORD fvf = 0;
     if (FAILED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) return D3DERR_INVALIDCALL;
     return cloneInto(Options, fvf, pD3DDevice, ppCloneMesh);
 }
 
 HRESULT Mesh::Optimize(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
-                       LPD3DXBUFFER* ppVertexRemap, LPD3DXMESH* ppOptMesh)
-{
+                       LPD3DXBUFFER* ppVertexRemap, LPD3DXMESH* ppOptMesh) {
     if (!ppOptMesh) return D3DERR_INVALIDCALL;
     // The low bits are D3DXMESH_* options of the new mesh, the high ones D3DXMESHOPT_* flags.
     constexpr DWORD kMeshOptions = 0x000fffff;
@@ -467,8 +439,7 @@ HRESULT Mesh::Optimize(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAdjacency
 }
 
 HRESULT Mesh::OptimizeInplace(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
-                              LPD3DXBUFFER* ppVertexRemap)
-{
+                              LPD3DXBUFFER* ppVertexRemap) {
     if (ppVertexRemap) *ppVertexRemap = nullptr;
     std::vector<uint32_t> indices;
     HRESULT hr = readIndices(indices);
@@ -550,12 +521,11 @@ HRESULT Mesh::OptimizeInplace(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAd
     return S_OK;
 }
 
-} // namespace
-} // namespace umbra::d3dx
+}  // namespace
+}  // namespace umbra::d3dx
 
 HRESULT WINAPI D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWORD FVF,
-                                 LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh)
-{
+                                 LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh) {
     if (!ppMesh) return D3DERR_INVALIDCALL;
     umbra::d3dx::Mesh* mesh = nullptr;
     const HRESULT hr = umbra::d3dx::Mesh::create(NumFaces, NumVertices, Options, FVF, pD3DDevice, &mesh);

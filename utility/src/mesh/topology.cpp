@@ -13,8 +13,7 @@
 
 namespace umbra::d3dx {
 
-std::vector<DWORD> pointRepsFromPositions(std::span<const D3DXVECTOR3> positions, float epsilon)
-{
+std::vector<DWORD> pointRepsFromPositions(std::span<const D3DXVECTOR3> positions, float epsilon) {
     const size_t n = positions.size();
     std::vector<DWORD> reps(n, kNoNeighbour);
     std::vector<DWORD> byX(n);
@@ -38,8 +37,7 @@ std::vector<DWORD> pointRepsFromPositions(std::span<const D3DXVECTOR3> positions
 }
 
 void adjacencyFromPointReps(std::span<const uint32_t> indices, std::span<const DWORD> pointReps,
-                            std::span<DWORD> adjacency)
-{
+                            std::span<DWORD> adjacency) {
     const size_t faces = indices.size() / 3;
     std::fill(adjacency.begin(), adjacency.end(), kNoNeighbour);
     auto rep = [&](size_t corner) -> DWORD {
@@ -74,19 +72,17 @@ namespace {
 
 // meshoptimizer may rotate the corners of a triangle; the key of a triangle is
 // its corners rotated so that the smallest comes first, which keeps the winding.
-std::array<uint32_t, 3> canonical(const uint32_t* t)
-{
+std::array<uint32_t, 3> canonical(const uint32_t* t) {
     int first = 0;
     if (t[1] < t[first]) first = 1;
     if (t[2] < t[first]) first = 2;
     return {t[first], t[(first + 1) % 3], t[(first + 2) % 3]};
 }
 
-} // namespace
+}  // namespace
 
 OptimizationPlan planOptimization(DWORD flags, std::span<const uint32_t> indices, std::span<const DWORD> attributes,
-                                  DWORD numVertices)
-{
+                                  DWORD numVertices) {
     const DWORD faces = static_cast<DWORD>(attributes.size());
     OptimizationPlan plan;
     plan.faceRemap.resize(faces);
@@ -161,8 +157,7 @@ OptimizationPlan planOptimization(DWORD flags, std::span<const uint32_t> indices
     return plan;
 }
 
-std::vector<D3DXATTRIBUTERANGE> attributeRuns(std::span<const uint32_t> indices, std::span<const DWORD> attributes)
-{
+std::vector<D3DXATTRIBUTERANGE> attributeRuns(std::span<const uint32_t> indices, std::span<const DWORD> attributes) {
     std::vector<D3DXATTRIBUTERANGE> table;
     const DWORD faces = static_cast<DWORD>(attributes.size());
     for (DWORD start = 0; start < faces;) {
@@ -183,4 +178,4 @@ std::vector<D3DXATTRIBUTERANGE> attributeRuns(std::span<const uint32_t> indices,
     return table;
 }
 
-} // namespace umbra::d3dx
+}  // namespace umbra::d3dx

@@ -23,8 +23,8 @@ void adjacencyFromPointReps(std::span<const uint32_t> indices, std::span<const D
                             std::span<DWORD> adjacency);
 
 struct OptimizationPlan {
-    std::vector<DWORD> faceRemap;    // new face -> old face
-    std::vector<DWORD> vertexRemap;  // new vertex -> old vertex (fewer entries after COMPACT)
+    std::vector<DWORD> faceRemap;                    // new face -> old face
+    std::vector<DWORD> vertexRemap;                  // new vertex -> old vertex (fewer entries after COMPACT)
     std::vector<D3DXATTRIBUTERANGE> attributeTable;  // filled when faces were sorted by attribute
 };
 
@@ -37,4 +37,4 @@ OptimizationPlan planOptimization(DWORD flags, std::span<const uint32_t> indices
 // empty when some attribute id occurs in more than one run.
 std::vector<D3DXATTRIBUTERANGE> attributeRuns(std::span<const uint32_t> indices, std::span<const DWORD> attributes);
 
-} // namespace umbra::d3dx
+}  // namespace umbra::d3dx

@@ -34,4 +34,4 @@ HRESULT decodeWithStb(std::span<const std::byte> file, Image& out);
 // 2x2 (or 2x1) block above it, rounded.
 Image halve(const Image& image);
 
-} // namespace umbra::d3dx
+}  // namespace umbra::d3dx

@@ -19,19 +19,17 @@ struct ErrorManager {
 
 [[noreturn]] void fail(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->escape, 1); }
 
-void warn(j_common_ptr info, int level)
-{
+void warn(j_common_ptr info, int level) {
     if (level < 0) fail(info);
 }
 
 void silence(j_common_ptr) {}
 
-} // namespace
+}  // namespace
 
 // Only trivially destructible objects live in this frame after setjmp, so
 // the long jump out of the decoder skips no destructor.
-HRESULT decodeJpeg(std::span<const std::byte> file, Image& out)
-{
+HRESULT decodeJpeg(std::span<const std::byte> file, Image& out) {
     if (file.size() > ULONG_MAX) return D3DXERR_INVALIDDATA;
     jpeg_decompress_struct info{};
     ErrorManager errors{};
@@ -69,4 +67,4 @@ HRESULT decodeJpeg(std::span<const std::byte> file, Image& out)
     return result;
 }
 
-} // namespace umbra::d3dx
+}  // namespace umbra::d3dx

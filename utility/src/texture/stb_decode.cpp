@@ -24,8 +24,7 @@
 namespace umbra::d3dx {
 namespace {
 
-D3DXIMAGE_FILEFORMAT formatBySignature(std::span<const std::byte> f)
-{
+D3DXIMAGE_FILEFORMAT formatBySignature(std::span<const std::byte> f) {
     auto starts = [&](const char* sig, size_t n) { return f.size() >= n && std::memcmp(f.data(), sig, n) == 0; };
     if (starts("\x89PNG", 4)) return D3DXIFF_PNG;
     if (starts("BM", 2)) return D3DXIFF_BMP;
@@ -36,8 +35,7 @@ D3DXIMAGE_FILEFORMAT formatBySignature(std::span<const std::byte> f)
 // The decoder's PNM header reader overflows a signed int on long numbers;
 // such headers are refused before it sees them. The walk follows the
 // decoder's own: white space, comments from '#' to a line end, three numbers.
-bool pnmHeaderInRange(std::span<const std::byte> f)
-{
+bool pnmHeaderInRange(std::span<const std::byte> f) {
     size_t at = 2;
     const uint32_t limits[3] = {kMaxImageSide, kMaxImageSide, 65535};
     for (uint32_t limit : limits) {
@@ -59,11 +57,10 @@ bool pnmHeaderInRange(std::span<const std::byte> f)
 
 // The decoder grows its buffer to a chunk's declared length before reading
 // it; a chunk that claims more bytes than the file holds is refused first.
-bool pngChunksInFile(std::span<const std::byte> f)
-{
+bool pngChunksInFile(std::span<const std::byte> f) {
     for (size_t at = 8; at + 8 <= f.size();) {
-        const uint32_t length = uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 |
-                                uint32_t(f[at + 3]);
+        const uint32_t length =
+            uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | uint32_t(f[at + 3]);
         if (length > f.size() - at - 8) return false;
         if (std::memcmp(f.data() + at + 4, "IEND", 4) == 0) return true;
         at += size_t(length) + 12;
@@ -71,10 +68,9 @@ bool pngChunksInFile(std::span<const std::byte> f)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-HRESULT decodeWithStb(std::span<const std::byte> file, Image& out)
-{
+HRESULT decodeWithStb(std::span<const std::byte> file, Image& out) {
     if (file.empty() || file.size() > INT32_MAX) return D3DXERR_INVALIDDATA;
     const D3DXIMAGE_FILEFORMAT format = formatBySignature(file);
     if ((format == D3DXIFF_PPM && !pnmHeaderInRange(file)) || (format == D3DXIFF_PNG && !pngChunksInFile(file)))
@@ -123,4 +119,4 @@ HRESULT decodeWithStb(std::span<const std::byte> file, Image& out)
     return S_OK;
 }
 
-} // namespace umbra::d3dx
+}  // namespace umbra::d3dx

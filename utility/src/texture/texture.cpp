@@ -12,8 +12,7 @@ using namespace umbra::d3dx;
 
 namespace {
 
-UINT fullChainLength(UINT w, UINT h)
-{
+UINT fullChainLength(UINT w, UINT h) {
     UINT levels = 1;
     for (UINT side = std::max(w, h); side > 1; side >>= 1) ++levels;
     return levels;
@@ -21,8 +20,7 @@ UINT fullChainLength(UINT w, UINT h)
 
 bool takesImageSize(UINT size) { return size == 0 || size == D3DX_DEFAULT || size == D3DX_DEFAULT_NONPOW2; }
 
-Image resample(const Image& image, UINT w, UINT h)
-{
+Image resample(const Image& image, UINT w, UINT h) {
     Image out = image;
     out.width = w;
     out.height = h;
@@ -34,15 +32,12 @@ Image resample(const Image& image, UINT w, UINT h)
     return out;
 }
 
-void fillInfo(const Image& image, D3DXIMAGE_INFO* info)
-{
+void fillInfo(const Image& image, D3DXIMAGE_INFO* info) {
     if (!info) return;
-    *info = {image.width, image.height, 1, image.sourceLevels, image.sourceFormat, D3DRTYPE_TEXTURE,
-             image.fileFormat};
+    *info = {image.width, image.height, 1, image.sourceLevels, image.sourceFormat, D3DRTYPE_TEXTURE, image.fileFormat};
 }
 
-HRESULT writeLevel(IDirect3DTexture9* texture, UINT level, const Image& image, bool keepAlpha)
-{
+HRESULT writeLevel(IDirect3DTexture9* texture, UINT level, const Image& image, bool keepAlpha) {
     D3DLOCKED_RECT rect;
     HRESULT hr = texture->LockRect(level, &rect, nullptr, 0);
     if (FAILED(hr)) return hr;
@@ -56,8 +51,7 @@ HRESULT writeLevel(IDirect3DTexture9* texture, UINT level, const Image& image, b
 
 HRESULT createFromMemory(IDirect3DDevice9* device, std::span<const std::byte> file, UINT width, UINT height,
                          UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, D3DCOLOR colorKey,
-                         D3DXIMAGE_INFO* info, IDirect3DTexture9** out)
-{
+                         D3DXIMAGE_INFO* info, IDirect3DTexture9** out) {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (!device) return D3DERR_INVALIDCALL;
@@ -78,8 +72,8 @@ HRESULT createFromMemory(IDirect3DDevice9* device, std::span<const std::byte> fi
         if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
         const UINT full = fullChainLength(w, h);
         UINT levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT ? full
-                      : mipLevels == D3DX_FROM_FILE                ? image.sourceLevels
-                                                                   : mipLevels;
+                      : mipLevels == D3DX_FROM_FILE               ? image.sourceLevels
+                                                                  : mipLevels;
         levels = std::min(levels, full);
 
         IDirect3DTexture9* texture = nullptr;
@@ -100,15 +94,13 @@ HRESULT createFromMemory(IDirect3DDevice9* device, std::span<const std::byte> fi
     }
 }
 
-std::span<const std::byte> bytesOf(LPCVOID data, UINT size)
-{
+std::span<const std::byte> bytesOf(LPCVOID data, UINT size) {
     return {static_cast<const std::byte*>(data), data ? size : 0};
 }
 
-} // namespace
+}  // namespace
 
-HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo)
-{
+HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo) {
     if (!pSrcInfo) return D3DERR_INVALIDCALL;
     Image image;
     HRESULT hr = decodeImage(bytesOf(pSrcData, SrcDataSize), image);
@@ -116,8 +108,7 @@ HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSi
     return hr;
 }
 
-HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo)
-{
+HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo) {
     std::vector<std::byte> bytes;
     if (HRESULT hr = readWholeFile(pSrcFile, bytes); FAILED(hr)) return hr;
     return D3DXGetImageInfoFromFileInMemory(bytes.data(), static_cast<UINT>(bytes.size()), pSrcInfo);
@@ -126,19 +117,16 @@ HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcIn
 HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
                                                    UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
                                                    D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
-                                                   D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
-                                                   PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture)
-{
+                                                   D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                   LPDIRECT3DTEXTURE9* ppTexture) {
     return createFromMemory(pDevice, bytesOf(pSrcData, SrcDataSize), Width, Height, MipLevels, Usage, Format, Pool,
                             ColorKey, pSrcInfo, ppTexture);
 }
 
 HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
-                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            LPDIRECT3DTEXTURE9* ppTexture)
-{
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                            DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture) {
     if (ppTexture) *ppTexture = nullptr;
     std::vector<std::byte> bytes;
     if (HRESULT hr = readWholeFile(pSrcFile, bytes); FAILED(hr)) return hr;
@@ -147,15 +135,12 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pS
 }
 
 HRESULT WINAPI D3DXCreateTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                                 LPDIRECT3DTEXTURE9* ppTexture)
-{
+                                                 LPDIRECT3DTEXTURE9* ppTexture) {
     return createFromMemory(pDevice, bytesOf(pSrcData, SrcDataSize), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
                             D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 0, nullptr, ppTexture);
 }
 
-HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, LPDIRECT3DTEXTURE9* ppTexture)
-{
-    return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
-                                        nullptr, ppTexture);
+HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, LPDIRECT3DTEXTURE9* ppTexture) {
+    return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                        D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
 }

@@ -12,8 +12,7 @@
 namespace umbra::d3dx::xfile {
 namespace {
 
-HRESULT materialBuffer(const std::vector<Material>& materials, ID3DXBuffer** out)
-{
+HRESULT materialBuffer(const std::vector<Material>& materials, ID3DXBuffer** out) {
     size_t bytes = materials.size() * sizeof(D3DXMATERIAL);
     for (const Material& m : materials)
         if (m.hasTexture) bytes += m.texture.size() + 1;
@@ -33,8 +32,7 @@ HRESULT materialBuffer(const std::vector<Material>& materials, ID3DXBuffer** out
     return S_OK;
 }
 
-HRESULT fillMesh(const MeshData& d, ID3DXMesh* mesh)
-{
+HRESULT fillMesh(const MeshData& d, ID3DXMesh* mesh) {
     const FvfLayout layout = fvfLayout(d.fvf());
     std::byte* v = nullptr;
     HRESULT hr = mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&v));
@@ -49,9 +47,11 @@ HRESULT fillMesh(const MeshData& d, ID3DXMesh* mesh)
 
     void* ib = nullptr;
     if (FAILED(hr = mesh->LockIndexBuffer(0, &ib))) return hr;
-    if (mesh->GetOptions() & D3DXMESH_32BIT) std::memcpy(ib, d.indices.data(), d.indices.size() * 4);
+    if (mesh->GetOptions() & D3DXMESH_32BIT)
+        std::memcpy(ib, d.indices.data(), d.indices.size() * 4);
     else
-        for (size_t i = 0; i < d.indices.size(); ++i) static_cast<uint16_t*>(ib)[i] = static_cast<uint16_t>(d.indices[i]);
+        for (size_t i = 0; i < d.indices.size(); ++i)
+            static_cast<uint16_t*>(ib)[i] = static_cast<uint16_t>(d.indices[i]);
     mesh->UnlockIndexBuffer();
 
     DWORD* attributes = nullptr;
@@ -62,8 +62,8 @@ HRESULT fillMesh(const MeshData& d, ID3DXMesh* mesh)
     return mesh->SetAttributeTable(table.data(), static_cast<DWORD>(table.size()));
 }
 
-} // namespace
-} // namespace umbra::d3dx::xfile
+}  // namespace
+}  // namespace umbra::d3dx::xfile
 
 using namespace umbra::d3dx;
 using namespace umbra::d3dx::xfile;
@@ -71,8 +71,7 @@ using namespace umbra::d3dx::xfile;
 HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWORD Options,
                                          LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXBUFFER* ppAdjacency,
                                          LPD3DXBUFFER* ppMaterials, LPD3DXBUFFER* ppEffectInstances,
-                                         DWORD* pNumMaterials, LPD3DXMESH* ppMesh)
-{
+                                         DWORD* pNumMaterials, LPD3DXMESH* ppMesh) {
     for (LPD3DXBUFFER* out : {ppAdjacency, ppMaterials, ppEffectInstances})
         if (out) *out = nullptr;
     if (!ppMesh || !pD3DDevice || (!Memory && SizeOfMemory)) return D3DERR_INVALIDCALL;
@@ -118,9 +117,8 @@ HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWO
 }
 
 HRESULT WINAPI D3DXLoadMeshFromXA(LPCSTR pFilename, DWORD Options, LPDIRECT3DDEVICE9 pD3DDevice,
-                                  LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
-                                  LPD3DXBUFFER* ppEffectInstances, DWORD* pNumMaterials, LPD3DXMESH* ppMesh)
-{
+                                  LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials, LPD3DXBUFFER* ppEffectInstances,
+                                  DWORD* pNumMaterials, LPD3DXMESH* ppMesh) {
     if (!pFilename) return D3DERR_INVALIDCALL;
     std::vector<std::byte> bytes;
     if (HRESULT hr = readWholeFile(pFilename, bytes); FAILED(hr)) {
@@ -129,6 +127,6 @@ HRESULT WINAPI D3DXLoadMeshFromXA(LPCSTR pFilename, DWORD Options, LPDIRECT3DDEV
         if (ppMesh) *ppMesh = nullptr;
         return hr;
     }
-    return D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), Options, pD3DDevice,
-                                     ppAdjacency, ppMaterials, ppEffectInstances, pNumMaterials, ppMesh);
+    return D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), Options, pD3DDevice, ppAdjacency,
+                                     ppMaterials, ppEffectInstances, pNumMaterials, ppMesh);
 }

@@ -19,8 +19,7 @@
 
 namespace umbra::d3dx::xfile {
 
-DWORD MeshData::fvf() const
-{
+DWORD MeshData::fvf() const {
     DWORD fvf = D3DFVF_XYZ;
     if (!normals.empty()) fvf |= D3DFVF_NORMAL;
     if (!colors.empty()) fvf |= D3DFVF_DIFFUSE;
@@ -28,8 +27,7 @@ DWORD MeshData::fvf() const
     return fvf;
 }
 
-Material defaultMaterial()
-{
+Material defaultMaterial() {
     Material m;
     m.material.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
     return m;
@@ -55,40 +53,34 @@ private:
     // ---- token access ----
     bool atEnd() const { return m_pos >= m_s.tokens.size(); }
     size_t remaining() const { return m_s.tokens.size() - m_pos; }
-    void skipSeparators()
-    {
+    void skipSeparators() {
         while (!atEnd() && (peek().kind == Kind::Comma || peek().kind == Kind::Semicolon)) ++m_pos;
     }
     const Token& peek() const { return m_s.tokens[m_pos]; }
-    bool accept(Kind kind)
-    {
+    bool accept(Kind kind) {
         skipSeparators();
         if (atEnd() || peek().kind != kind) return false;
         ++m_pos;
         return true;
     }
-    bool readInt(uint32_t& v)
-    {
+    bool readInt(uint32_t& v) {
         skipSeparators();
         if (atEnd() || peek().kind != Kind::Integer) return false;
         v = m_s.tokens[m_pos++].integer;
         return true;
     }
-    bool readFloat(float& v)
-    {
+    bool readFloat(float& v) {
         skipSeparators();
         if (atEnd() || (peek().kind != Kind::Integer && peek().kind != Kind::Float)) return false;
         v = static_cast<float>(m_s.tokens[m_pos++].number);
         return true;
     }
-    bool readFloats(float* v, int n)
-    {
+    bool readFloats(float* v, int n) {
         for (int i = 0; i < n; ++i)
             if (!readFloat(v[i])) return false;
         return true;
     }
-    bool readString(std::string& v)
-    {
+    bool readString(std::string& v) {
         skipSeparators();
         if (atEnd() || (peek().kind != Kind::String && peek().kind != Kind::Name)) return false;
         v = m_s.texts[m_s.tokens[m_pos++].text];
@@ -96,15 +88,11 @@ private:
     }
     // A count of items that take at least perItem tokens each: never more than
     // the tokens left, so a lying count cannot make us allocate.
-    bool readCount(uint32_t& n, size_t perItem)
-    {
-        return readInt(n) && n <= remaining() / perItem;
-    }
+    bool readCount(uint32_t& n, size_t perItem) { return readInt(n) && n <= remaining() / perItem; }
 
     // ---- structure ----
     // After an object's type name: [Name] [Guid] "{" [Guid].
-    bool openObject(std::string& name)
-    {
+    bool openObject(std::string& name) {
         name.clear();
         skipSeparators();
         if (!atEnd() && (peek().kind == Kind::Name || peek().kind == Kind::String)) readString(name);
@@ -118,27 +106,27 @@ private:
         return true;
     }
     // Inside a body: consumes up to and including the "}" that closes it.
-    bool skipBody()
-    {
+    bool skipBody() {
         for (int depth = 1; !atEnd();) {
             const Kind k = m_s.tokens[m_pos++].kind;
-            if (k == Kind::OpenBrace) ++depth;
-            else if (k == Kind::CloseBrace && --depth == 0) return true;
+            if (k == Kind::OpenBrace)
+                ++depth;
+            else if (k == Kind::CloseBrace && --depth == 0)
+                return true;
         }
         return false;
     }
     bool closeBody() { return accept(Kind::CloseBrace) || skipBody(); }
     // After "{" of a reference: its name, if any, and the closing "}".
-    bool reference(std::string& name)
-    {
+    bool reference(std::string& name) {
         name.clear();
         skipSeparators();
         if (!atEnd() && peek().kind == Kind::Name) readString(name);
         return skipBody();
     }
     // A child block read by `read`; when it fails the whole block is skipped.
-    template <class F> bool optionalBlock(F read)
-    {
+    template <class F>
+    bool optionalBlock(F read) {
         const size_t start = m_pos;
         if (read()) return true;
         m_pos = start;
@@ -156,8 +144,7 @@ private:
     std::map<std::string, Material> m_named;
 };
 
-bool Parser::file(std::vector<Piece>& pieces)
-{
+bool Parser::file(std::vector<Piece>& pieces) {
     std::string name;
     for (;;) {
         skipSeparators();
@@ -181,8 +168,7 @@ bool Parser::file(std::vector<Piece>& pieces)
 // An object of `type` at the top level or inside a frame: frames and meshes
 // add pieces, a material standing alone is read and dropped, anything else is
 // skipped (its name, if any, lands in `name`).
-bool Parser::child(const std::string& type, std::string& name, std::vector<Piece>& pieces)
-{
+bool Parser::child(const std::string& type, std::string& name, std::vector<Piece>& pieces) {
     if (sameName(type, "Frame")) return frame(pieces);
     if (sameName(type, "Mesh")) {
         pieces.emplace_back();
@@ -195,8 +181,7 @@ bool Parser::child(const std::string& type, std::string& name, std::vector<Piece
     return openObject(name) && skipBody();
 }
 
-bool Parser::frame(std::vector<Piece>& pieces)
-{
+bool Parser::frame(std::vector<Piece>& pieces) {
     std::string name;
     if (!openObject(name)) return false;
     const size_t first = pieces.size();
@@ -234,8 +219,7 @@ bool Parser::frame(std::vector<Piece>& pieces)
     return true;
 }
 
-bool Parser::material(Material& out)
-{
+bool Parser::material(Material& out) {
     std::string name;
     if (!openObject(name)) return false;
     out = Material{};
@@ -268,8 +252,7 @@ bool Parser::material(Material& out)
     return true;
 }
 
-bool Parser::materialList(Piece& piece, uint32_t faces, std::vector<uint32_t>& faceMaterial)
-{
+bool Parser::materialList(Piece& piece, uint32_t faces, std::vector<uint32_t>& faceMaterial) {
     uint32_t count = 0, indexCount = 0;
     if (!readCount(count, 1) || !readCount(indexCount, 1) || count == 0) return false;
     std::vector<uint32_t> indices(indexCount);
@@ -302,8 +285,7 @@ bool Parser::materialList(Piece& piece, uint32_t faces, std::vector<uint32_t>& f
     return true;
 }
 
-bool Parser::mesh(Piece& piece)
-{
+bool Parser::mesh(Piece& piece) {
     std::string name;
     if (!openObject(name)) return false;
     uint32_t vertexCount = 0, faceCount = 0;
@@ -445,8 +427,7 @@ bool Parser::mesh(Piece& piece)
 // All pieces in one mesh: the union of their vertex components (normals and
 // texture coordinates zero, colours white where a piece has none) and their
 // materials in order, pieces without materials sharing one default.
-void merge(std::vector<Piece>& pieces, MeshData& out)
-{
+void merge(std::vector<Piece>& pieces, MeshData& out) {
     bool normals = false, texcoords = false, colors = false;
     for (const Piece& p : pieces) {
         normals |= !p.data.normals.empty();
@@ -484,10 +465,9 @@ void merge(std::vector<Piece>& pieces, MeshData& out)
     }
 }
 
-} // namespace
+}  // namespace
 
-HRESULT parseXFile(std::span<const std::byte> file, MeshData& out)
-{
+HRESULT parseXFile(std::span<const std::byte> file, MeshData& out) {
     out = MeshData{};
     try {
         TokenStream tokens;
@@ -503,4 +483,4 @@ HRESULT parseXFile(std::span<const std::byte> file, MeshData& out)
     }
 }
 
-} // namespace umbra::d3dx::xfile
+}  // namespace umbra::d3dx::xfile

@@ -14,8 +14,7 @@ namespace {
 
 constexpr size_t kHeaderSize = 16;
 
-bool headerField(std::span<const std::byte> file, size_t at, const char* text)
-{
+bool headerField(std::span<const std::byte> file, size_t at, const char* text) {
     return std::memcmp(file.data() + at, text, 4) == 0;
 }
 
@@ -23,35 +22,30 @@ class Reader {
 public:
     explicit Reader(std::span<const std::byte> bytes) : m_bytes(bytes) {}
     size_t left() const { return m_bytes.size() - m_at; }
-    bool u16(uint32_t& v)
-    {
+    bool u16(uint32_t& v) {
         if (left() < 2) return false;
         v = uint32_t(m_bytes[m_at]) | uint32_t(m_bytes[m_at + 1]) << 8;
         m_at += 2;
         return true;
     }
-    bool u32(uint32_t& v)
-    {
+    bool u32(uint32_t& v) {
         if (left() < 4) return false;
         std::memcpy(&v, m_bytes.data() + m_at, 4);
         m_at += 4;
         return true;
     }
-    bool peek16(size_t ahead, uint32_t& v) const
-    {
+    bool peek16(size_t ahead, uint32_t& v) const {
         if (left() < ahead + 2) return false;
         v = uint32_t(m_bytes[m_at + ahead]) | uint32_t(m_bytes[m_at + ahead + 1]) << 8;
         return true;
     }
-    bool bytes(size_t n, std::span<const std::byte>& out)
-    {
+    bool bytes(size_t n, std::span<const std::byte>& out) {
         if (left() < n) return false;
         out = m_bytes.subspan(m_at, n);
         m_at += n;
         return true;
     }
-    bool skip(size_t n)
-    {
+    bool skip(size_t n) {
         std::span<const std::byte> ignored;
         return bytes(n, ignored);
     }
@@ -61,16 +55,14 @@ private:
     size_t m_at = 0;
 };
 
-void addText(TokenStream& out, Kind kind, std::string text)
-{
+void addText(TokenStream& out, Kind kind, std::string text) {
     out.texts.push_back(std::move(text));
     out.tokens.push_back({kind, 0, 0, static_cast<uint32_t>(out.texts.size() - 1)});
 }
 
 // ---- binary ----
 
-bool tokenizeBinary(std::span<const std::byte> body, bool doubles, TokenStream& out)
-{
+bool tokenizeBinary(std::span<const std::byte> body, bool doubles, TokenStream& out) {
     Reader r(body);
     while (r.left()) {
         uint32_t code = 0, count = 0, value = 0;
@@ -86,8 +78,7 @@ bool tokenizeBinary(std::span<const std::byte> body, bool doubles, TokenStream& 
                 // Writers end a string with a comma or semicolon token stored
                 // in either two or four bytes.
                 uint32_t term = 0, high = 1;
-                if (r.peek16(0, term) && (term == 0x13 || term == 0x14) && r.peek16(2, high) && high == 0)
-                    r.skip(4);
+                if (r.peek16(0, term) && (term == 0x13 || term == 0x14) && r.peek16(2, high) && high == 0) r.skip(4);
             }
             break;
         case 3:
@@ -151,14 +142,10 @@ bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z
 // Exporters put more into names than the format's letters, digits and
 // underscore ("Material.001", "Box-01", "pCube1|pCubeShape1"): anything
 // printable that is not a delimiter continues a name.
-bool isNameChar(char c)
-{
-    return c > ' ' && c < 0x7f && !std::strchr("{}()[]<>,;\"#", c);
-}
+bool isNameChar(char c) { return c > ' ' && c < 0x7f && !std::strchr("{}()[]<>,;\"#", c); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool tokenizeText(std::string_view s, TokenStream& out)
-{
+bool tokenizeText(std::string_view s, TokenStream& out) {
     size_t i = 0;
     const size_t n = s.size();
     while (i < n) {
@@ -205,8 +192,10 @@ bool tokenizeText(std::string_view s, TokenStream& out)
             size_t end = i + 1;
             while (end < n && isNameChar(s[end])) ++end;
             std::string name(s.substr(i, end - i));
-            if (name == "template") out.tokens.push_back({Kind::Template});
-            else addText(out, Kind::Name, std::move(name));
+            if (name == "template")
+                out.tokens.push_back({Kind::Template});
+            else
+                addText(out, Kind::Name, std::move(name));
             i = end;
         } else {
             Kind kind;
@@ -229,10 +218,9 @@ bool tokenizeText(std::string_view s, TokenStream& out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-HRESULT inflateMsZip(std::span<const std::byte> afterHeader, std::vector<std::byte>& out)
-{
+HRESULT inflateMsZip(std::span<const std::byte> afterHeader, std::vector<std::byte>& out) {
     Reader r(afterHeader);
     uint32_t total = 0;
     if (!r.u32(total) || total < kHeaderSize) return D3DXERR_INVALIDDATA;
@@ -271,11 +259,9 @@ HRESULT inflateMsZip(std::span<const std::byte> afterHeader, std::vector<std::by
     return hr;
 }
 
-HRESULT tokenize(std::span<const std::byte> file, TokenStream& out)
-{
+HRESULT tokenize(std::span<const std::byte> file, TokenStream& out) {
     out = {};
-    if (file.size() < kHeaderSize || !headerField(file, 0, "xof ") ||
-        std::memcmp(file.data() + 4, "03", 2) != 0)
+    if (file.size() < kHeaderSize || !headerField(file, 0, "xof ") || std::memcmp(file.data() + 4, "03", 2) != 0)
         return D3DXERR_INVALIDDATA;
     const bool doubles = headerField(file, 12, "0064");
     if (!doubles && !headerField(file, 12, "0032")) return D3DXERR_INVALIDDATA;
@@ -297,4 +283,4 @@ HRESULT tokenize(std::span<const std::byte> file, TokenStream& out)
     }
 }
 
-} // namespace umbra::d3dx::xfile
+}  // namespace umbra::d3dx::xfile

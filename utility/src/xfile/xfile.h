@@ -20,9 +20,24 @@
 namespace umbra::d3dx::xfile {
 
 enum class Kind : uint8_t {
-    Name, String, Integer, Float, Guid,
-    OpenBrace, CloseBrace, OpenParen, CloseParen, OpenBracket, CloseBracket,
-    OpenAngle, CloseAngle, Dot, Comma, Semicolon, Template, TypeKeyword,
+    Name,
+    String,
+    Integer,
+    Float,
+    Guid,
+    OpenBrace,
+    CloseBrace,
+    OpenParen,
+    CloseParen,
+    OpenBracket,
+    CloseBracket,
+    OpenAngle,
+    CloseAngle,
+    Dot,
+    Comma,
+    Semicolon,
+    Template,
+    TypeKeyword,
 };
 
 struct Token {
@@ -71,4 +86,4 @@ Material defaultMaterial();
 
 HRESULT parseXFile(std::span<const std::byte> file, MeshData& out);
 
-} // namespace umbra::d3dx::xfile
+}  // namespace umbra::d3dx::xfile

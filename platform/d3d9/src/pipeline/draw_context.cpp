@@ -14,23 +14,16 @@ static float FloatOf(DWORD bits) {
 // Which of arguments 0, 1, 2 a texture operation reads (bit i: argument i).
 static unsigned ArgumentsRead(DWORD op) {
     switch (op) {
-    case D3DTOP_DISABLE:
-        return 0;
-    case D3DTOP_SELECTARG1:
-        return 2;
-    case D3DTOP_SELECTARG2:
-        return 4;
+    case D3DTOP_DISABLE: return 0;
+    case D3DTOP_SELECTARG1: return 2;
+    case D3DTOP_SELECTARG2: return 4;
     case D3DTOP_MULTIPLYADD:
-    case D3DTOP_LERP:
-        return 7;
-    default:
-        return 6;
+    case D3DTOP_LERP: return 7;
+    default: return 6;
     }
 }
 
-static bool IsTextureOp(DWORD op) {
-    return op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM;
-}
+static bool IsTextureOp(DWORD op) { return op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM; }
 
 // Stage 0's texture and diffuse terms, without modifiers (CURRENT is the
 // diffuse colour at stage 0).

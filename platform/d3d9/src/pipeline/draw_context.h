@@ -32,8 +32,8 @@ struct StageSetup {
     DWORD colorArg[3], alphaArg[3];  // arguments 0, 1, 2
     DWORD resultArg;                 // D3DTA_CURRENT or D3DTA_TEMP
     bool readsTexture;
-    int coordSet;                    // the vertex output whose coordinates the stage reads
-    int coordVarying;                // first of the stage's two coordinates, or -1
+    int coordSet;      // the vertex output whose coordinates the stage reads
+    int coordVarying;  // first of the stage's two coordinates, or -1
     SamplerSetup sampler;
 };
 

@@ -11,10 +11,8 @@ UINT BytesPerPixel(D3DFORMAT format) {
     case D3DFMT_X8B8G8R8:
     case D3DFMT_D24S8:
     case D3DFMT_D24X8:
-    case D3DFMT_D32:
-        return 4;
-    case D3DFMT_R8G8B8:
-        return 3;
+    case D3DFMT_D32: return 4;
+    case D3DFMT_R8G8B8: return 3;
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5:
@@ -22,29 +20,21 @@ UINT BytesPerPixel(D3DFORMAT format) {
     case D3DFMT_X4R4G4B4:
     case D3DFMT_A8L8:
     case D3DFMT_D16:
-    case D3DFMT_D16_LOCKABLE:
-        return 2;
+    case D3DFMT_D16_LOCKABLE: return 2;
     case D3DFMT_L8:
-    case D3DFMT_A8:
-        return 1;
-    default:
-        return 0;
+    case D3DFMT_A8: return 1;
+    default: return 0;
     }
 }
 
 DepthLayout DepthLayoutOf(D3DFORMAT format) {
     switch (format) {
     case D3DFMT_D16:
-    case D3DFMT_D16_LOCKABLE:
-        return {2, 16, 0, 0};
-    case D3DFMT_D24X8:
-        return {4, 24, 8, 0};
-    case D3DFMT_D24S8:
-        return {4, 24, 8, 8};
-    case D3DFMT_D32:
-        return {4, 32, 0, 0};
-    default:
-        return {};
+    case D3DFMT_D16_LOCKABLE: return {2, 16, 0, 0};
+    case D3DFMT_D24X8: return {4, 24, 8, 0};
+    case D3DFMT_D24S8: return {4, 24, 8, 8};
+    case D3DFMT_D32: return {4, 32, 0, 0};
+    default: return {};
     }
 }
 
@@ -60,27 +50,20 @@ static uint32_t Expand(uint32_t v, unsigned bits) {
 
 uint32_t ReadTargetPixel(D3DFORMAT format, const uint8_t* pixel) {
     switch (format) {
-    case D3DFMT_A8R8G8B8:
-        return *reinterpret_cast<const uint32_t*>(pixel);
-    case D3DFMT_X8R8G8B8:
-        return *reinterpret_cast<const uint32_t*>(pixel) | 0xFF000000u;
+    case D3DFMT_A8R8G8B8: return *reinterpret_cast<const uint32_t*>(pixel);
+    case D3DFMT_X8R8G8B8: return *reinterpret_cast<const uint32_t*>(pixel) | 0xFF000000u;
     case D3DFMT_R5G6B5: {
         uint32_t p = *reinterpret_cast<const uint16_t*>(pixel);
         return 0xFF000000u | (Expand(p >> 11, 5) << 16) | (Expand((p >> 5) & 63, 6) << 8) | Expand(p & 31, 5);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
 void WriteTargetPixel(D3DFORMAT format, uint8_t* pixel, uint32_t argb) {
     switch (format) {
-    case D3DFMT_A8R8G8B8:
-        *reinterpret_cast<uint32_t*>(pixel) = argb;
-        break;
-    case D3DFMT_X8R8G8B8:
-        *reinterpret_cast<uint32_t*>(pixel) = argb | 0xFF000000u;
-        break;
+    case D3DFMT_A8R8G8B8: *reinterpret_cast<uint32_t*>(pixel) = argb; break;
+    case D3DFMT_X8R8G8B8: *reinterpret_cast<uint32_t*>(pixel) = argb | 0xFF000000u; break;
     case D3DFMT_R5G6B5: {
         uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
         // Round to the nearest representable level.
@@ -90,18 +73,15 @@ void WriteTargetPixel(D3DFORMAT format, uint8_t* pixel, uint32_t argb) {
         *reinterpret_cast<uint16_t*>(pixel) = uint16_t((r << 11) | (g << 5) | b);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
 Color4 DecodeTexel(D3DFORMAT format, const uint8_t* texel) {
     constexpr float k8 = 1.0f / 255.0f;
     switch (format) {
-    case D3DFMT_A8R8G8B8:
-        return ColorFromArgb(*reinterpret_cast<const uint32_t*>(texel));
-    case D3DFMT_X8R8G8B8:
-        return ColorFromArgb(*reinterpret_cast<const uint32_t*>(texel) | 0xFF000000u);
+    case D3DFMT_A8R8G8B8: return ColorFromArgb(*reinterpret_cast<const uint32_t*>(texel));
+    case D3DFMT_X8R8G8B8: return ColorFromArgb(*reinterpret_cast<const uint32_t*>(texel) | 0xFF000000u);
     case D3DFMT_A8B8G8R8: {
         uint32_t p = *reinterpret_cast<const uint32_t*>(texel);
         return {float(p & 0xFF) * k8, float((p >> 8) & 0xFF) * k8, float((p >> 16) & 0xFF) * k8, float(p >> 24) * k8};
@@ -110,8 +90,7 @@ Color4 DecodeTexel(D3DFORMAT format, const uint8_t* texel) {
         uint32_t p = *reinterpret_cast<const uint32_t*>(texel);
         return {float(p & 0xFF) * k8, float((p >> 8) & 0xFF) * k8, float((p >> 16) & 0xFF) * k8, 1.0f};
     }
-    case D3DFMT_R8G8B8:
-        return {float(texel[2]) * k8, float(texel[1]) * k8, float(texel[0]) * k8, 1.0f};
+    case D3DFMT_R8G8B8: return {float(texel[2]) * k8, float(texel[1]) * k8, float(texel[0]) * k8, 1.0f};
     case D3DFMT_R5G6B5: {
         uint32_t p = *reinterpret_cast<const uint16_t*>(texel);
         return {float(p >> 11) / 31.0f, float((p >> 5) & 63) / 63.0f, float(p & 31) / 31.0f, 1.0f};
@@ -136,10 +115,8 @@ Color4 DecodeTexel(D3DFORMAT format, const uint8_t* texel) {
         float l = float(texel[0]) * k8;
         return {l, l, l, 1.0f};
     }
-    case D3DFMT_A8:
-        return {0.0f, 0.0f, 0.0f, float(texel[0]) * k8};
-    default:
-        return {0.0f, 0.0f, 0.0f, 1.0f};
+    case D3DFMT_A8: return {0.0f, 0.0f, 0.0f, float(texel[0]) * k8};
+    default: return {0.0f, 0.0f, 0.0f, 1.0f};
     }
 }
 

@@ -19,10 +19,10 @@ struct Color4 {
 
 // How a depth/stencil format stores its two parts in one pixel.
 struct DepthLayout {
-    unsigned bytes = 0;       // bytes per pixel; 0: no depth buffer
+    unsigned bytes = 0;  // bytes per pixel; 0: no depth buffer
     unsigned depthBits = 0;
-    unsigned depthShift = 0;  // position of the depth part in the pixel
-    unsigned stencilBits = 0; // the stencil part, when present, is the low byte
+    unsigned depthShift = 0;   // position of the depth part in the pixel
+    unsigned stencilBits = 0;  // the stencil part, when present, is the low byte
     uint32_t DepthMax() const { return depthBits >= 32 ? 0xFFFFFFFFu : (1u << depthBits) - 1; }
     uint32_t StencilMax() const { return (1u << stencilBits) - 1; }
 };

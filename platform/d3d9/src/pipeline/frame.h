@@ -27,7 +27,7 @@ struct Plane {
 struct ClearCommand {
     int x0, y0, x1, y1;  // pixel rectangle, end exclusive
     DWORD flags;
-    uint32_t color;      // A8R8G8B8
+    uint32_t color;  // A8R8G8B8
     double depth;
     uint32_t stencil;
 };
@@ -37,9 +37,9 @@ struct ClearCommand {
 struct Triangle {
     const DrawContext* draw;
     int64_t edgeA[3], edgeB[3], edgeC[3];
-    int x0, y0, x1, y1;  // pixel bounds, end exclusive, inside the viewport
-    Plane z;             // depth in [0, 1] before the buffer's quantisation
-    Plane invW;          // 1/w; attributes are interpolated as attribute/w
+    int x0, y0, x1, y1;    // pixel bounds, end exclusive, inside the viewport
+    Plane z;               // depth in [0, 1] before the buffer's quantisation
+    Plane invW;            // 1/w; attributes are interpolated as attribute/w
     uint32_t planeOffset;  // first of draw->varyingCount planes in Frame::planes
     bool backFace;         // counter-clockwise on the screen
 };

@@ -24,9 +24,9 @@ constexpr float kGuardBand = 16.0f;
 constexpr float kMinW = 1.0e-6f;
 
 struct ClipVertex {
-    float clip[4];      // homogeneous position used for clipping
-    float screen[3];    // x, y in pixels, depth
-    float q;            // 1/w
+    float clip[4];    // homogeneous position used for clipping
+    float screen[3];  // x, y in pixels, depth
+    float q;          // 1/w
     float v[kMaxVaryings];
 };
 
@@ -233,7 +233,8 @@ private:
 
     static int64_t Area2(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
         int64_t ax = Snap(a.screen[0]), ay = Snap(a.screen[1]);
-        return (Snap(b.screen[0]) - ax) * (Snap(c.screen[1]) - ay) - (Snap(b.screen[1]) - ay) * (Snap(c.screen[0]) - ax);
+        return (Snap(b.screen[0]) - ax) * (Snap(c.screen[1]) - ay) -
+               (Snap(b.screen[1]) - ay) * (Snap(c.screen[0]) - ax);
     }
 
     // A clipped, convex polygon of one triangle: fanned out and emitted.
@@ -273,7 +274,8 @@ private:
     static double FloorDiv256(int64_t v) { return std::floor(double(v) / kSubPixelScale); }
 
     // Edge functions, bounds and planes of one screen triangle.
-    void Emit(const ClipVertex& v0, const ClipVertex& v1, const ClipVertex& v2, const ClipVertex* provoking, bool back) {
+    void Emit(const ClipVertex& v0, const ClipVertex& v1, const ClipVertex& v2, const ClipVertex* provoking,
+              bool back) {
         const ClipVertex* v[3] = {&v0, &v1, &v2};
         int64_t X[3], Y[3];
         for (int i = 0; i < 3; ++i) {
@@ -499,8 +501,7 @@ HRESULT RecordDraw(const PipelineState& state, const DrawInput& input, const Sur
         for (UINT i = 0; i < n; ++i)
             if (ref[i] >= 0) setup.Point(verts[ref[i]], pointSizes[ref[i]]);
         break;
-    default:
-        break;
+    default: break;
     }
     return S_OK;
 }

@@ -101,8 +101,8 @@ struct PipelineState {
     float clipPlanes[6][4];
     std::shared_ptr<const TextureStorage> textures[D3D_MAX_TEXTURE_STAGES];
 
-    DWORD fvf;                                     // used when `declaration` is empty
-    std::vector<D3DVERTEXELEMENT9> declaration;    // without the end marker
+    DWORD fvf;                                          // used when `declaration` is empty
+    std::vector<D3DVERTEXELEMENT9> declaration;         // without the end marker
     std::shared_ptr<const VertexProgram> vertexShader;  // null: fixed function
     float vsConstantsF[256][4];
     int vsConstantsI[16][4];

@@ -113,8 +113,8 @@ Color4 RunTextureStages(const DrawContext& d, const PixelInputs& in) {
         Alphas al{r.diffuse.a, r.texture.a, d.textureFactor.a, r.current.a};
         if (st.colorOp == D3DTOP_DOTPRODUCT3) {
             Color4 a1 = Argument(st.colorArg[1], r, d), a2 = Argument(st.colorArg[2], r, d);
-            float dot = Sat(4 * ((a1.r - 0.5f) * (a2.r - 0.5f) + (a1.g - 0.5f) * (a2.g - 0.5f) +
-                                 (a1.b - 0.5f) * (a2.b - 0.5f)));
+            float dot = Sat(
+                4 * ((a1.r - 0.5f) * (a2.r - 0.5f) + (a1.g - 0.5f) * (a2.g - 0.5f) + (a1.b - 0.5f) * (a2.b - 0.5f)));
             result = {dot, dot, dot, dot};
         } else if (st.colorOp == D3DTOP_MODULATEALPHA_ADDCOLOR || st.colorOp == D3DTOP_MODULATECOLOR_ADDALPHA ||
                    st.colorOp == D3DTOP_MODULATEINVALPHA_ADDCOLOR || st.colorOp == D3DTOP_MODULATEINVCOLOR_ADDALPHA) {
@@ -191,8 +191,7 @@ Factor BlendFactor(DWORD f, const Color4& s, const Color4& d, const Color4& k, b
         return {v, v, v, 1};
     }
     // The two "both" factors set the source and the destination factor at once.
-    case D3DBLEND_BOTHSRCALPHA:
-        return source ? Factor{s.a, s.a, s.a, s.a} : Factor{1 - s.a, 1 - s.a, 1 - s.a, 1 - s.a};
+    case D3DBLEND_BOTHSRCALPHA: return source ? Factor{s.a, s.a, s.a, s.a} : Factor{1 - s.a, 1 - s.a, 1 - s.a, 1 - s.a};
     case D3DBLEND_BOTHINVSRCALPHA:
         return source ? Factor{1 - s.a, 1 - s.a, 1 - s.a, 1 - s.a} : Factor{s.a, s.a, s.a, s.a};
     case D3DBLEND_BLENDFACTOR: return {k.r, k.g, k.b, k.a};

@@ -186,18 +186,10 @@ template <class Pixel, class DepthPlane>
 class DepthStencilLanes {
 public:
     DepthStencilLanes(const Triangle& t, const DrawContext& d, const DepthLayout& l, int y)
-        : face_(d.stencilFace[d.twoSided && t.backFace ? 1 : 0]),
-          depthFunc_(d.depthFunc),
-          depthMax_(l.DepthMax()),
-          depthShift_(l.depthShift),
-          smax_(l.StencilMax()),
-          ref_(d.stencilRef),
-          mask_(d.stencilMask),
-          writeMask_(d.stencilWriteMask & l.StencilMax()),
-          plane_(t.z, y),
-          depthTest_(d.depthTest),
-          depthWrite_(d.depthWrite),
-          stencil_(d.stencil) {}
+        : face_(d.stencilFace[d.twoSided && t.backFace ? 1 : 0]), depthFunc_(d.depthFunc), depthMax_(l.DepthMax()),
+          depthShift_(l.depthShift), smax_(l.StencilMax()), ref_(d.stencilRef), mask_(d.stencilMask),
+          writeMask_(d.stencilWriteMask & l.StencilMax()), plane_(t.z, y), depthTest_(d.depthTest),
+          depthWrite_(d.depthWrite), stencil_(d.stencil) {}
 
     // Tests and updates the live lanes of the block at column x, the first
     // `n` pixels at `ds`; clears the lanes that fail either test.
@@ -248,9 +240,7 @@ private:
     bool depthTest_, depthWrite_, stencil_;
 };
 
-bool AlphaPasses(const DrawContext& d, const Color4& c) {
-    return Compare(d.alphaFunc, UnitToByte(c.a), d.alphaRef);
-}
+bool AlphaPasses(const DrawContext& d, const Color4& c) { return Compare(d.alphaFunc, UnitToByte(c.a), d.alphaRef); }
 
 void WriteColor(const DrawContext& d, const TileTargets& tt, uint8_t* p, Color4 c) {
     D3DFORMAT f = tt.color->format;

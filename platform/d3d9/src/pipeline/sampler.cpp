@@ -29,8 +29,7 @@ inline bool Address(DWORD mode, int size, int& i) {
         if (i < 0) i = -i - 1;
         i = std::min(i, size - 1);
         return true;
-    case D3DTADDRESS_BORDER:
-        return false;
+    case D3DTADDRESS_BORDER: return false;
     default:  // clamp
         i = std::clamp(i, 0, size - 1);
         return true;
@@ -123,8 +122,7 @@ Color4 BilinearTexels(const SamplerSetup& sm, const Level& l, int x0, int y0, fl
         float top = p + (q - p) * fx, bottom = r + (s - r) * fx;
         return top + (bottom - top) * fy;
     };
-    return {lerp2(a.r, b.r, c.r, d.r), lerp2(a.g, b.g, c.g, d.g), lerp2(a.b, b.b, c.b, d.b),
-            lerp2(a.a, b.a, c.a, d.a)};
+    return {lerp2(a.r, b.r, c.r, d.r), lerp2(a.g, b.g, c.g, d.g), lerp2(a.b, b.b, c.b, d.b), lerp2(a.a, b.a, c.a, d.a)};
 }
 
 bool IsLinear(DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC; }
@@ -163,7 +161,6 @@ Level LevelOf(const SamplerSetup& sm, size_t index) {
     }
 }
 
-
 // The texel-space coordinate of a block of lanes on a level `size` texels
 // wide, as SampleLevel's linear filter works it out: the texel before it
 // (FloorInt of c · size - 1/2) and the clamped fraction, also as an
@@ -198,8 +195,8 @@ void SampleLinearLanes(const SamplerSetup& sm, const Level& l, const LinearLanes
     for (int i = 0; i < kLanes; ++i) {
         if (!lanes[i]) continue;
         int ax0 = x.whole[i], ax1 = x.whole[i] + 1, ay0 = y.whole[i], ay1 = y.whole[i] + 1;
-        bool inside = Address(sm.addressU, w, ax0) && Address(sm.addressU, w, ax1) &&
-                      Address(sm.addressV, h, ay0) && Address(sm.addressV, h, ay1);
+        bool inside = Address(sm.addressU, w, ax0) && Address(sm.addressU, w, ax1) && Address(sm.addressV, h, ay0) &&
+                      Address(sm.addressV, h, ay1);
         out.Set(i, inside ? ColorFromArgb(BilinearPacked<pack>(l, ax0, ax1, ay0, ay1, x.weight[i], y.weight[i]))
                           : BilinearTexels(sm, l, x.whole[i], y.whole[i], x.fraction[i], y.fraction[i]));
     }

@@ -49,8 +49,8 @@ struct Instruction {
     uint16_t op = 0;
     Destination dst;
     Source src[3];
-    int jump = -1;  // if: else/endif; else: endif; loop/rep: past the end; end of a loop: its start
-    int label = -1; // call/callnz/label: label number
+    int jump = -1;   // if: else/endif; else: endif; loop/rep: past the end; end of a loop: its start
+    int label = -1;  // call/callnz/label: label number
 };
 
 }  // namespace
@@ -108,30 +108,30 @@ struct OpInfo {
 };
 
 constexpr OpInfo kOps[] = {
-    {D3DSIO_NOP, false, 0, 1, 1, kNop},      {D3DSIO_MOV, true, 1, 1, 1, kArith},
-    {D3DSIO_ADD, true, 2, 1, 1, kArith},     {D3DSIO_SUB, true, 2, 1, 1, kArith},
-    {D3DSIO_MAD, true, 3, 1, 1, kArith},     {D3DSIO_MUL, true, 2, 1, 1, kArith},
-    {D3DSIO_RCP, true, 1, 1, 1, kArith},     {D3DSIO_RSQ, true, 1, 1, 1, kArith},
-    {D3DSIO_DP3, true, 2, 1, 1, kArith},     {D3DSIO_DP4, true, 2, 1, 1, kArith},
-    {D3DSIO_MIN, true, 2, 1, 1, kArith},     {D3DSIO_MAX, true, 2, 1, 1, kArith},
-    {D3DSIO_SLT, true, 2, 1, 1, kArith},     {D3DSIO_SGE, true, 2, 1, 1, kArith},
-    {D3DSIO_EXP, true, 1, 1, 10, kArith},    {D3DSIO_LOG, true, 1, 1, 10, kArith},
-    {D3DSIO_LIT, true, 1, 1, 3, kArith},     {D3DSIO_DST, true, 2, 1, 1, kArith},
-    {D3DSIO_LRP, true, 3, 2, 2, kArith},     {D3DSIO_FRC, true, 1, 1, 3, kArith},
-    {D3DSIO_M4x4, true, 2, 1, 4, kMatrix},   {D3DSIO_M4x3, true, 2, 1, 3, kMatrix},
-    {D3DSIO_M3x4, true, 2, 1, 4, kMatrix},   {D3DSIO_M3x3, true, 2, 1, 3, kMatrix},
-    {D3DSIO_M3x2, true, 2, 1, 2, kMatrix},   {D3DSIO_CALL, false, 1, 2, 2, kFlow},
-    {D3DSIO_CALLNZ, false, 2, 2, 3, kFlow},  {D3DSIO_LOOP, false, 2, 2, 3, kFlow},
-    {D3DSIO_RET, false, 0, 2, 1, kFlow},     {D3DSIO_ENDLOOP, false, 0, 2, 2, kFlow},
-    {D3DSIO_LABEL, false, 1, 2, 0, kFlow},   {D3DSIO_DCL, true, 0, 1, 0, kDcl},
-    {D3DSIO_POW, true, 2, 2, 3, kArith},     {D3DSIO_CRS, true, 2, 2, 2, kArith},
-    {D3DSIO_SGN, true, 3, 2, 3, kArith},     {D3DSIO_ABS, true, 1, 2, 1, kArith},
-    {D3DSIO_NRM, true, 1, 2, 3, kArith},     {D3DSIO_SINCOS, true, 3, 2, 8, kArith},
-    {D3DSIO_REP, false, 1, 2, 3, kFlow},     {D3DSIO_ENDREP, false, 0, 2, 2, kFlow},
-    {D3DSIO_IF, false, 1, 2, 3, kFlow},      {D3DSIO_ELSE, false, 0, 2, 1, kFlow},
-    {D3DSIO_ENDIF, false, 0, 2, 1, kFlow},   {D3DSIO_MOVA, true, 1, 2, 1, kArith},
-    {D3DSIO_DEFB, true, 0, 2, 0, kDef},      {D3DSIO_DEFI, true, 0, 2, 0, kDef},
-    {D3DSIO_EXPP, true, 1, 1, 1, kArith},    {D3DSIO_LOGP, true, 1, 1, 1, kArith},
+    {D3DSIO_NOP, false, 0, 1, 1, kNop},     {D3DSIO_MOV, true, 1, 1, 1, kArith},
+    {D3DSIO_ADD, true, 2, 1, 1, kArith},    {D3DSIO_SUB, true, 2, 1, 1, kArith},
+    {D3DSIO_MAD, true, 3, 1, 1, kArith},    {D3DSIO_MUL, true, 2, 1, 1, kArith},
+    {D3DSIO_RCP, true, 1, 1, 1, kArith},    {D3DSIO_RSQ, true, 1, 1, 1, kArith},
+    {D3DSIO_DP3, true, 2, 1, 1, kArith},    {D3DSIO_DP4, true, 2, 1, 1, kArith},
+    {D3DSIO_MIN, true, 2, 1, 1, kArith},    {D3DSIO_MAX, true, 2, 1, 1, kArith},
+    {D3DSIO_SLT, true, 2, 1, 1, kArith},    {D3DSIO_SGE, true, 2, 1, 1, kArith},
+    {D3DSIO_EXP, true, 1, 1, 10, kArith},   {D3DSIO_LOG, true, 1, 1, 10, kArith},
+    {D3DSIO_LIT, true, 1, 1, 3, kArith},    {D3DSIO_DST, true, 2, 1, 1, kArith},
+    {D3DSIO_LRP, true, 3, 2, 2, kArith},    {D3DSIO_FRC, true, 1, 1, 3, kArith},
+    {D3DSIO_M4x4, true, 2, 1, 4, kMatrix},  {D3DSIO_M4x3, true, 2, 1, 3, kMatrix},
+    {D3DSIO_M3x4, true, 2, 1, 4, kMatrix},  {D3DSIO_M3x3, true, 2, 1, 3, kMatrix},
+    {D3DSIO_M3x2, true, 2, 1, 2, kMatrix},  {D3DSIO_CALL, false, 1, 2, 2, kFlow},
+    {D3DSIO_CALLNZ, false, 2, 2, 3, kFlow}, {D3DSIO_LOOP, false, 2, 2, 3, kFlow},
+    {D3DSIO_RET, false, 0, 2, 1, kFlow},    {D3DSIO_ENDLOOP, false, 0, 2, 2, kFlow},
+    {D3DSIO_LABEL, false, 1, 2, 0, kFlow},  {D3DSIO_DCL, true, 0, 1, 0, kDcl},
+    {D3DSIO_POW, true, 2, 2, 3, kArith},    {D3DSIO_CRS, true, 2, 2, 2, kArith},
+    {D3DSIO_SGN, true, 3, 2, 3, kArith},    {D3DSIO_ABS, true, 1, 2, 1, kArith},
+    {D3DSIO_NRM, true, 1, 2, 3, kArith},    {D3DSIO_SINCOS, true, 3, 2, 8, kArith},
+    {D3DSIO_REP, false, 1, 2, 3, kFlow},    {D3DSIO_ENDREP, false, 0, 2, 2, kFlow},
+    {D3DSIO_IF, false, 1, 2, 3, kFlow},     {D3DSIO_ELSE, false, 0, 2, 1, kFlow},
+    {D3DSIO_ENDIF, false, 0, 2, 1, kFlow},  {D3DSIO_MOVA, true, 1, 2, 1, kArith},
+    {D3DSIO_DEFB, true, 0, 2, 0, kDef},     {D3DSIO_DEFI, true, 0, 2, 0, kDef},
+    {D3DSIO_EXPP, true, 1, 1, 1, kArith},   {D3DSIO_LOGP, true, 1, 1, 1, kArith},
     {D3DSIO_DEF, true, 0, 1, 0, kDef},
 };
 
@@ -208,7 +208,8 @@ private:
         DWORD tok = t_[i];
         uint16_t opcode = uint16_t(tok & D3DSI_OPCODE_MASK);
         if (tok & 0x80000000u) return Bad("an instruction token has its high bit set");
-        if (tok & (D3DSI_COISSUE | D3DSHADER_INSTRUCTION_PREDICATED)) return Bad("co-issue and predication are not allowed");
+        if (tok & (D3DSI_COISSUE | D3DSHADER_INSTRUCTION_PREDICATED))
+            return Bad("co-issue and predication are not allowed");
         const OpInfo* info = FindOp(opcode);
         if (!info) return Bad("unknown opcode");
         if (info->minMajor > major_) return Bad("an instruction is not available in this version");
@@ -229,7 +230,8 @@ private:
         }
         if (!ok) return false;
         if (major_ >= 2 && at != end_) return Bad("an instruction's length does not match its operands");
-        if (major_ == 1 && length != 0 && at != start + length) return Bad("an instruction's length does not match its operands");
+        if (major_ == 1 && length != 0 && at != start + length)
+            return Bad("an instruction's length does not match its operands");
         i = at;
         end_ = t_.size();
         if (info->kind == kDcl || info->kind == kDef) return true;
@@ -290,14 +292,22 @@ private:
         if (d.mask == 0) return Bad("empty write mask");
         bool toAddress = op == D3DSIO_MOVA || (major_ == 1 && op == D3DSIO_MOV && d.type == D3DSPR_ADDR);
         switch (d.type) {
-        case D3DSPR_TEMP: if (d.index >= kTemps) return Bad("temporary register out of range"); break;
+        case D3DSPR_TEMP:
+            if (d.index >= kTemps) return Bad("temporary register out of range");
+            break;
         case D3DSPR_ADDR:
             if (!toAddress || d.index != 0) return Bad("the address register is written only by mova (mov in 1.1)");
             if (major_ == 1 && d.mask != 1) return Bad("vs_1_1 writes only a0.x");
             break;
-        case D3DSPR_RASTOUT: if (d.index > D3DSRO_POINT_SIZE) return Bad("rasteriser output out of range"); break;
-        case D3DSPR_ATTROUT: if (d.index >= 2) return Bad("colour output out of range"); break;
-        case D3DSPR_TEXCRDOUT: if (d.index >= 8) return Bad("texture output out of range"); break;
+        case D3DSPR_RASTOUT:
+            if (d.index > D3DSRO_POINT_SIZE) return Bad("rasteriser output out of range");
+            break;
+        case D3DSPR_ATTROUT:
+            if (d.index >= 2) return Bad("colour output out of range");
+            break;
+        case D3DSPR_TEXCRDOUT:
+            if (d.index >= 8) return Bad("texture output out of range");
+            break;
         default: return Bad("a register type that cannot be written");
         }
         if (op == D3DSIO_MOVA && d.type != D3DSPR_ADDR) return Bad("mova writes the address register");

@@ -20,8 +20,8 @@ struct DisplayMode {
 
 struct Display {
     std::string name;
-    int x = 0, y = 0;           // desktop position
-    DisplayMode desktop;        // the current mode
+    int x = 0, y = 0;                // desktop position
+    DisplayMode desktop;             // the current mode
     std::vector<DisplayMode> modes;  // what fullscreen can switch to
 };
 
@@ -33,15 +33,15 @@ inline constexpr int kDefaultPosition = INT32_MIN;
 
 enum class EventType {
     None,
-    KeyDown,       // key: a Win32 virtual-key code; repeat set for auto-repeat
+    KeyDown,  // key: a Win32 virtual-key code; repeat set for auto-repeat
     KeyUp,
-    Text,          // text: characters typed, in Windows-1252
-    MouseMove,     // x, y in surface pixels
-    MouseDown,     // button: 0 left, 1 right, 2 middle
+    Text,       // text: characters typed, in Windows-1252
+    MouseMove,  // x, y in surface pixels
+    MouseDown,  // button: 0 left, 1 right, 2 middle
     MouseUp,
-    MouseWheel,    // wheel: steps, positive away from the user
-    Resized,       // width, height: the new surface size (the user dragged it)
-    Moved,         // x, y: the new surface position on the desktop
+    MouseWheel,  // wheel: steps, positive away from the user
+    Resized,     // width, height: the new surface size (the user dragged it)
+    Moved,       // x, y: the new surface position on the desktop
     Minimized,
     Maximized,
     Restored,
@@ -144,6 +144,5 @@ const Backend& Headless();
 // into displays placed side by side, each with its fullscreen modes. False on
 // malformed text.
 bool ParseDisplays(const std::string& text, std::vector<Display>* displays);
-
 
 }  // namespace umbra::host

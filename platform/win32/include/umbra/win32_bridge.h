@@ -15,11 +15,11 @@ struct WindowInfo {
     bool topLevel = false;
     bool visible = false;
     bool minimized = false;
-    bool focused = false;    // its top-level window has the keyboard focus
+    bool focused = false;  // its top-level window has the keyboard focus
     bool fullscreen = false;
     int clientWidth = 0;
     int clientHeight = 0;
-    int display = 0;         // index into the host's displays
+    int display = 0;  // index into the host's displays
 };
 
 // False for a handle that names no window.

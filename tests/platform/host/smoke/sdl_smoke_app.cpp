@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
+static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_COMMAND && LOWORD(wp) == 40006) {
         SendMessageA(w, WM_CLOSE, 0, 0);
         return 0;
@@ -23,8 +22,7 @@ static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     return DefWindowProcA(w, m, wp, lp);
 }
 
-int main()
-{
+int main() {
     if (!umbra::host::Available() || std::strcmp(umbra::host::Current().name, "sdl") != 0) {
         std::fprintf(stderr, "sdl_smoke_app: %s\n", umbra::host::LastError().c_str());
         return 3;

@@ -12,8 +12,7 @@
 
 namespace {
 
-Window FindByTitle(Display* d, Window w, const char* title)
-{
+Window FindByTitle(Display* d, Window w, const char* title) {
     char* name = nullptr;
     if (XFetchName(d, w, &name) && name) {
         bool match = std::strcmp(name, title) == 0;
@@ -32,8 +31,7 @@ Window FindByTitle(Display* d, Window w, const char* title)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3) return 2;
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 2;
