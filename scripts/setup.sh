@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache llvm
+  cmake ninja-build g++ pkg-config ccache llvm clang-format
   libsdl2-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libmeshoptimizer-dev libstb-dev zlib1g-dev libjpeg-dev
