@@ -60,7 +60,8 @@ UINT FvfVertexSize(DWORD fvf) {
     return size;
 }
 
-// Whether `rect` (null: all) lies in a surface of the given size.
+// The rectangle of `source`'s size placed at `point` (null: the origin) in
+// `dest`; false when it does not lie inside `dest`.
 bool ResolveDestPoint(const POINT* point, const RECT& source, const Direct3DSurface9& dest, RECT* out) {
     LONG x = point ? point->x : 0, y = point ? point->y : 0;
     RECT r{x, y, x + (source.right - source.left), y + (source.bottom - source.top)};
@@ -386,7 +387,7 @@ void Direct3DDevice9::BuildPipelineState() {
     std::memcpy(p.renderState, s.renderState, sizeof p.renderState);
     std::memcpy(p.stageState, s.stageState, sizeof p.stageState);
     std::memcpy(p.samplerState, s.samplerState, sizeof p.samplerState);
-    p.world = s.transform[256];
+    p.world = s.transform[D3DTS_WORLD];
     p.view = s.transform[D3DTS_VIEW];
     p.projection = s.transform[D3DTS_PROJECTION];
     for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) p.textureTransform[i] = s.transform[D3DTS_TEXTURE0 + i];

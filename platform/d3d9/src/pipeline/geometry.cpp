@@ -99,7 +99,8 @@ public:
         return true;
     }
 
-    void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool flip) {
+    // Clips a triangle against the planes its vertices cross and sets up what is left.
+    void ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool flip) {
         const ClipVertex* in[3] = {&a, &b, &c};
         unsigned all = ~0u, any = 0;
         for (const ClipVertex* v : in) {
@@ -144,7 +145,7 @@ public:
         if (n >= 3) Polygon(poly, n, a, flip);
     }
 
-    void Line(const ClipVertex& a, const ClipVertex& b) {
+    void ClipLine(const ClipVertex& a, const ClipVertex& b) {
         unsigned ca = Outcode(a), cb = Outcode(b);
         if (ca & cb) return;
         ClipVertex p = a, q = b;
@@ -163,7 +164,7 @@ public:
         LineQuad(p, q, false);
     }
 
-    void Point(const ClipVertex& a, float size) {
+    void ClipPoint(const ClipVertex& a, float size) {
         if (Outcode(a)) return;
         size = std::clamp(size, std::max(pointMin_, 0.0f), std::max(pointMax_, 1.0f));
         if (!(size > 0)) return;
@@ -229,7 +230,9 @@ private:
         return r;
     }
 
+    // Screen positions in sub-pixel units and back.
     static int64_t Snap(float v) { return int64_t(std::llround(double(v) * kSubPixelScale)); }
+    static double ToPixels(int64_t v) { return double(v) / kSubPixelScale; }
 
     static int64_t Area2(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
         int64_t ax = Snap(a.screen[0]), ay = Snap(a.screen[1]);
@@ -252,7 +255,7 @@ private:
             return;
         }
         if (points_) {
-            for (int i = 0; i < n; ++i) Point(*p[i], pointSize_);
+            for (int i = 0; i < n; ++i) ClipPoint(*p[i], pointSize_);
             return;
         }
         for (int i = 1; i + 1 < n; ++i) Emit(*p[0], *p[i], *p[i + 1], &provoking, back);
@@ -271,8 +274,6 @@ private:
         Emit(c[0], c[2], c[3], pv, back);
     }
 
-    static double FloorDiv256(int64_t v) { return std::floor(double(v) / kSubPixelScale); }
-
     // Edge functions, bounds and planes of one screen triangle.
     void Emit(const ClipVertex& v0, const ClipVertex& v1, const ClipVertex& v2, const ClipVertex* provoking,
               bool back) {
@@ -290,7 +291,7 @@ private:
             std::swap(X[1], X[2]);
             std::swap(Y[1], Y[2]);
         }
-        umbra::d3d9::Triangle t;
+        Triangle t;
         t.draw = &draw_;
         t.backFace = back;
         for (int e = 0; e < 3; ++e) {
@@ -304,8 +305,8 @@ private:
         }
         int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
         int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-        double bx0 = std::ceil(double(minX) / kSubPixelScale), bx1 = FloorDiv256(maxX) + 1;
-        double by0 = std::ceil(double(minY) / kSubPixelScale), by1 = FloorDiv256(maxY) + 1;
+        double bx0 = std::ceil(ToPixels(minX)), bx1 = std::floor(ToPixels(maxX)) + 1;
+        double by0 = std::ceil(ToPixels(minY)), by1 = std::floor(ToPixels(maxY)) + 1;
         t.x0 = int(std::max<double>(bx0, vp_.px0));
         t.x1 = int(std::min<double>(bx1, vp_.px1));
         t.y0 = int(std::max<double>(by0, vp_.py0));
@@ -313,9 +314,9 @@ private:
         if (t.x0 >= t.x1 || t.y0 >= t.y1) return;
 
         // Planes through the snapped positions, in double precision.
-        double x0 = double(X[0]) / kSubPixelScale, y0 = double(Y[0]) / kSubPixelScale;
-        double ex1 = double(X[1]) / kSubPixelScale - x0, ey1 = double(Y[1]) / kSubPixelScale - y0;
-        double ex2 = double(X[2]) / kSubPixelScale - x0, ey2 = double(Y[2]) / kSubPixelScale - y0;
+        double x0 = ToPixels(X[0]), y0 = ToPixels(Y[0]);
+        double ex1 = ToPixels(X[1]) - x0, ey1 = ToPixels(Y[1]) - y0;
+        double ex2 = ToPixels(X[2]) - x0, ey2 = ToPixels(Y[2]) - y0;
         double det = ex1 * ey2 - ex2 * ey1;
         auto plane = [&](double f0, double f1, double f2) {
             double a = ((f1 - f0) * ey2 - (f2 - f0) * ey1) / det;
@@ -473,11 +474,11 @@ HRESULT RecordDraw(const PipelineState& state, const DrawInput& input, const Sur
     frame.draws.push_back(draw);
     auto tri = [&](UINT a, UINT b, UINT c, bool flip) {
         if (ref[a] < 0 || ref[b] < 0 || ref[c] < 0) return;
-        setup.Triangle(verts[ref[a]], verts[ref[b]], verts[ref[c]], flip);
+        setup.ClipTriangle(verts[ref[a]], verts[ref[b]], verts[ref[c]], flip);
     };
     auto line = [&](UINT a, UINT b) {
         if (ref[a] < 0 || ref[b] < 0) return;
-        setup.Line(verts[ref[a]], verts[ref[b]]);
+        setup.ClipLine(verts[ref[a]], verts[ref[b]]);
     };
     UINT n = input.primitiveCount;
     switch (input.type) {
@@ -499,7 +500,7 @@ HRESULT RecordDraw(const PipelineState& state, const DrawInput& input, const Sur
         break;
     case D3DPT_POINTLIST:
         for (UINT i = 0; i < n; ++i)
-            if (ref[i] >= 0) setup.Point(verts[ref[i]], pointSizes[ref[i]]);
+            if (ref[i] >= 0) setup.ClipPoint(verts[ref[i]], pointSizes[ref[i]]);
         break;
     default: break;
     }
