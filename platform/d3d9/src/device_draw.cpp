@@ -20,21 +20,6 @@ namespace umbra::d3d9 {
 
 namespace {
 
-// Vertices a draw of `count` primitives reads; false for an unknown type or
-// more primitives than the caps allow (which also keeps the count in range).
-bool VertexCountOf(D3DPRIMITIVETYPE type, UINT count, UINT* vertices) {
-    if (count > kMaxPrimitiveCount) return false;
-    switch (type) {
-    case D3DPT_POINTLIST: *vertices = count; return true;
-    case D3DPT_LINELIST: *vertices = count * 2; return true;
-    case D3DPT_LINESTRIP: *vertices = count + 1; return true;
-    case D3DPT_TRIANGLELIST: *vertices = count * 3; return true;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: *vertices = count + 2; return true;
-    default: return false;
-    }
-}
-
 UINT FvfVertexSize(DWORD fvf) {
     UINT size = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
@@ -236,25 +221,25 @@ HRESULT Direct3DDevice9::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, 
 }
 
 HRESULT Direct3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) {
-    UINT vertices;
-    if (!inScene_ || !VertexCountOf(PrimitiveType, PrimitiveCount, &vertices)) return D3DERR_INVALIDCALL;
+    const std::optional<UINT> vertices = VertexCount(PrimitiveType, PrimitiveCount);
+    if (!inScene_ || !vertices || PrimitiveCount > kMaxPrimitiveCount) return D3DERR_INVALIDCALL;
     if (PrimitiveCount == 0) return D3D_OK;
     DrawInput input;
     input.type = PrimitiveType;
     input.primitiveCount = PrimitiveCount;
     input.startVertex = StartVertex;
-    return SubmitDraw(input, uint64_t(StartVertex) + vertices);
+    return SubmitDraw(input, uint64_t(StartVertex) + *vertices);
 }
 
 HRESULT Direct3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
                                               UINT NumVertices, UINT startIndex, UINT primCount) {
-    UINT indexCount;
-    if (!inScene_ || !VertexCountOf(PrimitiveType, primCount, &indexCount)) return D3DERR_INVALIDCALL;
+    const std::optional<UINT> indexCount = VertexCount(PrimitiveType, primCount);
+    if (!inScene_ || !indexCount || primCount > kMaxPrimitiveCount) return D3DERR_INVALIDCALL;
     if (primCount == 0) return D3D_OK;
     const Direct3DIndexBuffer9* indices = state_->indices.get();
     if (!indices) return D3DERR_INVALIDCALL;
     const UINT indexSize = indices->Format() == D3DFMT_INDEX32 ? 4 : 2;
-    if (uint64_t(startIndex) + indexCount > indices->Memory().Size() / indexSize) return D3DERR_INVALIDCALL;
+    if (uint64_t(startIndex) + *indexCount > indices->Memory().Size() / indexSize) return D3DERR_INVALIDCALL;
     const int64_t vertexEnd = int64_t(BaseVertexIndex) + MinVertexIndex + NumVertices;
     if (int64_t(BaseVertexIndex) + MinVertexIndex < 0 || vertexEnd > INT32_MAX) return D3DERR_INVALIDCALL;
     DrawInput input;
@@ -272,9 +257,9 @@ HRESULT Direct3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, IN
 
 HRESULT Direct3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
                                          const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
-    UINT vertices;
-    if (!inScene_ || !pVertexStreamZeroData || VertexStreamZeroStride == 0 ||
-        !VertexCountOf(PrimitiveType, PrimitiveCount, &vertices))
+    const std::optional<UINT> vertices = VertexCount(PrimitiveType, PrimitiveCount);
+    if (!inScene_ || !pVertexStreamZeroData || VertexStreamZeroStride == 0 || !vertices ||
+        PrimitiveCount > kMaxPrimitiveCount)
         return D3DERR_INVALIDCALL;
     // The user-pointer draws leave stream 0 and the indices unset, as Direct3D 9 does.
     state_->stream[0] = {};
@@ -283,18 +268,18 @@ HRESULT Direct3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Pr
     DrawInput input;
     input.type = PrimitiveType;
     input.primitiveCount = PrimitiveCount;
-    input.streams[0] = {static_cast<const uint8_t*>(pVertexStreamZeroData), size_t(vertices) * VertexStreamZeroStride,
+    input.streams[0] = {static_cast<const uint8_t*>(pVertexStreamZeroData), size_t(*vertices) * VertexStreamZeroStride,
                         VertexStreamZeroStride};
-    return SubmitDraw(input, vertices);
+    return SubmitDraw(input, *vertices);
 }
 
 HRESULT Direct3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
                                                 UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
                                                 const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
-    UINT indexCount;
+    const std::optional<UINT> indexCount = VertexCount(PrimitiveType, PrimitiveCount);
     if (!inScene_ || !pIndexData || !pVertexStreamZeroData || VertexStreamZeroStride == 0 ||
-        (IndexDataFormat != D3DFMT_INDEX16 && IndexDataFormat != D3DFMT_INDEX32) ||
-        !VertexCountOf(PrimitiveType, PrimitiveCount, &indexCount))
+        (IndexDataFormat != D3DFMT_INDEX16 && IndexDataFormat != D3DFMT_INDEX32) || !indexCount ||
+        PrimitiveCount > kMaxPrimitiveCount)
         return D3DERR_INVALIDCALL;
     state_->stream[0] = {};
     state_->indices = {};
@@ -306,7 +291,7 @@ HRESULT Direct3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, 
     input.streams[0] = {static_cast<const uint8_t*>(pVertexStreamZeroData), size_t(vertexEnd) * VertexStreamZeroStride,
                         VertexStreamZeroStride};
     input.indices = static_cast<const uint8_t*>(pIndexData);
-    input.indexBytes = size_t(indexCount) * (IndexDataFormat == D3DFMT_INDEX32 ? 4 : 2);
+    input.indexBytes = size_t(*indexCount) * (IndexDataFormat == D3DFMT_INDEX32 ? 4 : 2);
     input.indexFormat = IndexDataFormat;
     input.minVertexIndex = MinVertexIndex;
     input.numVertices = NumVertices;

@@ -353,26 +353,29 @@ private:
     float pointSize_ = 1;  // of the point fill mode
 };
 
-// Number of vertices a draw reads.
-UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
-    switch (type) {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return primitives * 2;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    case D3DPT_TRIANGLELIST: return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return primitives + 2;
-    default: return 0;
-    }
-}
-
 }  // namespace
+
+std::optional<UINT> VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
+    uint64_t n = primitives;
+    switch (type) {
+    case D3DPT_POINTLIST: break;
+    case D3DPT_LINELIST: n *= 2; break;
+    case D3DPT_LINESTRIP: n += 1; break;
+    case D3DPT_TRIANGLELIST: n *= 3; break;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: n += 2; break;
+    default: return std::nullopt;
+    }
+    if (n > UINT32_MAX) return std::nullopt;
+    return UINT(n);
+}
 
 HRESULT RecordDraw(const PipelineState& state, const DrawInput& input, const SurfaceStorage* color,
                    const SurfaceStorage* depth, Frame& frame) {
     if (input.primitiveCount == 0) return S_OK;
-    UINT count = VertexCount(input.type, input.primitiveCount);
-    if (count == 0) return D3DERR_INVALIDCALL;
+    std::optional<UINT> vertexCount = VertexCount(input.type, input.primitiveCount);
+    if (!vertexCount) return D3DERR_INVALIDCALL;
+    const UINT count = *vertexCount;
 
     // Vertex numbers of the draw, before processing.
     std::vector<uint32_t> indices(count);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ UINT BytesPerPixel(D3DFORMAT format);
 
 // Bytes of one vertex element of a D3DDECLTYPE; 0 for an unknown type.
 UINT DeclTypeSize(BYTE type);
+
+// Vertices (for an indexed draw, indices) that `primitives` primitives of
+// `type` read; nullopt for an unknown type or a count beyond 32 bits.
+std::optional<UINT> VertexCount(D3DPRIMITIVETYPE type, UINT primitives);
 
 // A texture as the samplers see it: its mip chain, largest level first.
 struct TextureStorage {
