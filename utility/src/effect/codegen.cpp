@@ -1,5 +1,6 @@
-// Code generation: turns the entry function of a `compile vs_1_1|vs_2_0`
-// expression into vertex shader bytecode.
+// Code generation, the execution phase: runs the entry function of a
+// `compile vs_1_1|vs_2_0` expression at compile time and records what is left
+// for the vertex to do as IR, which assemble.cpp turns into bytecode.
 //
 // [SECTION] values    what an expression evaluates to: constants known now, or
 //                     components of registers; matrices as columns, structs as fields
@@ -7,47 +8,28 @@
 // [SECTION] operators arithmetic, comparisons and intrinsics on values
 // [SECTION] execution statements run at compile time: functions inlined, loops
 //                     unrolled, branches on unknown conditions flattened into selects
-// [SECTION] assembly  dead-code removal, the one-constant and one-input rules,
-//                     register allocation, literal packing and the token stream
+// [SECTION] entry     the entry point's inputs, uniform arguments and outputs
 //
-// The program is straight-line code, so all passes after execution are simple
-// walks over one list. Matrices use column-major packing: register base+c holds
-// column c, so that mul(v, M) is one dp4 per column and SetMatrix uploads the
-// transpose of a row-vector matrix.
+// Matrices use column-major packing: register base+c holds column c, so that
+// mul(v, M) is one dp4 per column and SetMatrix uploads the transpose of a
+// row-vector matrix.
 #include "effect/hlsl.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
 namespace umbra::fx {
 
-Profile ProfileFromName(const std::string& name) {
-    static const std::pair<const char*, Profile> kProfiles[] = {
-        {"vs_1_1", Profile::vs_1_1}, {"vs_2_0", Profile::vs_2_0}, {"vs_2_a", Profile::vs_2_0},
-        {"vs_3_0", Profile::vs_3_0}, {"ps_1_1", Profile::ps_1_1}, {"ps_1_2", Profile::ps_1_1},
-        {"ps_1_3", Profile::ps_1_1}, {"ps_1_4", Profile::ps_1_4}, {"ps_2_0", Profile::ps_2_0},
-        {"ps_2_a", Profile::ps_2_0}, {"ps_2_b", Profile::ps_2_0}, {"ps_3_0", Profile::ps_3_0},
-    };
-    for (const auto& [n, p] : kProfiles)
-        if (name == n) return p;
-    return Profile::Unknown;
-}
-
-bool IsRunnable(Profile p) { return p == Profile::vs_1_1 || p == Profile::vs_2_0; }
-
 namespace {
 
 // ---------------------------------------------------------------- [SECTION] values
 
-enum class File : uint8_t { Temp, Input, Uniform, Literal, RastOut, AttrOut, TexOut, Address };
-
 // Register components, read through a logical selection of up to four.
 struct Operand {
-    File file = File::Temp;
+    RegFile file = RegFile::Temp;
     int index = 0;
     std::array<uint8_t, 4> comp = {0, 1, 2, 3};
     bool neg = false;
@@ -71,7 +53,7 @@ struct Val {
         return r;
     }
     static Val Scalar(float f) { return Const(std::span<const float>(&f, 1)); }
-    static Val Reg(File file, int index, int count) {
+    static Val Reg(RegFile file, int index, int count) {
         Val r;
         r.kind = Kind::Reg;
         r.count = count;
@@ -119,27 +101,6 @@ Val UndefinedOf(const Type& t);
 
 // ---------------------------------------------------------------- [SECTION] emitter
 
-struct Src {
-    File file;
-    int index;
-    std::array<uint8_t, 4> swizzle;  // physical: the source component read for each destination slot
-    bool neg;
-    bool relative = false;  // c[a0.x + index]
-};
-
-struct Instr {
-    DWORD op;
-    File dstFile;
-    int dstIndex;
-    int mask;  // bits 0..3 = x..w
-    std::vector<Src> src;
-};
-
-struct InputDecl {
-    DWORD usage, usageIndex;
-    int reg;
-};
-
 class CodeGen {
 public:
     CodeGen(Profile profile, Diagnostics& d) : profile_(profile), diag_(d) {}
@@ -155,8 +116,8 @@ private:
 
     // Emitter
     int NewTemp() { return tempCount_++; }
-    Src SourceFor(const Val& v, std::span<const int> slots);
-    void Emit(DWORD op, File file, int index, int mask, std::vector<Src> src) {
+    IrSource SourceFor(const Val& v, std::span<const int> slots);
+    void Emit(DWORD op, RegFile file, int index, int mask, std::vector<IrSource> src) {
         // Far beyond any profile's limit: stop before the program grows without bound.
         if (code_.size() >= kMaxWork) {
             Error(at_, ERR_LIMIT,
@@ -222,21 +183,18 @@ private:
     Flow Loop(const Stmt& s);
     Val FlattenedInit(const Expr& list, const Type& t);
 
-    // Assembly
-    std::optional<CompiledShader> Assemble(SourceLoc at);
-
     Profile profile_;
     Diagnostics& diag_;
     bool failed_ = false;
 
-    std::vector<Instr> code_;
+    std::vector<IrInstr> code_;
     int tempCount_ = 0;
     std::vector<std::array<float, 4>> literals_;
     std::vector<int> literalUsed_;  // components filled per literal register
     std::map<const VarDecl*, Val> env_;
-    std::map<const VarDecl*, std::pair<int, int>> uniforms_;  // first register, count
+    std::map<const VarDecl*, std::pair<int, int>> uniforms_;  // first virtual register, count
     int uniformRegisters_ = 0;
-    std::vector<InputDecl> inputs_;
+    std::vector<IrInput> inputs_;
     std::vector<Frame> frames_;
     std::vector<const FunctionDecl*> inlining_;  // the calls being inlined, outermost first
     size_t work_ = 0;                            // calls inlined and loop iterations run
@@ -252,8 +210,8 @@ int SlotsMask(std::span<const int> slots) {
 
 // A source reading logical component i of `v` in destination slot slots[i].
 // Constants go to literal registers, sharing registers where the values fit.
-Src CodeGen::SourceFor(const Val& v, std::span<const int> slots) {
-    Src s{File::Temp, 0, {0, 0, 0, 0}, false};
+IrSource CodeGen::SourceFor(const Val& v, std::span<const int> slots) {
+    IrSource s{RegFile::Temp, 0, {0, 0, 0, 0}, false};
     std::array<uint8_t, 4> logical = {0, 1, 2, 3};
     if (v.kind == Val::Kind::Reg) {
         s.file = v.reg.file;
@@ -307,7 +265,7 @@ Src CodeGen::SourceFor(const Val& v, std::span<const int> slots) {
             literalUsed_.push_back(used);
             chosen = static_cast<int>(literals_.size()) - 1;
         }
-        s.file = File::Literal;
+        s.file = RegFile::Literal;
         s.index = chosen;
         logical = where;
     }
@@ -326,10 +284,10 @@ Val CodeGen::Componentwise(DWORD op, std::span<const Val> args, int count) {
     int t = NewTemp();
     std::vector<int> slots;
     for (int i = 0; i < count; ++i) slots.push_back(i);
-    std::vector<Src> src;
+    std::vector<IrSource> src;
     for (const Val& a : args) src.push_back(SourceFor(a, slots));
-    Emit(op, File::Temp, t, SlotsMask(slots), std::move(src));
-    return Val::Reg(File::Temp, t, count);
+    Emit(op, RegFile::Temp, t, SlotsMask(slots), std::move(src));
+    return Val::Reg(RegFile::Temp, t, count);
 }
 
 // Scalar instructions (rcp, rsq, exp, log): one instruction per component.
@@ -338,9 +296,9 @@ Val CodeGen::PerComponent(DWORD op, const Val& a) {
     for (int i = 0; i < a.count; ++i) {
         int slot[1] = {i};
         Val c = Component(a, i);
-        Emit(op, File::Temp, t, 1 << i, {SourceFor(c, slot)});
+        Emit(op, RegFile::Temp, t, 1 << i, {SourceFor(c, slot)});
     }
-    return Val::Reg(File::Temp, t, a.count);
+    return Val::Reg(RegFile::Temp, t, a.count);
 }
 
 // A vector from scalars: free when they come from one register, movs otherwise.
@@ -391,9 +349,9 @@ Val CodeGen::Gather(std::span<const Val> scalars) {
                 }
             }
         }
-        Emit(D3DSIO_MOV, File::Temp, t, SlotsMask(slots), {SourceFor(group, slots)});
+        Emit(D3DSIO_MOV, RegFile::Temp, t, SlotsMask(slots), {SourceFor(group, slots)});
     }
-    return Val::Reg(File::Temp, t, n);
+    return Val::Reg(RegFile::Temp, t, n);
 }
 
 // ---------------------------------------------------------------- [SECTION] operators
@@ -517,8 +475,8 @@ Val CodeGen::Frac(const Val& a) {
     for (int i = 0; i < a.count; ++i) {
         int t = NewTemp();
         int slot[1] = {1};
-        Emit(D3DSIO_EXPP, File::Temp, t, 1 << 1, {SourceFor(Component(a, i), slot)});
-        Val c = Val::Reg(File::Temp, t, 1);
+        Emit(D3DSIO_EXPP, RegFile::Temp, t, 1 << 1, {SourceFor(Component(a, i), slot)});
+        Val c = Val::Reg(RegFile::Temp, t, 1);
         c.reg.comp[0] = 1;
         parts.push_back(c);
     }
@@ -541,10 +499,10 @@ Val CodeGen::Dot(const Val& a, const Val& b) {
     int t = NewTemp();
     int slots[4] = {0, 1, 2, 3};
     Val x = Broadcast(a, n), y = Broadcast(b, n);
-    Emit(n == 3 ? D3DSIO_DP3 : D3DSIO_DP4, File::Temp, t, 1,
+    Emit(n == 3 ? D3DSIO_DP3 : D3DSIO_DP4, RegFile::Temp, t, 1,
          {SourceFor(x, std::span<const int>(slots, static_cast<size_t>(n))),
           SourceFor(y, std::span<const int>(slots, static_cast<size_t>(n)))});
-    return Val::Reg(File::Temp, t, 1);
+    return Val::Reg(RegFile::Temp, t, 1);
 }
 
 Val CodeGen::Div(const Val& a, const Val& b) {
@@ -720,9 +678,10 @@ Val CodeGen::MulIntrinsic(const Val& a, const Val& b, const Type& at, const Type
         for (int c = 0; c < bt.cols; ++c) {
             Val col = b.parts[c];
             col.count = k;
-            Emit(k == 3 ? D3DSIO_DP3 : D3DSIO_DP4, File::Temp, t, 1 << c, {SourceFor(row, used), SourceFor(col, used)});
+            Emit(k == 3 ? D3DSIO_DP3 : D3DSIO_DP4, RegFile::Temp, t, 1 << c,
+                 {SourceFor(row, used), SourceFor(col, used)});
         }
-        return Val::Reg(File::Temp, t, bt.cols);
+        return Val::Reg(RegFile::Temp, t, bt.cols);
     }
     auto matVec = [&](const Val& m, int rows, int cols, const Val& v) {
         int k = std::min(cols, v.count);
@@ -963,10 +922,10 @@ Val CodeGen::UniformValue(const Type& t, int& reg) {
     if (t.shape == Shape::Matrix) {
         Val r;
         r.kind = Val::Kind::Composite;
-        for (int c = 0; c < t.cols; ++c) r.parts.push_back(Val::Reg(File::Uniform, reg++, t.rows));
+        for (int c = 0; c < t.cols; ++c) r.parts.push_back(Val::Reg(RegFile::Uniform, reg++, t.rows));
         return r;
     }
-    return Val::Reg(File::Uniform, reg++, t.cols);
+    return Val::Reg(RegFile::Uniform, reg++, t.cols);
 }
 
 Val CodeGen::Uniform(const VarDecl* v, SourceLoc loc) {
@@ -1250,9 +1209,9 @@ Val CodeGen::DynamicIndex(const Expr& e, const Val& array, const Val& index) {
     const Type& t = e.args[0]->type;
     Type element = t;
     element.arraySize = 0;
-    bool uniformArray =
-        t.arraySize && array.kind == Val::Kind::Composite && !array.parts.empty() &&
-        (element.shape == Shape::Matrix ? array.parts[0].parts[0].reg.file : array.parts[0].reg.file) == File::Uniform;
+    bool uniformArray = t.arraySize && array.kind == Val::Kind::Composite && !array.parts.empty() &&
+                        (element.shape == Shape::Matrix ? array.parts[0].parts[0].reg.file : array.parts[0].reg.file) ==
+                            RegFile::Uniform;
     if (!uniformArray || !element.IsNumeric()) {
         Error(
             e.args[1]->loc, ERR_NOT_CONSTANT,
@@ -1263,13 +1222,13 @@ Val CodeGen::DynamicIndex(const Expr& e, const Val& array, const Val& index) {
     int base = element.shape == Shape::Matrix ? array.parts[0].parts[0].reg.index : array.parts[0].reg.index;
     Val offset = stride == 1 ? Component(index, 0) : Mul(Component(index, 0), Val::Scalar(static_cast<float>(stride)));
     int slot[1] = {0};
-    Emit(profile_ == Profile::vs_1_1 ? D3DSIO_MOV : D3DSIO_MOVA, File::Address, 0, 1, {SourceFor(offset, slot)});
+    Emit(profile_ == Profile::vs_1_1 ? D3DSIO_MOV : D3DSIO_MOVA, RegFile::Address, 0, 1, {SourceFor(offset, slot)});
     std::vector<Val> regs;
     for (int r = 0; r < stride; ++r) {
         int temp = NewTemp();
-        Src src{File::Uniform, base + r, {0, 1, 2, 3}, false, true};
-        Emit(D3DSIO_MOV, File::Temp, temp, 0xF, {src});
-        regs.push_back(Val::Reg(File::Temp, temp, element.shape == Shape::Matrix ? element.rows : element.cols));
+        IrSource src{RegFile::Uniform, base + r, {0, 1, 2, 3}, false, true};
+        Emit(D3DSIO_MOV, RegFile::Temp, temp, 0xF, {src});
+        regs.push_back(Val::Reg(RegFile::Temp, temp, element.shape == Shape::Matrix ? element.rows : element.cols));
     }
     if (element.shape != Shape::Matrix) return regs[0];
     Val m;
@@ -1587,12 +1546,12 @@ std::optional<DWORD> InputUsage(const std::string& name) {
 }
 
 // The output register of a vertex shader semantic: file and index, and components.
-std::optional<std::pair<File, int>> OutputRegister(const Semantic& s) {
-    if (s.name == "POSITION" && s.index == 0) return std::pair{File::RastOut, int(D3DSRO_POSITION)};
-    if (s.name == "FOG" && s.index == 0) return std::pair{File::RastOut, int(D3DSRO_FOG)};
-    if (s.name == "PSIZE" && s.index == 0) return std::pair{File::RastOut, int(D3DSRO_POINT_SIZE)};
-    if (s.name == "COLOR" && s.index < 2) return std::pair{File::AttrOut, s.index};
-    if (s.name == "TEXCOORD" && s.index < 8) return std::pair{File::TexOut, s.index};
+std::optional<std::pair<RegFile, int>> OutputRegister(const Semantic& s) {
+    if (s.name == "POSITION" && s.index == 0) return std::pair{RegFile::RastOut, int(D3DSRO_POSITION)};
+    if (s.name == "FOG" && s.index == 0) return std::pair{RegFile::RastOut, int(D3DSRO_FOG)};
+    if (s.name == "PSIZE" && s.index == 0) return std::pair{RegFile::RastOut, int(D3DSRO_POINT_SIZE)};
+    if (s.name == "COLOR" && s.index < 2) return std::pair{RegFile::AttrOut, s.index};
+    if (s.name == "TEXCOORD" && s.index < 8) return std::pair{RegFile::TexOut, s.index};
     return std::nullopt;
 }
 
@@ -1637,16 +1596,16 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
                 Error(loc, ERR_SEMANTIC, "vertex input '" + semantic + "' must be a scalar or a vector");
                 return Val::Scalar(0);
             }
-            for (const InputDecl& d : inputs_)
+            for (const IrInput& d : inputs_)
                 if (d.usage == *usage && d.usageIndex == static_cast<DWORD>(s.index))
-                    return Val::Reg(File::Input, d.reg, t.cols);
+                    return Val::Reg(RegFile::Input, d.reg, t.cols);
             int reg = static_cast<int>(inputs_.size());
             if (reg >= 16) {
                 Error(loc, ERR_LIMIT, "more than 16 vertex inputs");
                 return Val::Scalar(0);
             }
             inputs_.push_back({*usage, static_cast<DWORD>(s.index), reg});
-            return Val::Reg(File::Input, reg, t.cols);
+            return Val::Reg(RegFile::Input, reg, t.cols);
         };
         if (p.type.base == BaseType::Struct) {
             Val v;
@@ -1668,7 +1627,7 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
 
     // Outputs: the return value and the out parameters, by semantic.
     bool wrotePosition = false;
-    std::vector<std::pair<File, int>> written;
+    std::vector<std::pair<RegFile, int>> written;
     auto output = [&](const Val& v, const Type& t, const std::string& semantic, SourceLoc loc) {
         if (v.kind == Val::Kind::Undefined) return;
         Semantic s = ParseSemantic(semantic);
@@ -1688,8 +1647,8 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
             return;
         }
         written.push_back(*reg);
-        if (reg->first == File::RastOut && reg->second == D3DSRO_POSITION) wrotePosition = true;
-        int n = reg->first == File::RastOut && reg->second != D3DSRO_POSITION ? 1 : std::max(1, v.count);
+        if (reg->first == RegFile::RastOut && reg->second == D3DSRO_POSITION) wrotePosition = true;
+        int n = reg->first == RegFile::RastOut && reg->second != D3DSRO_POSITION ? 1 : std::max(1, v.count);
         std::vector<int> slots;
         for (int i = 0; i < n; ++i) slots.push_back(i);
         Val src = v;
@@ -1719,377 +1678,9 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
         Error(f.loc, ERR_SEMANTIC, "vertex shader '" + f.name + "' must write an output with semantic POSITION");
         return std::nullopt;
     }
-    return Assemble(at);
-}
-
-// ---------------------------------------------------------------- [SECTION] assembly
-
-// Components of the source read by each destination slot, for liveness.
-int ReadMask(const Instr& in, const Src& s) {
-    int mask = 0;
-    switch (in.op) {
-    case D3DSIO_DP3: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[2]);
-    case D3DSIO_DP4: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[2]) | (1 << s.swizzle[3]);
-    case D3DSIO_RCP:
-    case D3DSIO_RSQ:
-    case D3DSIO_EXP:
-    case D3DSIO_LOG:
-    case D3DSIO_EXPP:
-    case D3DSIO_LOGP: return 1 << s.swizzle[3];  // scalar sources read their replicated component
-    case D3DSIO_LIT: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[3]);
-    case D3DSIO_DST: return 0xF;
-    default:
-        for (int slot = 0; slot < 4; ++slot)
-            if (in.mask & (1 << slot)) mask |= 1 << s.swizzle[slot];
-        return mask;
-    }
-}
-
-// Swizzle slots of a source that the instruction reads.
-int SlotsRead(const Instr& in, size_t source) {
-    switch (in.op) {
-    case D3DSIO_DP3: return 0x7;
-    case D3DSIO_DP4:
-    case D3DSIO_DST:
-    case D3DSIO_LIT: return 0xF;
-    case D3DSIO_RCP:
-    case D3DSIO_RSQ:
-    case D3DSIO_EXP:
-    case D3DSIO_LOG:
-    case D3DSIO_EXPP:
-    case D3DSIO_LOGP: return 0x8;
-    default: (void)source; return in.mask;
-    }
-}
-
-// Copy propagation over the straight-line code: a read of temporary
-// components that a mov filled from another register reads that register
-// instead, as long as it has not been written since. The movs then die.
-void PropagateCopies(std::vector<Instr>& code) {
-    struct Copy {
-        bool valid = false;
-        File file;
-        int index;
-        uint8_t comp;
-        bool neg;
-    };
-    std::map<int, std::array<Copy, 4>> copies;  // per temporary, per component
-    for (Instr& in : code) {
-        for (size_t k = 0; k < in.src.size(); ++k) {
-            Src& s = in.src[k];
-            if (s.file != File::Temp) continue;
-            auto it = copies.find(s.index);
-            if (it == copies.end()) continue;
-            int slots = SlotsRead(in, k);
-            Src rewritten = s;
-            bool ok = true;
-            std::optional<std::tuple<File, int, bool>> from;
-            for (int slot = 0; slot < 4 && ok; ++slot) {
-                if (!(slots & (1 << slot))) continue;
-                const Copy& c = it->second[s.swizzle[slot]];
-                if (!c.valid) {
-                    ok = false;
-                    break;
-                }
-                std::tuple<File, int, bool> key{c.file, c.index, c.neg != s.neg};
-                if (from && *from != key) ok = false;
-                from = key;
-                rewritten.swizzle[slot] = c.comp;
-            }
-            if (!ok || !from) continue;
-            rewritten.file = std::get<0>(*from);
-            rewritten.index = std::get<1>(*from);
-            rewritten.neg = std::get<2>(*from);
-            for (int slot = 0; slot < 4; ++slot)
-                if (!(slots & (1 << slot)))
-                    rewritten.swizzle[slot] = rewritten.swizzle[std::countr_zero(unsigned(slots))];
-            // Keep to one constant and one input register per instruction.
-            bool conflict = false;
-            for (size_t j = 0; j < in.src.size(); ++j) {
-                if (j == k) continue;
-                const Src& o = in.src[j];
-                bool bothConst = (o.file == File::Uniform || o.file == File::Literal) &&
-                                 (rewritten.file == File::Uniform || rewritten.file == File::Literal);
-                bool bothInput = o.file == File::Input && rewritten.file == File::Input;
-                if ((bothConst || bothInput) && (o.file != rewritten.file || o.index != rewritten.index))
-                    conflict = true;
-            }
-            if (!conflict) s = rewritten;
-        }
-        if (in.dstFile != File::Temp) continue;
-        // The written components lose their old copies, and copies of them elsewhere die.
-        for (auto& [temp, comps] : copies)
-            for (Copy& c : comps)
-                if (c.valid && c.file == File::Temp && c.index == in.dstIndex && (in.mask & (1 << c.comp)))
-                    c.valid = false;
-        auto& mine = copies[in.dstIndex];
-        for (int slot = 0; slot < 4; ++slot) {
-            if (!(in.mask & (1 << slot))) continue;
-            mine[slot].valid = false;
-            if (in.op == D3DSIO_MOV) {
-                const Src& s = in.src[0];
-                if (!(s.file == File::Temp && s.index == in.dstIndex) && !s.relative)
-                    mine[slot] = {true, s.file, s.index, s.swizzle[slot], s.neg};
-            }
-        }
-    }
-}
-
-// A temporary that exists only to be copied into an output register is
-// computed in the output register directly.
-void ForwardOutputs(std::vector<Instr>& code) {
-    std::map<int, int> reads;
-    for (const Instr& in : code)
-        for (const Src& s : in.src)
-            if (s.file == File::Temp) ++reads[s.index];
-    std::vector<bool> remove(code.size(), false);
-    for (size_t m = 0; m < code.size(); ++m) {
-        const Instr& mov = code[m];
-        if (mov.op != D3DSIO_MOV || mov.dstFile == File::Temp || mov.dstFile == File::Address ||
-            mov.src[0].file != File::Temp || mov.src[0].neg)
-            continue;
-        const Src& s = mov.src[0];
-        if (reads[s.index] != 1) continue;
-        bool identity = true;
-        for (int slot = 0; slot < 4; ++slot)
-            if ((mov.mask & (1 << slot)) && s.swizzle[slot] != slot) identity = false;
-        if (!identity) continue;
-        std::vector<size_t> writers;
-        bool ok = true;
-        for (size_t j = 0; j < m && ok; ++j) {
-            if (code[j].dstFile != File::Temp || code[j].dstIndex != s.index) continue;
-            if ((code[j].mask & ~mov.mask) != 0) ok = false;
-            for (const Src& o : code[j].src)
-                if (o.file == File::Temp && o.index == s.index) ok = false;  // outputs cannot be read back
-            writers.push_back(j);
-        }
-        if (!ok || writers.empty()) continue;
-        for (size_t j : writers) {
-            code[j].dstFile = mov.dstFile;
-            code[j].dstIndex = mov.dstIndex;
-        }
-        remove[m] = true;
-    }
-    size_t k = 0;
-    std::erase_if(code, [&](const Instr&) { return remove[k++]; });
-}
-
-DWORD RegisterType(File f) {
-    switch (f) {
-    case File::Temp: return D3DSPR_TEMP;
-    case File::Input: return D3DSPR_INPUT;
-    case File::Uniform:
-    case File::Literal: return D3DSPR_CONST;
-    case File::RastOut: return D3DSPR_RASTOUT;
-    case File::AttrOut: return D3DSPR_ATTROUT;
-    case File::TexOut: return D3DSPR_TEXCRDOUT;
-    case File::Address: return D3DSPR_ADDR;
-    }
-    return D3DSPR_TEMP;
-}
-
-DWORD RegisterBits(DWORD type, int index) {
-    return 0x80000000u | (static_cast<DWORD>(index) & D3DSP_REGNUM_MASK) | ((type & 7) << D3DSP_REGTYPE_SHIFT) |
-           (((type >> 3) & 3) << 11);
-}
-
-std::optional<CompiledShader> CodeGen::Assemble(SourceLoc at) {
-    // Scalar instructions read the component in their source's last slot; make
-    // every slot read it so that the swizzle is a replicate one.
-    for (Instr& in : code_) {
-        if (in.op == D3DSIO_RCP || in.op == D3DSIO_RSQ || in.op == D3DSIO_EXP || in.op == D3DSIO_LOG ||
-            in.op == D3DSIO_EXPP || in.op == D3DSIO_LOGP) {
-            int slot = 0;
-            while (slot < 4 && !(in.mask & (1 << slot))) ++slot;
-            uint8_t c = in.src[0].swizzle[std::min(slot, 3)];
-            in.src[0].swizzle = {c, c, c, c};
-        }
-    }
-
-    PropagateCopies(code_);
-
-    // Dead code: walk backwards keeping the live components of each temporary.
-    std::vector<int> live(static_cast<size_t>(tempCount_), 0);
-    std::vector<Instr> kept;
-    for (auto it = code_.rbegin(); it != code_.rend(); ++it) {
-        Instr& in = *it;
-        if (in.dstFile == File::Temp) {
-            int needed = live[in.dstIndex] & in.mask;
-            if (!needed) continue;
-            // Componentwise instructions compute only what is needed.
-            if (in.op != D3DSIO_DP3 && in.op != D3DSIO_DP4 && in.op != D3DSIO_LIT && in.op != D3DSIO_DST &&
-                in.op != D3DSIO_EXPP)
-                in.mask = needed;
-            live[in.dstIndex] &= ~in.mask;
-        }
-        for (const Src& s : in.src)
-            if (s.file == File::Temp) live[s.index] |= ReadMask(in, s);
-        kept.push_back(in);
-    }
-    std::reverse(kept.begin(), kept.end());
-
-    ForwardOutputs(kept);
-
-    // One constant register and one input register per instruction: extra ones
-    // are copied to temporaries first.
-    std::vector<Instr> legal;
-    for (Instr in : kept) {
-        for (File file : {File::Uniform, File::Input}) {
-            std::optional<std::pair<File, int>> first;
-            for (Src& s : in.src) {
-                bool isConst = s.file == File::Uniform || s.file == File::Literal;
-                bool matches = file == File::Uniform ? isConst : s.file == File::Input;
-                if (!matches) continue;
-                std::pair<File, int> key{s.file, s.index};
-                if (!first) {
-                    first = key;
-                    continue;
-                }
-                if (key == *first) continue;
-                int t = tempCount_++;
-                legal.push_back({D3DSIO_MOV, File::Temp, t, 0xF, {{s.file, s.index, {0, 1, 2, 3}, false}}});
-                s.file = File::Temp;
-                s.index = t;
-            }
-        }
-        legal.push_back(std::move(in));
-    }
-
-    // Register allocation: each temporary lives from its first write to its
-    // last read; physical registers are reused once free.
-    std::vector<int> lastUse(static_cast<size_t>(tempCount_), -1);
-    for (size_t i = 0; i < legal.size(); ++i)
-        for (const Src& s : legal[i].src)
-            if (s.file == File::Temp) lastUse[s.index] = static_cast<int>(i);
-    const int maxTemps = 12;
-    std::vector<int> physical(static_cast<size_t>(tempCount_), -1);
-    std::vector<int> owner(maxTemps, -1);
-    int usedTemps = 0;
-    for (size_t i = 0; i < legal.size(); ++i) {
-        Instr& in = legal[i];
-        for (Src& s : in.src)
-            if (s.file == File::Temp) s.index = physical[s.index];
-        // Free registers whose last read is this instruction before choosing one for its result.
-        for (int r = 0; r < maxTemps; ++r)
-            if (owner[r] >= 0 && lastUse[owner[r]] <= static_cast<int>(i)) owner[r] = -1;
-        if (in.dstFile == File::Temp) {
-            int v = in.dstIndex;
-            if (physical[v] < 0) {
-                int r = 0;
-                while (r < maxTemps && owner[r] >= 0) ++r;
-                if (r == maxTemps) {
-                    Error(at, ERR_LIMIT, "the shader needs more than 12 temporary registers");
-                    return std::nullopt;
-                }
-                physical[v] = r;
-                usedTemps = std::max(usedTemps, r + 1);
-            }
-            if (lastUse[v] > static_cast<int>(i)) owner[physical[v]] = v;
-            in.dstIndex = physical[v];
-        }
-    }
-
-    // Copies of a register onto itself, left where two temporaries met in one register.
-    std::erase_if(legal, [](const Instr& in) {
-        if (in.op != D3DSIO_MOV || in.dstFile != File::Temp || in.src[0].file != File::Temp ||
-            in.src[0].index != in.dstIndex || in.src[0].neg)
-            return false;
-        for (int slot = 0; slot < 4; ++slot)
-            if ((in.mask & (1 << slot)) && in.src[0].swizzle[slot] != slot) return false;
-        return true;
-    });
-
-    // Constant registers: uniforms bound with register(cN) where they ask,
-    // the others first-fit around them, literals after all of them.
-    std::vector<std::pair<const VarDecl*, std::pair<int, int>>> order(uniforms_.begin(), uniforms_.end());
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        return (a.first->constantRegister >= 0) > (b.first->constantRegister >= 0) ||
-               ((a.first->constantRegister >= 0) == (b.first->constantRegister >= 0) &&
-                a.second.first < b.second.first);
-    });
-    std::vector<bool> occupied;
-    std::map<const VarDecl*, int> physicalBase;
-    auto fits = [&](int base, int count) {
-        for (int r = base; r < base + count; ++r)
-            if (r < static_cast<int>(occupied.size()) && occupied[static_cast<size_t>(r)]) return false;
-        return true;
-    };
-    for (const auto& [var, range] : order) {
-        int count = range.second;
-        int base = var->constantRegister;
-        if (base >= 0 && !fits(base, count)) {
-            Error(var->loc, ERR_LIMIT, "the registers of '" + var->name + "' overlap those of another uniform");
-            return std::nullopt;
-        }
-        if (base < 0)
-            for (base = 0; !fits(base, count); ++base) {}
-        if (occupied.size() < static_cast<size_t>(base + count))
-            occupied.resize(static_cast<size_t>(base + count), false);
-        for (int r = base; r < base + count; ++r) occupied[static_cast<size_t>(r)] = true;
-        physicalBase[var] = base;
-    }
-    auto constantRegister = [&](int virtualIndex) {
-        for (const auto& [var, range] : uniforms_)
-            if (virtualIndex >= range.first && virtualIndex < range.first + range.second)
-                return physicalBase[var] + virtualIndex - range.first;
-        return virtualIndex;
-    };
-    for (Instr& in : legal)
-        for (Src& s : in.src)
-            if (s.file == File::Uniform) s.index = constantRegister(s.index);
-    int literalBase = static_cast<int>(occupied.size());
-    int constLimit = profile_ == Profile::vs_1_1 ? 96 : 256;
-    if (literalBase + static_cast<int>(literals_.size()) > constLimit) {
-        Error(at, ERR_LIMIT, "the shader needs more than " + std::to_string(constLimit) + " constant registers");
-        return std::nullopt;
-    }
-    int instructionLimit = profile_ == Profile::vs_1_1 ? 128 : 256;
-    if (static_cast<int>(legal.size()) > instructionLimit) {
-        Error(at, ERR_LIMIT,
-              "the shader needs " + std::to_string(legal.size()) + " instructions, more than the " +
-                  std::to_string(instructionLimit) + " of this profile");
-        return std::nullopt;
-    }
-
-    CompiledShader out;
-    bool lengths = profile_ != Profile::vs_1_1;  // 2.0 tokens carry the instruction length
-    auto opToken = [&](DWORD op, DWORD params) { return op | (lengths ? params << D3DSI_INSTLENGTH_SHIFT : 0); };
-    std::vector<DWORD>& t = out.tokens;
-    t.push_back(profile_ == Profile::vs_1_1 ? D3DVS_VERSION(1, 1) : D3DVS_VERSION(2, 0));
-    for (const InputDecl& d : inputs_) {
-        t.push_back(opToken(D3DSIO_DCL, 2));
-        t.push_back(0x80000000u | (d.usage << D3DSP_DCL_USAGE_SHIFT) | (d.usageIndex << D3DSP_DCL_USAGEINDEX_SHIFT));
-        t.push_back(RegisterBits(D3DSPR_INPUT, d.reg) | D3DSP_WRITEMASK_ALL);
-    }
-    for (size_t i = 0; i < literals_.size(); ++i) {
-        t.push_back(opToken(D3DSIO_DEF, 5));
-        t.push_back(RegisterBits(D3DSPR_CONST, literalBase + static_cast<int>(i)) | D3DSP_WRITEMASK_ALL);
-        for (float f : literals_[i]) {
-            DWORD bits;
-            std::memcpy(&bits, &f, sizeof bits);
-            t.push_back(bits);
-        }
-    }
-    for (const Instr& in : legal) {
-        DWORD relatives =
-            static_cast<DWORD>(std::count_if(in.src.begin(), in.src.end(), [](const Src& s) { return s.relative; }));
-        t.push_back(opToken(in.op, static_cast<DWORD>(1 + in.src.size()) + (lengths ? relatives : 0)));
-        t.push_back(RegisterBits(RegisterType(in.dstFile), in.dstIndex) | (static_cast<DWORD>(in.mask) << 16));
-        for (const Src& s : in.src) {
-            int index = s.file == File::Literal ? literalBase + s.index : s.index;
-            DWORD swz = 0;
-            for (int k = 0; k < 4; ++k) swz |= static_cast<DWORD>(s.swizzle[k]) << (16 + 2 * k);
-            t.push_back(RegisterBits(RegisterType(s.file), index) | swz | (s.neg ? (1u << 24) : 0) |
-                        (s.relative ? D3DVS_ADDRMODE_RELATIVE : 0));
-            // vs_2_0 names the address register and its component (a0.x) in a token of its own.
-            if (s.relative && lengths) t.push_back(RegisterBits(D3DSPR_ADDR, 0));
-        }
-    }
-    t.push_back(D3DVS_END());
-    for (const auto& [var, range] : uniforms_) out.constants.push_back({var, physicalBase[var], range.second});
-    std::sort(out.constants.begin(), out.constants.end(),
-              [](const ConstantBinding& a, const ConstantBinding& b) { return a.registerIndex < b.registerIndex; });
-    return out;
+    IrProgram program{profile_, std::move(code_), tempCount_, std::move(literals_), {}, std::move(inputs_)};
+    for (const auto& [var, range] : uniforms_) program.uniforms.push_back({var, range.first, range.second});
+    return Assemble(std::move(program), at, diag_);
 }
 
 }  // namespace

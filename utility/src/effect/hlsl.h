@@ -6,7 +6,9 @@
 //   [ast]         the syntax tree of an effect file
 //   [parse]       tokens -> syntax tree
 //   [check]       names, types and intrinsics of the tree
-//   [codegen]     a vertex function -> shader bytecode
+//   [codegen]     a vertex function -> IR: inlined, unrolled, flattened
+//   [ir]          straight-line instructions over virtual registers
+//   [assemble]    IR -> shader bytecode: dead code, register allocation, tokens
 //   [disasm]      bytecode -> assembly text
 //   [states]      names and values of pass state assignments
 //   [compile]     the whole chain, as the effect object uses it
@@ -28,6 +30,7 @@
 
 #include <d3d9.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -347,6 +350,66 @@ bool IsRunnable(Profile p);
 
 // Compiles a `compile <profile> Name(args)` expression. Returns nullopt on error.
 std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnostics& diag);
+
+// ---------------------------------------------------------------- [ir]
+
+// What execution hands to assembly: instructions over virtual registers, in
+// program order. Temporaries are numbered without limit; uniforms own ranges
+// of virtual constant registers; literals are whole registers filled by def.
+
+enum class RegFile : uint8_t { Temp, Input, Uniform, Literal, RastOut, AttrOut, TexOut, Address };
+
+struct IrSource {
+    RegFile file;
+    int index;
+    std::array<uint8_t, 4> swizzle;  // physical: the source component read for each destination slot
+    bool neg;
+    bool relative = false;  // c[a0.x + index]
+};
+
+struct IrInstr {
+    DWORD op;  // D3DSIO_*
+    RegFile dstFile;
+    int dstIndex;
+    int mask;  // bits 0..3 = x..w
+    std::vector<IrSource> src;
+};
+
+struct IrInput {
+    DWORD usage, usageIndex;  // D3DDECLUSAGE_* and its index
+    int reg;                  // v register
+};
+
+struct IrUniform {
+    const VarDecl* global;
+    int first, count;  // virtual constant registers
+};
+
+struct IrProgram {
+    Profile profile = Profile::vs_2_0;
+    std::vector<IrInstr> code;
+    int tempCount = 0;
+    std::vector<std::array<float, 4>> literals;
+    std::vector<IrUniform> uniforms;
+    std::vector<IrInput> inputs;
+};
+
+// The limits and encoding of a target profile; null for profiles nothing is made for.
+struct ProfileInfo {
+    Profile profile;
+    DWORD version;       // the version token
+    int temps;           // r registers
+    int constants;       // c registers
+    int instructions;    // instruction slots
+    bool lengths;        // instruction tokens carry their length (2.0 and later)
+    bool relativeToken;  // a relative source names its address register in a token of its own
+};
+const ProfileInfo* FindProfile(Profile p);
+
+// ---------------------------------------------------------------- [assemble]
+
+// Optimises and encodes a program; `at` is where limit errors are reported.
+std::optional<CompiledShader> Assemble(IrProgram program, SourceLoc at, Diagnostics& diag);
 
 // ---------------------------------------------------------------- [disasm]
 

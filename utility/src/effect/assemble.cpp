@@ -1,0 +1,458 @@
+// Assembly, the last phase: takes the IR that execution recorded and makes
+// the token stream a device runs.
+//
+// [SECTION] profiles  names, limits and encoding of the target profiles
+// [SECTION] passes    copy propagation, dead-code removal, outputs computed in
+//                     place, the one-constant and one-input rules
+// [SECTION] registers temporaries allocated by live range, constant registers
+//                     placed around register(cN) bindings
+// [SECTION] encoding  the token stream
+//
+// The program is straight-line code, so every pass is a simple walk over one list.
+#include "effect/hlsl.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <tuple>
+
+namespace umbra::fx {
+
+// ---------------------------------------------------------------- [SECTION] profiles
+
+Profile ProfileFromName(const std::string& name) {
+    static const std::pair<const char*, Profile> kProfiles[] = {
+        {"vs_1_1", Profile::vs_1_1}, {"vs_2_0", Profile::vs_2_0}, {"vs_2_a", Profile::vs_2_0},
+        {"vs_3_0", Profile::vs_3_0}, {"ps_1_1", Profile::ps_1_1}, {"ps_1_2", Profile::ps_1_1},
+        {"ps_1_3", Profile::ps_1_1}, {"ps_1_4", Profile::ps_1_4}, {"ps_2_0", Profile::ps_2_0},
+        {"ps_2_a", Profile::ps_2_0}, {"ps_2_b", Profile::ps_2_0}, {"ps_3_0", Profile::ps_3_0},
+    };
+    for (const auto& [n, p] : kProfiles)
+        if (name == n) return p;
+    return Profile::Unknown;
+}
+
+// A profile is made for once it has a row here.
+const ProfileInfo* FindProfile(Profile p) {
+    static const ProfileInfo kProfiles[] = {
+        {Profile::vs_1_1, D3DVS_VERSION(1, 1), 12, 96, 128, false, false},
+        {Profile::vs_2_0, D3DVS_VERSION(2, 0), 12, 256, 256, true, true},
+    };
+    for (const ProfileInfo& info : kProfiles)
+        if (info.profile == p) return &info;
+    return nullptr;
+}
+
+bool IsRunnable(Profile p) { return FindProfile(p) != nullptr; }
+
+namespace {
+
+// ---------------------------------------------------------------- [SECTION] passes
+
+// Components of the source read by each destination slot, for liveness.
+int ReadMask(const IrInstr& in, const IrSource& s) {
+    int mask = 0;
+    switch (in.op) {
+    case D3DSIO_DP3: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[2]);
+    case D3DSIO_DP4: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[2]) | (1 << s.swizzle[3]);
+    case D3DSIO_RCP:
+    case D3DSIO_RSQ:
+    case D3DSIO_EXP:
+    case D3DSIO_LOG:
+    case D3DSIO_EXPP:
+    case D3DSIO_LOGP: return 1 << s.swizzle[3];  // scalar sources read their replicated component
+    case D3DSIO_LIT: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[3]);
+    case D3DSIO_DST: return 0xF;
+    default:
+        for (int slot = 0; slot < 4; ++slot)
+            if (in.mask & (1 << slot)) mask |= 1 << s.swizzle[slot];
+        return mask;
+    }
+}
+
+// Swizzle slots of a source that the instruction reads.
+int SlotsRead(const IrInstr& in, size_t source) {
+    switch (in.op) {
+    case D3DSIO_DP3: return 0x7;
+    case D3DSIO_DP4:
+    case D3DSIO_DST:
+    case D3DSIO_LIT: return 0xF;
+    case D3DSIO_RCP:
+    case D3DSIO_RSQ:
+    case D3DSIO_EXP:
+    case D3DSIO_LOG:
+    case D3DSIO_EXPP:
+    case D3DSIO_LOGP: return 0x8;
+    default: (void)source; return in.mask;
+    }
+}
+
+// Copy propagation over the straight-line code: a read of temporary
+// components that a mov filled from another register reads that register
+// instead, as long as it has not been written since. The movs then die.
+void PropagateCopies(std::vector<IrInstr>& code) {
+    struct Copy {
+        bool valid = false;
+        RegFile file;
+        int index;
+        uint8_t comp;
+        bool neg;
+    };
+    std::map<int, std::array<Copy, 4>> copies;  // per temporary, per component
+    for (IrInstr& in : code) {
+        for (size_t k = 0; k < in.src.size(); ++k) {
+            IrSource& s = in.src[k];
+            if (s.file != RegFile::Temp) continue;
+            auto it = copies.find(s.index);
+            if (it == copies.end()) continue;
+            int slots = SlotsRead(in, k);
+            IrSource rewritten = s;
+            bool ok = true;
+            std::optional<std::tuple<RegFile, int, bool>> from;
+            for (int slot = 0; slot < 4 && ok; ++slot) {
+                if (!(slots & (1 << slot))) continue;
+                const Copy& c = it->second[s.swizzle[slot]];
+                if (!c.valid) {
+                    ok = false;
+                    break;
+                }
+                std::tuple<RegFile, int, bool> key{c.file, c.index, c.neg != s.neg};
+                if (from && *from != key) ok = false;
+                from = key;
+                rewritten.swizzle[slot] = c.comp;
+            }
+            if (!ok || !from) continue;
+            rewritten.file = std::get<0>(*from);
+            rewritten.index = std::get<1>(*from);
+            rewritten.neg = std::get<2>(*from);
+            for (int slot = 0; slot < 4; ++slot)
+                if (!(slots & (1 << slot)))
+                    rewritten.swizzle[slot] = rewritten.swizzle[std::countr_zero(unsigned(slots))];
+            // Keep to one constant and one input register per instruction.
+            bool conflict = false;
+            for (size_t j = 0; j < in.src.size(); ++j) {
+                if (j == k) continue;
+                const IrSource& o = in.src[j];
+                bool bothConst = (o.file == RegFile::Uniform || o.file == RegFile::Literal) &&
+                                 (rewritten.file == RegFile::Uniform || rewritten.file == RegFile::Literal);
+                bool bothInput = o.file == RegFile::Input && rewritten.file == RegFile::Input;
+                if ((bothConst || bothInput) && (o.file != rewritten.file || o.index != rewritten.index))
+                    conflict = true;
+            }
+            if (!conflict) s = rewritten;
+        }
+        if (in.dstFile != RegFile::Temp) continue;
+        // The written components lose their old copies, and copies of them elsewhere die.
+        for (auto& [temp, comps] : copies)
+            for (Copy& c : comps)
+                if (c.valid && c.file == RegFile::Temp && c.index == in.dstIndex && (in.mask & (1 << c.comp)))
+                    c.valid = false;
+        auto& mine = copies[in.dstIndex];
+        for (int slot = 0; slot < 4; ++slot) {
+            if (!(in.mask & (1 << slot))) continue;
+            mine[slot].valid = false;
+            if (in.op == D3DSIO_MOV) {
+                const IrSource& s = in.src[0];
+                if (!(s.file == RegFile::Temp && s.index == in.dstIndex) && !s.relative)
+                    mine[slot] = {true, s.file, s.index, s.swizzle[slot], s.neg};
+            }
+        }
+    }
+}
+
+// A temporary that exists only to be copied into an output register is
+// computed in the output register directly.
+void ForwardOutputs(std::vector<IrInstr>& code) {
+    std::map<int, int> reads;
+    for (const IrInstr& in : code)
+        for (const IrSource& s : in.src)
+            if (s.file == RegFile::Temp) ++reads[s.index];
+    std::vector<bool> remove(code.size(), false);
+    for (size_t m = 0; m < code.size(); ++m) {
+        const IrInstr& mov = code[m];
+        if (mov.op != D3DSIO_MOV || mov.dstFile == RegFile::Temp || mov.dstFile == RegFile::Address ||
+            mov.src[0].file != RegFile::Temp || mov.src[0].neg)
+            continue;
+        const IrSource& s = mov.src[0];
+        if (reads[s.index] != 1) continue;
+        bool identity = true;
+        for (int slot = 0; slot < 4; ++slot)
+            if ((mov.mask & (1 << slot)) && s.swizzle[slot] != slot) identity = false;
+        if (!identity) continue;
+        std::vector<size_t> writers;
+        bool ok = true;
+        for (size_t j = 0; j < m && ok; ++j) {
+            if (code[j].dstFile != RegFile::Temp || code[j].dstIndex != s.index) continue;
+            if ((code[j].mask & ~mov.mask) != 0) ok = false;
+            for (const IrSource& o : code[j].src)
+                if (o.file == RegFile::Temp && o.index == s.index) ok = false;  // outputs cannot be read back
+            writers.push_back(j);
+        }
+        if (!ok || writers.empty()) continue;
+        for (size_t j : writers) {
+            code[j].dstFile = mov.dstFile;
+            code[j].dstIndex = mov.dstIndex;
+        }
+        remove[m] = true;
+    }
+    size_t k = 0;
+    std::erase_if(code, [&](const IrInstr&) { return remove[k++]; });
+}
+
+// Scalar instructions read the component in their source's last slot; make
+// every slot read it so that the swizzle is a replicate one.
+void ReplicateScalarSources(std::vector<IrInstr>& code) {
+    for (IrInstr& in : code) {
+        if (in.op == D3DSIO_RCP || in.op == D3DSIO_RSQ || in.op == D3DSIO_EXP || in.op == D3DSIO_LOG ||
+            in.op == D3DSIO_EXPP || in.op == D3DSIO_LOGP) {
+            int slot = 0;
+            while (slot < 4 && !(in.mask & (1 << slot))) ++slot;
+            uint8_t c = in.src[0].swizzle[std::min(slot, 3)];
+            in.src[0].swizzle = {c, c, c, c};
+        }
+    }
+}
+
+// Dead code: walk backwards keeping the live components of each temporary.
+std::vector<IrInstr> RemoveDeadCode(std::vector<IrInstr> code, int tempCount) {
+    std::vector<int> live(static_cast<size_t>(tempCount), 0);
+    std::vector<IrInstr> kept;
+    for (auto it = code.rbegin(); it != code.rend(); ++it) {
+        IrInstr& in = *it;
+        if (in.dstFile == RegFile::Temp) {
+            int needed = live[in.dstIndex] & in.mask;
+            if (!needed) continue;
+            // Componentwise instructions compute only what is needed.
+            if (in.op != D3DSIO_DP3 && in.op != D3DSIO_DP4 && in.op != D3DSIO_LIT && in.op != D3DSIO_DST &&
+                in.op != D3DSIO_EXPP)
+                in.mask = needed;
+            live[in.dstIndex] &= ~in.mask;
+        }
+        for (const IrSource& s : in.src)
+            if (s.file == RegFile::Temp) live[s.index] |= ReadMask(in, s);
+        kept.push_back(std::move(in));
+    }
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
+
+// One constant register and one input register per instruction: extra ones
+// are copied to temporaries first.
+std::vector<IrInstr> LegaliseOperands(std::vector<IrInstr> code, int& tempCount) {
+    std::vector<IrInstr> legal;
+    for (IrInstr& in : code) {
+        for (RegFile file : {RegFile::Uniform, RegFile::Input}) {
+            std::optional<std::pair<RegFile, int>> first;
+            for (IrSource& s : in.src) {
+                bool isConst = s.file == RegFile::Uniform || s.file == RegFile::Literal;
+                bool matches = file == RegFile::Uniform ? isConst : s.file == RegFile::Input;
+                if (!matches) continue;
+                std::pair<RegFile, int> key{s.file, s.index};
+                if (!first) {
+                    first = key;
+                    continue;
+                }
+                if (key == *first) continue;
+                int t = tempCount++;
+                legal.push_back({D3DSIO_MOV, RegFile::Temp, t, 0xF, {{s.file, s.index, {0, 1, 2, 3}, false}}});
+                s.file = RegFile::Temp;
+                s.index = t;
+            }
+        }
+        legal.push_back(std::move(in));
+    }
+    return legal;
+}
+
+// ---------------------------------------------------------------- [SECTION] registers
+
+// Each temporary lives from its first write to its last read; physical
+// registers are reused once free. False when more than `maxTemps` are live at once.
+bool AllocateTemporaries(std::vector<IrInstr>& code, int tempCount, int maxTemps) {
+    std::vector<int> lastUse(static_cast<size_t>(tempCount), -1);
+    for (size_t i = 0; i < code.size(); ++i)
+        for (const IrSource& s : code[i].src)
+            if (s.file == RegFile::Temp) lastUse[s.index] = static_cast<int>(i);
+    std::vector<int> physical(static_cast<size_t>(tempCount), -1);
+    std::vector<int> owner(static_cast<size_t>(maxTemps), -1);
+    for (size_t i = 0; i < code.size(); ++i) {
+        IrInstr& in = code[i];
+        for (IrSource& s : in.src)
+            if (s.file == RegFile::Temp) s.index = physical[s.index];
+        // Free registers whose last read is this instruction before choosing one for its result.
+        for (int r = 0; r < maxTemps; ++r)
+            if (owner[r] >= 0 && lastUse[owner[r]] <= static_cast<int>(i)) owner[r] = -1;
+        if (in.dstFile == RegFile::Temp) {
+            int v = in.dstIndex;
+            if (physical[v] < 0) {
+                int r = 0;
+                while (r < maxTemps && owner[r] >= 0) ++r;
+                if (r == maxTemps) return false;
+                physical[v] = r;
+            }
+            if (lastUse[v] > static_cast<int>(i)) owner[physical[v]] = v;
+            in.dstIndex = physical[v];
+        }
+    }
+    // Copies of a register onto itself, left where two temporaries met in one register.
+    std::erase_if(code, [](const IrInstr& in) {
+        if (in.op != D3DSIO_MOV || in.dstFile != RegFile::Temp || in.src[0].file != RegFile::Temp ||
+            in.src[0].index != in.dstIndex || in.src[0].neg)
+            return false;
+        for (int slot = 0; slot < 4; ++slot)
+            if ((in.mask & (1 << slot)) && in.src[0].swizzle[slot] != slot) return false;
+        return true;
+    });
+    return true;
+}
+
+// Constant registers: uniforms bound with register(cN) where they ask, the
+// others first-fit around them. Returns each uniform's first register (in the
+// order of `uniforms`) and sets `end` past the last one; nullopt on overlap.
+std::optional<std::vector<int>> PlaceUniforms(const std::vector<IrUniform>& uniforms, int& end, Diagnostics& diag) {
+    std::vector<size_t> order(uniforms.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        bool boundA = uniforms[a].global->constantRegister >= 0, boundB = uniforms[b].global->constantRegister >= 0;
+        return boundA > boundB || (boundA == boundB && uniforms[a].first < uniforms[b].first);
+    });
+    std::vector<bool> occupied;
+    std::vector<int> base(uniforms.size(), 0);
+    auto fits = [&](int at, int count) {
+        for (int r = at; r < at + count; ++r)
+            if (r < static_cast<int>(occupied.size()) && occupied[static_cast<size_t>(r)]) return false;
+        return true;
+    };
+    for (size_t i : order) {
+        const IrUniform& u = uniforms[i];
+        int at = u.global->constantRegister;
+        if (at >= 0 && !fits(at, u.count)) {
+            diag.Error(u.global->loc, ERR_LIMIT,
+                       "the registers of '" + u.global->name + "' overlap those of another uniform");
+            return std::nullopt;
+        }
+        if (at < 0)
+            for (at = 0; !fits(at, u.count); ++at) {}
+        if (occupied.size() < static_cast<size_t>(at + u.count))
+            occupied.resize(static_cast<size_t>(at + u.count), false);
+        for (int r = at; r < at + u.count; ++r) occupied[static_cast<size_t>(r)] = true;
+        base[i] = at;
+    }
+    end = static_cast<int>(occupied.size());
+    return base;
+}
+
+// ---------------------------------------------------------------- [SECTION] encoding
+
+DWORD RegisterType(RegFile f) {
+    switch (f) {
+    case RegFile::Temp: return D3DSPR_TEMP;
+    case RegFile::Input: return D3DSPR_INPUT;
+    case RegFile::Uniform:
+    case RegFile::Literal: return D3DSPR_CONST;
+    case RegFile::RastOut: return D3DSPR_RASTOUT;
+    case RegFile::AttrOut: return D3DSPR_ATTROUT;
+    case RegFile::TexOut: return D3DSPR_TEXCRDOUT;
+    case RegFile::Address: return D3DSPR_ADDR;
+    }
+    return D3DSPR_TEMP;
+}
+
+DWORD RegisterBits(DWORD type, int index) {
+    return 0x80000000u | (static_cast<DWORD>(index) & D3DSP_REGNUM_MASK) | ((type & 7) << D3DSP_REGTYPE_SHIFT) |
+           (((type >> 3) & 3) << 11);
+}
+
+std::vector<DWORD> Encode(const ProfileInfo& target, const IrProgram& program, const std::vector<IrInstr>& code,
+                          int literalBase) {
+    auto opToken = [&](DWORD op, DWORD params) { return op | (target.lengths ? params << D3DSI_INSTLENGTH_SHIFT : 0); };
+    std::vector<DWORD> t;
+    t.push_back(target.version);
+    for (const IrInput& d : program.inputs) {
+        t.push_back(opToken(D3DSIO_DCL, 2));
+        t.push_back(0x80000000u | (d.usage << D3DSP_DCL_USAGE_SHIFT) | (d.usageIndex << D3DSP_DCL_USAGEINDEX_SHIFT));
+        t.push_back(RegisterBits(D3DSPR_INPUT, d.reg) | D3DSP_WRITEMASK_ALL);
+    }
+    for (size_t i = 0; i < program.literals.size(); ++i) {
+        t.push_back(opToken(D3DSIO_DEF, 5));
+        t.push_back(RegisterBits(D3DSPR_CONST, literalBase + static_cast<int>(i)) | D3DSP_WRITEMASK_ALL);
+        for (float f : program.literals[i]) {
+            DWORD bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            t.push_back(bits);
+        }
+    }
+    for (const IrInstr& in : code) {
+        DWORD relatives = static_cast<DWORD>(
+            std::count_if(in.src.begin(), in.src.end(), [](const IrSource& s) { return s.relative; }));
+        t.push_back(opToken(in.op, static_cast<DWORD>(1 + in.src.size()) + (target.relativeToken ? relatives : 0)));
+        t.push_back(RegisterBits(RegisterType(in.dstFile), in.dstIndex) | (static_cast<DWORD>(in.mask) << 16));
+        for (const IrSource& s : in.src) {
+            int index = s.file == RegFile::Literal ? literalBase + s.index : s.index;
+            DWORD swz = 0;
+            for (int k = 0; k < 4; ++k) swz |= static_cast<DWORD>(s.swizzle[k]) << (16 + 2 * k);
+            t.push_back(RegisterBits(RegisterType(s.file), index) | swz | (s.neg ? (1u << 24) : 0) |
+                        (s.relative ? D3DVS_ADDRMODE_RELATIVE : 0));
+            // 2.0 names the address register and its component (a0.x) in a token of its own.
+            if (s.relative && target.relativeToken) t.push_back(RegisterBits(D3DSPR_ADDR, 0));
+        }
+    }
+    t.push_back(D3DVS_END());
+    return t;
+}
+
+}  // namespace
+
+std::optional<CompiledShader> Assemble(IrProgram program, SourceLoc at, Diagnostics& diag) {
+    const ProfileInfo* target = FindProfile(program.profile);
+    if (!target) {
+        diag.Error(at, ERR_PROFILE, "no shader can be made for this profile");
+        return std::nullopt;
+    }
+    std::vector<IrInstr> code = std::move(program.code);
+    ReplicateScalarSources(code);
+    PropagateCopies(code);
+    code = RemoveDeadCode(std::move(code), program.tempCount);
+    ForwardOutputs(code);
+    code = LegaliseOperands(std::move(code), program.tempCount);
+    if (!AllocateTemporaries(code, program.tempCount, target->temps)) {
+        diag.Error(at, ERR_LIMIT,
+                   "the shader needs more than " + std::to_string(target->temps) + " temporary registers");
+        return std::nullopt;
+    }
+
+    int literalBase = 0;
+    std::optional<std::vector<int>> base = PlaceUniforms(program.uniforms, literalBase, diag);
+    if (!base) return std::nullopt;
+    auto constantRegister = [&](int virtualIndex) {
+        for (size_t i = 0; i < program.uniforms.size(); ++i) {
+            const IrUniform& u = program.uniforms[i];
+            if (virtualIndex >= u.first && virtualIndex < u.first + u.count) return (*base)[i] + virtualIndex - u.first;
+        }
+        return virtualIndex;
+    };
+    for (IrInstr& in : code)
+        for (IrSource& s : in.src)
+            if (s.file == RegFile::Uniform) s.index = constantRegister(s.index);
+    if (literalBase + static_cast<int>(program.literals.size()) > target->constants) {
+        diag.Error(at, ERR_LIMIT,
+                   "the shader needs more than " + std::to_string(target->constants) + " constant registers");
+        return std::nullopt;
+    }
+    if (static_cast<int>(code.size()) > target->instructions) {
+        diag.Error(at, ERR_LIMIT,
+                   "the shader needs " + std::to_string(code.size()) + " instructions, more than the " +
+                       std::to_string(target->instructions) + " of this profile");
+        return std::nullopt;
+    }
+
+    CompiledShader out;
+    out.tokens = Encode(*target, program, code, literalBase);
+    for (size_t i = 0; i < program.uniforms.size(); ++i)
+        out.constants.push_back({program.uniforms[i].global, (*base)[i], program.uniforms[i].count});
+    std::sort(out.constants.begin(), out.constants.end(),
+              [](const ConstantBinding& a, const ConstantBinding& b) { return a.registerIndex < b.registerIndex; });
+    return out;
+}
+
+}  // namespace umbra::fx
