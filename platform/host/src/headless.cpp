@@ -32,7 +32,7 @@ struct Surface {
     int pictureWidth = 0, pictureHeight = 0;
 };
 
-struct State {
+struct Desktop {
     std::vector<Display> displays;
     bool virtualClock = false;
     uint64_t ticks = CounterFrequency();  // starts at one second
@@ -51,9 +51,9 @@ struct State {
     bool shift = false, control = false, alt = false;
 };
 
-std::unique_ptr<State>& TheState() {
-    static std::unique_ptr<State> state;
-    return state;
+std::unique_ptr<Desktop>& DesktopSlot() {
+    static std::unique_ptr<Desktop> desktop;
+    return desktop;
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -61,8 +61,8 @@ std::unique_ptr<State>& TheState() {
     std::exit(2);
 }
 
-std::unique_ptr<State> StateFromEnvironment() {
-    auto s = std::make_unique<State>();
+std::unique_ptr<Desktop> DesktopFromEnvironment() {
+    auto s = std::make_unique<Desktop>();
     const char* display = std::getenv("UMBRA_DISPLAY");
     std::string displays = display && *display ? display : "1024x768@60";
     if (!ParseDisplays(displays, &s->displays))
@@ -90,15 +90,15 @@ std::unique_ptr<State> StateFromEnvironment() {
     return s;
 }
 
-State& S() {
-    auto& state = TheState();
-    if (!state) state = StateFromEnvironment();
-    return *state;
+Desktop& TheDesktop() {
+    auto& desktop = DesktopSlot();
+    if (!desktop) desktop = DesktopFromEnvironment();
+    return *desktop;
 }
 
 Surface* Find(SurfaceId id) {
-    auto it = S().surfaces.find(id);
-    return it == S().surfaces.end() ? nullptr : &it->second;
+    auto it = TheDesktop().surfaces.find(id);
+    return it == TheDesktop().surfaces.end() ? nullptr : &it->second;
 }
 
 void Push(EventType type, SurfaceId surface, int width = 0, int height = 0) {
@@ -107,18 +107,18 @@ void Push(EventType type, SurfaceId surface, int width = 0, int height = 0) {
     e.surface = surface;
     e.width = width;
     e.height = height;
-    S().events.push_back(std::move(e));
+    TheDesktop().events.push_back(std::move(e));
 }
 
 void Unstack(SurfaceId id) {
-    auto& st = S().stacking;
+    auto& st = TheDesktop().stacking;
     std::erase(st, id);
 }
 
 // The window manager gives focus to the top visible surface when the focused
 // one goes away.
 void Refocus() {
-    State& s = S();
+    Desktop& s = TheDesktop();
     SurfaceId top = s.stacking.empty() ? 0 : s.stacking.back();
     if (top == s.focused) return;
     s.focused = top;
@@ -127,12 +127,12 @@ void Refocus() {
 
 void Focus(SurfaceId id) {
     Unstack(id);
-    S().stacking.push_back(id);
+    TheDesktop().stacking.push_back(id);
     Refocus();
 }
 
 void Key(int vk, bool down) {
-    State& s = S();
+    Desktop& s = TheDesktop();
     if (s.focusAway) return;  // the keyboard belongs to another program meanwhile
     if (vk == 0x10 || vk == 0xA0) s.shift = down;
     if (vk == 0x11 || vk == 0xA2) s.control = down;
@@ -158,16 +158,16 @@ void Key(int vk, bool down) {
 void Mouse(EventType type, int x, int y, int button) {
     Event e;
     e.type = type;
-    e.surface = S().focused;
+    e.surface = TheDesktop().focused;
     e.x = x;
     e.y = y;
     e.button = button;
     e.clientRelative = true;
-    S().events.push_back(e);
+    TheDesktop().events.push_back(e);
 }
 
 void Capture(const std::string& file, int line) {
-    Surface* surface = Find(S().focused);
+    Surface* surface = Find(TheDesktop().focused);
     if (!surface || surface->picture.empty()) {
         std::fprintf(stderr, "umbra: script line %d: no window picture to capture into %s\n", line, file.c_str());
         return;
@@ -193,7 +193,7 @@ void Resize(Surface* surface, SurfaceId id, int width, int height) {
 
 void Execute(const ScriptLine& line) {
     using K = ScriptLine::Kind;
-    State& s = S();
+    Desktop& s = TheDesktop();
     if (s.resizing && line.kind != K::Resize) {
         s.resizing = false;
         Push(EventType::ResizeEnded, s.focused);
@@ -284,11 +284,11 @@ void Execute(const ScriptLine& line) {
     }
 }
 
-bool ScriptDone() { return S().next >= S().script.size(); }
+bool ScriptDone() { return TheDesktop().next >= TheDesktop().script.size(); }
 
 // Carries out script lines until one produces an event or a wait.
 void Advance() {
-    State& s = S();
+    Desktop& s = TheDesktop();
     while (s.events.empty() && s.waitLeft == 0 && !ScriptDone()) Execute(s.script[s.next++]);
     if (ScriptDone() && s.resizing) {
         s.resizing = false;
@@ -299,7 +299,7 @@ void Advance() {
 // After the script, the close button is pressed on whatever has focus, so that
 // a run always ends; with no window left the host asks the program to quit.
 void CloseWhenDone() {
-    State& s = S();
+    Desktop& s = TheDesktop();
     if (!ScriptDone() || !s.events.empty() || s.waitLeft > 0) return;
     if (s.focused)
         Push(EventType::CloseRequested, s.focused);
@@ -307,10 +307,10 @@ void CloseWhenDone() {
         Push(EventType::Quit, 0);
 }
 
-std::vector<Display> Displays() { return S().displays; }
+std::vector<Display> Displays() { return TheDesktop().displays; }
 
 SurfaceId CreateSurface(const char* title, int x, int y, int width, int height, bool visible) {
-    State& s = S();
+    Desktop& s = TheDesktop();
     SurfaceId id = s.nextId++;
     Surface& surface = s.surfaces[id];
     surface.title = title ? title : "";
@@ -324,7 +324,7 @@ SurfaceId CreateSurface(const char* title, int x, int y, int width, int height, 
 }
 
 void DestroySurface(SurfaceId id) {
-    if (!S().surfaces.erase(id)) return;
+    if (!TheDesktop().surfaces.erase(id)) return;
     Unstack(id);
     Refocus();
 }
@@ -357,7 +357,7 @@ void GetSurfaceRect(SurfaceId id, int* x, int* y, int* width, int* height) {
 }
 
 bool SetFullscreen(SurfaceId id, bool fullscreen, int display, const DisplayMode* mode) {
-    State& s = S();
+    Desktop& s = TheDesktop();
     Surface* surface = Find(id);
     if (!surface || display < 0 || display >= static_cast<int>(s.displays.size())) return false;
     if (fullscreen) {
@@ -393,7 +393,7 @@ void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int pi
 
 bool PollEvent(Event* event) {
     Advance();
-    State& s = S();
+    Desktop& s = TheDesktop();
     if (s.events.empty()) return false;
     *event = std::move(s.events.front());
     s.events.pop_front();
@@ -402,7 +402,7 @@ bool PollEvent(Event* event) {
 
 // A blocked message loop lets no idle passes go by, so a pending wait is over.
 bool WaitEvent(int) {
-    State& s = S();
+    Desktop& s = TheDesktop();
     Advance();
     if (s.events.empty()) {
         s.waitLeft = 0;
@@ -413,7 +413,7 @@ bool WaitEvent(int) {
 }
 
 void IdlePass() {
-    State& s = S();
+    Desktop& s = TheDesktop();
     if (s.waitLeft > 0)
         --s.waitLeft;
     else {
@@ -425,17 +425,17 @@ void IdlePass() {
 // The virtual counter moves by one tick at every reading besides the step per
 // frame, so that two readings never agree: a frame loop that skips frames with no
 // elapsed time would otherwise wait forever for a frame that advances the clock.
-uint64_t Counter() { return S().virtualClock ? S().ticks++ : RealCounter(); }
+uint64_t Counter() { return TheDesktop().virtualClock ? TheDesktop().ticks++ : RealCounter(); }
 
 void SleepMs(uint32_t ms) {
-    if (S().virtualClock)
-        S().ticks += static_cast<uint64_t>(ms) * CounterFrequency() / 1000;
+    if (TheDesktop().virtualClock)
+        TheDesktop().ticks += static_cast<uint64_t>(ms) * CounterFrequency() / 1000;
     else
         RealSleep(ms);
 }
 
 void FramePresented() {
-    if (S().virtualClock) S().ticks += S().ticksPerFrame;
+    if (TheDesktop().virtualClock) TheDesktop().ticks += TheDesktop().ticksPerFrame;
 }
 
 Backend MakeBackend() {
@@ -466,15 +466,15 @@ Backend MakeBackend() {
     b.restore = [](SurfaceId id) {
         if (Surface* s = Find(id)) s->maximized = false, s->minimized = false;
     };
-    b.hasFocus = [](SurfaceId id) { return id != 0 && id == S().focused && !S().focusAway; };
+    b.hasFocus = [](SurfaceId id) { return id != 0 && id == TheDesktop().focused && !TheDesktop().focusAway; };
     b.raiseSurface = [](SurfaceId id) {
         if (Surface* s = Find(id); s && s->visible) Focus(id);
     };
     b.present = Present;
     b.pollEvent = PollEvent;
     b.waitEvent = WaitEvent;
-    b.getPointer = [](int* x, int* y) { *x = S().pointerX, *y = S().pointerY; };
-    b.setPointer = [](int x, int y) { S().pointerX = x, S().pointerY = y; };
+    b.getPointer = [](int* x, int* y) { *x = TheDesktop().pointerX, *y = TheDesktop().pointerY; };
+    b.setPointer = [](int x, int y) { TheDesktop().pointerX = x, TheDesktop().pointerY = y; };
     b.counter = Counter;
     b.frequency = CounterFrequency;
     b.sleepMs = SleepMs;
@@ -488,10 +488,10 @@ Backend MakeBackend() {
 
 const Backend& Headless() {
     static const Backend backend = MakeBackend();
-    S();  // read the environment now, so that bad settings stop the program at start
+    TheDesktop();  // read the environment now, so that bad settings stop the program at start
     return backend;
 }
 
-void ResetHeadless() { TheState().reset(); }
+void ResetHeadless() { DesktopSlot().reset(); }
 
 }  // namespace umbra::host

@@ -29,9 +29,9 @@ struct Cursors {
     RECT clip{};
 };
 
-Cursors& C() {
-    static Cursors c;
-    return c;
+Cursors& TheCursors() {
+    static Cursors cursors;
+    return cursors;
 }
 
 constexpr uintptr_t kArrow = 0x40010;
@@ -64,7 +64,7 @@ CursorRecord* Find(HANDLE handle) {
         static CursorRecord arrow = MakeArrow();
         return &arrow;
     }
-    return C().records.Find(handle);
+    return TheCursors().records.Find(handle);
 }
 
 }  // namespace
@@ -78,7 +78,9 @@ bool IconPixels(HICON icon, std::vector<uint32_t>* pixels, int* width, int* heig
     return true;
 }
 
-void ApplyCursor() { umbra::host::Current().showPointer(C().current != nullptr && C().showCount >= 0); }
+void ApplyCursor() {
+    umbra::host::Current().showPointer(TheCursors().current != nullptr && TheCursors().showCount >= 0);
+}
 
 }  // namespace umbra::win32
 
@@ -119,13 +121,13 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
             if (parsed->mask[static_cast<size_t>(y * c.width + x)])
                 c.andMask[static_cast<size_t>(y * stride + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
     c.colour = std::move(parsed->colour);
-    return static_cast<HICON>(C().records.Add(std::move(c)));
+    return static_cast<HICON>(TheCursors().records.Add(std::move(c)));
 }
 
 BOOL WINAPI DestroyIcon(HICON icon) {
     auto key = reinterpret_cast<uintptr_t>(icon);
     if (key == kArrow) return TRUE;  // shared system cursor
-    return C().records.Erase(icon) ? TRUE : FALSE;
+    return TheCursors().records.Erase(icon) ? TRUE : FALSE;
 }
 
 BOOL WINAPI DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
@@ -154,28 +156,28 @@ BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) {
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-    HCURSOR old = C().current;
-    C().current = cursor;
+    HCURSOR old = TheCursors().current;
+    TheCursors().current = cursor;
     if (old != cursor) ApplyCursor();
     return old;
 }
 
-HCURSOR WINAPI GetCursor(void) { return C().current; }
+HCURSOR WINAPI GetCursor(void) { return TheCursors().current; }
 
 int WINAPI ShowCursor(BOOL show) {
-    C().showCount += show ? 1 : -1;
+    TheCursors().showCount += show ? 1 : -1;
     ApplyCursor();
-    return C().showCount;
+    return TheCursors().showCount;
 }
 
 BOOL WINAPI ClipCursor(const RECT* rect) {
     if (!rect) {
-        C().clipped = false;
+        TheCursors().clipped = false;
         umbra::host::Current().confinePointer(nullptr);
         return TRUE;
     }
-    C().clipped = true;
-    C().clip = *rect;
+    TheCursors().clipped = true;
+    TheCursors().clip = *rect;
     const int r[4] = {rect->left, rect->top, rect->right, rect->bottom};
     umbra::host::Current().confinePointer(r);
     // The pointer moves inside at once, as on Windows.
@@ -189,8 +191,8 @@ BOOL WINAPI ClipCursor(const RECT* rect) {
 
 BOOL WINAPI GetClipCursor(LPRECT rect) {
     if (!rect) return FALSE;
-    if (C().clipped)
-        *rect = C().clip;
+    if (TheCursors().clipped)
+        *rect = TheCursors().clip;
     else
         *rect = RECT{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),

@@ -15,7 +15,7 @@
 namespace umbra::win32 {
 namespace {
 
-struct Registry {
+struct WindowTable {
     std::map<std::string, std::shared_ptr<WindowClass>> classes;  // by lower-case name
     std::unordered_map<HWND, std::unique_ptr<Window>> windows;
     std::vector<HWND> order;  // creation order
@@ -23,9 +23,9 @@ struct Registry {
     ATOM nextAtom = 0xC000;
 };
 
-Registry& R() {
-    static Registry r;
-    return r;
+WindowTable& TheWindowTable() {
+    static WindowTable table;
+    return table;
 }
 
 std::string Lower(const char* s) {
@@ -66,8 +66,8 @@ void ExitWithoutDisplay() {
 }  // namespace
 
 Window* FindWindowRecord(HWND handle) {
-    auto it = R().windows.find(handle);
-    return it == R().windows.end() ? nullptr : it->second.get();
+    auto it = TheWindowTable().windows.find(handle);
+    return it == TheWindowTable().windows.end() ? nullptr : it->second.get();
 }
 
 Window* TopLevelOf(Window* w) {
@@ -77,7 +77,7 @@ Window* TopLevelOf(Window* w) {
 
 std::vector<Window*> TopLevelWindows() {
     std::vector<Window*> out;
-    for (HWND h : R().order)
+    for (HWND h : TheWindowTable().order)
         if (Window* w = FindWindowRecord(h); w && !w->IsChild()) out.push_back(w);
     return out;
 }
@@ -154,8 +154,8 @@ void DestroyTree(HWND handle) {
     if (w->surface) host::Current().destroySurface(w->surface);
     if (Window* parent = FindWindowRecord(w->parent)) std::erase(parent->children, handle);
     if (w->menu && !w->IsChild()) DestroyMenu(w->menu);
-    std::erase(R().order, handle);
-    R().windows.erase(handle);
+    std::erase(TheWindowTable().order, handle);
+    TheWindowTable().windows.erase(handle);
 }
 
 void SendDestroy(HWND handle) {
@@ -180,7 +180,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
         return 0;
     }
     std::string key = ClassKey(wc->lpszClassName);
-    if (R().classes.count(key)) {
+    if (TheWindowTable().classes.count(key)) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
@@ -193,8 +193,8 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
     }
     cls->info.lpszClassName = cls->name.c_str();
     cls->extra.assign(static_cast<size_t>(wc->cbClsExtra), 0);
-    R().classes[key] = cls;
-    return R().nextAtom++;
+    TheWindowTable().classes[key] = cls;
+    return TheWindowTable().nextAtom++;
 }
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
@@ -207,20 +207,20 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
 
 BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE) {
     std::string key = ClassKey(name);
-    auto it = R().classes.find(key);
-    if (it == R().classes.end()) {
+    auto it = TheWindowTable().classes.find(key);
+    if (it == TheWindowTable().classes.end()) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
-    for (auto& [h, w] : R().windows)
+    for (auto& [h, w] : TheWindowTable().windows)
         if (w->cls == it->second) return FALSE;  // still in use
-    R().classes.erase(it);
+    TheWindowTable().classes.erase(it);
     return TRUE;
 }
 
 BOOL WINAPI GetClassInfoA(HINSTANCE, LPCSTR name, LPWNDCLASSA out) {
-    auto it = R().classes.find(ClassKey(name));
-    if (it == R().classes.end() || !out) {
+    auto it = TheWindowTable().classes.find(ClassKey(name));
+    if (it == TheWindowTable().classes.end() || !out) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
@@ -232,8 +232,8 @@ BOOL WINAPI GetClassInfoA(HINSTANCE, LPCSTR name, LPWNDCLASSA out) {
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                             int height, HWND parentHandle, HMENU menu, HINSTANCE instance, LPVOID param) {
-    auto it = R().classes.find(ClassKey(className));
-    if (it == R().classes.end()) {
+    auto it = TheWindowTable().classes.find(ClassKey(className));
+    if (it == TheWindowTable().classes.end()) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
@@ -244,8 +244,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     }
     auto owned = std::make_unique<Window>();
     Window* w = owned.get();
-    w->handle = reinterpret_cast<HWND>(R().nextHandle);
-    R().nextHandle += 4;
+    w->handle = reinterpret_cast<HWND>(TheWindowTable().nextHandle);
+    TheWindowTable().nextHandle += 4;
     w->cls = it->second;
     w->proc = it->second->info.lpfnWndProc;
     w->style = style & ~WS_VISIBLE;
@@ -286,8 +286,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     }
     w->normalRect = w->rect;
     HWND handle = w->handle;
-    R().windows.emplace(handle, std::move(owned));
-    R().order.push_back(handle);
+    TheWindowTable().windows.emplace(handle, std::move(owned));
+    TheWindowTable().order.push_back(handle);
     if (parent && w->IsChild()) parent->children.push_back(handle);
     if (!w->IsChild()) {
         SyncSurface(w);
@@ -333,7 +333,7 @@ BOOL WINAPI DestroyWindow(HWND handle) {
     }
     if (w->destroying) return TRUE;
     w->destroying = true;
-    for (HWND h : std::vector<HWND>(R().order))
+    for (HWND h : std::vector<HWND>(TheWindowTable().order))
         if (Window* o = FindWindowRecord(h); o && o->owner == handle) DestroyWindow(h);
     if (!(w = FindWindowRecord(handle))) return TRUE;
     if (w->visible) ShowWindow(handle, SW_HIDE);
