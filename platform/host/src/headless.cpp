@@ -4,6 +4,7 @@
 // the clock is real or advances a fixed step per presented frame.
 #include "backends.h"
 #include "script.h"
+#include "virtual_keys.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -134,16 +135,16 @@ void Focus(SurfaceId id) {
 void Key(int vk, bool down) {
     Desktop& s = TheDesktop();
     if (s.focusAway) return;  // the keyboard belongs to another program meanwhile
-    if (vk == 0x10 || vk == 0xA0) s.shift = down;
-    if (vk == 0x11 || vk == 0xA2) s.control = down;
-    if (vk == 0x12 || vk == 0xA4) s.alt = down;
+    if (vk == Vk("VK_SHIFT") || vk == Vk("VK_LSHIFT")) s.shift = down;
+    if (vk == Vk("VK_CONTROL") || vk == Vk("VK_LCONTROL")) s.control = down;
+    if (vk == Vk("VK_MENU") || vk == Vk("VK_LMENU")) s.alt = down;
     Event e;
     e.type = down ? EventType::KeyDown : EventType::KeyUp;
     e.surface = s.focused;
     e.key = vk;
     s.events.push_back(e);
     // A printable key also types its character, as a desktop's text input does.
-    bool printable = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == 0x20;
+    bool printable = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == Vk("VK_SPACE");
     if (down && printable && !s.alt && !s.control) {
         char c = static_cast<char>(vk);
         if (vk >= 'A' && vk <= 'Z' && !s.shift) c = static_cast<char>(c - 'A' + 'a');

@@ -1,28 +1,14 @@
 // Reads the headless host's script lines and the virtual-key names they use.
 #include "script.h"
 
-#include <array>
+#include "virtual_keys.h"
+
 #include <cctype>
 #include <charconv>
 #include <utility>
 
 namespace umbra::host {
 namespace {
-
-// Virtual-key codes are the documented Win32 values; the host sits below the
-// Win32 layer and so carries its own copy of the names it accepts.
-constexpr std::array<std::pair<std::string_view, int>, 48> kKeyNames{{
-    {"VK_BACK", 0x08},    {"VK_TAB", 0x09},      {"VK_RETURN", 0x0D},   {"VK_SHIFT", 0x10},    {"VK_CONTROL", 0x11},
-    {"VK_MENU", 0x12},    {"VK_PAUSE", 0x13},    {"VK_CAPITAL", 0x14},  {"VK_ESCAPE", 0x1B},   {"VK_SPACE", 0x20},
-    {"VK_PRIOR", 0x21},   {"VK_NEXT", 0x22},     {"VK_END", 0x23},      {"VK_HOME", 0x24},     {"VK_LEFT", 0x25},
-    {"VK_UP", 0x26},      {"VK_RIGHT", 0x27},    {"VK_DOWN", 0x28},     {"VK_SNAPSHOT", 0x2C}, {"VK_INSERT", 0x2D},
-    {"VK_DELETE", 0x2E},  {"VK_NUMPAD0", 0x60},  {"VK_NUMPAD1", 0x61},  {"VK_NUMPAD2", 0x62},  {"VK_NUMPAD3", 0x63},
-    {"VK_NUMPAD4", 0x64}, {"VK_NUMPAD5", 0x65},  {"VK_NUMPAD6", 0x66},  {"VK_NUMPAD7", 0x67},  {"VK_NUMPAD8", 0x68},
-    {"VK_NUMPAD9", 0x69}, {"VK_ADD", 0x6B},      {"VK_SUBTRACT", 0x6D}, {"VK_F1", 0x70},       {"VK_F2", 0x71},
-    {"VK_F3", 0x72},      {"VK_F4", 0x73},       {"VK_F5", 0x74},       {"VK_F6", 0x75},       {"VK_F7", 0x76},
-    {"VK_F8", 0x77},      {"VK_F9", 0x78},       {"VK_F10", 0x79},      {"VK_F11", 0x7A},      {"VK_F12", 0x7B},
-    {"VK_LSHIFT", 0xA0},  {"VK_LCONTROL", 0xA2}, {"VK_LMENU", 0xA4},
-}};
 
 std::vector<std::string_view> Words(std::string_view s) {
     std::vector<std::string_view> words;
@@ -144,9 +130,7 @@ int VirtualKeyByName(std::string_view name) {
         if (std::isdigit(c)) return c;
         return 0;
     }
-    for (const auto& [n, vk] : kKeyNames)
-        if (n == name) return vk;
-    return 0;
+    return VirtualKeyCode(name);
 }
 
 bool ParseScript(std::string_view text, std::vector<ScriptLine>* lines, int* badLine) {

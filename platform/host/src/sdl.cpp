@@ -2,6 +2,7 @@
 // the presented pictures are copied into; SDL's events become host events
 // through a key table and the window-event rules below.
 #include "backends.h"
+#include "virtual_keys.h"
 
 #include <SDL.h>
 
@@ -34,7 +35,9 @@ const int* confineRect = nullptr;
 int confineStore[4];
 
 // SDL key codes to Win32 virtual keys, built once with checked inserts so that
-// a duplicate entry is caught at start rather than mapping a key twice.
+// a key listed twice is caught at start rather than mapped to two keys. Both
+// Shift, Ctrl and Alt keys report the one virtual key, and the keypad's Enter
+// is VK_RETURN, as in key messages on Windows.
 const std::unordered_map<SDL_Keycode, int>& KeyTable() {
     static const std::unordered_map<SDL_Keycode, int> table = [] {
         std::unordered_map<SDL_Keycode, int> t;
@@ -48,31 +51,36 @@ const std::unordered_map<SDL_Keycode, int>& KeyTable() {
         for (int i = 0; i < 10; ++i) add(SDLK_0 + i, '0' + i);
         const SDL_Keycode fkeys[] = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4,  SDLK_F5,  SDLK_F6,
                                      SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F12};
-        for (int i = 0; i < 12; ++i) add(fkeys[i], 0x70 + i);
+        for (int i = 0; i < 12; ++i) add(fkeys[i], Vk("VK_F1") + i);
         const SDL_Keycode pad[] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3, SDLK_KP_4,
                                    SDLK_KP_5, SDLK_KP_6, SDLK_KP_7, SDLK_KP_8, SDLK_KP_9};
-        for (int i = 0; i < 10; ++i) add(pad[i], 0x60 + i);
-        add(SDLK_BACKSPACE, 0x08), add(SDLK_TAB, 0x09), add(SDLK_RETURN, 0x0D), add(SDLK_KP_ENTER, 0x0D + 0x1000);
-        add(SDLK_LSHIFT, 0x10), add(SDLK_RSHIFT, 0x10 + 0x1000), add(SDLK_LCTRL, 0x11), add(SDLK_RCTRL, 0x11 + 0x1000);
-        add(SDLK_LALT, 0x12), add(SDLK_RALT, 0x12 + 0x1000), add(SDLK_PAUSE, 0x13), add(SDLK_CAPSLOCK, 0x14);
-        add(SDLK_ESCAPE, 0x1B), add(SDLK_SPACE, 0x20), add(SDLK_PAGEUP, 0x21), add(SDLK_PAGEDOWN, 0x22);
-        add(SDLK_END, 0x23), add(SDLK_HOME, 0x24), add(SDLK_LEFT, 0x25), add(SDLK_UP, 0x26);
-        add(SDLK_RIGHT, 0x27), add(SDLK_DOWN, 0x28), add(SDLK_PRINTSCREEN, 0x2C), add(SDLK_INSERT, 0x2D);
-        add(SDLK_DELETE, 0x2E), add(SDLK_KP_MULTIPLY, 0x6A), add(SDLK_KP_PLUS, 0x6B), add(SDLK_KP_MINUS, 0x6D);
-        add(SDLK_KP_PERIOD, 0x6E), add(SDLK_KP_DIVIDE, 0x6F), add(SDLK_SEMICOLON, 0xBA), add(SDLK_EQUALS, 0xBB);
-        add(SDLK_COMMA, 0xBC), add(SDLK_MINUS, 0xBD), add(SDLK_PERIOD, 0xBE), add(SDLK_SLASH, 0xBF);
-        add(SDLK_BACKQUOTE, 0xC0), add(SDLK_LEFTBRACKET, 0xDB), add(SDLK_BACKSLASH, 0xDC);
-        add(SDLK_RIGHTBRACKET, 0xDD), add(SDLK_QUOTE, 0xDE);
+        for (int i = 0; i < 10; ++i) add(pad[i], Vk("VK_NUMPAD0") + i);
+        add(SDLK_BACKSPACE, Vk("VK_BACK")), add(SDLK_TAB, Vk("VK_TAB")), add(SDLK_RETURN, Vk("VK_RETURN"));
+        add(SDLK_KP_ENTER, Vk("VK_RETURN")), add(SDLK_LSHIFT, Vk("VK_SHIFT"));
+        add(SDLK_RSHIFT, Vk("VK_SHIFT")), add(SDLK_LCTRL, Vk("VK_CONTROL"));
+        add(SDLK_RCTRL, Vk("VK_CONTROL")), add(SDLK_LALT, Vk("VK_MENU")), add(SDLK_RALT, Vk("VK_MENU"));
+        add(SDLK_PAUSE, Vk("VK_PAUSE")), add(SDLK_CAPSLOCK, Vk("VK_CAPITAL"));
+        add(SDLK_ESCAPE, Vk("VK_ESCAPE")), add(SDLK_SPACE, Vk("VK_SPACE")), add(SDLK_PAGEUP, Vk("VK_PRIOR"));
+        add(SDLK_PAGEDOWN, Vk("VK_NEXT")), add(SDLK_END, Vk("VK_END")), add(SDLK_HOME, Vk("VK_HOME"));
+        add(SDLK_LEFT, Vk("VK_LEFT")), add(SDLK_UP, Vk("VK_UP")), add(SDLK_RIGHT, Vk("VK_RIGHT"));
+        add(SDLK_DOWN, Vk("VK_DOWN")), add(SDLK_PRINTSCREEN, Vk("VK_SNAPSHOT"));
+        add(SDLK_INSERT, Vk("VK_INSERT")), add(SDLK_DELETE, Vk("VK_DELETE"));
+        add(SDLK_KP_MULTIPLY, Vk("VK_MULTIPLY")), add(SDLK_KP_PLUS, Vk("VK_ADD"));
+        add(SDLK_KP_MINUS, Vk("VK_SUBTRACT")), add(SDLK_KP_PERIOD, Vk("VK_DECIMAL"));
+        add(SDLK_KP_DIVIDE, Vk("VK_DIVIDE")), add(SDLK_SEMICOLON, Vk("VK_OEM_1"));
+        add(SDLK_EQUALS, Vk("VK_OEM_PLUS")), add(SDLK_COMMA, Vk("VK_OEM_COMMA"));
+        add(SDLK_MINUS, Vk("VK_OEM_MINUS")), add(SDLK_PERIOD, Vk("VK_OEM_PERIOD"));
+        add(SDLK_SLASH, Vk("VK_OEM_2")), add(SDLK_BACKQUOTE, Vk("VK_OEM_3"));
+        add(SDLK_LEFTBRACKET, Vk("VK_OEM_4")), add(SDLK_BACKSLASH, Vk("VK_OEM_5"));
+        add(SDLK_RIGHTBRACKET, Vk("VK_OEM_6")), add(SDLK_QUOTE, Vk("VK_OEM_7"));
         return t;
     }();
     return table;
 }
 
-// Right-hand and keypad duplicates are marked with 0x1000 in the table so that
-// every SDL key has its own entry; they mean the same virtual key.
 int VirtualKey(SDL_Keycode key) {
     auto it = KeyTable().find(key);
-    return it == KeyTable().end() ? 0 : (it->second & 0xFFF);
+    return it == KeyTable().end() ? 0 : it->second;
 }
 
 SurfaceId IdOf(uint32_t sdlWindowId) {
