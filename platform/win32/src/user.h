@@ -1,5 +1,6 @@
-// The user library's internal state: window classes, windows, the message
-// queue, activation and focus. One UI thread, so plain process-wide records.
+// The user library's internal state: window classes and windows, and what the
+// parts of the library ask of each other (the message queue, input state,
+// painting, menus). One UI thread, so plain process-wide records.
 #pragma once
 
 #include <windows.h>
@@ -99,7 +100,7 @@ void InvalidateAll(Window* w);
 HDC PaintDC(HWND window);
 void ReleasePaintDC(HWND window, HDC dc);
 
-// Activation and focus.
+// Activation and focus (input.cpp).
 void ActivateWindow(HWND handle);
 // Activates the owner a modal window returns to, asking the desktop to give
 // its surface the keyboard again: it does not always do so by itself when the
@@ -107,24 +108,30 @@ void ActivateWindow(HWND handle);
 void ReturnToOwner(HWND owner);
 void DeactivateApp();
 HWND ActiveWindow();
+// Where keys go: the focus window, else the active window.
+HWND KeyboardTarget();
 
-// Message queue internals.
-void PostInternal(const MSG& msg, bool front = false);
-// Turns waiting host events into messages. New input is taken only once the
-// old is consumed, unless `evenWithInputWaiting`.
-void PumpHostEvents(bool evenWithInputWaiting = false);
+// Key state (input.cpp).
 void ResetKeyState();
 void SetKeyDown(int vk, bool down);
 bool KeyDown(int vk);
+// The pointer's last known place on the desktop.
+POINT& CursorPosition();
+
+// The message queue (messages.cpp).
+void PostInternal(const MSG& msg, bool front = false);
+// Queues keyboard or mouse input, which comes after posted messages.
+void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Whether input waits in the queue.
+bool InputWaiting();
+
+// Turns waiting host events into messages (host_events.cpp). New input is
+// taken only once the old is consumed, unless `evenWithInputWaiting`.
+void PumpHostEvents(bool evenWithInputWaiting = false);
 
 // Menu tracking, started by DefWindowProcA for SC_KEYMENU and SC_MOUSEMENU.
 void TrackMenuBar(HWND window, WPARAM command, LPARAM param);
 bool MenuTrackingActive();
-
-// How many desktop mode changes the host reported.
-uint64_t DisplayChanges();
-// The pointer's last known place on the desktop.
-POINT& CursorPosition();
 
 // The colour pixels (BGRA, top-down) of an icon; false for none.
 bool IconPixels(HICON icon, std::vector<uint32_t>* pixels, int* width, int* height);

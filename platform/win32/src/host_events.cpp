@@ -1,0 +1,274 @@
+// Host events turned into the messages Windows sends: keys and characters,
+// the mouse with hit-testing and WM_SETCURSOR first, sizes and sizing loops,
+// moves, activation on focus, the close button, exposure and display changes.
+#include "user.h"
+
+#include "umbra/win32_bridge.h"
+
+#include <algorithm>
+
+namespace umbra::win32 {
+namespace {
+
+uint64_t displayChanges = 0;
+
+LPARAM KeyParam(int vk, bool up, bool wasDown) {
+    DWORD lp = 1;  // repeat count
+    if (KeyDown(VK_MENU) && vk != VK_F10) lp |= 1u << 29;
+    if (wasDown || up) lp |= 1u << 30;
+    if (up) lp |= 1u << 31;
+    return static_cast<LPARAM>(lp);
+}
+
+void OnKey(const host::Event& e, bool down) {
+    int vk = e.key & 0xFF;
+    bool wasDown = KeyDown(vk);
+    SetKeyDown(vk, down);
+    HWND target = KeyboardTarget();
+    if (!target) return;
+    // With Alt held, or for Alt and F10 themselves, keys are system keys; a
+    // key without a focus window goes to the active window as a system key.
+    bool sys = KeyDown(VK_MENU) || vk == VK_MENU || vk == VK_F10 || !GetFocus();
+    UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    PostInput(target, message, static_cast<WPARAM>(vk), KeyParam(vk, !down, wasDown || e.repeat));
+}
+
+void OnText(const host::Event& e) {
+    HWND target = KeyboardTarget();
+    if (!target || KeyDown(VK_MENU) || KeyDown(VK_CONTROL)) return;
+    for (char c : e.text) PostInput(target, WM_CHAR, static_cast<unsigned char>(c), 1);
+}
+
+Window* WindowOfSurface(host::SurfaceId surface) {
+    for (Window* w : TopLevelWindows())
+        if (w->surface == surface) return w;
+    return nullptr;
+}
+
+// The deepest visible child under a point given in the top-level surface.
+Window* ChildAt(Window* top, POINT p) {
+    Window* hit = top;
+    bool descended = true;
+    while (descended) {
+        descended = false;
+        for (auto it = hit->children.rbegin(); it != hit->children.rend(); ++it) {
+            Window* c = FindWindowRecord(*it);
+            if (!c || !c->visible) continue;
+            RECT r = ClientRectInSurface(c);
+            if (PtInRect(&r, p)) {
+                hit = c;
+                descended = true;
+                break;
+            }
+        }
+    }
+    return hit;
+}
+
+WPARAM MouseKeys() {
+    WPARAM k = 0;
+    if (KeyDown(VK_LBUTTON)) k |= MK_LBUTTON;
+    if (KeyDown(VK_RBUTTON)) k |= MK_RBUTTON;
+    if (KeyDown(VK_MBUTTON)) k |= MK_MBUTTON;
+    if (KeyDown(VK_SHIFT)) k |= MK_SHIFT;
+    if (KeyDown(VK_CONTROL)) k |= MK_CONTROL;
+    return k;
+}
+
+void OnMouse(const host::Event& e) {
+    Window* top = WindowOfSurface(e.surface);
+    if (!top) return;
+    POINT inSurface{e.x, e.y + (e.clientRelative ? ClientRectInSurface(top).top : 0)};
+    POINT screen{top->rect.left + inSurface.x, top->rect.top + inSurface.y};
+    CursorPosition() = screen;
+    if (e.clientRelative) host::Current().setPointer(screen.x, screen.y);
+    static constexpr int kButtons[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+    static constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+    static constexpr UINT kNcDown[3] = {WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN, WM_NCMBUTTONDOWN};
+    static constexpr UINT kNcUp[3] = {WM_NCLBUTTONUP, WM_NCRBUTTONUP, WM_NCMBUTTONUP};
+    int button = std::clamp(e.button, 0, 2);
+    UINT client = WM_MOUSEMOVE, nonClient = WM_NCMOUSEMOVE;
+    if (e.type == host::EventType::MouseDown) {
+        SetKeyDown(kButtons[button], true);
+        client = kDown[button], nonClient = kNcDown[button];
+    } else if (e.type == host::EventType::MouseUp) {
+        SetKeyDown(kButtons[button], false);
+        client = kUp[button], nonClient = kNcUp[button];
+    } else if (e.type == host::EventType::MouseWheel) {
+        client = WM_MOUSEWHEEL, nonClient = 0;
+    }
+
+    Window* target = FindWindowRecord(GetCapture());
+    if (!target) target = ChildAt(top, inSurface);
+    HWND handle = target->handle;
+    // A disabled window (say, the owner of a modal box) gets no mouse input.
+    for (Window* w = target; w; w = w->IsChild() ? FindWindowRecord(w->parent) : nullptr)
+        if (!w->enabled) return;
+    // A click activates the window it lands in.
+    if (e.type == host::EventType::MouseDown && TopLevelOf(target)->handle != ActiveWindow())
+        ActivateWindow(TopLevelOf(target)->handle);
+    if (!FindWindowRecord(handle)) return;
+    LPARAM screenParam = MAKELPARAM(screen.x, screen.y);
+    LRESULT hit = GetCapture() ? HTCLIENT : SendMessageA(handle, WM_NCHITTEST, 0, screenParam);
+    if (!FindWindowRecord(handle)) return;
+    if (client != WM_MOUSEWHEEL)
+        SendMessageA(handle, WM_SETCURSOR, reinterpret_cast<WPARAM>(handle),
+                     MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(client)));
+    if (!FindWindowRecord(handle)) return;
+    if (client == WM_MOUSEWHEEL) {
+        HWND focus = KeyboardTarget();
+        if (focus) PostInput(focus, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeys(), e.wheel * WHEEL_DELTA), screenParam);
+        return;
+    }
+    if (hit == HTCLIENT) {
+        POINT c = screen;
+        ScreenToClient(handle, &c);
+        PostInput(handle, client, MouseKeys(), MAKELPARAM(c.x, c.y));
+    } else if (hit != HTNOWHERE && hit != HTERROR && hit != HTTRANSPARENT) {
+        PostInput(handle, nonClient, static_cast<WPARAM>(hit), screenParam);
+    }
+}
+
+// Where the host shows the window's surface, at the event's size.
+RECT SurfaceRect(const Window* w, const host::Event& e) {
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    host::Current().getSurfaceRect(w->surface, &sx, &sy, &sw, &sh);
+    return RECT{sx, sy, sx + e.width, sy + e.height};
+}
+
+// Moves the window to `r`; one that is already in place (`inPlace`) only gets
+// WM_SIZE with `sizeType` and a repaint.
+void PlaceOrTellSize(Window* w, const RECT& r, bool inPlace, WPARAM sizeType) {
+    if (!inPlace) {
+        PlaceWindow(w, r, SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    HWND handle = w->handle;
+    RECT client;
+    GetClientRect(handle, &client);
+    SendMessageA(handle, WM_SIZE, sizeType, MAKELPARAM(client.right, client.bottom));
+    if ((w = FindWindowRecord(handle))) InvalidateAll(w);
+}
+
+void OnSize(Window* w, const host::Event& e) {
+    HWND handle = w->handle;
+    switch (e.type) {
+    case host::EventType::Resized:
+        if (!w->inSizeMove) {
+            w->inSizeMove = true;
+            SendMessageA(handle, WM_ENTERSIZEMOVE, 0, 0);
+            if (!(w = FindWindowRecord(handle))) return;
+            UpdateMinimumSize(w);
+        }
+        w->minimized = w->maximized = false;
+        PlaceWindow(w, RECT{w->rect.left, w->rect.top, w->rect.left + e.width, w->rect.top + e.height},
+                    SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+        break;
+    case host::EventType::ResizeEnded:
+        if (w->inSizeMove) {
+            w->inSizeMove = false;
+            SendMessageA(handle, WM_EXITSIZEMOVE, 0, 0);
+        }
+        break;
+    case host::EventType::Minimized:
+        if (!w->minimized) {
+            w->minimized = true;
+            SendMessageA(handle, WM_SIZE, SIZE_MINIMIZED, 0);
+        }
+        break;
+    case host::EventType::Maximized: {
+        bool was = w->maximized && !w->minimized;
+        if (!w->maximized && !w->minimized) w->normalRect = w->rect;
+        w->minimized = false;
+        w->maximized = true;
+        if (was && e.width == w->rect.right - w->rect.left && e.height == w->rect.bottom - w->rect.top) break;
+        const RECT r = SurfaceRect(w, e);
+        // Back from the task bar at the same size: no move, but WM_SIZE still says so.
+        PlaceOrTellSize(w, r, EqualRect(&r, &w->rect), SIZE_MAXIMIZED);
+        break;
+    }
+    case host::EventType::Restored: {
+        bool wasMinimized = w->minimized;
+        w->minimized = w->maximized = false;
+        const RECT r = SurfaceRect(w, e);
+        PlaceOrTellSize(w, r,
+                        wasMinimized && r.right - r.left == w->rect.right - w->rect.left &&
+                            r.bottom - r.top == w->rect.bottom - w->rect.top,
+                        SIZE_RESTORED);
+        break;
+    }
+    default: break;
+    }
+}
+
+void OnEvent(const host::Event& e) {
+    using T = host::EventType;
+    Window* top = WindowOfSurface(e.surface);
+    switch (e.type) {
+    case T::KeyDown: OnKey(e, true); break;
+    case T::KeyUp: OnKey(e, false); break;
+    case T::Text: OnText(e); break;
+    case T::MouseMove:
+    case T::MouseDown:
+    case T::MouseUp:
+    case T::MouseWheel: OnMouse(e); break;
+    case T::Resized:
+    case T::ResizeEnded:
+    case T::Minimized:
+    case T::Maximized:
+    case T::Restored:
+        if (top) OnSize(top, e);
+        break;
+    case T::Moved:
+        if (top && !top->fullscreen) {
+            RECT r = top->rect;
+            OffsetRect(&r, e.x - r.left, e.y - r.top);
+            PlaceWindow(top, r, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+        break;
+    case T::FocusGained:
+        if (top && top->enabled)
+            ActivateWindow(top->handle);
+        else if (top) {
+            // Focus on a disabled owner goes to the window it waits for.
+            for (Window* w : TopLevelWindows())
+                if (w->owner == top->handle && w->visible && w->enabled) ActivateWindow(w->handle);
+        }
+        break;
+    case T::FocusLost:
+        if (top && top->handle == ActiveWindow()) DeactivateApp();
+        break;
+    case T::CloseRequested:
+        if (top && top->enabled) PostInput(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case T::Exposed:
+        if (top) InvalidateAll(top);
+        break;
+    case T::DisplayChanged: {
+        ++displayChanges;
+        std::vector<host::Display> d = host::Current().displays();
+        LPARAM size = d.empty() ? 0 : MAKELPARAM(d[0].desktop.width, d[0].desktop.height);
+        for (Window* w : TopLevelWindows()) PostInput(w->handle, WM_DISPLAYCHANGE, 32, size);
+        break;
+    }
+    case T::Quit: PostQuitMessage(0); break;
+    case T::None: break;
+    }
+}
+
+}  // namespace
+
+void PumpHostEvents(bool evenWithInputWaiting) {
+    FlushSurfaces();
+    const auto& host = host::Current();
+    host::Event e;
+    // New input is taken only once the old is consumed, so that a scripted
+    // user acts on what the program has already done.
+    while ((!InputWaiting() || evenWithInputWaiting) && host.pollEvent(&e)) OnEvent(e);
+    FlushSurfaces();
+}
+
+}  // namespace umbra::win32
+
+uint64_t umbra::win32::DisplayChangeCount() { return displayChanges; }
