@@ -1,6 +1,8 @@
 # The two entry points: `make run` and `make test`. Both set up what is missing.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# What `make bench` runs: empty for all of it, or as bench/run.sh takes it ("own", "peers 1:500x375").
+BENCH ?=
 
 .PHONY: run test setup build build-umbra build-sanitize test-release test-sanitize bench clean
 
@@ -33,7 +35,7 @@ test-sanitize: build-sanitize
 test: test-release test-sanitize
 
 bench: build
-	@bench/run.sh
+	@bench/run.sh $(BENCH)
 
 clean:
 	rm -rf build build-sanitize

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Umbra need,
 # and only those that are missing. Prints what it installs; silent otherwise.
+#   scripts/setup.sh           what the build, the program and the tests need
+#   scripts/setup.sh --peers   what the OpenGL peer renderer that `make bench` compares against needs
 set -euo pipefail
 
-packages=(
+case "${1:-}" in
+  "") group=build ;;
+  --peers) group=peers ;;
+  *) echo "usage: scripts/setup.sh [--peers]" >&2; exit 2 ;;
+esac
+
+build_packages=(
   cmake ninja-build g++ pkg-config ccache llvm clang-format
   libsdl2-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
@@ -12,6 +20,9 @@ packages=(
   xvfb xauth
   libclang-rt-dev   # clang's libFuzzer and sanitizer runtimes, for scripts/fuzz.sh
 )
+# OpenGL through EGL without a window system, on Mesa's software renderer.
+peers_packages=(libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev)
+declare -n packages="${group}_packages"
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Side-by-side frame rates of one shadow-volume frame on Umbra's device and on the
+# renderers a Linux user would otherwise have: Mesa's llvmpipe through OpenGL, and
+# (when mingw-w64 and Wine are there) the same Direct3D 9 program under Wine. The
+# runs of a cell take turns on the same cores (taskset), so that a busy spell of
+# the shared machine falls on all of them; each turn gives a ratio, and the table
+# shows the medians. Only the ratios mean anything: the frame rates move with the
+# machine's load.
+#
+#   bench/peers.sh [--reps N] [--seconds S] [--no-wine] [CELL...]
+#
+# CELL is CORES:WxH for the HAL device or CORES:WxH:ref for the reference device,
+# CORES a number or "all" (1:500x375, all:1920x1080, 1:500x375:ref). Without
+# cells: 1, 2 and all cores at 500x375 and 1920x1080 on HAL, and one core on REF at
+# both sizes. Each run warms up for a second and then measures for S seconds
+# (default 0.5); a cell takes N turns (default 3). --no-wine leaves Wine out, which
+# halves the time of a cell.
+# The programs come from the build folder (UMBRA_BUILD_DIR, default build/),
+# target "peers"; bench/run.sh builds them.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${UMBRA_BUILD_DIR:-$here/build}
+peers=$build/bench/peers
+reps=3
+seconds=0.5
+cells=()
+no_wine=""
+
+usage() {
+    sed -n '2,/^set -uo/{/^set/d;s/^# \{0,1\}//;p}' "$0" >&2
+    exit 2
+}
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --reps) reps=${2:-}; shift 2 || usage ;;
+    --seconds) seconds=${2:-}; shift 2 || usage ;;
+    --no-wine) no_wine=1; shift ;;
+    -h | --help) usage ;;
+    -*) echo "peers: unknown option $1" >&2; usage ;;
+    *) cells+=("$1"); shift ;;
+    esac
+done
+[[ $reps =~ ^[1-9][0-9]*$ ]] || { echo "peers: --reps wants a positive whole number, not '$reps'" >&2; exit 2; }
+[[ $seconds =~ ^[0-9]*\.?[0-9]+$ ]] || { echo "peers: --seconds wants a number, not '$seconds'" >&2; exit 2; }
+[ ${#cells[@]} -gt 0 ] || cells=(1:500x375 1:1920x1080 2:500x375 2:1920x1080 all:500x375 all:1920x1080
+    1:500x375:ref 1:1920x1080:ref)
+
+all=$(nproc)
+for cell in "${cells[@]}"; do
+    [[ $cell =~ ^([1-9][0-9]*|all):([1-9][0-9]*)x([1-9][0-9]*)(:ref)?$ ]] ||
+        { echo "peers: a cell is CORES:WxH or CORES:WxH:ref (CORES a number or all), not '$cell'" >&2; exit 2; }
+    k=${BASH_REMATCH[1]}
+    [ "$k" = all ] || [ "$k" -le "$all" ] || { echo "peers: $cell asks for $k cores; this machine has $all" >&2; exit 2; }
+done
+
+umbra_hal=$peers/peer_d3d9 umbra_ref=$peers/peer_d3d9_ref gl=$peers/gl_shadow exe=$peers/d3d9_bench.exe
+for p in "$umbra_hal" "$umbra_ref"; do
+    [ -x "$p" ] || { echo "peers: $p is missing (is ../shared/peers beside the checkout? bench/run.sh builds it)" >&2; exit 1; }
+done
+if [ ! -x "$gl" ]; then
+    echo "peers: the OpenGL peer is not built, so there is nothing to compare with: its packages are missing" >&2
+    echo "peers: (scripts/setup.sh --peers installs libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev, as root)" >&2
+    exit 1
+fi
+
+# Wine draws through OpenGL into a window, so it gets a virtual X display and a
+# prefix of its own in the build folder; both end with this script.
+wine_ok=""
+xvfb_pid=""
+scratch=$(mktemp -d)
+cleanup() {
+    [ -n "$wine_ok" ] && wineserver -k 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+if [ -n "$no_wine" ]; then
+    : # asked for
+elif [ -f "$exe" ] && command -v wine >/dev/null && command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+    if [ -s "$scratch/display" ]; then
+        export DISPLAY=:$(cat "$scratch/display") WINEPREFIX=$peers/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+        if [ ! -f "$WINEPREFIX/system.reg" ]; then
+            echo "peers: preparing a Wine prefix in $WINEPREFIX (once)" >&2
+            wineboot -i >/dev/null 2>&1
+            wineserver -w
+        fi
+        wineserver -p30 2>/dev/null  # one server for all the runs
+        wine_ok=1
+    else
+        echo "peers: Xvfb did not start; no Wine column" >&2
+    fi
+else
+    echo "peers: no Wine column (it needs wine, Xvfb and mingw-w64's x86_64-w64-mingw32-g++)" >&2
+fi
+
+printf 'wait 100000000\n' >"$scratch/keep-open" # the headless host ends the program when its script ends
+
+# One run: prints its frames per second, or nothing when it failed (its output is
+# kept in $scratch/last for the message).
+field() { tr '[:space:]' '\n' | sed -n "s/^$1=//p" | head -1; }
+run_umbra() { # program cores cpus w h
+    UMBRA_HOST=headless UMBRA_DISPLAY=2560x1600@60 UMBRA_SCRIPT=$scratch/keep-open UMBRA_THREADS=$2 \
+        taskset -c "$3" "$1" -w "$4" -h "$5" -t "$seconds" >"$scratch/last" 2>&1
+    field fps <"$scratch/last"
+}
+run_gl() { # cores cpus w h
+    LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=$1 taskset -c "$2" "$gl" -w "$3" -h "$4" -t "$seconds" >"$scratch/last" 2>&1
+    field fps <"$scratch/last"
+    field cpu_other <"$scratch/last" >"$scratch/load"
+}
+run_wine() { # cores cpus w h
+    (cd "$peers" && LP_NUM_THREADS=$1 taskset -c "$2" wine ./d3d9_bench.exe -w "$3" -h "$4" -t "$seconds") >"$scratch/last" 2>&1
+    field fps <"$scratch/last"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0 && b > 0) print a / b }'; }
+failed() {
+    echo "peers: $1 failed on $2: $(tail -1 "$scratch/last")" >&2
+    status=1
+}
+fmt() { [ -n "$1" ] && printf "$2" "$1" || printf '–'; }
+
+echo "Shadow-volume frame, runs in turns on the same cores; medians of $reps turns of ${seconds} s each."
+echo "llvmpipe: $("$gl" -w 8 -h 8 -t 0 -warm 0 2>&1 | sed -n 's/.*renderer="\([^"]*\)".*/\1/p'); machine: $all cores."
+echo "Other load: the rest of the machine's busy cores during the llvmpipe runs."
+echo
+if [ -n "$wine_ok" ]; then
+    echo "| cores | size | device | Umbra fps | llvmpipe fps | Wine fps | Umbra / llvmpipe | Umbra / Wine | other load |"
+    echo "|---|---|---|---|---|---|---|---|---|"
+else
+    echo "| cores | size | device | Umbra fps | llvmpipe fps | Umbra / llvmpipe | other load |"
+    echo "|---|---|---|---|---|---|---|"
+fi
+status=0
+for cell in "${cells[@]}"; do
+    IFS=: read -r c size dev <<<"$cell"
+    k=$([ "$c" = all ] && echo "$all" || echo "$c")
+    cpus=0-$((k - 1))
+    w=${size%x*} h=${size#*x}
+    if [ "$dev" = ref ]; then dev=REF umbra=$umbra_ref; else dev=HAL umbra=$umbra_hal; fi
+    # Wine has no reference device; its column is for HAL only.
+    with_wine=$([ -n "$wine_ok" ] && [ "$dev" = HAL ] && echo 1)
+    U=() L=() X=() RL=() RX=() LOAD=()
+    for ((i = 0; i < reps; i++)); do
+        u=$(run_umbra "$umbra" "$k" "$cpus" "$w" "$h") || true
+        [ -n "$u" ] || failed "Umbra ($dev)" "$cell"
+        l=$(run_gl "$k" "$cpus" "$w" "$h") || true
+        [ -n "$l" ] || failed llvmpipe "$cell"
+        LOAD+=("$(cat "$scratch/load")")
+        U+=("$u") L+=("$l") RL+=("$(ratio "$u" "$l")")
+        if [ -n "$with_wine" ]; then
+            x=$(run_wine "$k" "$cpus" "$w" "$h") || true
+            [ -n "$x" ] || failed Wine "$cell"
+            X+=("$x") RX+=("$(ratio "$u" "$x")")
+        fi
+    done
+    m() { printf '%s\n' "$@" | grep . | median; }
+    row="| $c | ${w}×${h} | $dev | $(fmt "$(m "${U[@]}")" %.1f) | $(fmt "$(m "${L[@]}")" %.1f)"
+    if [ -n "$wine_ok" ]; then
+        row+=" | $(fmt "$(m "${X[@]:-}")" %.1f) | $(fmt "$(m "${RL[@]}")" %.2f) | $(fmt "$(m "${RX[@]:-}")" %.2f)"
+    else
+        row+=" | $(fmt "$(m "${RL[@]}")" %.2f)"
+    fi
+    echo "$row | $(fmt "$(m "${LOAD[@]}")" %.1f) |"
+done
+exit $status
