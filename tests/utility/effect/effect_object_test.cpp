@@ -249,8 +249,9 @@ TEST(EffectObject, CreationRejectsBadArguments) {
     EXPECT_EQ(D3DXCreateEffect(nullptr, "x", 1, nullptr, nullptr, 0, nullptr, &effect, nullptr), D3DERR_INVALIDCALL);
     StateDevice* device = new StateDevice;
     ID3DXBuffer* errors = nullptr;
-    EXPECT_TRUE(FAILED(
-        D3DXCreateEffectFromFileA(device, "/nonexistent/none.fx", nullptr, nullptr, 0, nullptr, &effect, &errors)));
+    EXPECT_EQ(D3DXCreateEffectFromFileA(device, "/nonexistent/none.fx", nullptr, nullptr, 0, nullptr, &effect, &errors),
+              HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
+        << "the code the mesh and texture loaders give for a missing file";
     EXPECT_EQ(effect, nullptr);
     ASSERT_NE(errors, nullptr);
     EXPECT_NE(std::string(static_cast<const char*>(errors->GetBufferPointer())).find("none.fx"), std::string::npos);

@@ -6,55 +6,17 @@
 // the device's constant registers at once, so it reaches the next draw.
 #include <d3dx9effect.h>
 
-#include "effect/hlsl.h"
+#include "common/file.h"
+#include "effect/parameters.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <new>
-#include <sstream>
 
 namespace {
 
 using namespace umbra::fx;
-
-struct Param {
-    std::string name;  // the handle points at this text
-    std::string semantic;
-    Type type;
-    const VarDecl* decl = nullptr;  // the global it came from (members: their top-level global)
-    size_t offset = 0;              // in the value store, bytes
-    size_t bytes = 0;
-    int parent = -1;  // kAnnotation for annotations
-    std::vector<int> members;
-    std::vector<int> annotations;
-    const char* owner = nullptr;  // annotations: the handle of what they annotate
-    const Expr* init = nullptr;   // the default value
-    std::string text;             // strings
-};
-
-constexpr int kAnnotation = -2;
-
-// Bytes of a value of type t in the store: 4 bytes per component.
-size_t SizeOf(const Type& t) {
-    Type element = t;
-    element.arraySize = 0;
-    size_t one = 0;
-    if (t.base == BaseType::Struct) {
-        for (const VarDecl& m : t.structDecl->members) one += SizeOf(m.type);
-    } else if (t.IsNumeric() || element.IsNumeric()) {
-        one = static_cast<size_t>(element.Components()) * 4;
-    } else {
-        one = 4;  // objects (textures, samplers, strings) keep a placeholder
-    }
-    return one * static_cast<size_t>(std::max(1, t.arraySize));
-}
-
-// Numbers are stored as 4 bytes per component: scalars, vectors, matrices and arrays of them.
-bool HoldsNumbers(const Type& t) {
-    return t.base == BaseType::Bool || t.base == BaseType::Int || t.base == BaseType::Float;
-}
 
 D3DXPARAMETER_TYPE ParamType(const Type& t) {
     switch (t.base) {
@@ -135,6 +97,7 @@ public:
     D3DXHANDLE GetParameter(D3DXHANDLE hParameter, UINT Index) override;
     D3DXHANDLE GetParameterByName(D3DXHANDLE hParameter, LPCSTR pName) override;
     D3DXHANDLE GetParameterBySemantic(D3DXHANDLE hParameter, LPCSTR pSemantic) override;
+    D3DXHANDLE GetParameterElement(D3DXHANDLE hParameter, UINT ElementIndex) override;
     D3DXHANDLE GetAnnotation(D3DXHANDLE hObject, UINT Index) override;
     D3DXHANDLE GetAnnotationByName(D3DXHANDLE hObject, LPCSTR pName) override;
     D3DXHANDLE GetTechnique(UINT Index) override;
@@ -143,43 +106,94 @@ public:
     D3DXHANDLE GetPassByName(D3DXHANDLE hTechnique, LPCSTR pName) override;
 
     // ID3DXBaseEffect: values
-    HRESULT SetValue(D3DXHANDLE h, LPCVOID pData, UINT Bytes) override;
-    HRESULT GetValue(D3DXHANDLE h, LPVOID pData, UINT Bytes) override;
-    HRESULT SetBool(D3DXHANDLE h, BOOL b) override {
-        float f = b ? 1.f : 0.f;
-        return SetFloats(h, &f, 1, false);
+    HRESULT SetValue(D3DXHANDLE h, LPCVOID pData, UINT Bytes) override {
+        return Changed(h, params_.SetValue(params_.Find(h), pData, Bytes));
     }
-    HRESULT GetBool(D3DXHANDLE h, BOOL* pb) override {
-        INT n = 0;
-        HRESULT hr = pb ? GetInt(h, &n) : D3DERR_INVALIDCALL;
-        if (SUCCEEDED(hr)) *pb = n != 0;
-        return hr;
+    HRESULT GetValue(D3DXHANDLE h, LPVOID pData, UINT Bytes) override {
+        return params_.GetValue(params_.Find(h), pData, Bytes);
     }
-    HRESULT SetInt(D3DXHANDLE h, INT n) override;
-    HRESULT GetInt(D3DXHANDLE h, INT* pn) override;
-    HRESULT SetFloat(D3DXHANDLE h, FLOAT f) override { return SetFloats(h, &f, 1, false); }
-    HRESULT GetFloat(D3DXHANDLE h, FLOAT* pf) override { return GetFloats(h, pf, 1, false); }
-    HRESULT SetFloatArray(D3DXHANDLE h, const FLOAT* pf, UINT Count) override { return SetFloats(h, pf, Count, false); }
-    HRESULT GetFloatArray(D3DXHANDLE h, FLOAT* pf, UINT Count) override { return GetFloats(h, pf, Count, false); }
+    HRESULT SetBool(D3DXHANDLE h, BOOL b) override { return SetBoolArray(h, &b, 1); }
+    HRESULT GetBool(D3DXHANDLE h, BOOL* pb) override { return GetBoolArray(h, pb, 1); }
+    HRESULT SetBoolArray(D3DXHANDLE h, const BOOL* pb, UINT Count) override {
+        return Changed(h, params_.SetIntegers(params_.Find(h), pb, Count, true));
+    }
+    HRESULT GetBoolArray(D3DXHANDLE h, BOOL* pb, UINT Count) override {
+        return params_.GetIntegers(params_.Find(h), pb, Count, true);
+    }
+    HRESULT SetInt(D3DXHANDLE h, INT n) override { return SetIntArray(h, &n, 1); }
+    HRESULT GetInt(D3DXHANDLE h, INT* pn) override { return GetIntArray(h, pn, 1); }
+    HRESULT SetIntArray(D3DXHANDLE h, const INT* pn, UINT Count) override {
+        return Changed(h, params_.SetIntegers(params_.Find(h), pn, Count, false));
+    }
+    HRESULT GetIntArray(D3DXHANDLE h, INT* pn, UINT Count) override {
+        return params_.GetIntegers(params_.Find(h), pn, Count, false);
+    }
+    HRESULT SetFloat(D3DXHANDLE h, FLOAT f) override { return SetFloatArray(h, &f, 1); }
+    HRESULT GetFloat(D3DXHANDLE h, FLOAT* pf) override { return GetFloatArray(h, pf, 1); }
+    HRESULT SetFloatArray(D3DXHANDLE h, const FLOAT* pf, UINT Count) override {
+        return Changed(h, params_.SetFloats(params_.Find(h), pf, Count));
+    }
+    HRESULT GetFloatArray(D3DXHANDLE h, FLOAT* pf, UINT Count) override {
+        return params_.GetFloats(params_.Find(h), pf, Count);
+    }
+    // A matrix parameter takes a vector in its first row, other parameters a matrix in store order.
     HRESULT SetVector(D3DXHANDLE h, const D3DXVECTOR4* pVector) override {
-        return SetFloats(h, reinterpret_cast<const float*>(pVector), 4, false);
+        if (!pVector) return D3DERR_INVALIDCALL;
+        return IsMatrix(h) ? SetFloatArray(h, &pVector->x, 4) : SetVectorArray(h, pVector, 1);
     }
     HRESULT GetVector(D3DXHANDLE h, D3DXVECTOR4* pVector) override {
-        return GetFloats(h, reinterpret_cast<float*>(pVector), 4, false);
+        if (!pVector) return D3DERR_INVALIDCALL;
+        return IsMatrix(h) ? GetFloatArray(h, &pVector->x, 4) : GetVectorArray(h, pVector, 1);
     }
+    HRESULT SetVectorArray(D3DXHANDLE h, const D3DXVECTOR4* pVector, UINT Count) override {
+        return Changed(h, params_.SetVectors(params_.Find(h), pVector, Count));
+    }
+    HRESULT GetVectorArray(D3DXHANDLE h, D3DXVECTOR4* pVector, UINT Count) override {
+        return params_.GetVectors(params_.Find(h), pVector, Count);
+    }
+    // Other parameters than matrices take a matrix as 16 values in store order.
     HRESULT SetMatrix(D3DXHANDLE h, const D3DXMATRIX* pMatrix) override {
-        return SetFloats(h, reinterpret_cast<const float*>(pMatrix), 16, true);
+        if (!pMatrix) return D3DERR_INVALIDCALL;
+        return IsMatrix(h) ? SetMatrixPointerArray(h, &pMatrix, 1) : SetFloatArray(h, &pMatrix->_11, 16);
     }
     HRESULT GetMatrix(D3DXHANDLE h, D3DXMATRIX* pMatrix) override {
-        return GetFloats(h, reinterpret_cast<float*>(pMatrix), 16, true);
+        if (!pMatrix) return D3DERR_INVALIDCALL;
+        return IsMatrix(h) ? GetMatrixPointerArray(h, &pMatrix, 1) : GetFloatArray(h, &pMatrix->_11, 16);
     }
-    HRESULT SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* pMatrix) override;
-    HRESULT GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* pMatrix) override;
+    HRESULT SetMatrixArray(D3DXHANDLE h, const D3DXMATRIX* pMatrix, UINT Count) override {
+        return SetMatrices(h, pMatrix, Count, false);
+    }
+    HRESULT GetMatrixArray(D3DXHANDLE h, D3DXMATRIX* pMatrix, UINT Count) override {
+        return GetMatrices(h, pMatrix, Count, false);
+    }
+    HRESULT SetMatrixPointerArray(D3DXHANDLE h, const D3DXMATRIX** ppMatrix, UINT Count) override {
+        return Changed(h, params_.SetMatrices(params_.Find(h), ppMatrix, Count, false));
+    }
+    HRESULT GetMatrixPointerArray(D3DXHANDLE h, D3DXMATRIX** ppMatrix, UINT Count) override {
+        return params_.GetMatrices(params_.Find(h), ppMatrix, Count, false);
+    }
+    HRESULT SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* pMatrix) override {
+        return SetMatrixTransposePointerArray(h, &pMatrix, 1);
+    }
+    HRESULT GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* pMatrix) override {
+        return GetMatrixTransposePointerArray(h, &pMatrix, 1);
+    }
+    HRESULT SetMatrixTransposeArray(D3DXHANDLE h, const D3DXMATRIX* pMatrix, UINT Count) override {
+        return SetMatrices(h, pMatrix, Count, true);
+    }
+    HRESULT GetMatrixTransposeArray(D3DXHANDLE h, D3DXMATRIX* pMatrix, UINT Count) override {
+        return GetMatrices(h, pMatrix, Count, true);
+    }
+    HRESULT SetMatrixTransposePointerArray(D3DXHANDLE h, const D3DXMATRIX** ppMatrix, UINT Count) override {
+        return Changed(h, params_.SetMatrices(params_.Find(h), ppMatrix, Count, true));
+    }
+    HRESULT GetMatrixTransposePointerArray(D3DXHANDLE h, D3DXMATRIX** ppMatrix, UINT Count) override {
+        return params_.GetMatrices(params_.Find(h), ppMatrix, Count, true);
+    }
     HRESULT GetString(D3DXHANDLE h, LPCSTR* ppString) override {
-        int i = FindParam(h);
-        if (i < 0 || !ppString || params_[static_cast<size_t>(i)].type.base != BaseType::String)
-            return D3DERR_INVALIDCALL;
-        *ppString = params_[static_cast<size_t>(i)].text.c_str();
+        int i = params_.Find(h);
+        if (i < 0 || !ppString || params_[i].type.base != BaseType::String) return D3DERR_INVALIDCALL;
+        *ppString = params_[i].text.c_str();
         return S_OK;
     }
     HRESULT SetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9 pTexture) override;
@@ -220,17 +234,36 @@ public:
     HRESULT OnResetDevice() override { return S_OK; }
 
 private:
-    int FindParam(D3DXHANDLE h) const;
+    // A successful change reaches the device at once while a pass is applied.
+    HRESULT Changed(D3DXHANDLE h, HRESULT hr) {
+        if (SUCCEEDED(hr)) ValueChanged(params_.Find(h));
+        return hr;
+    }
+    bool IsMatrix(D3DXHANDLE h) const {
+        int i = params_.Find(h);
+        return i >= 0 && params_.HoldsNumbers(i) && params_[i].type.shape == Shape::Matrix;
+    }
+    // The contiguous matrix forms go through the pointer forms; a count beyond
+    // the parameter's elements reaches them with no pointers and is refused there.
+    template <typename M>
+    std::vector<M*> EachMatrix(D3DXHANDLE h, M* first, UINT count) const {
+        std::vector<M*> each;
+        int i = params_.Find(h);
+        if (first && i >= 0 && count <= static_cast<UINT>(std::max(1, params_[i].type.arraySize)))
+            for (UINT k = 0; k < count; ++k) each.push_back(first + k);
+        return each;
+    }
+    HRESULT SetMatrices(D3DXHANDLE h, const D3DXMATRIX* first, UINT count, bool transpose) {
+        std::vector<const D3DXMATRIX*> each = EachMatrix(h, first, count);
+        return Changed(h, params_.SetMatrices(params_.Find(h), each.empty() ? nullptr : each.data(), count, transpose));
+    }
+    HRESULT GetMatrices(D3DXHANDLE h, D3DXMATRIX* first, UINT count, bool transpose) const {
+        std::vector<D3DXMATRIX*> each = EachMatrix(h, first, count);
+        return params_.GetMatrices(params_.Find(h), each.empty() ? nullptr : each.data(), count, transpose);
+    }
     int FindTechnique(D3DXHANDLE h) const;
     std::pair<int, int> FindPass(D3DXHANDLE h) const;
-    void AddParam(const std::string& name, const Type& type, const VarDecl* decl, const std::string& semantic,
-                  int parent, size_t& offset);
-    void AddAnnotations(const std::vector<Annotation>& list, const char* owner, size_t& offset);
     std::vector<int> AnnotationsOf(D3DXHANDLE hObject) const;
-    HRESULT SetFloats(D3DXHANDLE h, const float* values, UINT count, bool matrix);
-    HRESULT GetFloats(D3DXHANDLE h, float* values, UINT count, bool matrix);
-    bool StoresIntegers(int param) const;
-    INT FirstInteger(int param) const;
     void ValueChanged(int param);
     void Upload(const ConstantBinding& binding);
     void UploadAll();
@@ -238,7 +271,6 @@ private:
     void Apply(const CompiledPass::Setting& s);
     SavedState Save(const CompiledPass::Setting& s);
     void Restore(const SavedState& s);
-    int ParamOf(const VarDecl* decl) const;
     const CompiledTechnique* Technique() const {
         return technique_ < 0 ? nullptr : &fx_.techniques[static_cast<size_t>(technique_)];
     }
@@ -246,10 +278,9 @@ private:
     std::atomic<ULONG> refs_{1};
     IDirect3DDevice9* device_;
     CompiledEffect fx_;
-    std::vector<Param> params_;
+    ParameterStore params_;
     std::vector<std::string> techniqueNames_;
     std::vector<std::vector<std::string>> passNames_;
-    std::vector<uint8_t> store_;
     std::map<const CompiledShader*, IDirect3DVertexShader9*> shaders_;
     std::map<int, IDirect3DBaseTexture9*> textures_;  // texture parameters' values
 
@@ -264,94 +295,35 @@ private:
     std::vector<std::pair<UINT, std::vector<float>>> savedConstants_;
 };
 
-void Effect::AddParam(const std::string& name, const Type& type, const VarDecl* decl, const std::string& semantic,
-                      int parent, size_t& offset) {
-    int index = static_cast<int>(params_.size());
-    Param p;
-    p.name = name;
-    p.semantic = semantic;
-    p.type = type;
-    p.decl = decl;
-    p.offset = offset;
-    p.bytes = SizeOf(type);
-    p.parent = parent;
-    if (parent == -1 && decl->init && decl->init->kind != Expr::Kind::SamplerState) p.init = decl->init.get();
-    params_.push_back(std::move(p));
-    if (parent >= 0) params_[static_cast<size_t>(parent)].members.push_back(index);
-    if (type.base == BaseType::Struct && type.arraySize == 0) {
-        size_t memberOffset = offset;
-        for (const VarDecl& m : type.structDecl->members)
-            AddParam(name + "." + m.name, m.type, decl, m.semantic, index, memberOffset);
-    }
-    offset += SizeOf(type);
-}
-
-// Annotations become parameters of their own, owned by the object's handle.
-void Effect::AddAnnotations(const std::vector<Annotation>& list, const char* owner, size_t& offset) {
-    for (const Annotation& a : list) {
-        Param p;
-        p.name = a.name;
-        p.type = a.type;
-        p.offset = offset;
-        p.bytes = SizeOf(a.type);
-        p.parent = kAnnotation;
-        p.owner = owner;
-        p.init = a.value.get();
-        offset += p.bytes;
-        params_.push_back(std::move(p));
-    }
-}
-
 std::vector<int> Effect::AnnotationsOf(D3DXHANDLE hObject) const {
-    std::vector<int> out;
-    if (!hObject) return out;
+    if (!hObject) return {};
     // The object: a parameter or technique handle or name, or a pass handle.
     const char* owner = nullptr;
-    if (int p = FindParam(hObject); p >= 0)
-        owner = params_[static_cast<size_t>(p)].name.c_str();
+    if (int p = params_.Find(hObject); p >= 0)
+        owner = params_[p].name.c_str();
     else if (int t = FindTechnique(hObject); t >= 0)
         owner = techniqueNames_[static_cast<size_t>(t)].c_str();
     else if (FindPass(hObject).first >= 0)
         owner = hObject;
-    for (size_t i = 0; owner && i < params_.size(); ++i)
-        if (params_[i].parent == kAnnotation && params_[i].owner == owner) out.push_back(static_cast<int>(i));
-    return out;
+    return params_.AnnotationsOf(owner);
 }
 
 D3DXHANDLE Effect::GetAnnotation(D3DXHANDLE hObject, UINT Index) {
     std::vector<int> list = AnnotationsOf(hObject);
-    return Index < list.size() ? params_[static_cast<size_t>(list[Index])].name.c_str() : nullptr;
+    return Index < list.size() ? params_[list[Index]].name.c_str() : nullptr;
 }
 
 D3DXHANDLE Effect::GetAnnotationByName(D3DXHANDLE hObject, LPCSTR pName) {
     if (!pName) return nullptr;
     for (int i : AnnotationsOf(hObject))
-        if (params_[static_cast<size_t>(i)].name == pName) return params_[static_cast<size_t>(i)].name.c_str();
+        if (params_[i].name == pName) return params_[i].name.c_str();
     return nullptr;
 }
 
 HRESULT Effect::Initialize(std::string* error) {
     // Parameters: every global that is not static, in declaration order.
-    size_t offset = 0;
-    std::vector<const VarDecl*> globals;
     for (const auto& g : fx_.program.globals)
-        if (!g->isStatic) globals.push_back(g.get());
-    // Reserve room first so that handles (pointers into params_) never move.
-    size_t total = 0;
-    std::function<size_t(const Type&)> count = [&](const Type& t) -> size_t {
-        size_t n = 1;
-        if (t.base == BaseType::Struct && t.arraySize == 0)
-            for (const VarDecl& m : t.structDecl->members) n += count(m.type);
-        return n;
-    };
-    for (const VarDecl* g : globals) total += count(g->type) + g->annotations.size();
-    for (const CompiledTechnique& t : fx_.techniques) {
-        total += t.annotations ? t.annotations->size() : 0;
-        for (const CompiledPass& p : t.passes) total += p.annotations ? p.annotations->size() : 0;
-    }
-    params_.reserve(total);
-    for (const VarDecl* g : globals) AddParam(g->name, g->type, g, g->semantic, -1, offset);
-
+        if (!g->isStatic) params_.AddGlobal(*g);
     for (const CompiledTechnique& t : fx_.techniques) {
         techniqueNames_.push_back(t.name);
         std::vector<std::string> names;
@@ -359,40 +331,19 @@ HRESULT Effect::Initialize(std::string* error) {
         passNames_.push_back(std::move(names));
     }
     // Annotations refer to the handles, so they come once the names are in place.
-    size_t topLevel = params_.size();
-    for (size_t i = 0; i < topLevel; ++i)
-        if (params_[i].parent == -1) AddAnnotations(params_[i].decl->annotations, params_[i].name.c_str(), offset);
+    size_t entries = params_.Count();
+    for (size_t i = 0; i < entries; ++i) {
+        const Parameter& p = params_[static_cast<int>(i)];
+        if (p.parent == -1) params_.AddAnnotations(p.decl->annotations, p.name.c_str());
+    }
     for (size_t t = 0; t < fx_.techniques.size(); ++t) {
         const CompiledTechnique& tech = fx_.techniques[t];
-        if (tech.annotations) AddAnnotations(*tech.annotations, techniqueNames_[t].c_str(), offset);
+        if (tech.annotations) params_.AddAnnotations(*tech.annotations, techniqueNames_[t].c_str());
         for (size_t p = 0; p < tech.passes.size(); ++p)
             if (tech.passes[p].annotations)
-                AddAnnotations(*tech.passes[p].annotations, passNames_[t][p].c_str(), offset);
+                params_.AddAnnotations(*tech.passes[p].annotations, passNames_[t][p].c_str());
     }
-    store_.assign(offset, 0);
-
-    // Default values: initializers of globals and the values of annotations.
-    for (Param& p : params_) {
-        if (!p.init) continue;
-        if (p.type.base == BaseType::String && p.init->kind == Expr::Kind::Literal) p.text = p.init->op;
-        if (!p.type.IsNumeric()) continue;
-        std::optional<std::vector<float>> v = EvaluateConstant(*p.init);
-        if (!v) continue;
-        size_t n = p.bytes / 4;
-        if (v->size() == 1) v->resize(n, (*v)[0]);
-        for (size_t i = 0; i < n && i < v->size(); ++i) {
-            float f = (*v)[i];
-            if (p.type.base == BaseType::Int) {
-                INT k = static_cast<INT>(f);
-                std::memcpy(&store_[p.offset + 4 * i], &k, 4);
-            } else if (p.type.base == BaseType::Bool) {
-                BOOL b = f != 0;
-                std::memcpy(&store_[p.offset + 4 * i], &b, 4);
-            } else {
-                std::memcpy(&store_[p.offset + 4 * i], &f, 4);
-            }
-        }
-    }
+    params_.Finish();
 
     technique_ = fx_.techniques.empty() ? -1 : 0;
 
@@ -409,16 +360,6 @@ HRESULT Effect::Initialize(std::string* error) {
             shaders_[p.vertexShader.get()] = shader;
         }
     return S_OK;
-}
-
-// A handle is one of ours (pointer identity) or a name.
-int Effect::FindParam(D3DXHANDLE h) const {
-    if (!h) return -1;
-    for (size_t i = 0; i < params_.size(); ++i)
-        if (params_[i].name.c_str() == h) return static_cast<int>(i);
-    for (size_t i = 0; i < params_.size(); ++i)
-        if (params_[i].parent == -1 && params_[i].name == h) return static_cast<int>(i);
-    return -1;
 }
 
 int Effect::FindTechnique(D3DXHANDLE h) const {
@@ -440,18 +381,18 @@ std::pair<int, int> Effect::FindPass(D3DXHANDLE h) const {
 HRESULT Effect::GetDesc(D3DXEFFECT_DESC* pDesc) {
     if (!pDesc) return D3DERR_INVALIDCALL;
     pDesc->Creator = "umbra effect compiler";
-    pDesc->Parameters =
-        static_cast<UINT>(std::count_if(params_.begin(), params_.end(), [](const Param& p) { return p.parent == -1; }));
+    pDesc->Parameters = 0;
+    for (size_t i = 0; i < params_.Count(); ++i) pDesc->Parameters += params_[static_cast<int>(i)].parent == -1;
     pDesc->Techniques = static_cast<UINT>(techniqueNames_.size());
     pDesc->Functions = static_cast<UINT>(fx_.program.functions.size());
     return S_OK;
 }
 
 HRESULT Effect::GetParameterDesc(D3DXHANDLE hParameter, D3DXPARAMETER_DESC* pDesc) {
-    int i = FindParam(hParameter);
+    int i = params_.Find(hParameter);
     if (i < 0 || !pDesc) return D3DERR_INVALIDCALL;
-    const Param& p = params_[static_cast<size_t>(i)];
-    pDesc->Name = p.name.c_str() + (p.parent >= 0 ? p.name.rfind('.') + 1 : 0);
+    const Parameter& p = params_[i];
+    pDesc->Name = p.shortName.c_str();
     pDesc->Semantic = p.semantic.empty() ? nullptr : p.semantic.c_str();
     pDesc->Class = ParamClass(p.type);
     pDesc->Type = ParamType(p.type);
@@ -487,36 +428,47 @@ HRESULT Effect::GetPassDesc(D3DXHANDLE hPass, D3DXPASS_DESC* pDesc) {
 
 D3DXHANDLE Effect::GetParameter(D3DXHANDLE hParameter, UINT Index) {
     if (hParameter) {
-        int parent = FindParam(hParameter);
-        if (parent < 0 || Index >= params_[static_cast<size_t>(parent)].members.size()) return nullptr;
-        return params_[static_cast<size_t>(params_[static_cast<size_t>(parent)].members[Index])].name.c_str();
+        int parent = params_.Find(hParameter);
+        if (parent < 0 || Index >= params_[parent].members.size()) return nullptr;
+        return params_[params_[parent].members[Index]].name.c_str();
     }
-    for (const Param& p : params_)
-        if (p.parent == -1 && Index-- == 0) return p.name.c_str();
+    for (size_t i = 0; i < params_.Count(); ++i)
+        if (params_[static_cast<int>(i)].parent == -1 && Index-- == 0) return params_[static_cast<int>(i)].name.c_str();
     return nullptr;
 }
 
+// A member's own name, or a path from the parent ("pos", "[1].pos").
 D3DXHANDLE Effect::GetParameterByName(D3DXHANDLE hParameter, LPCSTR pName) {
     if (!pName) return nullptr;
-    int parent = hParameter ? FindParam(hParameter) : -1;
-    if (hParameter && parent < 0) return nullptr;
-    for (const Param& p : params_) {
-        if (p.parent != parent) continue;
-        std::string_view shortName = p.name;
-        if (parent >= 0) shortName.remove_prefix(p.name.rfind('.') + 1);
-        if (shortName == pName) return p.name.c_str();
+    if (!hParameter) {
+        int i = params_.Find(pName);
+        return i >= 0 ? params_[i].name.c_str() : nullptr;
     }
-    return nullptr;
+    int parent = params_.Find(hParameter);
+    if (parent < 0) return nullptr;
+    for (int m : params_[parent].members)
+        if (params_[m].shortName == pName) return params_[m].name.c_str();
+    const std::string& base = params_[parent].name;
+    int i = params_.Find((pName[0] == '[' ? base + pName : base + "." + pName).c_str());
+    return i >= 0 ? params_[i].name.c_str() : nullptr;
 }
 
 D3DXHANDLE Effect::GetParameterBySemantic(D3DXHANDLE hParameter, LPCSTR pSemantic) {
     if (!pSemantic) return nullptr;
-    int parent = hParameter ? FindParam(hParameter) : -1;
+    int parent = hParameter ? params_.Find(hParameter) : -1;
     if (hParameter && parent < 0) return nullptr;
-    for (const Param& p : params_)
-        if (p.parent == parent && !p.semantic.empty() && strcasecmp(p.semantic.c_str(), pSemantic) == 0)
+    for (size_t i = 0; i < params_.Count(); ++i) {
+        const Parameter& p = params_[static_cast<int>(i)];
+        if (p.parent == parent && !p.element && !p.semantic.empty() && strcasecmp(p.semantic.c_str(), pSemantic) == 0)
             return p.name.c_str();
+    }
     return nullptr;
+}
+
+D3DXHANDLE Effect::GetParameterElement(D3DXHANDLE hParameter, UINT ElementIndex) {
+    int i = params_.Find(hParameter);
+    if (i < 0 || ElementIndex >= params_[i].elements.size()) return nullptr;
+    return params_[params_[i].elements[ElementIndex]].name.c_str();
 }
 
 D3DXHANDLE Effect::GetTechnique(UINT Index) {
@@ -542,140 +494,6 @@ D3DXHANDLE Effect::GetPassByName(D3DXHANDLE hTechnique, LPCSTR pName) {
     for (const std::string& n : passNames_[static_cast<size_t>(t)])
         if (n == pName) return n.c_str();
     return nullptr;
-}
-
-HRESULT Effect::SetValue(D3DXHANDLE h, LPCVOID pData, UINT Bytes) {
-    int i = FindParam(h);
-    if (i < 0 || (!pData && Bytes)) return D3DERR_INVALIDCALL;
-    const Param& p = params_[static_cast<size_t>(i)];
-    if (Bytes > p.bytes || !(HoldsNumbers(p.type) || p.type.base == BaseType::Struct)) return D3DERR_INVALIDCALL;
-    if (Bytes) std::memcpy(&store_[p.offset], pData, Bytes);
-    ValueChanged(i);
-    return S_OK;
-}
-
-HRESULT Effect::GetValue(D3DXHANDLE h, LPVOID pData, UINT Bytes) {
-    int i = FindParam(h);
-    if (i < 0 || !pData) return D3DERR_INVALIDCALL;
-    const Param& p = params_[static_cast<size_t>(i)];
-    if (Bytes < p.bytes) return D3DERR_INVALIDCALL;
-    std::memcpy(pData, &store_[p.offset], p.bytes);
-    return S_OK;
-}
-
-// Float views of a numeric parameter: `count` floats in, in row-major order.
-// A matrix argument is 4x4 and fills the parameter's top-left corner; vectors
-// and arrays take as many values as they have room for.
-HRESULT Effect::SetFloats(D3DXHANDLE h, const float* values, UINT count, bool matrix) {
-    int i = FindParam(h);
-    if (i < 0 || !values) return D3DERR_INVALIDCALL;
-    const Param& p = params_[static_cast<size_t>(i)];
-    if (!HoldsNumbers(p.type)) return D3DERR_INVALIDCALL;
-    size_t n = p.bytes / 4;
-    auto write = [&](size_t k, float f) {
-        uint8_t* at = &store_[p.offset + 4 * k];
-        if (p.type.base == BaseType::Int) {
-            INT v = static_cast<INT>(f);
-            std::memcpy(at, &v, 4);
-        } else if (p.type.base == BaseType::Bool) {
-            BOOL v = f != 0;
-            std::memcpy(at, &v, 4);
-        } else {
-            std::memcpy(at, &f, 4);
-        }
-    };
-    if (matrix && p.type.shape == Shape::Matrix && p.type.arraySize == 0) {
-        for (int r = 0; r < p.type.rows; ++r)
-            for (int c = 0; c < p.type.cols; ++c) write(static_cast<size_t>(r * p.type.cols + c), values[r * 4 + c]);
-    } else {
-        for (size_t k = 0; k < n && k < count; ++k) write(k, values[k]);
-    }
-    ValueChanged(i);
-    return S_OK;
-}
-
-HRESULT Effect::GetFloats(D3DXHANDLE h, float* values, UINT count, bool matrix) {
-    int i = FindParam(h);
-    if (i < 0 || !values) return D3DERR_INVALIDCALL;
-    const Param& p = params_[static_cast<size_t>(i)];
-    if (!HoldsNumbers(p.type)) return D3DERR_INVALIDCALL;
-    size_t n = p.bytes / 4;
-    auto read = [&](size_t k) {
-        const uint8_t* at = &store_[p.offset + 4 * k];
-        if (p.type.base == BaseType::Int || p.type.base == BaseType::Bool) {
-            INT v;
-            std::memcpy(&v, at, 4);
-            return p.type.base == BaseType::Bool ? (v != 0 ? 1.f : 0.f) : static_cast<float>(v);
-        }
-        float f;
-        std::memcpy(&f, at, 4);
-        return f;
-    };
-    std::fill(values, values + count, 0.f);
-    if (matrix && p.type.shape == Shape::Matrix && p.type.arraySize == 0) {
-        for (int r = 0; r < p.type.rows; ++r)
-            for (int c = 0; c < p.type.cols; ++c) values[r * 4 + c] = read(static_cast<size_t>(r * p.type.cols + c));
-    } else {
-        for (size_t k = 0; k < n && k < count; ++k) values[k] = read(k);
-    }
-    return S_OK;
-}
-
-// Int and bool parameters keep their values as integers, so that they pass
-// through whole rather than through a float's 24 bits.
-bool Effect::StoresIntegers(int param) const {
-    const Param& p = params_[static_cast<size_t>(param)];
-    return HoldsNumbers(p.type) && p.bytes >= 4 && (p.type.base == BaseType::Int || p.type.base == BaseType::Bool);
-}
-
-INT Effect::FirstInteger(int param) const {
-    INT v;
-    std::memcpy(&v, &store_[params_[static_cast<size_t>(param)].offset], 4);
-    return params_[static_cast<size_t>(param)].type.base == BaseType::Bool ? (v != 0) : v;
-}
-
-HRESULT Effect::SetInt(D3DXHANDLE h, INT n) {
-    int i = FindParam(h);
-    if (i < 0 || !StoresIntegers(i)) {
-        float f = static_cast<float>(n);
-        return SetFloats(h, &f, 1, false);
-    }
-    if (params_[static_cast<size_t>(i)].type.base == BaseType::Bool) n = n != 0;
-    std::memcpy(&store_[params_[static_cast<size_t>(i)].offset], &n, 4);
-    ValueChanged(i);
-    return S_OK;
-}
-
-HRESULT Effect::GetInt(D3DXHANDLE h, INT* pn) {
-    if (!pn) return D3DERR_INVALIDCALL;
-    int i = FindParam(h);
-    if (i >= 0 && StoresIntegers(i)) {
-        *pn = FirstInteger(i);
-        return S_OK;
-    }
-    float f = 0;
-    HRESULT hr = GetFloats(h, &f, 1, false);
-    if (SUCCEEDED(hr)) *pn = f == f ? static_cast<INT>(std::clamp(f, -2147483648.0f, 2147483520.0f)) : 0;
-    return hr;
-}
-
-HRESULT Effect::SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* pMatrix) {
-    if (!pMatrix) return D3DERR_INVALIDCALL;
-    const float* m = reinterpret_cast<const float*>(pMatrix);
-    float t[16];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) t[r * 4 + c] = m[c * 4 + r];
-    return SetFloats(h, t, 16, true);
-}
-
-HRESULT Effect::GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* pMatrix) {
-    float m[16];
-    HRESULT hr = GetFloats(h, m, 16, true);
-    if (FAILED(hr) || !pMatrix) return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
-    float* out = reinterpret_cast<float*>(pMatrix);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) out[r * 4 + c] = m[c * 4 + r];
-    return S_OK;
 }
 
 HRESULT Effect::SetTechnique(D3DXHANDLE hTechnique) {
@@ -760,27 +578,20 @@ HRESULT Effect::End() {
     return S_OK;
 }
 
-int Effect::ParamOf(const VarDecl* decl) const {
-    for (size_t i = 0; i < params_.size(); ++i)
-        if (params_[i].parent == -1 && params_[i].decl == decl) return static_cast<int>(i);
-    return -1;
-}
-
 // One setting of a pass, with a parameter's current value where it names one.
 void Effect::Apply(const CompiledPass::Setting& s) {
-    int param = s.parameter ? ParamOf(s.parameter) : -1;
+    int param = s.parameter ? params_.TopLevelOf(s.parameter) : -1;
     DWORD value = s.value;
     if (param >= 0 &&
         (s.kind == StateKind::Render || s.kind == StateKind::TextureStage || s.kind == StateKind::Sampler)) {
-        if (!s.floatValue && StoresIntegers(param)) {
-            value = static_cast<DWORD>(FirstInteger(param));
-        } else {
+        if (s.floatValue) {
             float f = 0;
-            GetFloats(params_[static_cast<size_t>(param)].name.c_str(), &f, 1, false);
-            if (s.floatValue)
-                std::memcpy(&value, &f, 4);
-            else
-                value = f < 0 ? static_cast<DWORD>(static_cast<INT>(f)) : static_cast<DWORD>(f);
+            params_.GetFloats(param, &f, 1);
+            std::memcpy(&value, &f, 4);
+        } else {
+            INT n = 0;
+            params_.GetIntegers(param, &n, 1, false);
+            value = static_cast<DWORD>(n);
         }
     }
     switch (s.kind) {
@@ -795,8 +606,9 @@ void Effect::Apply(const CompiledPass::Setting& s) {
         break;
     }
     case StateKind::Transform: {
-        D3DMATRIX m;
-        GetFloats(params_[static_cast<size_t>(param)].name.c_str(), &m.m[0][0], 16, true);
+        D3DXMATRIX m;
+        D3DXMATRIX* into = &m;
+        params_.GetMatrices(param, &into, 1, false);
         device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(s.type), &m);
         break;
     }
@@ -834,8 +646,8 @@ void Effect::Restore(const SavedState& s) {
 }
 
 HRESULT Effect::SetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9 pTexture) {
-    int i = FindParam(h);
-    if (i < 0 || params_[static_cast<size_t>(i)].type.base != BaseType::Texture) return D3DERR_INVALIDCALL;
+    int i = params_.Find(h);
+    if (i < 0 || params_[i].type.base != BaseType::Texture) return D3DERR_INVALIDCALL;
     if (pTexture) pTexture->AddRef();
     IDirect3DBaseTexture9*& slot = textures_[i];
     if (slot) slot->Release();
@@ -844,14 +656,13 @@ HRESULT Effect::SetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9 pTexture) {
     const CompiledTechnique* tech = Technique();
     if (activePass_ >= 0 && tech)
         for (const CompiledPass::Setting& s : tech->passes[static_cast<size_t>(activePass_)].settings)
-            if (s.kind == StateKind::Texture && s.parameter == params_[static_cast<size_t>(i)].decl) Apply(s);
+            if (s.kind == StateKind::Texture && s.parameter == params_[i].decl) Apply(s);
     return S_OK;
 }
 
 HRESULT Effect::GetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9* ppTexture) {
-    int i = FindParam(h);
-    if (i < 0 || !ppTexture || params_[static_cast<size_t>(i)].type.base != BaseType::Texture)
-        return D3DERR_INVALIDCALL;
+    int i = params_.Find(h);
+    if (i < 0 || !ppTexture || params_[i].type.base != BaseType::Texture) return D3DERR_INVALIDCALL;
     auto it = textures_.find(i);
     *ppTexture = it == textures_.end() ? nullptr : it->second;
     if (*ppTexture) (*ppTexture)->AddRef();
@@ -870,47 +681,12 @@ void Effect::ReleaseSaved() {
     savedShaders_ = false;
 }
 
-// The registers of a binding, from the parameter's current value: matrices one
-// register per column, vectors and scalars padded with zeros.
+// The registers of a binding, from the parameter's current value.
 void Effect::Upload(const ConstantBinding& b) {
-    auto top = std::find_if(params_.begin(), params_.end(),
-                            [&](const Param& p) { return p.parent == -1 && p.decl == b.global; });
-    if (top == params_.end()) return;
-    std::vector<float> regs(static_cast<size_t>(b.registerCount) * 4, 0.f);
-    size_t reg = 0;
-    size_t offset = top->offset;
-    std::function<void(const Type&)> emit = [&](const Type& t) {
-        Type element = t;
-        element.arraySize = 0;
-        for (int e = 0; e < std::max(1, t.arraySize); ++e) {
-            if (element.base == BaseType::Struct) {
-                for (const VarDecl& m : element.structDecl->members) emit(m.type);
-                continue;
-            }
-            auto value = [&](size_t k) {
-                const uint8_t* at = &store_[offset + 4 * k];
-                if (element.base == BaseType::Float) {
-                    float f;
-                    std::memcpy(&f, at, 4);
-                    return f;
-                }
-                INT v;
-                std::memcpy(&v, at, 4);
-                return element.base == BaseType::Bool ? (v != 0 ? 1.f : 0.f) : static_cast<float>(v);
-            };
-            if (element.shape == Shape::Matrix) {
-                for (int c = 0; c < element.cols && reg < static_cast<size_t>(b.registerCount); ++c, ++reg)
-                    for (int r = 0; r < element.rows; ++r)
-                        regs[reg * 4 + static_cast<size_t>(r)] = value(static_cast<size_t>(r * element.cols + c));
-            } else if (reg < static_cast<size_t>(b.registerCount)) {
-                for (int k = 0; k < element.cols; ++k)
-                    regs[reg * 4 + static_cast<size_t>(k)] = value(static_cast<size_t>(k));
-                ++reg;
-            }
-            offset += SizeOf(element);
-        }
-    };
-    emit(top->type);
+    int top = params_.TopLevelOf(b.global);
+    if (top < 0) return;
+    std::vector<float> regs(static_cast<size_t>(b.registerCount) * 4);
+    ValueToFloatRegisters(params_[top].type, params_.Value(top), regs);
     device_->SetVertexShaderConstantF(static_cast<UINT>(b.registerIndex), regs.data(),
                                       static_cast<UINT>(b.registerCount));
 }
@@ -927,7 +703,7 @@ void Effect::ValueChanged(int param) {
     const CompiledTechnique* tech = Technique();
     if (activePass_ < 0 || !tech) return;
     const CompiledPass& p = tech->passes[static_cast<size_t>(activePass_)];
-    const VarDecl* decl = params_[static_cast<size_t>(param)].decl;
+    const VarDecl* decl = params_[param].decl;
     for (const CompiledPass::Setting& s : p.settings)
         if (s.parameter == decl) Apply(s);
     if (!p.vertexShader) return;
@@ -1013,14 +789,11 @@ HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcF
     if (ppCompilationErrors) *ppCompilationErrors = nullptr;
     if (ppEffect) *ppEffect = nullptr;
     if (!pSrcFile || !pDevice || !ppEffect) return D3DERR_INVALIDCALL;
-    std::string path = pSrcFile;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::vector<std::byte> bytes;
+    if (HRESULT hr = umbra::d3dx::readWholeFile(pSrcFile, bytes); FAILED(hr)) {
         CopyErrors(std::string(pSrcFile) + ": error: cannot open the effect file\n", ppCompilationErrors);
-        return D3DERR_NOTFOUND;
+        return hr;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return Create(pDevice, pSrcFile, s.str(), pDefines, pInclude, pPool, ppEffect, ppCompilationErrors);
+    std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return Create(pDevice, pSrcFile, std::move(text), pDefines, pInclude, pPool, ppEffect, ppCompilationErrors);
 }

@@ -344,6 +344,15 @@ struct CompiledShader {
     std::vector<ConstantBinding> constants;
 };
 
+// The registers of a uniform of type t from its value laid out 4 bytes per
+// component (FLOAT for float, INT for int and bool), row-major within a
+// matrix, element after element: one float register per scalar or vector and
+// per column of a matrix, padded with zeros; as many as `registers` holds.
+void ValueToFloatRegisters(const Type& t, const uint8_t* value, std::span<float> registers);
+// The same into integer registers (scalars and vectors only). A scalar fills
+// its register as (n, 0, 1, 0): a loop's count, start and step.
+void ValueToIntRegisters(const Type& t, const uint8_t* value, std::span<INT> registers);
+
 enum class Profile { vs_1_1, vs_2_0, vs_3_0, ps_1_1, ps_1_4, ps_2_0, ps_3_0, Unknown };
 Profile ProfileFromName(const std::string& name);
 bool IsRunnable(Profile p);
