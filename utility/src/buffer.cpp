@@ -10,7 +10,7 @@ namespace {
 
 class Buffer final : public ID3DXBuffer {
 public:
-    explicit Buffer(size_t size) : m_bytes(size) {}
+    explicit Buffer(size_t size) : bytes_(size) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
@@ -22,18 +22,18 @@ public:
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++m_refs; }
+    ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {
-        ULONG left = --m_refs;
+        ULONG left = --refs_;
         if (left == 0) delete this;
         return left;
     }
-    LPVOID GetBufferPointer() override { return m_bytes.empty() ? nullptr : m_bytes.data(); }
-    DWORD GetBufferSize() override { return static_cast<DWORD>(m_bytes.size()); }
+    LPVOID GetBufferPointer() override { return bytes_.empty() ? nullptr : bytes_.data(); }
+    DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size()); }
 
 private:
-    std::atomic<ULONG> m_refs{1};
-    std::vector<unsigned char> m_bytes;
+    std::atomic<ULONG> refs_{1};
+    std::vector<unsigned char> bytes_;
 };
 
 }  // namespace

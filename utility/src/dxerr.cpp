@@ -72,7 +72,7 @@ constexpr ErrorText kErrors[] = {
 };
 #undef ENTRY
 
-const ErrorText* find(HRESULT hr) {
+const ErrorText* Find(HRESULT hr) {
     for (const ErrorText& e : kErrors)
         if (e.hr == hr) return &e;
     return nullptr;
@@ -81,12 +81,12 @@ const ErrorText* find(HRESULT hr) {
 }  // namespace
 
 const char* WINAPI DXGetErrorString9A(HRESULT hr) {
-    const ErrorText* e = find(hr);
+    const ErrorText* e = Find(hr);
     return e ? e->name : "Unknown";
 }
 
 const char* WINAPI DXGetErrorDescription9A(HRESULT hr) {
-    const ErrorText* e = find(hr);
+    const ErrorText* e = Find(hr);
     return e ? e->description : "n/a";
 }
 

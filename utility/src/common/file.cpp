@@ -7,7 +7,7 @@
 
 namespace umbra::d3dx {
 
-HRESULT readWholeFile(const char* path, std::vector<std::byte>& out) {
+HRESULT ReadWholeFile(const char* path, std::vector<std::byte>& out) {
     out.clear();
     if (!path) return E_POINTER;
     std::string native(path);

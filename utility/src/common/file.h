@@ -9,6 +9,6 @@
 namespace umbra::d3dx {
 
 // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when the file cannot be opened or read.
-HRESULT readWholeFile(const char* path, std::vector<std::byte>& out);
+HRESULT ReadWholeFile(const char* path, std::vector<std::byte>& out);
 
 }  // namespace umbra::d3dx

@@ -9,7 +9,7 @@
 
 namespace umbra::d3dx {
 
-FvfLayout fvfLayout(DWORD fvf) {
+FvfLayout FvfLayoutOf(DWORD fvf) {
     FvfLayout l;
     const DWORD known = D3DFVF_POSITION_MASK | D3DFVF_NORMAL | D3DFVF_PSIZE | D3DFVF_DIFFUSE | D3DFVF_SPECULAR |
                         D3DFVF_TEXCOUNT_MASK | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR | 0xffff0000u;
@@ -39,10 +39,10 @@ FvfLayout fvfLayout(DWORD fvf) {
     take(D3DFVF_SPECULAR, l.specular, 4);
     l.texCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
     if (l.texCount > 8) return l;
-    static constexpr UINT floatsByCode[4] = {2, 3, 4, 1};
+    static constexpr UINT kFloatsByCode[4] = {2, 3, 4, 1};
     for (UINT i = 0; i < l.texCount; ++i) {
         l.texOffset[i] = static_cast<int>(offset);
-        l.texFloats[i] = floatsByCode[(fvf >> (16 + 2 * i)) & 3];
+        l.texFloats[i] = kFloatsByCode[(fvf >> (16 + 2 * i)) & 3];
         offset += l.texFloats[i] * 4;
     }
     l.size = offset;
@@ -50,7 +50,7 @@ FvfLayout fvfLayout(DWORD fvf) {
     return l;
 }
 
-void convertVertices(const FvfLayout& from, const std::byte* src, const FvfLayout& to, std::byte* dst, size_t count) {
+void ConvertVertices(const FvfLayout& from, const std::byte* src, const FvfLayout& to, std::byte* dst, size_t count) {
     auto copy = [](std::byte* d, int dOff, const std::byte* s, int sOff, UINT dBytes, UINT sBytes) {
         if (dOff < 0) return;
         if (sOff < 0) sBytes = 0;
@@ -75,12 +75,12 @@ void convertVertices(const FvfLayout& from, const std::byte* src, const FvfLayou
 using namespace umbra::d3dx;
 
 UINT WINAPI D3DXGetFVFVertexSize(DWORD FVF) {
-    const FvfLayout l = fvfLayout(FVF);
+    const FvfLayout l = FvfLayoutOf(FVF);
     return l.valid ? l.size : 0;
 }
 
 HRESULT WINAPI D3DXDeclaratorFromFVF(DWORD FVF, D3DVERTEXELEMENT9 pDeclarator[MAX_FVF_DECL_SIZE]) {
-    const FvfLayout l = fvfLayout(FVF);
+    const FvfLayout l = FvfLayoutOf(FVF);
     if (!l.valid || !pDeclarator) return D3DERR_INVALIDCALL;
     int n = 0;
     auto add = [&](int offset, D3DDECLTYPE type, D3DDECLUSAGE usage, BYTE index) {
@@ -142,8 +142,8 @@ HRESULT WINAPI D3DXFVFFromDeclarator(const D3DVERTEXELEMENT9* pDeclarator, DWORD
         case D3DDECLUSAGE_COLOR: fvf |= e.UsageIndex == 0 ? D3DFVF_DIFFUSE : D3DFVF_SPECULAR; break;
         case D3DDECLUSAGE_TEXCOORD: {
             if (e.UsageIndex != tex || tex >= 8 || e.Type > D3DDECLTYPE_FLOAT4) return D3DERR_INVALIDCALL;
-            static constexpr DWORD codeByFloats[4] = {3, 0, 1, 2};
-            fvf |= codeByFloats[e.Type] << (16 + 2 * tex);
+            static constexpr DWORD kCodeByFloats[4] = {3, 0, 1, 2};
+            fvf |= kCodeByFloats[e.Type] << (16 + 2 * tex);
             ++tex;
             break;
         }

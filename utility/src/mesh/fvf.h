@@ -22,9 +22,9 @@ struct FvfLayout {
     UINT texFloats[8] = {};
 };
 
-FvfLayout fvfLayout(DWORD fvf);
+FvfLayout FvfLayoutOf(DWORD fvf);
 
 // Copies count vertices; components the source lacks are zero in the destination.
-void convertVertices(const FvfLayout& from, const std::byte* src, const FvfLayout& to, std::byte* dst, size_t count);
+void ConvertVertices(const FvfLayout& from, const std::byte* src, const FvfLayout& to, std::byte* dst, size_t count);
 
 }  // namespace umbra::d3dx

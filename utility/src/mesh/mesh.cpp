@@ -15,13 +15,13 @@
 namespace umbra::d3dx {
 namespace {
 
-D3DPOOL poolFor(DWORD options, DWORD systemBit, DWORD managedBit) {
+D3DPOOL PoolFor(DWORD options, DWORD systemBit, DWORD managedBit) {
     if (options & systemBit) return D3DPOOL_SYSTEMMEM;
     if (options & managedBit) return D3DPOOL_MANAGED;
     return D3DPOOL_DEFAULT;
 }
 
-DWORD usageFor(DWORD options, DWORD writeOnly, DWORD dynamic, DWORD software) {
+DWORD UsageFor(DWORD options, DWORD writeOnly, DWORD dynamic, DWORD software) {
     DWORD usage = 0;
     if (options & writeOnly) usage |= D3DUSAGE_WRITEONLY;
     if (options & dynamic) usage |= D3DUSAGE_DYNAMIC;
@@ -34,30 +34,30 @@ DWORD usageFor(DWORD options, DWORD writeOnly, DWORD dynamic, DWORD software) {
 }
 
 template <class T>
-void release(T*& p) {
+void ReleaseAndClear(T*& p) {
     if (p) p->Release();
     p = nullptr;
 }
 
 class Mesh final : public ID3DXMesh {
 public:
-    static HRESULT create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out);
+    static HRESULT Create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out);
 
     // IUnknown
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return ++m_refs; }
+    ULONG AddRef() override { return ++refs_; }
     ULONG Release() override;
 
     // ID3DXBaseMesh
     HRESULT DrawSubset(DWORD AttribId) override;
-    DWORD GetNumFaces() override { return m_numFaces; }
-    DWORD GetNumVertices() override { return m_numVertices; }
-    DWORD GetFVF() override { return m_fvf; }
+    DWORD GetNumFaces() override { return numFaces_; }
+    DWORD GetNumVertices() override { return numVertices_; }
+    DWORD GetFVF() override { return fvf_; }
     HRESULT GetDeclaration(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) override {
-        return D3DXDeclaratorFromFVF(m_fvf, Declaration);
+        return D3DXDeclaratorFromFVF(fvf_, Declaration);
     }
-    DWORD GetNumBytesPerVertex() override { return m_layout.size; }
-    DWORD GetOptions() override { return m_options; }
+    DWORD GetNumBytesPerVertex() override { return layout_.size; }
+    DWORD GetOptions() override { return options_; }
     HRESULT GetDevice(LPDIRECT3DDEVICE9* ppDevice) override;
     HRESULT CloneMeshFVF(DWORD Options, DWORD FVF, LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppCloneMesh) override;
     HRESULT CloneMesh(DWORD Options, const D3DVERTEXELEMENT9* pDeclaration, LPDIRECT3DDEVICE9 pD3DDevice,
@@ -65,9 +65,9 @@ public:
     HRESULT GetVertexBuffer(LPDIRECT3DVERTEXBUFFER9* ppVB) override;
     HRESULT GetIndexBuffer(LPDIRECT3DINDEXBUFFER9* ppIB) override;
     HRESULT LockVertexBuffer(DWORD Flags, LPVOID* ppData) override;
-    HRESULT UnlockVertexBuffer() override { return m_vb->Unlock(); }
+    HRESULT UnlockVertexBuffer() override { return vb_->Unlock(); }
     HRESULT LockIndexBuffer(DWORD Flags, LPVOID* ppData) override;
-    HRESULT UnlockIndexBuffer() override { return m_ib->Unlock(); }
+    HRESULT UnlockIndexBuffer() override { return ib_->Unlock(); }
     HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* pAttribTable, DWORD* pAttribTableSize) override;
     HRESULT ConvertPointRepsToAdjacency(const DWORD* pPRep, DWORD* pAdjacency) override;
     HRESULT ConvertAdjacencyToPointReps(const DWORD* pAdjacency, DWORD* pPRep) override;
@@ -88,61 +88,61 @@ private:
     ~Mesh() override;
 
     // Internal methods
-    HRESULT createVertexBuffer(DWORD vertices, IDirect3DVertexBuffer9** out);
-    bool uses32BitIndices() const { return m_options & D3DXMESH_32BIT; }
-    HRESULT readIndices(std::vector<uint32_t>& out);
-    HRESULT writeIndices(std::span<const uint32_t> indices);
-    HRESULT readPositions(std::vector<D3DXVECTOR3>& out);
-    HRESULT cloneInto(DWORD options, DWORD fvf, IDirect3DDevice9* device, LPD3DXMESH* out);
+    HRESULT CreateVertexBuffer(DWORD vertices, IDirect3DVertexBuffer9** out);
+    bool Uses32BitIndices() const { return options_ & D3DXMESH_32BIT; }
+    HRESULT ReadIndices(std::vector<uint32_t>& out);
+    HRESULT WriteIndices(std::span<const uint32_t> indices);
+    HRESULT ReadPositions(std::vector<D3DXVECTOR3>& out);
+    HRESULT CloneInto(DWORD options, DWORD fvf, IDirect3DDevice9* device, LPD3DXMESH* out);
 
-    std::atomic<ULONG> m_refs{1};
-    IDirect3DDevice9* m_device = nullptr;
-    IDirect3DVertexBuffer9* m_vb = nullptr;
-    IDirect3DIndexBuffer9* m_ib = nullptr;
-    DWORD m_options = 0;
-    DWORD m_fvf = 0;
-    FvfLayout m_layout;
-    DWORD m_numFaces = 0;
-    DWORD m_numVertices = 0;
-    std::vector<DWORD> m_attributes;
-    std::vector<D3DXATTRIBUTERANGE> m_attributeTable;
+    std::atomic<ULONG> refs_{1};
+    IDirect3DDevice9* device_ = nullptr;
+    IDirect3DVertexBuffer9* vb_ = nullptr;
+    IDirect3DIndexBuffer9* ib_ = nullptr;
+    DWORD options_ = 0;
+    DWORD fvf_ = 0;
+    FvfLayout layout_;
+    DWORD numFaces_ = 0;
+    DWORD numVertices_ = 0;
+    std::vector<DWORD> attributes_;
+    std::vector<D3DXATTRIBUTERANGE> attributeTable_;
 };
 
-HRESULT Mesh::create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out) {
+HRESULT Mesh::Create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out) {
     *out = nullptr;
-    const FvfLayout layout = fvfLayout(fvf);
+    const FvfLayout layout = FvfLayoutOf(fvf);
     if (!device || !layout.valid || layout.size == 0 || faces == 0 || vertices == 0) return D3DERR_INVALIDCALL;
     if (!(options & D3DXMESH_32BIT) && vertices > 0x10000) return D3DERR_INVALIDCALL;
     if (uint64_t(faces) * 3 * 4 > UINT32_MAX || uint64_t(vertices) * layout.size > UINT32_MAX) return E_OUTOFMEMORY;
     Mesh* mesh = new (std::nothrow) Mesh();
     if (!mesh) return E_OUTOFMEMORY;
-    mesh->m_device = device;
+    mesh->device_ = device;
     device->AddRef();
-    mesh->m_options = options;
-    mesh->m_fvf = fvf;
-    mesh->m_layout = layout;
-    mesh->m_numFaces = faces;
-    mesh->m_numVertices = vertices;
+    mesh->options_ = options;
+    mesh->fvf_ = fvf;
+    mesh->layout_ = layout;
+    mesh->numFaces_ = faces;
+    mesh->numVertices_ = vertices;
     HRESULT hr = S_OK;
     try {
-        mesh->m_attributes.assign(faces, 0);
+        mesh->attributes_.assign(faces, 0);
     } catch (const std::bad_alloc&) {
         hr = E_OUTOFMEMORY;
     }
-    if (SUCCEEDED(hr)) hr = mesh->createVertexBuffer(vertices, &mesh->m_vb);
+    if (SUCCEEDED(hr)) hr = mesh->CreateVertexBuffer(vertices, &mesh->vb_);
     if (SUCCEEDED(hr)) {
-        const UINT indexBytes = mesh->uses32BitIndices() ? 4 : 2;
+        const UINT indexBytes = mesh->Uses32BitIndices() ? 4 : 2;
         hr = device->CreateIndexBuffer(
             faces * 3 * indexBytes,
-            usageFor(options, D3DXMESH_IB_WRITEONLY, D3DXMESH_IB_DYNAMIC, D3DXMESH_IB_SOFTWAREPROCESSING),
+            UsageFor(options, D3DXMESH_IB_WRITEONLY, D3DXMESH_IB_DYNAMIC, D3DXMESH_IB_SOFTWAREPROCESSING),
             indexBytes == 4 ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
-            poolFor(options, D3DXMESH_IB_SYSTEMMEM, D3DXMESH_IB_MANAGED), &mesh->m_ib, nullptr);
+            PoolFor(options, D3DXMESH_IB_SYSTEMMEM, D3DXMESH_IB_MANAGED), &mesh->ib_, nullptr);
     }
     if (SUCCEEDED(hr)) {
         void* p = nullptr;
-        if (SUCCEEDED(hr = mesh->m_ib->Lock(0, 0, &p, 0))) {
-            std::memset(p, 0, faces * 3 * (mesh->uses32BitIndices() ? 4 : 2));
-            mesh->m_ib->Unlock();
+        if (SUCCEEDED(hr = mesh->ib_->Lock(0, 0, &p, 0))) {
+            std::memset(p, 0, faces * 3 * (mesh->Uses32BitIndices() ? 4 : 2));
+            mesh->ib_->Unlock();
         }
     }
     if (FAILED(hr)) {
@@ -153,23 +153,23 @@ HRESULT Mesh::create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDir
     return S_OK;
 }
 
-HRESULT Mesh::createVertexBuffer(DWORD vertices, IDirect3DVertexBuffer9** out) {
-    HRESULT hr = m_device->CreateVertexBuffer(
-        vertices * m_layout.size,
-        usageFor(m_options, D3DXMESH_VB_WRITEONLY, D3DXMESH_VB_DYNAMIC, D3DXMESH_VB_SOFTWAREPROCESSING), m_fvf,
-        poolFor(m_options, D3DXMESH_VB_SYSTEMMEM, D3DXMESH_VB_MANAGED), out, nullptr);
+HRESULT Mesh::CreateVertexBuffer(DWORD vertices, IDirect3DVertexBuffer9** out) {
+    HRESULT hr = device_->CreateVertexBuffer(
+        vertices * layout_.size,
+        UsageFor(options_, D3DXMESH_VB_WRITEONLY, D3DXMESH_VB_DYNAMIC, D3DXMESH_VB_SOFTWAREPROCESSING), fvf_,
+        PoolFor(options_, D3DXMESH_VB_SYSTEMMEM, D3DXMESH_VB_MANAGED), out, nullptr);
     if (FAILED(hr)) return hr;
     void* p = nullptr;
     if (FAILED(hr = (*out)->Lock(0, 0, &p, 0))) return hr;
-    std::memset(p, 0, vertices * m_layout.size);
+    std::memset(p, 0, vertices * layout_.size);
     (*out)->Unlock();
     return S_OK;
 }
 
 Mesh::~Mesh() {
-    release(m_vb);
-    release(m_ib);
-    release(m_device);
+    ReleaseAndClear(vb_);
+    ReleaseAndClear(ib_);
+    ReleaseAndClear(device_);
 }
 
 HRESULT Mesh::QueryInterface(REFIID riid, void** ppv) {
@@ -184,7 +184,7 @@ HRESULT Mesh::QueryInterface(REFIID riid, void** ppv) {
 }
 
 ULONG Mesh::Release() {
-    const ULONG left = --m_refs;
+    const ULONG left = --refs_;
     if (left == 0) delete this;
     return left;
 }
@@ -193,19 +193,19 @@ HRESULT Mesh::DrawSubset(DWORD AttribId) {
     // With an attribute table the ranges come from it; without one, every run
     // of consecutive faces with this id is drawn.
     std::vector<D3DXATTRIBUTERANGE> ranges;
-    if (!m_attributeTable.empty()) {
-        for (const D3DXATTRIBUTERANGE& r : m_attributeTable)
+    if (!attributeTable_.empty()) {
+        for (const D3DXATTRIBUTERANGE& r : attributeTable_)
             if (r.AttribId == AttribId && r.FaceCount) ranges.push_back(r);
     } else {
         std::vector<uint32_t> indices;
-        if (HRESULT hr = readIndices(indices); FAILED(hr)) return hr;
-        for (DWORD f = 0; f < m_numFaces;) {
-            if (m_attributes[f] != AttribId) {
+        if (HRESULT hr = ReadIndices(indices); FAILED(hr)) return hr;
+        for (DWORD f = 0; f < numFaces_;) {
+            if (attributes_[f] != AttribId) {
                 ++f;
                 continue;
             }
             DWORD end = f;
-            while (end < m_numFaces && m_attributes[end] == AttribId) ++end;
+            while (end < numFaces_ && attributes_[end] == AttribId) ++end;
             const auto run = std::span(indices).subspan(f * 3, (end - f) * 3);
             const auto [lo, hi] = std::minmax_element(run.begin(), run.end());
             ranges.push_back({AttribId, f, end - f, *lo, *hi - *lo + 1});
@@ -213,13 +213,13 @@ HRESULT Mesh::DrawSubset(DWORD AttribId) {
         }
     }
     if (ranges.empty()) return S_OK;
-    m_device->SetStreamSource(0, m_vb, 0, m_layout.size);
-    m_device->SetIndices(m_ib);
-    m_device->SetFVF(m_fvf);
+    device_->SetStreamSource(0, vb_, 0, layout_.size);
+    device_->SetIndices(ib_);
+    device_->SetFVF(fvf_);
     HRESULT result = S_OK;
     for (const D3DXATTRIBUTERANGE& r : ranges) {
-        const HRESULT hr = m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, r.VertexStart, r.VertexCount,
-                                                          r.FaceStart * 3, r.FaceCount);
+        const HRESULT hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, r.VertexStart, r.VertexCount,
+                                                         r.FaceStart * 3, r.FaceCount);
         if (FAILED(hr)) result = hr;
     }
     return result;
@@ -227,45 +227,45 @@ HRESULT Mesh::DrawSubset(DWORD AttribId) {
 
 HRESULT Mesh::GetDevice(LPDIRECT3DDEVICE9* ppDevice) {
     if (!ppDevice) return D3DERR_INVALIDCALL;
-    *ppDevice = m_device;
-    m_device->AddRef();
+    *ppDevice = device_;
+    device_->AddRef();
     return S_OK;
 }
 
 HRESULT Mesh::GetVertexBuffer(LPDIRECT3DVERTEXBUFFER9* ppVB) {
     if (!ppVB) return D3DERR_INVALIDCALL;
-    *ppVB = m_vb;
-    m_vb->AddRef();
+    *ppVB = vb_;
+    vb_->AddRef();
     return S_OK;
 }
 
 HRESULT Mesh::GetIndexBuffer(LPDIRECT3DINDEXBUFFER9* ppIB) {
     if (!ppIB) return D3DERR_INVALIDCALL;
-    *ppIB = m_ib;
-    m_ib->AddRef();
+    *ppIB = ib_;
+    ib_->AddRef();
     return S_OK;
 }
 
 HRESULT Mesh::LockVertexBuffer(DWORD Flags, LPVOID* ppData) {
     if (!ppData) return D3DERR_INVALIDCALL;
-    return m_vb->Lock(0, 0, ppData, Flags);
+    return vb_->Lock(0, 0, ppData, Flags);
 }
 
 HRESULT Mesh::LockIndexBuffer(DWORD Flags, LPVOID* ppData) {
     if (!ppData) return D3DERR_INVALIDCALL;
-    return m_ib->Lock(0, 0, ppData, Flags);
+    return ib_->Lock(0, 0, ppData, Flags);
 }
 
 HRESULT Mesh::LockAttributeBuffer(DWORD Flags, DWORD** ppData) {
     if (!ppData) return D3DERR_INVALIDCALL;
-    *ppData = m_attributes.data();
+    *ppData = attributes_.data();
     return S_OK;
 }
 
 HRESULT Mesh::GetAttributeTable(D3DXATTRIBUTERANGE* pAttribTable, DWORD* pAttribTableSize) {
     if (!pAttribTableSize) return D3DERR_INVALIDCALL;
-    if (pAttribTable) std::copy(m_attributeTable.begin(), m_attributeTable.end(), pAttribTable);
-    *pAttribTableSize = static_cast<DWORD>(m_attributeTable.size());
+    if (pAttribTable) std::copy(attributeTable_.begin(), attributeTable_.end(), pAttribTable);
+    *pAttribTableSize = static_cast<DWORD>(attributeTable_.size());
     return S_OK;
 }
 
@@ -273,65 +273,65 @@ HRESULT Mesh::SetAttributeTable(const D3DXATTRIBUTERANGE* pAttribTable, DWORD cA
     if (cAttribTableSize && !pAttribTable) return D3DERR_INVALIDCALL;
     for (DWORD i = 0; i < cAttribTableSize; ++i) {
         const D3DXATTRIBUTERANGE& r = pAttribTable[i];
-        if (uint64_t(r.FaceStart) + r.FaceCount > m_numFaces || uint64_t(r.VertexStart) + r.VertexCount > m_numVertices)
+        if (uint64_t(r.FaceStart) + r.FaceCount > numFaces_ || uint64_t(r.VertexStart) + r.VertexCount > numVertices_)
             return D3DERR_INVALIDCALL;
     }
-    m_attributeTable.assign(pAttribTable, pAttribTable + cAttribTableSize);
+    attributeTable_.assign(pAttribTable, pAttribTable + cAttribTableSize);
     return S_OK;
 }
 
-HRESULT Mesh::readIndices(std::vector<uint32_t>& out) {
+HRESULT Mesh::ReadIndices(std::vector<uint32_t>& out) {
     void* p = nullptr;
-    HRESULT hr = m_ib->Lock(0, 0, &p, D3DLOCK_READONLY);
+    HRESULT hr = ib_->Lock(0, 0, &p, D3DLOCK_READONLY);
     if (FAILED(hr)) return hr;
-    out.resize(size_t(m_numFaces) * 3);
-    if (uses32BitIndices())
+    out.resize(size_t(numFaces_) * 3);
+    if (Uses32BitIndices())
         std::memcpy(out.data(), p, out.size() * 4);
     else
         std::copy_n(static_cast<const uint16_t*>(p), out.size(), out.begin());
-    m_ib->Unlock();
+    ib_->Unlock();
     return S_OK;
 }
 
-HRESULT Mesh::writeIndices(std::span<const uint32_t> indices) {
+HRESULT Mesh::WriteIndices(std::span<const uint32_t> indices) {
     void* p = nullptr;
-    HRESULT hr = m_ib->Lock(0, 0, &p, 0);
+    HRESULT hr = ib_->Lock(0, 0, &p, 0);
     if (FAILED(hr)) return hr;
-    if (uses32BitIndices())
+    if (Uses32BitIndices())
         std::memcpy(p, indices.data(), indices.size_bytes());
     else
         std::transform(indices.begin(), indices.end(), static_cast<uint16_t*>(p),
                        [](uint32_t i) { return static_cast<uint16_t>(i); });
-    m_ib->Unlock();
+    ib_->Unlock();
     return S_OK;
 }
 
-HRESULT Mesh::readPositions(std::vector<D3DXVECTOR3>& out) {
-    if (m_layout.positionFloats < 3) return D3DERR_INVALIDCALL;
+HRESULT Mesh::ReadPositions(std::vector<D3DXVECTOR3>& out) {
+    if (layout_.positionFloats < 3) return D3DERR_INVALIDCALL;
     void* p = nullptr;
-    HRESULT hr = m_vb->Lock(0, 0, &p, D3DLOCK_READONLY);
+    HRESULT hr = vb_->Lock(0, 0, &p, D3DLOCK_READONLY);
     if (FAILED(hr)) return hr;
-    out.resize(m_numVertices);
-    for (DWORD v = 0; v < m_numVertices; ++v)
-        std::memcpy(&out[v], static_cast<const std::byte*>(p) + size_t(v) * m_layout.size, sizeof(D3DXVECTOR3));
-    m_vb->Unlock();
+    out.resize(numVertices_);
+    for (DWORD v = 0; v < numVertices_; ++v)
+        std::memcpy(&out[v], static_cast<const std::byte*>(p) + size_t(v) * layout_.size, sizeof(D3DXVECTOR3));
+    vb_->Unlock();
     return S_OK;
 }
 
 HRESULT Mesh::ConvertPointRepsToAdjacency(const DWORD* pPRep, DWORD* pAdjacency) {
     if (!pAdjacency) return D3DERR_INVALIDCALL;
     std::vector<uint32_t> indices;
-    if (HRESULT hr = readIndices(indices); FAILED(hr)) return hr;
+    if (HRESULT hr = ReadIndices(indices); FAILED(hr)) return hr;
     std::vector<DWORD> identity;
     std::span<const DWORD> reps;
     if (pPRep) {
-        reps = std::span(pPRep, m_numVertices);
+        reps = std::span(pPRep, numVertices_);
     } else {
-        identity.resize(m_numVertices);
-        for (DWORD v = 0; v < m_numVertices; ++v) identity[v] = v;
+        identity.resize(numVertices_);
+        for (DWORD v = 0; v < numVertices_; ++v) identity[v] = v;
         reps = identity;
     }
-    adjacencyFromPointReps(indices, reps, std::span(pAdjacency, size_t(m_numFaces) * 3));
+    AdjacencyFromPointReps(indices, reps, std::span(pAdjacency, size_t(numFaces_) * 3));
     return S_OK;
 }
 
@@ -340,9 +340,9 @@ HRESULT Mesh::ConvertAdjacencyToPointReps(const DWORD* pAdjacency, DWORD* pPRep)
     // faces share name one point; each point takes its lowest vertex.
     if (!pAdjacency || !pPRep) return D3DERR_INVALIDCALL;
     std::vector<uint32_t> indices;
-    if (HRESULT hr = readIndices(indices); FAILED(hr)) return hr;
-    std::vector<DWORD> parent(m_numVertices);
-    for (DWORD v = 0; v < m_numVertices; ++v) parent[v] = v;
+    if (HRESULT hr = ReadIndices(indices); FAILED(hr)) return hr;
+    std::vector<DWORD> parent(numVertices_);
+    for (DWORD v = 0; v < numVertices_; ++v) parent[v] = v;
     auto find = [&](DWORD v) {
         while (parent[v] != v) v = parent[v] = parent[parent[v]];
         return v;
@@ -351,10 +351,10 @@ HRESULT Mesh::ConvertAdjacencyToPointReps(const DWORD* pAdjacency, DWORD* pPRep)
         a = find(a), b = find(b);
         if (a != b) parent[std::max(a, b)] = std::min(a, b);
     };
-    for (DWORD f = 0; f < m_numFaces; ++f)
+    for (DWORD f = 0; f < numFaces_; ++f)
         for (int k = 0; k < 3; ++k) {
             const DWORD g = pAdjacency[f * 3 + k];
-            if (g >= m_numFaces) continue;
+            if (g >= numFaces_) continue;
             const uint32_t a = indices[f * 3 + k], b = indices[f * 3 + (k + 1) % 3];
             for (int l = 0; l < 3; ++l)
                 if (pAdjacency[g * 3 + l] == f) {
@@ -362,62 +362,62 @@ HRESULT Mesh::ConvertAdjacencyToPointReps(const DWORD* pAdjacency, DWORD* pPRep)
                     unite(b, indices[g * 3 + l]);
                 }
         }
-    for (DWORD v = 0; v < m_numVertices; ++v) pPRep[v] = find(v);
+    for (DWORD v = 0; v < numVertices_; ++v) pPRep[v] = find(v);
     return S_OK;
 }
 
 HRESULT Mesh::GenerateAdjacency(FLOAT Epsilon, DWORD* pAdjacency) {
     if (!pAdjacency || Epsilon < 0) return D3DERR_INVALIDCALL;
     std::vector<D3DXVECTOR3> positions;
-    if (HRESULT hr = readPositions(positions); FAILED(hr)) return hr;
-    const std::vector<DWORD> reps = pointRepsFromPositions(positions, Epsilon);
+    if (HRESULT hr = ReadPositions(positions); FAILED(hr)) return hr;
+    const std::vector<DWORD> reps = PointRepsFromPositions(positions, Epsilon);
     return ConvertPointRepsToAdjacency(reps.data(), pAdjacency);
 }
 
 HRESULT Mesh::UpdateSemantics(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) {
     // Only a declaration that describes this mesh's own vertex format is accepted.
     DWORD fvf = 0;
-    if (FAILED(D3DXFVFFromDeclarator(Declaration, &fvf)) || fvf != m_fvf) return D3DERR_INVALIDCALL;
+    if (FAILED(D3DXFVFFromDeclarator(Declaration, &fvf)) || fvf != fvf_) return D3DERR_INVALIDCALL;
     return S_OK;
 }
 
-HRESULT Mesh::cloneInto(DWORD options, DWORD fvf, IDirect3DDevice9* device, LPD3DXMESH* out) {
+HRESULT Mesh::CloneInto(DWORD options, DWORD fvf, IDirect3DDevice9* device, LPD3DXMESH* out) {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (!device) return D3DERR_INVALIDCALL;
     Mesh* clone = nullptr;
-    HRESULT hr = create(m_numFaces, m_numVertices, options, fvf, device, &clone);
+    HRESULT hr = Create(numFaces_, numVertices_, options, fvf, device, &clone);
     if (FAILED(hr)) return hr;
     std::vector<uint32_t> indices;
     void *src = nullptr, *dst = nullptr;
-    if (SUCCEEDED(hr = readIndices(indices))) hr = clone->writeIndices(indices);
-    if (SUCCEEDED(hr) && SUCCEEDED(hr = m_vb->Lock(0, 0, &src, D3DLOCK_READONLY))) {
-        if (SUCCEEDED(hr = clone->m_vb->Lock(0, 0, &dst, 0))) {
-            convertVertices(m_layout, static_cast<const std::byte*>(src), clone->m_layout, static_cast<std::byte*>(dst),
-                            m_numVertices);
-            clone->m_vb->Unlock();
+    if (SUCCEEDED(hr = ReadIndices(indices))) hr = clone->WriteIndices(indices);
+    if (SUCCEEDED(hr) && SUCCEEDED(hr = vb_->Lock(0, 0, &src, D3DLOCK_READONLY))) {
+        if (SUCCEEDED(hr = clone->vb_->Lock(0, 0, &dst, 0))) {
+            ConvertVertices(layout_, static_cast<const std::byte*>(src), clone->layout_, static_cast<std::byte*>(dst),
+                            numVertices_);
+            clone->vb_->Unlock();
         }
-        m_vb->Unlock();
+        vb_->Unlock();
     }
     if (FAILED(hr)) {
         clone->Release();
         return hr;
     }
-    clone->m_attributes = m_attributes;
-    clone->m_attributeTable = m_attributeTable;
+    clone->attributes_ = attributes_;
+    clone->attributeTable_ = attributeTable_;
     *out = clone;
     return S_OK;
 }
 
 HRESULT Mesh::CloneMeshFVF(DWORD Options, DWORD FVF, LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppCloneMesh) {
-    return cloneInto(Options, FVF, pD3DDevice, ppCloneMesh);
+    return CloneInto(Options, FVF, pD3DDevice, ppCloneMesh);
 }
 
 HRESULT Mesh::CloneMesh(DWORD Options, const D3DVERTEXELEMENT9* pDeclaration, LPDIRECT3DDEVICE9 pD3DDevice,
                         LPD3DXMESH* ppCloneMesh) {
     DWORD fvf = 0;
     if (FAILED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) return D3DERR_INVALIDCALL;
-    return cloneInto(Options, fvf, pD3DDevice, ppCloneMesh);
+    return CloneInto(Options, fvf, pD3DDevice, ppCloneMesh);
 }
 
 HRESULT Mesh::Optimize(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
@@ -426,7 +426,7 @@ HRESULT Mesh::Optimize(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAdjacency
     // The low bits are D3DXMESH_* options of the new mesh, the high ones D3DXMESHOPT_* flags.
     constexpr DWORD kMeshOptions = 0x000fffff;
     LPD3DXMESH clone = nullptr;
-    HRESULT hr = cloneInto(Flags & kMeshOptions, m_fvf, m_device, &clone);
+    HRESULT hr = CloneInto(Flags & kMeshOptions, fvf_, device_, &clone);
     if (FAILED(hr)) return hr;
     hr = clone->OptimizeInplace(Flags & ~kMeshOptions, pAdjacencyIn, pAdjacencyOut, pFaceRemap, ppVertexRemap);
     if (FAILED(hr)) {
@@ -442,24 +442,24 @@ HRESULT Mesh::OptimizeInplace(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAd
                               LPD3DXBUFFER* ppVertexRemap) {
     if (ppVertexRemap) *ppVertexRemap = nullptr;
     std::vector<uint32_t> indices;
-    HRESULT hr = readIndices(indices);
+    HRESULT hr = ReadIndices(indices);
     if (FAILED(hr)) return hr;
     for (uint32_t i : indices)
-        if (i >= m_numVertices) return D3DXERR_INVALIDMESH;
+        if (i >= numVertices_) return D3DXERR_INVALIDMESH;
 
     std::vector<DWORD> adjacencyIn;
     if (pAdjacencyOut) {
         if (pAdjacencyIn) {
-            adjacencyIn.assign(pAdjacencyIn, pAdjacencyIn + size_t(m_numFaces) * 3);
+            adjacencyIn.assign(pAdjacencyIn, pAdjacencyIn + size_t(numFaces_) * 3);
         } else {
-            adjacencyIn.resize(size_t(m_numFaces) * 3);
+            adjacencyIn.resize(size_t(numFaces_) * 3);
             if (FAILED(hr = GenerateAdjacency(0.0f, adjacencyIn.data()))) return hr;
         }
     }
 
     OptimizationPlan plan;
     try {
-        plan = planOptimization(Flags, indices, m_attributes, m_numVertices);
+        plan = PlanOptimization(Flags, indices, attributes_, numVertices_);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
@@ -467,51 +467,51 @@ HRESULT Mesh::OptimizeInplace(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAd
     if (newVertices == 0) return D3DXERR_INVALIDMESH;
 
     // Vertices into their new places, in a new buffer when the count changed.
-    IDirect3DVertexBuffer9* target = m_vb;
-    if (newVertices != m_numVertices && FAILED(hr = createVertexBuffer(newVertices, &target))) return hr;
-    std::vector<std::byte> old(size_t(m_numVertices) * m_layout.size);
+    IDirect3DVertexBuffer9* target = vb_;
+    if (newVertices != numVertices_ && FAILED(hr = CreateVertexBuffer(newVertices, &target))) return hr;
+    std::vector<std::byte> old(size_t(numVertices_) * layout_.size);
     void* p = nullptr;
-    if (SUCCEEDED(hr = m_vb->Lock(0, 0, &p, D3DLOCK_READONLY))) {
+    if (SUCCEEDED(hr = vb_->Lock(0, 0, &p, D3DLOCK_READONLY))) {
         std::memcpy(old.data(), p, old.size());
-        m_vb->Unlock();
+        vb_->Unlock();
     }
     if (SUCCEEDED(hr) && SUCCEEDED(hr = target->Lock(0, 0, &p, 0))) {
         for (DWORD v = 0; v < newVertices; ++v)
-            std::memcpy(static_cast<std::byte*>(p) + size_t(v) * m_layout.size,
-                        old.data() + size_t(plan.vertexRemap[v]) * m_layout.size, m_layout.size);
+            std::memcpy(static_cast<std::byte*>(p) + size_t(v) * layout_.size,
+                        old.data() + size_t(plan.vertexRemap[v]) * layout_.size, layout_.size);
         target->Unlock();
     }
     if (FAILED(hr)) {
-        if (target != m_vb) target->Release();
+        if (target != vb_) target->Release();
         return hr;
     }
-    if (target != m_vb) {
-        m_vb->Release();
-        m_vb = target;
+    if (target != vb_) {
+        vb_->Release();
+        vb_ = target;
     }
 
-    std::vector<DWORD> newVertexOf(m_numVertices, kNoNeighbour), newFaceOf(m_numFaces);
+    std::vector<DWORD> newVertexOf(numVertices_, kNoNeighbour), newFaceOf(numFaces_);
     for (DWORD v = 0; v < newVertices; ++v) newVertexOf[plan.vertexRemap[v]] = v;
-    for (DWORD f = 0; f < m_numFaces; ++f) newFaceOf[plan.faceRemap[f]] = f;
+    for (DWORD f = 0; f < numFaces_; ++f) newFaceOf[plan.faceRemap[f]] = f;
     std::vector<uint32_t> newIndices(indices.size());
-    std::vector<DWORD> newAttributes(m_numFaces);
-    for (DWORD f = 0; f < m_numFaces; ++f) {
+    std::vector<DWORD> newAttributes(numFaces_);
+    for (DWORD f = 0; f < numFaces_; ++f) {
         const DWORD from = plan.faceRemap[f];
-        newAttributes[f] = m_attributes[from];
+        newAttributes[f] = attributes_[from];
         for (int k = 0; k < 3; ++k) newIndices[f * 3 + k] = newVertexOf[indices[from * 3 + k]];
         if (pAdjacencyOut)
             for (int k = 0; k < 3; ++k) {
                 const DWORD n = adjacencyIn[from * 3 + k];
-                pAdjacencyOut[f * 3 + k] = n < m_numFaces ? newFaceOf[n] : kNoNeighbour;
+                pAdjacencyOut[f * 3 + k] = n < numFaces_ ? newFaceOf[n] : kNoNeighbour;
             }
     }
-    m_numVertices = newVertices;
-    m_attributes = std::move(newAttributes);
-    if (FAILED(hr = writeIndices(newIndices))) return hr;
+    numVertices_ = newVertices;
+    attributes_ = std::move(newAttributes);
+    if (FAILED(hr = WriteIndices(newIndices))) return hr;
     if (Flags & (D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER))
-        m_attributeTable = std::move(plan.attributeTable);
-    else if (!m_attributeTable.empty())
-        m_attributeTable = attributeRuns(newIndices, m_attributes);
+        attributeTable_ = std::move(plan.attributeTable);
+    else if (!attributeTable_.empty())
+        attributeTable_ = AttributeRuns(newIndices, attributes_);
 
     if (pFaceRemap) std::copy(plan.faceRemap.begin(), plan.faceRemap.end(), pFaceRemap);
     if (ppVertexRemap) {
@@ -528,7 +528,7 @@ HRESULT WINAPI D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Option
                                  LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh) {
     if (!ppMesh) return D3DERR_INVALIDCALL;
     umbra::d3dx::Mesh* mesh = nullptr;
-    const HRESULT hr = umbra::d3dx::Mesh::create(NumFaces, NumVertices, Options, FVF, pD3DDevice, &mesh);
+    const HRESULT hr = umbra::d3dx::Mesh::Create(NumFaces, NumVertices, Options, FVF, pD3DDevice, &mesh);
     *ppMesh = mesh;
     return hr;
 }

@@ -13,7 +13,7 @@
 
 namespace umbra::d3dx {
 
-std::vector<DWORD> pointRepsFromPositions(std::span<const D3DXVECTOR3> positions, float epsilon) {
+std::vector<DWORD> PointRepsFromPositions(std::span<const D3DXVECTOR3> positions, float epsilon) {
     const size_t n = positions.size();
     std::vector<DWORD> reps(n, kNoNeighbour);
     std::vector<DWORD> byX(n);
@@ -36,7 +36,7 @@ std::vector<DWORD> pointRepsFromPositions(std::span<const D3DXVECTOR3> positions
     return reps;
 }
 
-void adjacencyFromPointReps(std::span<const uint32_t> indices, std::span<const DWORD> pointReps,
+void AdjacencyFromPointReps(std::span<const uint32_t> indices, std::span<const DWORD> pointReps,
                             std::span<DWORD> adjacency) {
     const size_t faces = indices.size() / 3;
     std::fill(adjacency.begin(), adjacency.end(), kNoNeighbour);
@@ -72,7 +72,7 @@ namespace {
 
 // meshoptimizer may rotate the corners of a triangle; the key of a triangle is
 // its corners rotated so that the smallest comes first, which keeps the winding.
-std::array<uint32_t, 3> canonical(const uint32_t* t) {
+std::array<uint32_t, 3> Canonical(const uint32_t* t) {
     int first = 0;
     if (t[1] < t[first]) first = 1;
     if (t[2] < t[first]) first = 2;
@@ -81,7 +81,7 @@ std::array<uint32_t, 3> canonical(const uint32_t* t) {
 
 }  // namespace
 
-OptimizationPlan planOptimization(DWORD flags, std::span<const uint32_t> indices, std::span<const DWORD> attributes,
+OptimizationPlan PlanOptimization(DWORD flags, std::span<const uint32_t> indices, std::span<const DWORD> attributes,
                                   DWORD numVertices) {
     const DWORD faces = static_cast<DWORD>(attributes.size());
     OptimizationPlan plan;
@@ -104,12 +104,12 @@ OptimizationPlan planOptimization(DWORD flags, std::span<const uint32_t> indices
             for (DWORD f = start; f < end; ++f) {
                 const uint32_t* t = &indices[plan.faceRemap[f] * 3];
                 group.insert(group.end(), t, t + 3);
-                byCorners.emplace(canonical(t), plan.faceRemap[f]);
+                byCorners.emplace(Canonical(t), plan.faceRemap[f]);
             }
             std::vector<uint32_t> ordered(group.size());
             meshopt_optimizeVertexCache(ordered.data(), group.data(), group.size(), numVertices);
             for (DWORD f = start; f < end; ++f) {
-                auto it = byCorners.find(canonical(&ordered[(f - start) * 3]));
+                auto it = byCorners.find(Canonical(&ordered[(f - start) * 3]));
                 plan.faceRemap[f] = it->second;
                 byCorners.erase(it);
             }
@@ -152,12 +152,12 @@ OptimizationPlan planOptimization(DWORD flags, std::span<const uint32_t> indices
             sortedAttributes[f] = attributes[plan.faceRemap[f]];
             for (int k = 0; k < 3; ++k) remapped[f * 3 + k] = newIndexOf[indices[plan.faceRemap[f] * 3 + k]];
         }
-        plan.attributeTable = attributeRuns(remapped, sortedAttributes);
+        plan.attributeTable = AttributeRuns(remapped, sortedAttributes);
     }
     return plan;
 }
 
-std::vector<D3DXATTRIBUTERANGE> attributeRuns(std::span<const uint32_t> indices, std::span<const DWORD> attributes) {
+std::vector<D3DXATTRIBUTERANGE> AttributeRuns(std::span<const uint32_t> indices, std::span<const DWORD> attributes) {
     std::vector<D3DXATTRIBUTERANGE> table;
     const DWORD faces = static_cast<DWORD>(attributes.size());
     for (DWORD start = 0; start < faces;) {

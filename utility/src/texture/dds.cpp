@@ -15,54 +15,54 @@ constexpr size_t kHeaderEnd = 128;  // "DDS " and the 124-byte header
 constexpr uint32_t kAlphaPixels = 0x1, kAlphaOnly = 0x2, kFourCC = 0x4, kRgb = 0x40, kLuminance = 0x20000;
 constexpr uint32_t kCubeMap = 0x200, kVolume = 0x200000;
 
-uint32_t read32(const std::byte* p) {
+uint32_t Read32(const std::byte* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
 
 // The masked bits of a texel scaled to 0..255; `missing` when the mask is empty.
-uint32_t channel(uint32_t texel, uint32_t mask, uint32_t missing) {
+uint32_t Channel(uint32_t texel, uint32_t mask, uint32_t missing) {
     if (!mask) return missing;
     const int shift = std::countr_zero(mask);
     const uint64_t max = mask >> shift;
     return static_cast<uint32_t>(((texel & mask) >> shift) * 255 / max);
 }
 
-uint32_t expand565(uint32_t c) {
+uint32_t Expand565(uint32_t c) {
     const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
     return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
 }
 
-uint32_t mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb) {
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb) {
     uint32_t out = 0xFF000000u;
     for (int s = 0; s < 24; s += 8) out |= ((((a >> s) & 0xff) * wa + ((b >> s) & 0xff) * wb) / (wa + wb)) << s;
     return out;
 }
 
 // One 4x4 colour block; `fourColours` for DXT2-5, which have no transparent entry.
-void colourBlock(const std::byte* p, bool fourColours, uint32_t out[16]) {
+void ColourBlock(const std::byte* p, bool fourColours, uint32_t out[16]) {
     const uint32_t c0 = uint32_t(p[0]) | uint32_t(p[1]) << 8, c1 = uint32_t(p[2]) | uint32_t(p[3]) << 8;
-    uint32_t palette[4] = {expand565(c0), expand565(c1), 0, 0};
+    uint32_t palette[4] = {Expand565(c0), Expand565(c1), 0, 0};
     if (fourColours || c0 > c1) {
-        palette[2] = mix(palette[0], palette[1], 2, 1);
-        palette[3] = mix(palette[0], palette[1], 1, 2);
+        palette[2] = Mix(palette[0], palette[1], 2, 1);
+        palette[3] = Mix(palette[0], palette[1], 1, 2);
     } else {
-        palette[2] = mix(palette[0], palette[1], 1, 1);
+        palette[2] = Mix(palette[0], palette[1], 1, 1);
         palette[3] = 0;
     }
-    const uint32_t bits = read32(p + 4);
+    const uint32_t bits = Read32(p + 4);
     for (int i = 0; i < 16; ++i) out[i] = palette[(bits >> (2 * i)) & 3];
 }
 
-void explicitAlpha(const std::byte* p, uint32_t out[16]) {
+void ExplicitAlpha(const std::byte* p, uint32_t out[16]) {
     for (int i = 0; i < 16; ++i) {
         const uint32_t a = (uint32_t(p[i / 2]) >> (4 * (i % 2))) & 15;
         out[i] = (out[i] & 0xFFFFFF) | (a * 17) << 24;
     }
 }
 
-void interpolatedAlpha(const std::byte* p, uint32_t out[16]) {
+void InterpolatedAlpha(const std::byte* p, uint32_t out[16]) {
     const uint32_t a0 = uint32_t(p[0]), a1 = uint32_t(p[1]);
     uint32_t palette[8] = {a0, a1};
     if (a0 > a1) {
@@ -77,7 +77,7 @@ void interpolatedAlpha(const std::byte* p, uint32_t out[16]) {
     for (int i = 0; i < 16; ++i) out[i] = (out[i] & 0xFFFFFF) | palette[(bits >> (3 * i)) & 7] << 24;
 }
 
-HRESULT decodeBlocks(std::span<const std::byte> data, uint32_t fourCC, Image& out) {
+HRESULT DecodeBlocks(std::span<const std::byte> data, uint32_t fourCC, Image& out) {
     const bool dxt1 = fourCC == D3DFMT_DXT1;
     const bool dxt3 = fourCC == D3DFMT_DXT2 || fourCC == D3DFMT_DXT3;
     const bool dxt5 = fourCC == D3DFMT_DXT4 || fourCC == D3DFMT_DXT5;
@@ -89,9 +89,9 @@ HRESULT decodeBlocks(std::span<const std::byte> data, uint32_t fourCC, Image& ou
         for (size_t bx = 0; bx < bw; ++bx) {
             const std::byte* block = data.data() + (by * bw + bx) * blockBytes;
             uint32_t texels[16];
-            colourBlock(block + (dxt1 ? 0 : 8), !dxt1, texels);
-            if (dxt3) explicitAlpha(block, texels);
-            if (dxt5) interpolatedAlpha(block, texels);
+            ColourBlock(block + (dxt1 ? 0 : 8), !dxt1, texels);
+            if (dxt3) ExplicitAlpha(block, texels);
+            if (dxt5) InterpolatedAlpha(block, texels);
             for (int i = 0; i < 16; ++i) {
                 const size_t x = bx * 4 + i % 4, y = by * 4 + i / 4;
                 if (x >= out.width || y >= out.height) continue;
@@ -104,14 +104,14 @@ HRESULT decodeBlocks(std::span<const std::byte> data, uint32_t fourCC, Image& ou
 
 }  // namespace
 
-HRESULT decodeDds(std::span<const std::byte> file, Image& out) {
+HRESULT DecodeDds(std::span<const std::byte> file, Image& out) {
     if (file.size() < kHeaderEnd || std::memcmp(file.data(), "DDS ", 4) != 0) return D3DXERR_INVALIDDATA;
     const std::byte* h = file.data() + 4;
-    const uint32_t height = read32(h + 8), width = read32(h + 12), levels = read32(h + 24);
-    const uint32_t pfFlags = read32(h + 76), fourCC = read32(h + 80), bitCount = read32(h + 84);
-    const uint32_t masks[4] = {read32(h + 88), read32(h + 92), read32(h + 96), read32(h + 100)};
-    const uint32_t caps2 = read32(h + 108);
-    if (read32(h) != 124 || width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
+    const uint32_t height = Read32(h + 8), width = Read32(h + 12), levels = Read32(h + 24);
+    const uint32_t pfFlags = Read32(h + 76), fourCC = Read32(h + 80), bitCount = Read32(h + 84);
+    const uint32_t masks[4] = {Read32(h + 88), Read32(h + 92), Read32(h + 96), Read32(h + 100)};
+    const uint32_t caps2 = Read32(h + 108);
+    if (Read32(h) != 124 || width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
         (caps2 & (kCubeMap | kVolume)))
         return D3DXERR_INVALIDDATA;
     // The data must be all there before anything is allocated for it.
@@ -137,7 +137,7 @@ HRESULT decodeDds(std::span<const std::byte> file, Image& out) {
     out.sourceLevels = levels ? levels : 1;
     if (blocks) {
         out.sourceFormat = static_cast<D3DFORMAT>(fourCC);
-        return decodeBlocks(data, fourCC, out);
+        return DecodeBlocks(data, fourCC, out);
     }
     const bool hasAlpha = (pfFlags & (kAlphaPixels | kAlphaOnly)) && masks[3];
     out.alpha = hasAlpha;
@@ -145,12 +145,12 @@ HRESULT decodeDds(std::span<const std::byte> file, Image& out) {
     for (size_t i = 0; i < out.argb.size(); ++i) {
         uint32_t texel = 0;
         std::memcpy(&texel, data.data() + i * texelBytes, texelBytes);
-        const uint32_t a = hasAlpha ? channel(texel, masks[3], 255) : 255;
+        const uint32_t a = hasAlpha ? Channel(texel, masks[3], 255) : 255;
         uint32_t r, g, b;
         if (pfFlags & kLuminance)
-            r = g = b = channel(texel, masks[0], 0);
+            r = g = b = Channel(texel, masks[0], 0);
         else if (pfFlags & kRgb)
-            r = channel(texel, masks[0], 0), g = channel(texel, masks[1], 0), b = channel(texel, masks[2], 0);
+            r = Channel(texel, masks[0], 0), g = Channel(texel, masks[1], 0), b = Channel(texel, masks[2], 0);
         else
             r = g = b = 0;
         out.argb[i] = a << 24 | r << 16 | g << 8 | b;

@@ -5,14 +5,14 @@
 
 namespace umbra::d3dx {
 
-HRESULT decodeImage(std::span<const std::byte> file, Image& out) {
+HRESULT DecodeImage(std::span<const std::byte> file, Image& out) {
     out = Image{};
-    if (file.size() >= 4 && std::memcmp(file.data(), "DDS ", 4) == 0) return decodeDds(file, out);
-    if (file.size() >= 2 && file[0] == std::byte{0xFF} && file[1] == std::byte{0xD8}) return decodeJpeg(file, out);
-    return decodeWithStb(file, out);
+    if (file.size() >= 4 && std::memcmp(file.data(), "DDS ", 4) == 0) return DecodeDds(file, out);
+    if (file.size() >= 2 && file[0] == std::byte{0xFF} && file[1] == std::byte{0xD8}) return DecodeJpeg(file, out);
+    return DecodeWithStb(file, out);
 }
 
-Image halve(const Image& image) {
+Image Halve(const Image& image) {
     Image next;
     next.width = image.width > 1 ? image.width / 2 : 1;
     next.height = image.height > 1 ? image.height / 2 : 1;

@@ -25,13 +25,13 @@ struct Image {
 constexpr UINT kMaxImageSide = 16384;
 
 // By signature: DDS here, JPEG through libjpeg, the other formats through stb_image.
-HRESULT decodeImage(std::span<const std::byte> file, Image& out);
-HRESULT decodeDds(std::span<const std::byte> file, Image& out);
-HRESULT decodeJpeg(std::span<const std::byte> file, Image& out);
-HRESULT decodeWithStb(std::span<const std::byte> file, Image& out);
+HRESULT DecodeImage(std::span<const std::byte> file, Image& out);
+HRESULT DecodeDds(std::span<const std::byte> file, Image& out);
+HRESULT DecodeJpeg(std::span<const std::byte> file, Image& out);
+HRESULT DecodeWithStb(std::span<const std::byte> file, Image& out);
 
 // The next mip level: half the size (at least 1), each texel the mean of the
 // 2x2 (or 2x1) block above it, rounded.
-Image halve(const Image& image);
+Image Halve(const Image& image);
 
 }  // namespace umbra::d3dx

@@ -17,26 +17,26 @@ struct ErrorManager {
     std::jmp_buf escape;
 };
 
-[[noreturn]] void fail(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->escape, 1); }
+[[noreturn]] void Fail(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->escape, 1); }
 
-void warn(j_common_ptr info, int level) {
-    if (level < 0) fail(info);
+void Warn(j_common_ptr info, int level) {
+    if (level < 0) Fail(info);
 }
 
-void silence(j_common_ptr) {}
+void Silence(j_common_ptr) {}
 
 }  // namespace
 
 // Only trivially destructible objects live in this frame after setjmp, so
 // the long jump out of the decoder skips no destructor.
-HRESULT decodeJpeg(std::span<const std::byte> file, Image& out) {
+HRESULT DecodeJpeg(std::span<const std::byte> file, Image& out) {
     if (file.size() > ULONG_MAX) return D3DXERR_INVALIDDATA;
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = fail;
-    errors.base.emit_message = warn;
-    errors.base.output_message = silence;
+    errors.base.error_exit = Fail;
+    errors.base.emit_message = Warn;
+    errors.base.output_message = Silence;
     volatile HRESULT result = D3DXERR_INVALIDDATA;
     if (setjmp(errors.escape) == 0) {
         jpeg_create_decompress(&info);
@@ -47,7 +47,7 @@ HRESULT decodeJpeg(std::span<const std::byte> file, Image& out) {
         const uint64_t texels = uint64_t(info.image_width) * info.image_height;
         if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxImageSide ||
             info.image_height > kMaxImageSide || texels > uint64_t(file.size()) * 512)
-            fail(reinterpret_cast<j_common_ptr>(&info));
+            Fail(reinterpret_cast<j_common_ptr>(&info));
         jpeg_start_decompress(&info);
         out.argb.resize(texels);
         while (info.output_scanline < info.output_height) {

@@ -24,7 +24,7 @@
 namespace umbra::d3dx {
 namespace {
 
-D3DXIMAGE_FILEFORMAT formatBySignature(std::span<const std::byte> f) {
+D3DXIMAGE_FILEFORMAT FormatBySignature(std::span<const std::byte> f) {
     auto starts = [&](const char* sig, size_t n) { return f.size() >= n && std::memcmp(f.data(), sig, n) == 0; };
     if (starts("\x89PNG", 4)) return D3DXIFF_PNG;
     if (starts("BM", 2)) return D3DXIFF_BMP;
@@ -35,7 +35,7 @@ D3DXIMAGE_FILEFORMAT formatBySignature(std::span<const std::byte> f) {
 // The decoder's PNM header reader overflows a signed int on long numbers;
 // such headers are refused before it sees them. The walk follows the
 // decoder's own: white space, comments from '#' to a line end, three numbers.
-bool pnmHeaderInRange(std::span<const std::byte> f) {
+bool PnmHeaderInRange(std::span<const std::byte> f) {
     size_t at = 2;
     const uint32_t limits[3] = {kMaxImageSide, kMaxImageSide, 65535};
     for (uint32_t limit : limits) {
@@ -57,7 +57,7 @@ bool pnmHeaderInRange(std::span<const std::byte> f) {
 
 // The decoder grows its buffer to a chunk's declared length before reading
 // it; a chunk that claims more bytes than the file holds is refused first.
-bool pngChunksInFile(std::span<const std::byte> f) {
+bool PngChunksInFile(std::span<const std::byte> f) {
     for (size_t at = 8; at + 8 <= f.size();) {
         const uint32_t length =
             uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | uint32_t(f[at + 3]);
@@ -70,10 +70,10 @@ bool pngChunksInFile(std::span<const std::byte> f) {
 
 }  // namespace
 
-HRESULT decodeWithStb(std::span<const std::byte> file, Image& out) {
+HRESULT DecodeWithStb(std::span<const std::byte> file, Image& out) {
     if (file.empty() || file.size() > INT32_MAX) return D3DXERR_INVALIDDATA;
-    const D3DXIMAGE_FILEFORMAT format = formatBySignature(file);
-    if ((format == D3DXIFF_PPM && !pnmHeaderInRange(file)) || (format == D3DXIFF_PNG && !pngChunksInFile(file)))
+    const D3DXIMAGE_FILEFORMAT format = FormatBySignature(file);
+    if ((format == D3DXIFF_PPM && !PnmHeaderInRange(file)) || (format == D3DXIFF_PNG && !PngChunksInFile(file)))
         return D3DXERR_INVALIDDATA;
     int w = 0, h = 0, channels = 0;
     const auto* bytes = reinterpret_cast<const stbi_uc*>(file.data());

@@ -12,15 +12,15 @@ using namespace umbra::d3dx;
 
 namespace {
 
-UINT fullChainLength(UINT w, UINT h) {
+UINT FullChainLength(UINT w, UINT h) {
     UINT levels = 1;
     for (UINT side = std::max(w, h); side > 1; side >>= 1) ++levels;
     return levels;
 }
 
-bool takesImageSize(UINT size) { return size == 0 || size == D3DX_DEFAULT || size == D3DX_DEFAULT_NONPOW2; }
+bool TakesImageSize(UINT size) { return size == 0 || size == D3DX_DEFAULT || size == D3DX_DEFAULT_NONPOW2; }
 
-Image resample(const Image& image, UINT w, UINT h) {
+Image Resample(const Image& image, UINT w, UINT h) {
     Image out = image;
     out.width = w;
     out.height = h;
@@ -32,12 +32,12 @@ Image resample(const Image& image, UINT w, UINT h) {
     return out;
 }
 
-void fillInfo(const Image& image, D3DXIMAGE_INFO* info) {
+void FillInfo(const Image& image, D3DXIMAGE_INFO* info) {
     if (!info) return;
     *info = {image.width, image.height, 1, image.sourceLevels, image.sourceFormat, D3DRTYPE_TEXTURE, image.fileFormat};
 }
 
-HRESULT writeLevel(IDirect3DTexture9* texture, UINT level, const Image& image, bool keepAlpha) {
+HRESULT WriteLevel(IDirect3DTexture9* texture, UINT level, const Image& image, bool keepAlpha) {
     D3DLOCKED_RECT rect;
     HRESULT hr = texture->LockRect(level, &rect, nullptr, 0);
     if (FAILED(hr)) return hr;
@@ -49,7 +49,7 @@ HRESULT writeLevel(IDirect3DTexture9* texture, UINT level, const Image& image, b
     return texture->UnlockRect(level);
 }
 
-HRESULT createFromMemory(IDirect3DDevice9* device, std::span<const std::byte> file, UINT width, UINT height,
+HRESULT CreateFromMemory(IDirect3DDevice9* device, std::span<const std::byte> file, UINT width, UINT height,
                          UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, D3DCOLOR colorKey,
                          D3DXIMAGE_INFO* info, IDirect3DTexture9** out) {
     if (!out) return D3DERR_INVALIDCALL;
@@ -57,12 +57,12 @@ HRESULT createFromMemory(IDirect3DDevice9* device, std::span<const std::byte> fi
     if (!device) return D3DERR_INVALIDCALL;
     try {
         Image image;
-        if (HRESULT hr = decodeImage(file, image); FAILED(hr)) return hr;
-        fillInfo(image, info);
-        const UINT w = takesImageSize(width) ? image.width : width;
-        const UINT h = takesImageSize(height) ? image.height : height;
+        if (HRESULT hr = DecodeImage(file, image); FAILED(hr)) return hr;
+        FillInfo(image, info);
+        const UINT w = TakesImageSize(width) ? image.width : width;
+        const UINT h = TakesImageSize(height) ? image.height : height;
         if (w > kMaxImageSide || h > kMaxImageSide) return D3DERR_INVALIDCALL;
-        if (w != image.width || h != image.height) image = resample(image, w, h);
+        if (w != image.width || h != image.height) image = Resample(image, w, h);
         if (colorKey)
             for (uint32_t& t : image.argb)
                 if (t == colorKey) t = 0;
@@ -70,7 +70,7 @@ HRESULT createFromMemory(IDirect3DDevice9* device, std::span<const std::byte> fi
 
         if (format == D3DFMT_UNKNOWN) format = image.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
         if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
-        const UINT full = fullChainLength(w, h);
+        const UINT full = FullChainLength(w, h);
         UINT levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT ? full
                       : mipLevels == D3DX_FROM_FILE               ? image.sourceLevels
                                                                   : mipLevels;
@@ -80,8 +80,8 @@ HRESULT createFromMemory(IDirect3DDevice9* device, std::span<const std::byte> fi
         HRESULT hr = device->CreateTexture(w, h, levels, usage, format, pool, &texture, nullptr);
         if (FAILED(hr)) return hr;
         for (UINT level = 0; level < levels && SUCCEEDED(hr); ++level) {
-            if (level) image = halve(image);
-            hr = writeLevel(texture, level, image, format == D3DFMT_A8R8G8B8);
+            if (level) image = Halve(image);
+            hr = WriteLevel(texture, level, image, format == D3DFMT_A8R8G8B8);
         }
         if (FAILED(hr)) {
             texture->Release();
@@ -94,7 +94,7 @@ HRESULT createFromMemory(IDirect3DDevice9* device, std::span<const std::byte> fi
     }
 }
 
-std::span<const std::byte> bytesOf(LPCVOID data, UINT size) {
+std::span<const std::byte> BytesOf(LPCVOID data, UINT size) {
     return {static_cast<const std::byte*>(data), data ? size : 0};
 }
 
@@ -103,14 +103,14 @@ std::span<const std::byte> bytesOf(LPCVOID data, UINT size) {
 HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo) {
     if (!pSrcInfo) return D3DERR_INVALIDCALL;
     Image image;
-    HRESULT hr = decodeImage(bytesOf(pSrcData, SrcDataSize), image);
-    if (SUCCEEDED(hr)) fillInfo(image, pSrcInfo);
+    HRESULT hr = DecodeImage(BytesOf(pSrcData, SrcDataSize), image);
+    if (SUCCEEDED(hr)) FillInfo(image, pSrcInfo);
     return hr;
 }
 
 HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo) {
     std::vector<std::byte> bytes;
-    if (HRESULT hr = readWholeFile(pSrcFile, bytes); FAILED(hr)) return hr;
+    if (HRESULT hr = ReadWholeFile(pSrcFile, bytes); FAILED(hr)) return hr;
     return D3DXGetImageInfoFromFileInMemory(bytes.data(), static_cast<UINT>(bytes.size()), pSrcInfo);
 }
 
@@ -119,7 +119,7 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE9 pDevice, LP
                                                    D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
                                                    D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
                                                    LPDIRECT3DTEXTURE9* ppTexture) {
-    return createFromMemory(pDevice, bytesOf(pSrcData, SrcDataSize), Width, Height, MipLevels, Usage, Format, Pool,
+    return CreateFromMemory(pDevice, BytesOf(pSrcData, SrcDataSize), Width, Height, MipLevels, Usage, Format, Pool,
                             ColorKey, pSrcInfo, ppTexture);
 }
 
@@ -129,14 +129,14 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pS
                                             PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture) {
     if (ppTexture) *ppTexture = nullptr;
     std::vector<std::byte> bytes;
-    if (HRESULT hr = readWholeFile(pSrcFile, bytes); FAILED(hr)) return hr;
-    return createFromMemory(pDevice, bytes, Width, Height, MipLevels, Usage, Format, Pool, ColorKey, pSrcInfo,
+    if (HRESULT hr = ReadWholeFile(pSrcFile, bytes); FAILED(hr)) return hr;
+    return CreateFromMemory(pDevice, bytes, Width, Height, MipLevels, Usage, Format, Pool, ColorKey, pSrcInfo,
                             ppTexture);
 }
 
 HRESULT WINAPI D3DXCreateTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
                                                  LPDIRECT3DTEXTURE9* ppTexture) {
-    return createFromMemory(pDevice, bytesOf(pSrcData, SrcDataSize), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+    return CreateFromMemory(pDevice, BytesOf(pSrcData, SrcDataSize), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
                             D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 0, nullptr, ppTexture);
 }
 

@@ -12,7 +12,7 @@
 namespace umbra::d3dx::xfile {
 namespace {
 
-HRESULT materialBuffer(const std::vector<Material>& materials, ID3DXBuffer** out) {
+HRESULT MaterialBuffer(const std::vector<Material>& materials, ID3DXBuffer** out) {
     size_t bytes = materials.size() * sizeof(D3DXMATERIAL);
     for (const Material& m : materials)
         if (m.hasTexture) bytes += m.texture.size() + 1;
@@ -32,8 +32,8 @@ HRESULT materialBuffer(const std::vector<Material>& materials, ID3DXBuffer** out
     return S_OK;
 }
 
-HRESULT fillMesh(const MeshData& d, ID3DXMesh* mesh) {
-    const FvfLayout layout = fvfLayout(d.fvf());
+HRESULT FillMesh(const MeshData& d, ID3DXMesh* mesh) {
+    const FvfLayout layout = FvfLayoutOf(d.Fvf());
     std::byte* v = nullptr;
     HRESULT hr = mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&v));
     if (FAILED(hr)) return hr;
@@ -58,7 +58,7 @@ HRESULT fillMesh(const MeshData& d, ID3DXMesh* mesh) {
     if (FAILED(hr = mesh->LockAttributeBuffer(0, &attributes))) return hr;
     std::copy(d.attributes.begin(), d.attributes.end(), attributes);
     mesh->UnlockAttributeBuffer();
-    const std::vector<D3DXATTRIBUTERANGE> table = attributeRuns(d.indices, d.attributes);
+    const std::vector<D3DXATTRIBUTERANGE> table = AttributeRuns(d.indices, d.attributes);
     return mesh->SetAttributeTable(table.data(), static_cast<DWORD>(table.size()));
 }
 
@@ -78,7 +78,7 @@ HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWO
     *ppMesh = nullptr;
 
     MeshData data;
-    HRESULT hr = parseXFile({static_cast<const std::byte*>(Memory), SizeOfMemory}, data);
+    HRESULT hr = ParseXFile({static_cast<const std::byte*>(Memory), SizeOfMemory}, data);
     if (FAILED(hr)) return hr;
     const DWORD faces = static_cast<DWORD>(data.attributes.size());
     const DWORD vertices = static_cast<DWORD>(data.positions.size());
@@ -88,18 +88,18 @@ HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWO
 
     ID3DXMesh* mesh = nullptr;
     ID3DXBuffer *adjacency = nullptr, *materials = nullptr, *instances = nullptr;
-    hr = D3DXCreateMeshFVF(faces, vertices, Options, data.fvf(), pD3DDevice, &mesh);
-    if (SUCCEEDED(hr)) hr = fillMesh(data, mesh);
+    hr = D3DXCreateMeshFVF(faces, vertices, Options, data.Fvf(), pD3DDevice, &mesh);
+    if (SUCCEEDED(hr)) hr = FillMesh(data, mesh);
     if (SUCCEEDED(hr) && ppAdjacency && SUCCEEDED(hr = D3DXCreateBuffer(faces * 3 * sizeof(DWORD), &adjacency))) {
         try {
-            const std::vector<DWORD> reps = pointRepsFromPositions(data.positions, 0.0f);
-            adjacencyFromPointReps(data.indices, reps,
+            const std::vector<DWORD> reps = PointRepsFromPositions(data.positions, 0.0f);
+            AdjacencyFromPointReps(data.indices, reps,
                                    {static_cast<DWORD*>(adjacency->GetBufferPointer()), size_t(faces) * 3});
         } catch (const std::bad_alloc&) {
             hr = E_OUTOFMEMORY;
         }
     }
-    if (SUCCEEDED(hr) && ppMaterials) hr = materialBuffer(data.materials, &materials);
+    if (SUCCEEDED(hr) && ppMaterials) hr = MaterialBuffer(data.materials, &materials);
     if (SUCCEEDED(hr) && ppEffectInstances)
         hr = D3DXCreateBuffer(static_cast<DWORD>(data.materials.size() * sizeof(D3DXEFFECTINSTANCE)), &instances);
     if (FAILED(hr)) {
@@ -121,7 +121,7 @@ HRESULT WINAPI D3DXLoadMeshFromXA(LPCSTR pFilename, DWORD Options, LPDIRECT3DDEV
                                   DWORD* pNumMaterials, LPD3DXMESH* ppMesh) {
     if (!pFilename) return D3DERR_INVALIDCALL;
     std::vector<std::byte> bytes;
-    if (HRESULT hr = readWholeFile(pFilename, bytes); FAILED(hr)) {
+    if (HRESULT hr = ReadWholeFile(pFilename, bytes); FAILED(hr)) {
         for (LPD3DXBUFFER* out : {ppAdjacency, ppMaterials, ppEffectInstances})
             if (out) *out = nullptr;
         if (ppMesh) *ppMesh = nullptr;

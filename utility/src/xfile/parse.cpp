@@ -19,7 +19,7 @@
 
 namespace umbra::d3dx::xfile {
 
-DWORD MeshData::fvf() const {
+DWORD MeshData::Fvf() const {
     DWORD fvf = D3DFVF_XYZ;
     if (!normals.empty()) fvf |= D3DFVF_NORMAL;
     if (!colors.empty()) fvf |= D3DFVF_DIFFUSE;
@@ -27,7 +27,7 @@ DWORD MeshData::fvf() const {
     return fvf;
 }
 
-Material defaultMaterial() {
+Material DefaultMaterial() {
     Material m;
     m.material.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
     return m;
@@ -35,7 +35,7 @@ Material defaultMaterial() {
 
 namespace {
 
-bool sameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // One Mesh object as read, before it joins the others.
 struct Piece {
@@ -45,70 +45,70 @@ struct Piece {
 
 class Parser {
 public:
-    explicit Parser(const TokenStream& s) : m_s(s) {}
+    explicit Parser(const TokenStream& s) : stream_(s) {}
 
-    bool file(std::vector<Piece>& pieces);
+    bool ReadFile(std::vector<Piece>& pieces);
 
 private:
     // ---- token access ----
-    bool atEnd() const { return m_pos >= m_s.tokens.size(); }
-    size_t remaining() const { return m_s.tokens.size() - m_pos; }
-    void skipSeparators() {
-        while (!atEnd() && (peek().kind == Kind::Comma || peek().kind == Kind::Semicolon)) ++m_pos;
+    bool AtEnd() const { return pos_ >= stream_.tokens.size(); }
+    size_t Remaining() const { return stream_.tokens.size() - pos_; }
+    void SkipSeparators() {
+        while (!AtEnd() && (Peek().kind == Kind::Comma || Peek().kind == Kind::Semicolon)) ++pos_;
     }
-    const Token& peek() const { return m_s.tokens[m_pos]; }
-    bool accept(Kind kind) {
-        skipSeparators();
-        if (atEnd() || peek().kind != kind) return false;
-        ++m_pos;
+    const Token& Peek() const { return stream_.tokens[pos_]; }
+    bool Accept(Kind kind) {
+        SkipSeparators();
+        if (AtEnd() || Peek().kind != kind) return false;
+        ++pos_;
         return true;
     }
-    bool readInt(uint32_t& v) {
-        skipSeparators();
-        if (atEnd() || peek().kind != Kind::Integer) return false;
-        v = m_s.tokens[m_pos++].integer;
+    bool ReadInt(uint32_t& v) {
+        SkipSeparators();
+        if (AtEnd() || Peek().kind != Kind::Integer) return false;
+        v = stream_.tokens[pos_++].integer;
         return true;
     }
-    bool readFloat(float& v) {
-        skipSeparators();
-        if (atEnd() || (peek().kind != Kind::Integer && peek().kind != Kind::Float)) return false;
-        v = static_cast<float>(m_s.tokens[m_pos++].number);
+    bool ReadFloat(float& v) {
+        SkipSeparators();
+        if (AtEnd() || (Peek().kind != Kind::Integer && Peek().kind != Kind::Float)) return false;
+        v = static_cast<float>(stream_.tokens[pos_++].number);
         return true;
     }
-    bool readFloats(float* v, int n) {
+    bool ReadFloats(float* v, int n) {
         for (int i = 0; i < n; ++i)
-            if (!readFloat(v[i])) return false;
+            if (!ReadFloat(v[i])) return false;
         return true;
     }
-    bool readString(std::string& v) {
-        skipSeparators();
-        if (atEnd() || (peek().kind != Kind::String && peek().kind != Kind::Name)) return false;
-        v = m_s.texts[m_s.tokens[m_pos++].text];
+    bool ReadString(std::string& v) {
+        SkipSeparators();
+        if (AtEnd() || (Peek().kind != Kind::String && Peek().kind != Kind::Name)) return false;
+        v = stream_.texts[stream_.tokens[pos_++].text];
         return true;
     }
     // A count of items that take at least perItem tokens each: never more than
     // the tokens left, so a lying count cannot make us allocate.
-    bool readCount(uint32_t& n, size_t perItem) { return readInt(n) && n <= remaining() / perItem; }
+    bool ReadCount(uint32_t& n, size_t perItem) { return ReadInt(n) && n <= Remaining() / perItem; }
 
     // ---- structure ----
     // After an object's type name: [Name] [Guid] "{" [Guid].
-    bool openObject(std::string& name) {
+    bool OpenObject(std::string& name) {
         name.clear();
-        skipSeparators();
-        if (!atEnd() && (peek().kind == Kind::Name || peek().kind == Kind::String)) readString(name);
+        SkipSeparators();
+        if (!AtEnd() && (Peek().kind == Kind::Name || Peek().kind == Kind::String)) ReadString(name);
         // A name that is a number ("Frame 1 {").
-        else if (!atEnd() && peek().kind == Kind::Integer && m_pos + 1 < m_s.tokens.size() &&
-                 m_s.tokens[m_pos + 1].kind == Kind::OpenBrace)
-            name = std::to_string(m_s.tokens[m_pos++].integer);
-        accept(Kind::Guid);
-        if (!accept(Kind::OpenBrace)) return false;
-        accept(Kind::Guid);
+        else if (!AtEnd() && Peek().kind == Kind::Integer && pos_ + 1 < stream_.tokens.size() &&
+                 stream_.tokens[pos_ + 1].kind == Kind::OpenBrace)
+            name = std::to_string(stream_.tokens[pos_++].integer);
+        Accept(Kind::Guid);
+        if (!Accept(Kind::OpenBrace)) return false;
+        Accept(Kind::Guid);
         return true;
     }
     // Inside a body: consumes up to and including the "}" that closes it.
-    bool skipBody() {
-        for (int depth = 1; !atEnd();) {
-            const Kind k = m_s.tokens[m_pos++].kind;
+    bool SkipBody() {
+        for (int depth = 1; !AtEnd();) {
+            const Kind k = stream_.tokens[pos_++].kind;
             if (k == Kind::OpenBrace)
                 ++depth;
             else if (k == Kind::CloseBrace && --depth == 0)
@@ -116,49 +116,49 @@ private:
         }
         return false;
     }
-    bool closeBody() { return accept(Kind::CloseBrace) || skipBody(); }
+    bool CloseBody() { return Accept(Kind::CloseBrace) || SkipBody(); }
     // After "{" of a reference: its name, if any, and the closing "}".
-    bool reference(std::string& name) {
+    bool Reference(std::string& name) {
         name.clear();
-        skipSeparators();
-        if (!atEnd() && peek().kind == Kind::Name) readString(name);
-        return skipBody();
+        SkipSeparators();
+        if (!AtEnd() && Peek().kind == Kind::Name) ReadString(name);
+        return SkipBody();
     }
     // A child block read by `read`; when it fails the whole block is skipped.
     template <class F>
-    bool optionalBlock(F read) {
-        const size_t start = m_pos;
+    bool OptionalBlock(F read) {
+        const size_t start = pos_;
         if (read()) return true;
-        m_pos = start;
-        return skipBody();
+        pos_ = start;
+        return SkipBody();
     }
 
-    bool child(const std::string& type, std::string& name, std::vector<Piece>& pieces);
-    bool frame(std::vector<Piece>& pieces);
-    bool mesh(Piece& piece);
-    bool material(Material& out);
-    bool materialList(Piece& piece, uint32_t faces, std::vector<uint32_t>& faceMaterial);
+    bool ReadChild(const std::string& type, std::string& name, std::vector<Piece>& pieces);
+    bool ReadFrame(std::vector<Piece>& pieces);
+    bool ReadMesh(Piece& piece);
+    bool ReadMaterial(Material& out);
+    bool ReadMaterialList(Piece& piece, uint32_t faces, std::vector<uint32_t>& faceMaterial);
 
-    const TokenStream& m_s;
-    size_t m_pos = 0;
-    std::map<std::string, Material> m_named;
+    const TokenStream& stream_;
+    size_t pos_ = 0;
+    std::map<std::string, Material> named_;
 };
 
-bool Parser::file(std::vector<Piece>& pieces) {
+bool Parser::ReadFile(std::vector<Piece>& pieces) {
     std::string name;
     for (;;) {
-        skipSeparators();
-        if (atEnd()) return true;
-        const Token& t = m_s.tokens[m_pos++];
+        SkipSeparators();
+        if (AtEnd()) return true;
+        const Token& t = stream_.tokens[pos_++];
         if (t.kind == Kind::Template) {
-            if (!openObject(name) || !skipBody()) return false;
+            if (!OpenObject(name) || !SkipBody()) return false;
         } else if (t.kind == Kind::OpenBrace) {
-            if (!reference(name)) return false;
+            if (!Reference(name)) return false;
         } else if (t.kind == Kind::CloseBrace) {
             // Some exporters write one closing brace too many at the end.
             continue;
         } else if (t.kind == Kind::Name) {
-            if (!child(m_s.texts[t.text], name, pieces)) return false;
+            if (!ReadChild(stream_.texts[t.text], name, pieces)) return false;
         } else {
             return false;
         }
@@ -168,39 +168,39 @@ bool Parser::file(std::vector<Piece>& pieces) {
 // An object of `type` at the top level or inside a frame: frames and meshes
 // add pieces, a material standing alone is read and dropped, anything else is
 // skipped (its name, if any, lands in `name`).
-bool Parser::child(const std::string& type, std::string& name, std::vector<Piece>& pieces) {
-    if (sameName(type, "Frame")) return frame(pieces);
-    if (sameName(type, "Mesh")) {
+bool Parser::ReadChild(const std::string& type, std::string& name, std::vector<Piece>& pieces) {
+    if (SameName(type, "Frame")) return ReadFrame(pieces);
+    if (SameName(type, "Mesh")) {
         pieces.emplace_back();
-        return mesh(pieces.back());
+        return ReadMesh(pieces.back());
     }
-    if (sameName(type, "Material")) {
+    if (SameName(type, "Material")) {
         Material m;
-        return material(m);
+        return ReadMaterial(m);
     }
-    return openObject(name) && skipBody();
+    return OpenObject(name) && SkipBody();
 }
 
-bool Parser::frame(std::vector<Piece>& pieces) {
+bool Parser::ReadFrame(std::vector<Piece>& pieces) {
     std::string name;
-    if (!openObject(name)) return false;
+    if (!OpenObject(name)) return false;
     const size_t first = pieces.size();
     D3DXMATRIX transform;
     D3DXMatrixIdentity(&transform);
     for (;;) {
-        skipSeparators();
-        if (atEnd()) return false;
-        const Token& t = m_s.tokens[m_pos++];
+        SkipSeparators();
+        if (AtEnd()) return false;
+        const Token& t = stream_.tokens[pos_++];
         if (t.kind == Kind::CloseBrace) break;
         if (t.kind == Kind::OpenBrace) {
-            if (!reference(name)) return false;
+            if (!Reference(name)) return false;
             continue;
         }
         if (t.kind != Kind::Name) return false;
-        const std::string& type = m_s.texts[t.text];
-        if (sameName(type, "FrameTransformMatrix")) {
-            if (!openObject(name) || !readFloats(&transform._11, 16) || !closeBody()) return false;
-        } else if (!child(type, name, pieces)) {
+        const std::string& type = stream_.texts[t.text];
+        if (SameName(type, "FrameTransformMatrix")) {
+            if (!OpenObject(name) || !ReadFloats(&transform._11, 16) || !CloseBody()) return false;
+        } else if (!ReadChild(type, name, pieces)) {
             return false;
         }
     }
@@ -219,64 +219,64 @@ bool Parser::frame(std::vector<Piece>& pieces) {
     return true;
 }
 
-bool Parser::material(Material& out) {
+bool Parser::ReadMaterial(Material& out) {
     std::string name;
-    if (!openObject(name)) return false;
+    if (!OpenObject(name)) return false;
     out = Material{};
     D3DMATERIAL9& m = out.material;
-    if (!readFloats(&m.Diffuse.r, 4) || !readFloat(m.Power) || !readFloats(&m.Specular.r, 3) ||
-        !readFloats(&m.Emissive.r, 3))
+    if (!ReadFloats(&m.Diffuse.r, 4) || !ReadFloat(m.Power) || !ReadFloats(&m.Specular.r, 3) ||
+        !ReadFloats(&m.Emissive.r, 3))
         return false;
     m.Specular.a = m.Emissive.a = 1.0f;
     for (;;) {
-        skipSeparators();
-        if (atEnd()) return false;
-        const Token& t = m_s.tokens[m_pos++];
+        SkipSeparators();
+        if (AtEnd()) return false;
+        const Token& t = stream_.tokens[pos_++];
         if (t.kind == Kind::CloseBrace) break;
         std::string childName;
         if (t.kind == Kind::OpenBrace) {
-            if (!reference(childName)) return false;
-        } else if (t.kind == Kind::Name && sameName(m_s.texts[t.text], "TextureFilename")) {
+            if (!Reference(childName)) return false;
+        } else if (t.kind == Kind::Name && SameName(stream_.texts[t.text], "TextureFilename")) {
             std::string file;
-            if (!openObject(childName)) return false;
-            if (readString(file)) {
+            if (!OpenObject(childName)) return false;
+            if (ReadString(file)) {
                 out.hasTexture = !file.empty();
                 out.texture = file;
             }
-            if (!closeBody()) return false;
-        } else if (t.kind != Kind::Name || !openObject(childName) || !skipBody()) {
+            if (!CloseBody()) return false;
+        } else if (t.kind != Kind::Name || !OpenObject(childName) || !SkipBody()) {
             return false;
         }
     }
-    if (!name.empty()) m_named[name] = out;
+    if (!name.empty()) named_[name] = out;
     return true;
 }
 
-bool Parser::materialList(Piece& piece, uint32_t faces, std::vector<uint32_t>& faceMaterial) {
+bool Parser::ReadMaterialList(Piece& piece, uint32_t faces, std::vector<uint32_t>& faceMaterial) {
     uint32_t count = 0, indexCount = 0;
-    if (!readCount(count, 1) || !readCount(indexCount, 1) || count == 0) return false;
+    if (!ReadCount(count, 1) || !ReadCount(indexCount, 1) || count == 0) return false;
     std::vector<uint32_t> indices(indexCount);
     for (uint32_t& i : indices)
-        if (!readInt(i) || i >= count) return false;
+        if (!ReadInt(i) || i >= count) return false;
     std::vector<Material> materials;
     for (;;) {
-        skipSeparators();
-        if (atEnd()) return false;
-        const Token& t = m_s.tokens[m_pos++];
+        SkipSeparators();
+        if (AtEnd()) return false;
+        const Token& t = stream_.tokens[pos_++];
         if (t.kind == Kind::CloseBrace) break;
         std::string name;
         if (t.kind == Kind::OpenBrace) {
-            if (!reference(name)) return false;
-            const auto it = m_named.find(name);
-            materials.push_back(it != m_named.end() ? it->second : defaultMaterial());
-        } else if (t.kind == Kind::Name && sameName(m_s.texts[t.text], "Material")) {
+            if (!Reference(name)) return false;
+            const auto it = named_.find(name);
+            materials.push_back(it != named_.end() ? it->second : DefaultMaterial());
+        } else if (t.kind == Kind::Name && SameName(stream_.texts[t.text], "Material")) {
             materials.emplace_back();
-            if (!material(materials.back())) return false;
-        } else if (t.kind != Kind::Name || !openObject(name) || !skipBody()) {
+            if (!ReadMaterial(materials.back())) return false;
+        } else if (t.kind != Kind::Name || !OpenObject(name) || !SkipBody()) {
             return false;
         }
     }
-    materials.resize(count, defaultMaterial());
+    materials.resize(count, DefaultMaterial());
     // Faces past the listed ones keep the last listed material.
     faceMaterial.assign(faces, indices.empty() ? 0 : indices.back());
     std::copy_n(indices.begin(), std::min<size_t>(faces, indices.size()), faceMaterial.begin());
@@ -285,23 +285,23 @@ bool Parser::materialList(Piece& piece, uint32_t faces, std::vector<uint32_t>& f
     return true;
 }
 
-bool Parser::mesh(Piece& piece) {
+bool Parser::ReadMesh(Piece& piece) {
     std::string name;
-    if (!openObject(name)) return false;
+    if (!OpenObject(name)) return false;
     uint32_t vertexCount = 0, faceCount = 0;
-    if (!readCount(vertexCount, 3)) return false;
+    if (!ReadCount(vertexCount, 3)) return false;
     std::vector<D3DXVECTOR3> positions(vertexCount);
     for (D3DXVECTOR3& p : positions)
-        if (!readFloats(&p.x, 3)) return false;
-    if (!readCount(faceCount, 1)) return false;
+        if (!ReadFloats(&p.x, 3)) return false;
+    if (!ReadCount(faceCount, 1)) return false;
     std::vector<uint32_t> faceStart(faceCount + 1), corners;
     for (uint32_t f = 0; f < faceCount; ++f) {
         uint32_t n = 0;
-        if (!readCount(n, 1)) return false;
+        if (!ReadCount(n, 1)) return false;
         faceStart[f] = static_cast<uint32_t>(corners.size());
         for (uint32_t c = 0; c < n; ++c) {
             uint32_t v = 0;
-            if (!readInt(v) || v >= vertexCount) return false;
+            if (!ReadInt(v) || v >= vertexCount) return false;
             corners.push_back(v);
         }
     }
@@ -313,68 +313,68 @@ bool Parser::mesh(Piece& piece) {
     std::vector<DWORD> colors;
     std::vector<uint32_t> faceMaterial;
     for (;;) {
-        skipSeparators();
-        if (atEnd()) return false;
-        const Token& t = m_s.tokens[m_pos++];
+        SkipSeparators();
+        if (AtEnd()) return false;
+        const Token& t = stream_.tokens[pos_++];
         if (t.kind == Kind::CloseBrace) break;
         if (t.kind == Kind::OpenBrace) {
-            if (!reference(name)) return false;
+            if (!Reference(name)) return false;
             continue;
         }
-        if (t.kind != Kind::Name || !openObject(name)) return false;
-        const std::string& type = m_s.texts[t.text];
+        if (t.kind != Kind::Name || !OpenObject(name)) return false;
+        const std::string& type = stream_.texts[t.text];
         bool ok = true;
-        if (sameName(type, "MeshNormals")) {
-            ok = optionalBlock([&] {
+        if (SameName(type, "MeshNormals")) {
+            ok = OptionalBlock([&] {
                 uint32_t n = 0, faces = 0;
-                if (!readCount(n, 3)) return false;
+                if (!ReadCount(n, 3)) return false;
                 normals.resize(n);
                 for (D3DXVECTOR3& v : normals)
-                    if (!readFloats(&v.x, 3)) return false;
-                if (!readCount(faces, 1) || faces != faceCount) return false;
+                    if (!ReadFloats(&v.x, 3)) return false;
+                if (!ReadCount(faces, 1) || faces != faceCount) return false;
                 cornerNormal.clear();
                 for (uint32_t f = 0; f < faces; ++f) {
                     uint32_t c = 0;
-                    if (!readInt(c) || c != faceStart[f + 1] - faceStart[f]) return false;
+                    if (!ReadInt(c) || c != faceStart[f + 1] - faceStart[f]) return false;
                     for (uint32_t k = 0; k < c; ++k) {
                         uint32_t i = 0;
-                        if (!readInt(i) || i >= n) return false;
+                        if (!ReadInt(i) || i >= n) return false;
                         cornerNormal.push_back(i);
                     }
                 }
-                return closeBody();
+                return CloseBody();
             });
             if (cornerNormal.size() != corners.size()) normals.clear(), cornerNormal.clear();
-        } else if (sameName(type, "MeshTextureCoords")) {
-            ok = optionalBlock([&] {
+        } else if (SameName(type, "MeshTextureCoords")) {
+            ok = OptionalBlock([&] {
                 uint32_t n = 0;
-                if (!readCount(n, 2) || n < vertexCount) return false;
+                if (!ReadCount(n, 2) || n < vertexCount) return false;
                 texcoords.resize(n);
                 for (D3DXVECTOR2& v : texcoords)
-                    if (!readFloats(&v.x, 2)) return false;
+                    if (!ReadFloats(&v.x, 2)) return false;
                 texcoords.resize(vertexCount);
-                return closeBody();
+                return CloseBody();
             });
             if (texcoords.size() != vertexCount) texcoords.clear();
-        } else if (sameName(type, "MeshVertexColors")) {
-            ok = optionalBlock([&] {
+        } else if (SameName(type, "MeshVertexColors")) {
+            ok = OptionalBlock([&] {
                 uint32_t n = 0;
-                if (!readCount(n, 5)) return false;
+                if (!ReadCount(n, 5)) return false;
                 colors.assign(vertexCount, 0xFFFFFFFF);
                 for (uint32_t i = 0; i < n; ++i) {
                     uint32_t index = 0;
                     float c[4];
-                    if (!readInt(index) || !readFloats(c, 4)) return false;
+                    if (!ReadInt(index) || !ReadFloats(c, 4)) return false;
                     if (index < vertexCount) colors[index] = D3DXCOLOR(c[0], c[1], c[2], c[3]);
                 }
-                return closeBody();
+                return CloseBody();
             });
             if (colors.size() != vertexCount) colors.clear();
-        } else if (sameName(type, "MeshMaterialList")) {
-            ok = optionalBlock([&] { return materialList(piece, faceCount, faceMaterial); });
+        } else if (SameName(type, "MeshMaterialList")) {
+            ok = OptionalBlock([&] { return ReadMaterialList(piece, faceCount, faceMaterial); });
             if (faceMaterial.size() != faceCount) faceMaterial.clear(), piece.hasMaterials = false;
         } else {
-            ok = skipBody();
+            ok = SkipBody();
         }
         if (!ok) return false;
     }
@@ -427,7 +427,7 @@ bool Parser::mesh(Piece& piece) {
 // All pieces in one mesh: the union of their vertex components (normals and
 // texture coordinates zero, colours white where a piece has none) and their
 // materials in order, pieces without materials sharing one default.
-void merge(std::vector<Piece>& pieces, MeshData& out) {
+void Merge(std::vector<Piece>& pieces, MeshData& out) {
     bool normals = false, texcoords = false, colors = false;
     for (const Piece& p : pieces) {
         normals |= !p.data.normals.empty();
@@ -456,7 +456,7 @@ void merge(std::vector<Piece>& pieces, MeshData& out) {
         } else {
             if (sharedDefault < 0) {
                 sharedDefault = static_cast<int>(out.materials.size());
-                out.materials.push_back(defaultMaterial());
+                out.materials.push_back(DefaultMaterial());
             }
             materialBase = static_cast<DWORD>(sharedDefault);
             std::fill(d.attributes.begin(), d.attributes.end(), 0);
@@ -467,15 +467,15 @@ void merge(std::vector<Piece>& pieces, MeshData& out) {
 
 }  // namespace
 
-HRESULT parseXFile(std::span<const std::byte> file, MeshData& out) {
+HRESULT ParseXFile(std::span<const std::byte> file, MeshData& out) {
     out = MeshData{};
     try {
         TokenStream tokens;
-        if (HRESULT hr = tokenize(file, tokens); FAILED(hr)) return hr;
+        if (HRESULT hr = Tokenize(file, tokens); FAILED(hr)) return hr;
         std::vector<Piece> pieces;
         Parser parser(tokens);
-        if (!parser.file(pieces)) return D3DXERR_INVALIDDATA;
-        merge(pieces, out);
+        if (!parser.ReadFile(pieces)) return D3DXERR_INVALIDDATA;
+        Merge(pieces, out);
         if (out.indices.empty()) return D3DXERR_LOADEDMESHASNODATA;
         return S_OK;
     } catch (const std::bad_alloc&) {

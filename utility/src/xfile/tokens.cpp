@@ -14,93 +14,93 @@ namespace {
 
 constexpr size_t kHeaderSize = 16;
 
-bool headerField(std::span<const std::byte> file, size_t at, const char* text) {
+bool HeaderField(std::span<const std::byte> file, size_t at, const char* text) {
     return std::memcmp(file.data() + at, text, 4) == 0;
 }
 
 class Reader {
 public:
-    explicit Reader(std::span<const std::byte> bytes) : m_bytes(bytes) {}
-    size_t left() const { return m_bytes.size() - m_at; }
-    bool u16(uint32_t& v) {
-        if (left() < 2) return false;
-        v = uint32_t(m_bytes[m_at]) | uint32_t(m_bytes[m_at + 1]) << 8;
-        m_at += 2;
+    explicit Reader(std::span<const std::byte> bytes) : bytes_(bytes) {}
+    size_t Left() const { return bytes_.size() - at_; }
+    bool ReadU16(uint32_t& v) {
+        if (Left() < 2) return false;
+        v = uint32_t(bytes_[at_]) | uint32_t(bytes_[at_ + 1]) << 8;
+        at_ += 2;
         return true;
     }
-    bool u32(uint32_t& v) {
-        if (left() < 4) return false;
-        std::memcpy(&v, m_bytes.data() + m_at, 4);
-        m_at += 4;
+    bool ReadU32(uint32_t& v) {
+        if (Left() < 4) return false;
+        std::memcpy(&v, bytes_.data() + at_, 4);
+        at_ += 4;
         return true;
     }
-    bool peek16(size_t ahead, uint32_t& v) const {
-        if (left() < ahead + 2) return false;
-        v = uint32_t(m_bytes[m_at + ahead]) | uint32_t(m_bytes[m_at + ahead + 1]) << 8;
+    bool Peek16(size_t ahead, uint32_t& v) const {
+        if (Left() < ahead + 2) return false;
+        v = uint32_t(bytes_[at_ + ahead]) | uint32_t(bytes_[at_ + ahead + 1]) << 8;
         return true;
     }
-    bool bytes(size_t n, std::span<const std::byte>& out) {
-        if (left() < n) return false;
-        out = m_bytes.subspan(m_at, n);
-        m_at += n;
+    bool ReadBytes(size_t n, std::span<const std::byte>& out) {
+        if (Left() < n) return false;
+        out = bytes_.subspan(at_, n);
+        at_ += n;
         return true;
     }
-    bool skip(size_t n) {
+    bool Skip(size_t n) {
         std::span<const std::byte> ignored;
-        return bytes(n, ignored);
+        return ReadBytes(n, ignored);
     }
 
 private:
-    std::span<const std::byte> m_bytes;
-    size_t m_at = 0;
+    std::span<const std::byte> bytes_;
+    size_t at_ = 0;
 };
 
-void addText(TokenStream& out, Kind kind, std::string text) {
+void AddText(TokenStream& out, Kind kind, std::string text) {
     out.texts.push_back(std::move(text));
     out.tokens.push_back({kind, 0, 0, static_cast<uint32_t>(out.texts.size() - 1)});
 }
 
 // ---- binary ----
 
-bool tokenizeBinary(std::span<const std::byte> body, bool doubles, TokenStream& out) {
+bool TokenizeBinary(std::span<const std::byte> body, bool doubles, TokenStream& out) {
     Reader r(body);
-    while (r.left()) {
+    while (r.Left()) {
         uint32_t code = 0, count = 0, value = 0;
         std::span<const std::byte> raw;
-        if (!r.u16(code)) return false;
+        if (!r.ReadU16(code)) return false;
         switch (code) {
         case 1:  // name
         case 2:  // string
-            if (!r.u32(count) || !r.bytes(count, raw)) return false;
-            addText(out, code == 1 ? Kind::Name : Kind::String,
+            if (!r.ReadU32(count) || !r.ReadBytes(count, raw)) return false;
+            AddText(out, code == 1 ? Kind::Name : Kind::String,
                     std::string(reinterpret_cast<const char*>(raw.data()), raw.size()));
             if (code == 2) {
                 // Writers end a string with a comma or semicolon token stored
                 // in either two or four bytes.
                 uint32_t term = 0, high = 1;
-                if (r.peek16(0, term) && (term == 0x13 || term == 0x14) && r.peek16(2, high) && high == 0) r.skip(4);
+                if (r.Peek16(0, term) && (term == 0x13 || term == 0x14) && r.Peek16(2, high) && high == 0) r.Skip(4);
             }
             break;
         case 3:
-            if (!r.u32(value)) return false;
+            if (!r.ReadU32(value)) return false;
             out.tokens.push_back({Kind::Integer, value, double(value)});
             break;
         case 5:
-            if (!r.skip(16)) return false;
+            if (!r.Skip(16)) return false;
             out.tokens.push_back({Kind::Guid});
             break;
         case 6:
-            if (!r.u32(count) || r.left() / 4 < count) return false;
+            if (!r.ReadU32(count) || r.Left() / 4 < count) return false;
             for (uint32_t i = 0; i < count; ++i) {
-                r.u32(value);
+                r.ReadU32(value);
                 out.tokens.push_back({Kind::Integer, value, double(value)});
             }
             break;
         case 7: {
             const size_t size = doubles ? 8 : 4;
-            if (!r.u32(count) || r.left() / size < count) return false;
+            if (!r.ReadU32(count) || r.Left() / size < count) return false;
             for (uint32_t i = 0; i < count; ++i) {
-                r.bytes(size, raw);
+                r.ReadBytes(size, raw);
                 double d;
                 if (doubles) {
                     std::memcpy(&d, raw.data(), 8);
@@ -138,14 +138,14 @@ bool tokenizeBinary(std::span<const std::byte> body, bool doubles, TokenStream& 
 
 // ---- text ----
 
-bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 // Exporters put more into names than the format's letters, digits and
 // underscore ("Material.001", "Box-01", "pCube1|pCubeShape1"): anything
 // printable that is not a delimiter continues a name.
-bool isNameChar(char c) { return c > ' ' && c < 0x7f && !std::strchr("{}()[]<>,;\"#", c); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return c > ' ' && c < 0x7f && !std::strchr("{}()[]<>,;\"#", c); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool tokenizeText(std::string_view s, TokenStream& out) {
+bool TokenizeText(std::string_view s, TokenStream& out) {
     size_t i = 0;
     const size_t n = s.size();
     while (i < n) {
@@ -163,16 +163,16 @@ bool tokenizeText(std::string_view s, TokenStream& out) {
                 text += s[i];
             }
             ++i;
-            addText(out, Kind::String, std::move(text));
+            AddText(out, Kind::String, std::move(text));
         } else if (c == '<') {
             while (i < n && s[i] != '>') ++i;
             if (i >= n) return false;
             ++i;
             out.tokens.push_back({Kind::Guid});
-        } else if (isDigit(c) || ((c == '-' || c == '+' || c == '.') && i + 1 < n &&
-                                  (isDigit(s[i + 1]) || (s[i + 1] == '.' && i + 2 < n && isDigit(s[i + 2]))))) {
+        } else if (IsDigit(c) || ((c == '-' || c == '+' || c == '.') && i + 1 < n &&
+                                  (IsDigit(s[i + 1]) || (s[i + 1] == '.' && i + 2 < n && IsDigit(s[i + 2]))))) {
             size_t end = i + 1;
-            while (end < n && (isDigit(s[end]) || s[end] == '.' || s[end] == 'e' || s[end] == 'E' ||
+            while (end < n && (IsDigit(s[end]) || s[end] == '.' || s[end] == 'e' || s[end] == 'E' ||
                                ((s[end] == '-' || s[end] == '+') && (s[end - 1] == 'e' || s[end - 1] == 'E'))))
                 ++end;
             const std::string_view text = s.substr(i, end - i);
@@ -188,14 +188,14 @@ bool tokenizeText(std::string_view s, TokenStream& out) {
             }
             out.tokens.push_back({integral ? Kind::Integer : Kind::Float, u, d});
             i = end;
-        } else if (isNameStart(c)) {
+        } else if (IsNameStart(c)) {
             size_t end = i + 1;
-            while (end < n && isNameChar(s[end])) ++end;
+            while (end < n && IsNameChar(s[end])) ++end;
             std::string name(s.substr(i, end - i));
             if (name == "template")
                 out.tokens.push_back({Kind::Template});
             else
-                addText(out, Kind::Name, std::move(name));
+                AddText(out, Kind::Name, std::move(name));
             i = end;
         } else {
             Kind kind;
@@ -220,10 +220,10 @@ bool tokenizeText(std::string_view s, TokenStream& out) {
 
 }  // namespace
 
-HRESULT inflateMsZip(std::span<const std::byte> afterHeader, std::vector<std::byte>& out) {
+HRESULT InflateMsZip(std::span<const std::byte> afterHeader, std::vector<std::byte>& out) {
     Reader r(afterHeader);
     uint32_t total = 0;
-    if (!r.u32(total) || total < kHeaderSize) return D3DXERR_INVALIDDATA;
+    if (!r.ReadU32(total) || total < kHeaderSize) return D3DXERR_INVALIDDATA;
     const size_t expected = total - kHeaderSize;
     out.clear();
     z_stream z{};
@@ -232,7 +232,7 @@ HRESULT inflateMsZip(std::span<const std::byte> afterHeader, std::vector<std::by
     while (out.size() < expected) {
         uint32_t plainSize = 0, packedSize = 0;
         std::span<const std::byte> packed;
-        if (!r.u16(plainSize) || !r.u16(packedSize) || packedSize < 2 || !r.bytes(packedSize, packed) ||
+        if (!r.ReadU16(plainSize) || !r.ReadU16(packedSize) || packedSize < 2 || !r.ReadBytes(packedSize, packed) ||
             packed[0] != std::byte{'C'} || packed[1] != std::byte{'K'} || plainSize > expected - out.size()) {
             hr = D3DXERR_INVALIDDATA;
             break;
@@ -259,24 +259,24 @@ HRESULT inflateMsZip(std::span<const std::byte> afterHeader, std::vector<std::by
     return hr;
 }
 
-HRESULT tokenize(std::span<const std::byte> file, TokenStream& out) {
+HRESULT Tokenize(std::span<const std::byte> file, TokenStream& out) {
     out = {};
-    if (file.size() < kHeaderSize || !headerField(file, 0, "xof ") || std::memcmp(file.data() + 4, "03", 2) != 0)
+    if (file.size() < kHeaderSize || !HeaderField(file, 0, "xof ") || std::memcmp(file.data() + 4, "03", 2) != 0)
         return D3DXERR_INVALIDDATA;
-    const bool doubles = headerField(file, 12, "0064");
-    if (!doubles && !headerField(file, 12, "0032")) return D3DXERR_INVALIDDATA;
-    const bool text = headerField(file, 8, "txt ") || headerField(file, 8, "tzip");
-    const bool binary = headerField(file, 8, "bin ") || headerField(file, 8, "bzip");
+    const bool doubles = HeaderField(file, 12, "0064");
+    if (!doubles && !HeaderField(file, 12, "0032")) return D3DXERR_INVALIDDATA;
+    const bool text = HeaderField(file, 8, "txt ") || HeaderField(file, 8, "tzip");
+    const bool binary = HeaderField(file, 8, "bin ") || HeaderField(file, 8, "bzip");
     if (!text && !binary) return D3DXERR_INVALIDDATA;
     std::span<const std::byte> body = file.subspan(kHeaderSize);
     std::vector<std::byte> inflated;
-    if (headerField(file, 8, "tzip") || headerField(file, 8, "bzip")) {
-        if (HRESULT hr = inflateMsZip(body, inflated); FAILED(hr)) return hr;
+    if (HeaderField(file, 8, "tzip") || HeaderField(file, 8, "bzip")) {
+        if (HRESULT hr = InflateMsZip(body, inflated); FAILED(hr)) return hr;
         body = inflated;
     }
     try {
-        const bool ok = text ? tokenizeText({reinterpret_cast<const char*>(body.data()), body.size()}, out)
-                             : tokenizeBinary(body, doubles, out);
+        const bool ok = text ? TokenizeText({reinterpret_cast<const char*>(body.data()), body.size()}, out)
+                             : TokenizeBinary(body, doubles, out);
         return ok ? S_OK : D3DXERR_INVALIDDATA;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;

@@ -54,12 +54,12 @@ struct TokenStream {
 
 // Checks the header, undoes compression and splits the body into tokens.
 // Fails with D3DXERR_INVALIDDATA on anything malformed.
-HRESULT tokenize(std::span<const std::byte> file, TokenStream& out);
+HRESULT Tokenize(std::span<const std::byte> file, TokenStream& out);
 
 // Inflates the MSZIP blocks that follow the 16-byte header of a compressed
 // file: total size, then per block its sizes, "CK" and raw deflate data whose
 // window carries over from the block before. The result excludes the header.
-HRESULT inflateMsZip(std::span<const std::byte> afterHeader, std::vector<std::byte>& out);
+HRESULT InflateMsZip(std::span<const std::byte> afterHeader, std::vector<std::byte>& out);
 
 struct Material {
     D3DMATERIAL9 material{};
@@ -78,12 +78,12 @@ struct MeshData {
     std::vector<DWORD> attributes;       // one per face, indexing materials
     std::vector<Material> materials;     // at least one after a successful parse
 
-    DWORD fvf() const;
+    DWORD Fvf() const;
 };
 
 // The material used when a file or a mesh of it names none.
-Material defaultMaterial();
+Material DefaultMaterial();
 
-HRESULT parseXFile(std::span<const std::byte> file, MeshData& out);
+HRESULT ParseXFile(std::span<const std::byte> file, MeshData& out);
 
 }  // namespace umbra::d3dx::xfile
