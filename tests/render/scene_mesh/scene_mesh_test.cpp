@@ -32,36 +32,36 @@ class SceneMeshTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // One folder per test: ctest runs the tests of this file in parallel.
-        folder = std::filesystem::path(::testing::TempDir()) /
-                 (std::string("umbra_scene_mesh_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
+        folder_ = std::filesystem::path(::testing::TempDir()) /
+                  (std::string("umbra_scene_mesh_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_);
         std::ofstream("three.x") << kThreeMaterials;
         std::ofstream("scene_mesh_red.ppm", std::ios::binary) << "P6 1 1 255\n" << std::string("\xff\x00\x00", 3);
     }
     void TearDown() override {
-        std::filesystem::current_path(previous);
-        EXPECT_EQ(device->Release(), 0u) << "the mesh object leaked a device resource";
+        std::filesystem::current_path(previous_);
+        EXPECT_EQ(device_->Release(), 0u) << "the mesh object leaked a device resource";
     }
 
-    std::vector<float> drawnAlphas() const {
+    std::vector<float> DrawnAlphas() const {
         std::vector<float> alphas;
-        for (const fake::Draw& d : device->draws) alphas.push_back(d.material.Diffuse.a);
+        for (const fake::Draw& d : device_->draws) alphas.push_back(d.material.Diffuse.a);
         return alphas;
     }
 
-    std::filesystem::path folder, previous;
-    fake::Device* device = new fake::Device;
+    std::filesystem::path folder_, previous_;
+    fake::Device* device_ = new fake::Device;
 };
 
 }  // namespace
 
 TEST_F(SceneMeshTest, EachPassDrawsTheSubsetsItsAlphaRuleSelects) {
     CSceneMesh mesh;
-    ASSERT_EQ(mesh.LoadFromFile(device, "three.x"), S_OK);
+    ASSERT_EQ(mesh.LoadFromFile(device_, "three.x"), S_OK);
     ASSERT_EQ(mesh.materialCount, 3u);
-    ASSERT_EQ(mesh.RestoreDeviceResources(device), S_OK);
+    ASSERT_EQ(mesh.RestoreDeviceResources(device_), S_OK);
     struct Case {
         bool opaque, translucent;
         std::vector<float> alphas;
@@ -73,16 +73,16 @@ TEST_F(SceneMeshTest, EachPassDrawsTheSubsetsItsAlphaRuleSelects) {
         {false, false, {}},
     };
     for (const Case& c : cases) {
-        device->draws.clear();
-        EXPECT_EQ(mesh.DrawSubsets(device, c.opaque, c.translucent), S_OK);
-        EXPECT_EQ(drawnAlphas(), c.alphas) << c.opaque << c.translucent;
-        for (const fake::Draw& d : device->draws) EXPECT_EQ(d.primCount, 1u);
+        device_->draws.clear();
+        EXPECT_EQ(mesh.DrawSubsets(device_, c.opaque, c.translucent), S_OK);
+        EXPECT_EQ(DrawnAlphas(), c.alphas) << c.opaque << c.translucent;
+        for (const fake::Draw& d : device_->draws) EXPECT_EQ(d.primCount, 1u);
     }
 }
 
 TEST_F(SceneMeshTest, TexturesAreFoundByBareNameAndMissingOnesLeaveTheSubsetUntextured) {
     CSceneMesh mesh;
-    ASSERT_EQ(mesh.LoadFromFile(device, (folder / "three.x").string().c_str()), S_OK);
+    ASSERT_EQ(mesh.LoadFromFile(device_, (folder_ / "three.x").string().c_str()), S_OK);
     ASSERT_NE(mesh.textures[0], nullptr);
     EXPECT_EQ(mesh.textures[1], nullptr);
     EXPECT_EQ(mesh.textures[2], nullptr);
@@ -90,40 +90,40 @@ TEST_F(SceneMeshTest, TexturesAreFoundByBareNameAndMissingOnesLeaveTheSubsetUnte
     mesh.textures[0]->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
 
-    ASSERT_EQ(mesh.RestoreDeviceResources(device), S_OK);
-    mesh.DrawSubsets(device, true, true);
-    ASSERT_EQ(device->draws.size(), 4u);
-    EXPECT_EQ(device->draws[0].texture, nullptr);  // alpha 1.0: no texture found
-    EXPECT_EQ(device->draws[1].texture, nullptr);
-    EXPECT_EQ(device->draws[2].texture, mesh.textures[0]);
+    ASSERT_EQ(mesh.RestoreDeviceResources(device_), S_OK);
+    mesh.DrawSubsets(device_, true, true);
+    ASSERT_EQ(device_->draws.size(), 4u);
+    EXPECT_EQ(device_->draws[0].texture, nullptr);  // alpha 1.0: no texture found
+    EXPECT_EQ(device_->draws[1].texture, nullptr);
+    EXPECT_EQ(device_->draws[2].texture, mesh.textures[0]);
 }
 
 TEST_F(SceneMeshTest, TheDeviceCopyFollowsResetsAndKeepsColourChanges) {
     CSceneMesh mesh;
     EXPECT_EQ(mesh.GetSourceMesh(), nullptr);
-    EXPECT_EQ(mesh.RestoreDeviceResources(device), E_FAIL);  // nothing loaded
-    ASSERT_EQ(mesh.LoadFromFile(device, "three.x"), S_OK);
+    EXPECT_EQ(mesh.RestoreDeviceResources(device_), E_FAIL);  // nothing loaded
+    ASSERT_EQ(mesh.LoadFromFile(device_, "three.x"), S_OK);
     ASSERT_NE(mesh.GetSourceMesh(), nullptr);
     EXPECT_EQ(mesh.GetSourceMesh()->GetOptions() & D3DXMESH_SYSTEMMEM, DWORD(D3DXMESH_SYSTEMMEM));
     DWORD ranges = 0;
     mesh.GetSourceMesh()->GetAttributeTable(nullptr, &ranges);
     EXPECT_EQ(ranges, 3u);  // optimised: sorted by attribute
 
-    EXPECT_EQ(mesh.DrawSubsets(device, true, true), E_FAIL);  // loaded, not restored
-    ASSERT_EQ(mesh.RestoreDeviceResources(device), S_OK);
+    EXPECT_EQ(mesh.DrawSubsets(device_, true, true), E_FAIL);  // loaded, not restored
+    ASSERT_EQ(mesh.RestoreDeviceResources(device_), S_OK);
     EXPECT_EQ(mesh.deviceMesh->GetOptions() & D3DXMESH_SYSTEMMEM, 0u);
     EXPECT_EQ(mesh.deviceMesh->GetFVF(), mesh.GetSourceMesh()->GetFVF());
     EXPECT_EQ(mesh.ReleaseVolatileResources(), S_OK);
     EXPECT_EQ(mesh.ReleaseVolatileResources(), S_OK);
-    device->draws.clear();
-    EXPECT_EQ(mesh.DrawSubsets(device, true, true), E_FAIL);
-    EXPECT_TRUE(device->draws.empty());
+    device_->draws.clear();
+    EXPECT_EQ(mesh.DrawSubsets(device_, true, true), E_FAIL);
+    EXPECT_TRUE(device_->draws.empty());
 
     mesh.materials[1].Diffuse.g = 0.25f;
-    ASSERT_EQ(mesh.RestoreDeviceResources(device), S_OK);
-    EXPECT_EQ(mesh.DrawSubsets(device, true, false), S_OK);
-    ASSERT_FALSE(device->draws.empty());
-    EXPECT_EQ(device->draws[0].material.Diffuse.g, 0.25f);
+    ASSERT_EQ(mesh.RestoreDeviceResources(device_), S_OK);
+    EXPECT_EQ(mesh.DrawSubsets(device_, true, false), S_OK);
+    ASSERT_FALSE(device_->draws.empty());
+    EXPECT_EQ(device_->draws[0].material.Diffuse.g, 0.25f);
 
     EXPECT_EQ(mesh.DestroyDeviceResources(), S_OK);
     EXPECT_EQ(mesh.GetSourceMesh(), nullptr);
@@ -135,7 +135,7 @@ TEST_F(SceneMeshTest, TheDeviceCopyFollowsResetsAndKeepsColourChanges) {
 
 TEST_F(SceneMeshTest, AMissingFileReturnsTheLoadersCodeAndKeepsNothing) {
     CSceneMesh mesh;
-    EXPECT_EQ(mesh.LoadFromFile(device, "nowhere.x"), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(mesh.LoadFromFile(device_, "nowhere.x"), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(mesh.GetSourceMesh(), nullptr);
     EXPECT_EQ(mesh.materialCount, 0u);
     EXPECT_EQ(mesh.DestroyDeviceResources(), S_OK);

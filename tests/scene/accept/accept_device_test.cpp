@@ -66,9 +66,9 @@ D3DCAPS9 Caps(DWORD vertexShaderVersion, bool twoSided) {
     return caps;
 }
 
-constexpr DWORD VS_1_0 = 0xFFFE0100, VS_1_1 = 0xFFFE0101, VS_2_0 = 0xFFFE0200;
-constexpr DWORD SOFTWARE = D3DCREATE_SOFTWARE_VERTEXPROCESSING, MIXED = D3DCREATE_MIXED_VERTEXPROCESSING,
-                HARDWARE = D3DCREATE_HARDWARE_VERTEXPROCESSING, PURE_HARDWARE = HARDWARE | D3DCREATE_PUREDEVICE;
+constexpr DWORD kVs10 = 0xFFFE0100, kVs11 = 0xFFFE0101, kVs20 = 0xFFFE0200;
+constexpr DWORD kSoftware = D3DCREATE_SOFTWARE_VERTEXPROCESSING, kMixed = D3DCREATE_MIXED_VERTEXPROCESSING,
+                kHardware = D3DCREATE_HARDWARE_VERTEXPROCESSING, kPureHardware = kHardware | D3DCREATE_PUREDEVICE;
 
 }  // namespace
 
@@ -81,17 +81,17 @@ TEST(SceneAcceptDevice, NeedsShadersForHardwareProcessingTwoSidedStencilAndBlend
         bool accepted;
     };
     const Case cases[] = {
-        {VS_1_0, SOFTWARE, true, true, true},  // software processing runs any vertex program
-        {VS_1_0, MIXED, true, true, false},
-        {VS_1_0, HARDWARE, true, true, false},
-        {VS_1_0, PURE_HARDWARE, true, true, false},
-        {0, SOFTWARE, true, true, true},  // no shaders at all
-        {0, HARDWARE, true, true, false},
-        {VS_1_1, HARDWARE, true, true, true},
-        {VS_2_0, PURE_HARDWARE, true, true, true},
-        {VS_2_0, HARDWARE, false, true, false},  // one-sided stencil
-        {VS_2_0, SOFTWARE, false, true, false},
-        {VS_2_0, HARDWARE, true, false, false},  // no blending into the back buffer
+        {kVs10, kSoftware, true, true, true},  // software processing runs any vertex program
+        {kVs10, kMixed, true, true, false},
+        {kVs10, kHardware, true, true, false},
+        {kVs10, kPureHardware, true, true, false},
+        {0, kSoftware, true, true, true},  // no shaders at all
+        {0, kHardware, true, true, false},
+        {kVs11, kHardware, true, true, true},
+        {kVs20, kPureHardware, true, true, true},
+        {kVs20, kHardware, false, true, false},  // one-sided stencil
+        {kVs20, kSoftware, false, true, false},
+        {kVs20, kHardware, true, false, false},  // no blending into the back buffer
     };
     for (const Case& c : cases) {
         BlendCheck d3d;
@@ -111,8 +111,8 @@ TEST(SceneAcceptDevice, AsksForBlendingIntoTheBackBufferAsARenderTarget) {
     BlendCheck d3d;
     Probe app(&d3d);
     CRenderApp& base = app;
-    const D3DCAPS9 caps = Caps(VS_1_1, true);
-    ASSERT_EQ(base.AcceptDevice(&caps, HARDWARE, D3DFMT_R5G6B5, D3DFMT_X8R8G8B8), S_OK);
+    const D3DCAPS9 caps = Caps(kVs11, true);
+    ASSERT_EQ(base.AcceptDevice(&caps, kHardware, D3DFMT_R5G6B5, D3DFMT_X8R8G8B8), S_OK);
     ASSERT_EQ(d3d.checks, 1);
     EXPECT_EQ(d3d.lastAdapter, 1u);
     EXPECT_EQ(d3d.lastType, D3DDEVTYPE_REF);

@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int CLIENT_WIDTH = 500;
-constexpr int CLIENT_HEIGHT = 375;
+constexpr int kClientWidth = 500;
+constexpr int kClientHeight = 375;
 
 struct Picture {
     int width = 0, height = 0;
@@ -116,14 +116,14 @@ RunResult RunUmbra(const std::string& name, const std::string& script, const Set
     return run;
 }
 
-Picture Capture(const RunResult& run, const std::string& file, int clientHeight = CLIENT_HEIGHT) {
+Picture Capture(const RunResult& run, const std::string& file, int clientHeight = kClientHeight) {
     return ClientArea(Load(run.folder / file), clientHeight);
 }
 
 // The pixel of the client area where a world point appears, for the scene turned
 // by these angles (radians) and this client size.
-POINT Project(const D3DXVECTOR3& world, float angleX = 0, float angleY = 0, int width = CLIENT_WIDTH,
-              int height = CLIENT_HEIGHT) {
+POINT Project(const D3DXVECTOR3& world, float angleX = 0, float angleY = 0, int width = kClientWidth,
+              int height = kClientHeight) {
     D3DXMATRIX rx, ry, r, look, view, proj, viewProj;
     D3DXMatrixRotationX(&rx, angleX);
     D3DXMatrixRotationY(&ry, angleY);
@@ -258,7 +258,7 @@ TEST(SceneApp, ShadowsDarkenOnceAndOnlyWhereTheLightIsHidden) {
     for (const auto& points : {SHADOW_OF_SHORT_BOX, SHADOW_OF_TALL_BOX})
         for (int i = 0; i < 3; ++i) {
             const POINT p = Project(points[i]);
-            ASSERT_FALSE(InOverlay(p.x, p.y, CLIENT_HEIGHT));
+            ASSERT_FALSE(InOverlay(p.x, p.y, kClientHeight));
             EXPECT_TRUE(IsDarkened(got.At(p.x, p.y), lit.At(p.x, p.y))) << "shadow at pixel " << p.x << ", " << p.y;
         }
     for (const D3DXVECTOR3& world : LIT_ROOM) {
@@ -373,7 +373,7 @@ TEST(SceneApp, ResizeMovesTheBottomLinesAndTheQuad) {
     ASSERT_EQ(unshadowed.exitCode, 0) << unshadowed.errors;
 
     const Picture before = Load(shadowed.folder / "before.png");
-    const int menu = before.height - CLIENT_HEIGHT;
+    const int menu = before.height - kClientHeight;
     const Picture window = Load(shadowed.folder / "after.png");
     const int height = window.height - menu;
     ASSERT_EQ(window.width, 640);

@@ -10,49 +10,49 @@ namespace {
 
 class ShadowQuadTest : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_EQ(device->Release(), 0u) << "the quad still holds a buffer"; }
+    void TearDown() override { EXPECT_EQ(device_->Release(), 0u) << "the quad still holds a buffer"; }
 
     // The corners as the buffer holds them.
     const ShadowQuadVertex* Corners() {
-        EXPECT_EQ(device->unindexed.size(), 0u);
-        quad.Draw(device);
-        auto* buffer = static_cast<fake::VertexBuffer*>(device->unindexed.back().stream);
-        device->unindexed.clear();
+        EXPECT_EQ(device_->unindexed.size(), 0u);
+        quad_.Draw(device_);
+        auto* buffer = static_cast<fake::VertexBuffer*>(device_->unindexed.back().stream);
+        device_->unindexed.clear();
         return reinterpret_cast<const ShadowQuadVertex*>(buffer->bytes.data());
     }
 
-    scene_test::RecordingDevice* device = new scene_test::RecordingDevice;
-    CShadowQuad quad;
+    scene_test::RecordingDevice* device_ = new scene_test::RecordingDevice;
+    CShadowQuad quad_;
 };
 
 TEST_F(ShadowQuadTest, BufferHoldsFourVerticesInTheManagedPool) {
-    ASSERT_EQ(quad.CreateDeviceResources(device), S_OK);
-    quad.Draw(device);
-    ASSERT_EQ(device->unindexed.size(), 1u);
-    auto* buffer = static_cast<fake::VertexBuffer*>(device->unindexed[0].stream);
+    ASSERT_EQ(quad_.CreateDeviceResources(device_), S_OK);
+    quad_.Draw(device_);
+    ASSERT_EQ(device_->unindexed.size(), 1u);
+    auto* buffer = static_cast<fake::VertexBuffer*>(device_->unindexed[0].stream);
     EXPECT_EQ(buffer->desc.Size, 80u);
     EXPECT_EQ(buffer->desc.Pool, D3DPOOL_MANAGED);
     EXPECT_EQ(buffer->desc.Usage, static_cast<DWORD>(D3DUSAGE_WRITEONLY));
     EXPECT_EQ(buffer->desc.FVF, static_cast<DWORD>(D3DFVF_XYZRHW | D3DFVF_DIFFUSE));
     // A strip of two triangles from the start of the buffer, 20 bytes a vertex.
-    EXPECT_EQ(device->unindexed[0].type, D3DPT_TRIANGLESTRIP);
-    EXPECT_EQ(device->unindexed[0].startVertex, 0u);
-    EXPECT_EQ(device->unindexed[0].primitives, 2u);
-    EXPECT_EQ(device->unindexed[0].stride, 20u);
-    EXPECT_EQ(device->unindexed[0].fvf, static_cast<DWORD>(D3DFVF_XYZRHW | D3DFVF_DIFFUSE));
-    quad.DestroyDeviceResources();
+    EXPECT_EQ(device_->unindexed[0].type, D3DPT_TRIANGLESTRIP);
+    EXPECT_EQ(device_->unindexed[0].startVertex, 0u);
+    EXPECT_EQ(device_->unindexed[0].primitives, 2u);
+    EXPECT_EQ(device_->unindexed[0].stride, 20u);
+    EXPECT_EQ(device_->unindexed[0].fvf, static_cast<DWORD>(D3DFVF_XYZRHW | D3DFVF_DIFFUSE));
+    quad_.DestroyDeviceResources();
 }
 
 // The corners lie on the back buffer's edges, in strip order (0, h), (0, 0),
 // (w, h), (w, 0), so that both triangles are clockwise; a later size replaces
 // them all.
 TEST_F(ShadowQuadTest, CornersFollowTheBackBufferSize) {
-    ASSERT_EQ(quad.CreateDeviceResources(device), S_OK);
+    ASSERT_EQ(quad_.CreateDeviceResources(device_), S_OK);
     struct Size {
         float w, h;
     };
     for (const Size size : {Size{500, 375}, Size{640, 480}, Size{320, 200}}) {
-        quad.SetScreenSize(size.w, size.h);
+        quad_.SetScreenSize(size.w, size.h);
         const ShadowQuadVertex* v = Corners();
         const float expected[4][2] = {{0, size.h}, {0, 0}, {size.w, size.h}, {size.w, 0}};
         for (int i = 0; i < 4; ++i) {
@@ -63,15 +63,15 @@ TEST_F(ShadowQuadTest, CornersFollowTheBackBufferSize) {
             EXPECT_EQ(v[i].diffuse, 0x7F000000u);
         }
     }
-    quad.DestroyDeviceResources();
+    quad_.DestroyDeviceResources();
 }
 
 TEST_F(ShadowQuadTest, DestroyIsRepeatableAndHarmlessBeforeCreate) {
-    quad.DestroyDeviceResources();
-    quad.SetScreenSize(500, 375);  // no buffer: nothing to write
-    ASSERT_EQ(quad.CreateDeviceResources(device), S_OK);
-    quad.DestroyDeviceResources();
-    quad.DestroyDeviceResources();
+    quad_.DestroyDeviceResources();
+    quad_.SetScreenSize(500, 375);  // no buffer: nothing to write
+    ASSERT_EQ(quad_.CreateDeviceResources(device_), S_OK);
+    quad_.DestroyDeviceResources();
+    quad_.DestroyDeviceResources();
 }
 
 }  // namespace

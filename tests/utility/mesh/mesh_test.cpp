@@ -21,15 +21,15 @@ constexpr DWORD kPosNormTex = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 
 class MeshTest : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_EQ(device->Release(), 0u) << "a mesh or buffer still holds the device"; }
+    void TearDown() override { EXPECT_EQ(device_->Release(), 0u) << "a mesh or buffer still holds the device"; }
 
     // A mesh from vertices (position i on x, a normal and a texcoord derived from i),
     // faces and their attributes.
-    ID3DXMesh* make(DWORD options, std::span<const D3DXVECTOR3> positions, std::span<const uint32_t> indices,
+    ID3DXMesh* Make(DWORD options, std::span<const D3DXVECTOR3> positions, std::span<const uint32_t> indices,
                     std::span<const DWORD> attributes) {
         ID3DXMesh* mesh = nullptr;
         EXPECT_EQ(D3DXCreateMeshFVF(static_cast<DWORD>(attributes.size()), static_cast<DWORD>(positions.size()),
-                                    options, kPosNormTex, device, &mesh),
+                                    options, kPosNormTex, device_, &mesh),
                   S_OK);
         PosNormTex* v = nullptr;
         mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&v));
@@ -53,7 +53,7 @@ protected:
 
     // Each face as its three corner positions (rotated to start at the smallest)
     // plus attribute, sorted: equal for meshes that hold the same faces.
-    static std::vector<std::array<float, 10>> faceSet(ID3DXMesh* mesh) {
+    static std::vector<std::array<float, 10>> FaceSet(ID3DXMesh* mesh) {
         const DWORD stride = mesh->GetNumBytesPerVertex();
         std::byte* v = nullptr;
         void* ib = nullptr;
@@ -82,7 +82,7 @@ protected:
         return faces;
     }
 
-    static std::vector<uint32_t> indicesOf(ID3DXMesh* mesh) {
+    static std::vector<uint32_t> IndicesOf(ID3DXMesh* mesh) {
         void* ib = nullptr;
         mesh->LockIndexBuffer(D3DLOCK_READONLY, &ib);
         std::vector<uint32_t> out(mesh->GetNumFaces() * 3);
@@ -91,7 +91,7 @@ protected:
         return out;
     }
 
-    fake::Device* device = new fake::Device;
+    fake::Device* device_ = new fake::Device;
 };
 
 // A strip of four quads along x, eight triangles: vertices 0..9 (two rows of
@@ -115,7 +115,7 @@ TEST_F(MeshTest, OptionsChooseThePoolsAndTheIndexSize) {
         {D3DXMESH_MANAGED | D3DXMESH_32BIT, D3DPOOL_MANAGED, D3DFMT_INDEX32},
     };
     for (const Case& c : cases) {
-        ID3DXMesh* mesh = make(c.options, kStrip, kStripIndices, kStripAttributes);
+        ID3DXMesh* mesh = Make(c.options, kStrip, kStripIndices, kStripAttributes);
         IDirect3DVertexBuffer9* vb = nullptr;
         IDirect3DIndexBuffer9* ib = nullptr;
         ASSERT_EQ(mesh->GetVertexBuffer(&vb), S_OK);
@@ -135,7 +135,7 @@ TEST_F(MeshTest, OptionsChooseThePoolsAndTheIndexSize) {
         EXPECT_EQ(mesh->GetFVF(), kPosNormTex);
         IDirect3DDevice9* got = nullptr;
         mesh->GetDevice(&got);
-        EXPECT_EQ(got, device);
+        EXPECT_EQ(got, device_);
         got->Release();
         mesh->Release();
     }
@@ -143,17 +143,17 @@ TEST_F(MeshTest, OptionsChooseThePoolsAndTheIndexSize) {
 
 TEST_F(MeshTest, RejectsImpossibleMeshes) {
     ID3DXMesh* mesh = reinterpret_cast<ID3DXMesh*>(1);
-    EXPECT_EQ(D3DXCreateMeshFVF(1, 70000, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, device, &mesh), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXCreateMeshFVF(1, 70000, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, device_, &mesh), D3DERR_INVALIDCALL);
     EXPECT_EQ(mesh, nullptr);
     EXPECT_EQ(D3DXCreateMeshFVF(1, 3, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, nullptr, &mesh), D3DERR_INVALIDCALL);
-    EXPECT_EQ(D3DXCreateMeshFVF(0, 3, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, device, &mesh), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXCreateMeshFVF(0, 3, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, device_, &mesh), D3DERR_INVALIDCALL);
 }
 
 TEST_F(MeshTest, CloneCopiesSharedComponentsAndZeroesTheRest) {
-    ID3DXMesh* mesh = make(D3DXMESH_SYSTEMMEM, kStrip, kStripIndices, kStripAttributes);
+    ID3DXMesh* mesh = Make(D3DXMESH_SYSTEMMEM, kStrip, kStripIndices, kStripAttributes);
     ID3DXMesh* clone = nullptr;
     const DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;
-    ASSERT_EQ(mesh->CloneMeshFVF(0, fvf, device, &clone), S_OK);
+    ASSERT_EQ(mesh->CloneMeshFVF(0, fvf, device_, &clone), S_OK);
     EXPECT_EQ(clone->GetFVF(), fvf);
     EXPECT_EQ(clone->GetNumBytesPerVertex(), 12u + 4 + 8 + 8);
     EXPECT_EQ(clone->GetOptions() & D3DXMESH_SYSTEMMEM, 0u);
@@ -173,10 +173,10 @@ TEST_F(MeshTest, CloneCopiesSharedComponentsAndZeroesTheRest) {
         EXPECT_EQ(v[i].u1, 0.0f);
     }
     clone->UnlockVertexBuffer();
-    EXPECT_EQ(faceSet(clone), faceSet(mesh));
+    EXPECT_EQ(FaceSet(clone), FaceSet(mesh));
 
     ID3DXMesh* back = nullptr;
-    ASSERT_EQ(clone->CloneMeshFVF(D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_NORMAL, device, &back), S_OK);
+    ASSERT_EQ(clone->CloneMeshFVF(D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_NORMAL, device_, &back), S_OK);
     D3DXVECTOR3* pn = nullptr;
     back->LockVertexBuffer(D3DLOCK_READONLY, reinterpret_cast<void**>(&pn));
     EXPECT_EQ(pn[1], D3DXVECTOR3(0, 0, 0));  // the normal the intermediate clone lacked
@@ -190,14 +190,14 @@ TEST_F(MeshTest, OptimizeKeepsEveryFaceSortsAttributesAndCompacts) {
     for (DWORD flags : {DWORD(D3DXMESHOPT_ATTRSORT), DWORD(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT),
                         DWORD(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE)}) {
         SCOPED_TRACE(flags);
-        ID3DXMesh* mesh = make(D3DXMESH_SYSTEMMEM, kStrip, kStripIndices, kStripAttributes);
-        const auto before = faceSet(mesh);
+        ID3DXMesh* mesh = Make(D3DXMESH_SYSTEMMEM, kStrip, kStripIndices, kStripAttributes);
+        const auto before = FaceSet(mesh);
         std::vector<DWORD> adjacency(24), adjacencyOut(24), faceRemap(8);
         ASSERT_EQ(mesh->GenerateAdjacency(0, adjacency.data()), S_OK);
         ID3DXBuffer* vertexRemap = nullptr;
         ASSERT_EQ(mesh->OptimizeInplace(flags, adjacency.data(), adjacencyOut.data(), faceRemap.data(), &vertexRemap),
                   S_OK);
-        EXPECT_EQ(faceSet(mesh), before);
+        EXPECT_EQ(FaceSet(mesh), before);
         const bool compact = flags & D3DXMESHOPT_COMPACT;
         EXPECT_EQ(mesh->GetNumVertices(), compact ? 10u : 11u);
         ASSERT_NE(vertexRemap, nullptr);
@@ -224,7 +224,7 @@ TEST_F(MeshTest, OptimizeKeepsEveryFaceSortsAttributesAndCompacts) {
         ASSERT_EQ(count, 3u);
         D3DXATTRIBUTERANGE table[3];
         mesh->GetAttributeTable(table, &count);
-        const std::vector<uint32_t> indices = indicesOf(mesh);
+        const std::vector<uint32_t> indices = IndicesOf(mesh);
         const DWORD expectedCounts[] = {3, 3, 2};
         DWORD nextFace = 0;
         for (DWORD a = 0; a < 3; ++a) {
@@ -242,14 +242,14 @@ TEST_F(MeshTest, OptimizeKeepsEveryFaceSortsAttributesAndCompacts) {
 }
 
 TEST_F(MeshTest, VertexCacheOrderNumbersVerticesByFirstUse) {
-    ID3DXMesh* mesh = make(D3DXMESH_SYSTEMMEM, kStrip, kStripIndices, kStripAttributes);
+    ID3DXMesh* mesh = Make(D3DXMESH_SYSTEMMEM, kStrip, kStripIndices, kStripAttributes);
     std::vector<DWORD> adjacency(24);
     mesh->GenerateAdjacency(0, adjacency.data());
     ASSERT_EQ(mesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_VERTEXCACHE, adjacency.data(), nullptr, nullptr,
                                     nullptr),
               S_OK);
     uint32_t next = 0;
-    for (uint32_t i : indicesOf(mesh)) {
+    for (uint32_t i : IndicesOf(mesh)) {
         EXPECT_LE(i, next);
         if (i == next) ++next;
     }
@@ -264,7 +264,7 @@ TEST_F(MeshTest, AdjacencyPairsEdgesByPositionAcrossSplitVertices) {
                                      {1, 1, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}};
     const uint32_t indices[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     const DWORD attributes[] = {0, 0, 0};
-    ID3DXMesh* mesh = make(D3DXMESH_SYSTEMMEM, positions, indices, attributes);
+    ID3DXMesh* mesh = Make(D3DXMESH_SYSTEMMEM, positions, indices, attributes);
     DWORD adjacency[9];
     ASSERT_EQ(mesh->GenerateAdjacency(0, adjacency), S_OK);
     const DWORD none = 0xFFFFFFFF;
@@ -284,35 +284,35 @@ TEST_F(MeshTest, AdjacencyPairsEdgesByPositionAcrossSplitVertices) {
 }
 
 TEST_F(MeshTest, DrawSubsetDrawsTheFacesOfOneAttribute) {
-    ID3DXMesh* mesh = make(D3DXMESH_SYSTEMMEM, kStrip, kStripIndices, kStripAttributes);
+    ID3DXMesh* mesh = Make(D3DXMESH_SYSTEMMEM, kStrip, kStripIndices, kStripAttributes);
     // Unsorted: every run of the attribute is one draw.
     ASSERT_EQ(mesh->DrawSubset(1), S_OK);
-    ASSERT_EQ(device->draws.size(), 3u);
-    EXPECT_EQ(device->draws[0].startIndex, 0u);
-    EXPECT_EQ(device->draws[1].startIndex, 6u);
-    EXPECT_EQ(device->draws[2].startIndex, 18u);
-    EXPECT_EQ(device->draws[2].primCount, 1u);
-    EXPECT_EQ(device->draws[2].minVertex, 3u);
-    EXPECT_EQ(device->draws[2].numVertices, 6u);
-    EXPECT_EQ(device->draws[0].fvf, kPosNormTex);
-    EXPECT_EQ(device->draws[0].stride, 32u);
+    ASSERT_EQ(device_->draws.size(), 3u);
+    EXPECT_EQ(device_->draws[0].startIndex, 0u);
+    EXPECT_EQ(device_->draws[1].startIndex, 6u);
+    EXPECT_EQ(device_->draws[2].startIndex, 18u);
+    EXPECT_EQ(device_->draws[2].primCount, 1u);
+    EXPECT_EQ(device_->draws[2].minVertex, 3u);
+    EXPECT_EQ(device_->draws[2].numVertices, 6u);
+    EXPECT_EQ(device_->draws[0].fvf, kPosNormTex);
+    EXPECT_EQ(device_->draws[0].stride, 32u);
     IDirect3DVertexBuffer9* vb = nullptr;
     mesh->GetVertexBuffer(&vb);
-    EXPECT_EQ(device->draws[0].stream, vb);
+    EXPECT_EQ(device_->draws[0].stream, vb);
     vb->Release();
 
-    device->draws.clear();
+    device_->draws.clear();
     std::vector<DWORD> adjacency(24);
     mesh->GenerateAdjacency(0, adjacency.data());
     mesh->OptimizeInplace(D3DXMESHOPT_ATTRSORT, adjacency.data(), nullptr, nullptr, nullptr);
     ASSERT_EQ(mesh->DrawSubset(1), S_OK);
-    ASSERT_EQ(device->draws.size(), 1u);
-    EXPECT_EQ(device->draws[0].startIndex, 9u);
-    EXPECT_EQ(device->draws[0].primCount, 3u);
+    ASSERT_EQ(device_->draws.size(), 1u);
+    EXPECT_EQ(device_->draws[0].startIndex, 9u);
+    EXPECT_EQ(device_->draws[0].primCount, 3u);
 
-    device->draws.clear();
+    device_->draws.clear();
     EXPECT_EQ(mesh->DrawSubset(7), S_OK);
-    EXPECT_TRUE(device->draws.empty());
+    EXPECT_TRUE(device_->draws.empty());
     mesh->Release();
 }
 

@@ -24,13 +24,13 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void append(void* context, void* data, int size) {
+void Append(void* context, void* data, int size) {
     auto* out = static_cast<Bytes*>(context);
     out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
 }
 
 // A 5x3 test picture as RGBA bytes: distinct colours, alpha varying per texel.
-std::vector<unsigned char> picture(int channels) {
+std::vector<unsigned char> Picture(int channels) {
     std::vector<unsigned char> rgba;
     for (int i = 0; i < 15; ++i) {
         const unsigned char texel[4] = {static_cast<unsigned char>(i * 17), static_cast<unsigned char>(255 - i * 9),
@@ -40,7 +40,7 @@ std::vector<unsigned char> picture(int channels) {
     return rgba;
 }
 
-uint32_t expectedTexel(int i, bool alpha) {
+uint32_t ExpectedTexel(int i, bool alpha) {
     return (alpha ? uint32_t(100 + i) << 24 : 0xFF000000u) | uint32_t(i * 17) << 16 | uint32_t(255 - i * 9) << 8 |
            uint32_t(i * 5 + 40);
 }
@@ -49,7 +49,7 @@ struct DdsPixelFormat {
     uint32_t flags, fourCC, bits, r, g, b, a;
 };
 
-Bytes dds(UINT w, UINT h, const DdsPixelFormat& pf, const Bytes& data) {
+Bytes Dds(UINT w, UINT h, const DdsPixelFormat& pf, const Bytes& data) {
     Bytes out(128, 0);
     std::memcpy(out.data(), "DDS ", 4);
     auto put = [&](size_t at, uint32_t v) { std::memcpy(out.data() + 4 + at, &v, 4); };
@@ -72,16 +72,16 @@ Bytes dds(UINT w, UINT h, const DdsPixelFormat& pf, const Bytes& data) {
 
 class TextureTest : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_EQ(device->Release(), 0u) << "a texture still holds the device"; }
+    void TearDown() override { EXPECT_EQ(device_->Release(), 0u) << "a texture still holds the device"; }
 
-    fake::Texture* load(const Bytes& file, HRESULT expected = S_OK) {
+    fake::Texture* Load(const Bytes& file, HRESULT expected = S_OK) {
         IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device, file.data(), static_cast<UINT>(file.size()), &texture),
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device_, file.data(), static_cast<UINT>(file.size()), &texture),
                   expected);
         return static_cast<fake::Texture*>(texture);
     }
 
-    fake::Device* device = new fake::Device;
+    fake::Device* device_ = new fake::Device;
 };
 
 }  // namespace
@@ -94,27 +94,27 @@ TEST_F(TextureTest, EachImageFormatGivesItsSizeFullChainAndFormat) {
     };
     std::vector<Case> cases;
     for (int channels : {3, 4}) {
-        const auto rgba = picture(channels);
+        const auto rgba = Picture(channels);
         Bytes png, bmp, tga;
-        stbi_write_png_to_func(append, &png, 5, 3, channels, rgba.data(), 5 * channels);
-        stbi_write_bmp_to_func(append, &bmp, 5, 3, channels, rgba.data());
-        stbi_write_tga_to_func(append, &tga, 5, 3, channels, rgba.data());
+        stbi_write_png_to_func(Append, &png, 5, 3, channels, rgba.data(), 5 * channels);
+        stbi_write_bmp_to_func(Append, &bmp, 5, 3, channels, rgba.data());
+        stbi_write_tga_to_func(Append, &tga, 5, 3, channels, rgba.data());
         const bool alpha = channels == 4;
         cases.push_back({"png", png, alpha, true});
         cases.push_back({"bmp", bmp, alpha, true});
         cases.push_back({"tga", tga, alpha, true});
     }
     Bytes jpg;
-    stbi_write_jpg_to_func(append, &jpg, 5, 3, 3, picture(3).data(), 95);
+    stbi_write_jpg_to_func(Append, &jpg, 5, 3, 3, Picture(3).data(), 95);
     cases.push_back({"jpg", jpg, false, false});
     Bytes ppm = {'P', '6', ' ', '5', ' ', '3', ' ', '2', '5', '5', '\n'};
-    const auto rgb = picture(3);
+    const auto rgb = Picture(3);
     ppm.insert(ppm.end(), rgb.begin(), rgb.end());
     cases.push_back({"ppm", ppm, false, true});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.alpha ? " with alpha" : ""));
-        fake::Texture* t = load(c.file);
+        fake::Texture* t = Load(c.file);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->format, c.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
         EXPECT_EQ(t->pool, D3DPOOL_MANAGED);
@@ -123,7 +123,7 @@ TEST_F(TextureTest, EachImageFormatGivesItsSizeFullChainAndFormat) {
         EXPECT_EQ(t->sizes[1], std::make_pair(2u, 1u));
         EXPECT_EQ(t->sizes[2], std::make_pair(1u, 1u));
         if (c.exact) {
-            for (int i = 0; i < 15; ++i) ASSERT_EQ(t->texels[0][i], expectedTexel(i, c.alpha)) << i;
+            for (int i = 0; i < 15; ++i) ASSERT_EQ(t->texels[0][i], ExpectedTexel(i, c.alpha)) << i;
         }
         t->Release();
     }
@@ -133,7 +133,7 @@ TEST_F(TextureTest, MipLevelsAreRoundedBoxAverages) {
     // 4x2 ARGB: level 1 is 2x1, each the mean of a 2x2 block; level 2 the mean of those.
     const Bytes texels = {0, 0, 0, 255, 4, 0, 0, 255, 8, 0, 0, 255, 12, 0, 0, 255,
                           1, 0, 0, 255, 5, 0, 0, 255, 9, 0, 0, 0,   13, 0, 0, 0};
-    fake::Texture* t = load(dds(4, 2, {0x41, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000}, [&] {
+    fake::Texture* t = Load(Dds(4, 2, {0x41, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000}, [&] {
         Bytes bgra;
         for (size_t i = 0; i < texels.size(); i += 4)
             bgra.insert(bgra.end(), {texels[i + 2], texels[i + 1], texels[i], texels[i + 3]});
@@ -198,7 +198,7 @@ TEST_F(TextureTest, DdsTexelsDecode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake::Texture* t = load(dds(c.w, c.h, c.pf, c.data));
+        fake::Texture* t = Load(Dds(c.w, c.h, c.pf, c.data));
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->format, c.format);
         EXPECT_EQ(t->sizes[0], std::make_pair(c.w, c.h));
@@ -209,40 +209,40 @@ TEST_F(TextureTest, DdsTexelsDecode) {
 
 TEST_F(TextureTest, BadImagesFailWithInvalidData) {
     Bytes png;
-    stbi_write_png_to_func(append, &png, 5, 3, 4, picture(4).data(), 20);
-    const Bytes dxt = dds(8, 8, {0x4, MAKEFOURCC('D', 'X', 'T', '5')}, Bytes(64, 0x55));
+    stbi_write_png_to_func(Append, &png, 5, 3, 4, Picture(4).data(), 20);
+    const Bytes dxt = Dds(8, 8, {0x4, MAKEFOURCC('D', 'X', 'T', '5')}, Bytes(64, 0x55));
     const Bytes garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
-    Bytes cube = dds(1, 1, {0x41, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000}, Bytes(4 * 6, 0));
+    Bytes cube = Dds(1, 1, {0x41, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000}, Bytes(4 * 6, 0));
     cube[4 + 108] = 0x00;
     cube[4 + 109] = 0x02;  // cube map flag
     const std::string hugePpm = "P6 2 277777777777777 255\n", hugeAfterComment = "P6 2 #\r333333333333 2 255\n";
     for (const Bytes& bad :
          {Bytes{}, garbage, cube, Bytes(hugePpm.begin(), hugePpm.end()),
-          Bytes(hugeAfterComment.begin(), hugeAfterComment.end()), dds(0, 4, {0x40, 0, 32, 0xff, 0, 0, 0}, Bytes(16)),
-          dds(4, 4, {0x4, MAKEFOURCC('A', 'T', 'I', '2')}, Bytes(16))})
-        EXPECT_EQ(load(bad, D3DXERR_INVALIDDATA), nullptr);
+          Bytes(hugeAfterComment.begin(), hugeAfterComment.end()), Dds(0, 4, {0x40, 0, 32, 0xff, 0, 0, 0}, Bytes(16)),
+          Dds(4, 4, {0x4, MAKEFOURCC('A', 'T', 'I', '2')}, Bytes(16))})
+        EXPECT_EQ(Load(bad, D3DXERR_INVALIDDATA), nullptr);
     // A 16-bit PPM (found by fuzzing) that once overran the decoder's channel
     // conversion: it may load, as 2x2, but must stay in bounds.
     const unsigned char ppm16[] =
         "P6 2 2 256\n\0\1\2\3\4\5"
         "255\n\0\1\2\3\4\5\6\6\7\10\11\12\13";
-    if (fake::Texture* t = load(Bytes(ppm16, ppm16 + sizeof ppm16 - 1), S_OK)) {
+    if (fake::Texture* t = Load(Bytes(ppm16, ppm16 + sizeof ppm16 - 1), S_OK)) {
         EXPECT_EQ(t->sizes[0], std::make_pair(2u, 2u));
         t->Release();
     }
     // Every truncation of a JPEG fails too, rather than loading a partial picture.
     Bytes jpg;
-    stbi_write_jpg_to_func(append, &jpg, 5, 3, 3, picture(3).data(), 90);
+    stbi_write_jpg_to_func(Append, &jpg, 5, 3, 3, Picture(3).data(), 90);
     for (size_t n = 0; n < jpg.size(); ++n)
-        EXPECT_EQ(load(Bytes(jpg.begin(), jpg.begin() + n), D3DXERR_INVALIDDATA), nullptr) << n;
+        EXPECT_EQ(Load(Bytes(jpg.begin(), jpg.begin() + n), D3DXERR_INVALIDDATA), nullptr) << n;
     // Every truncation of a DDS file fails; a PNG cut after its image data
     // (in the end chunk) may still load, and then with every texel.
     for (size_t n = 0; n < dxt.size(); ++n)
-        EXPECT_EQ(load(Bytes(dxt.begin(), dxt.begin() + n), D3DXERR_INVALIDDATA), nullptr) << n;
+        EXPECT_EQ(Load(Bytes(dxt.begin(), dxt.begin() + n), D3DXERR_INVALIDDATA), nullptr) << n;
     for (size_t n = 0; n < png.size(); ++n) {
         const Bytes cut(png.begin(), png.begin() + n);
         IDirect3DTexture9* texture = nullptr;
-        const HRESULT hr = D3DXCreateTextureFromFileInMemory(device, cut.data(), static_cast<UINT>(n), &texture);
+        const HRESULT hr = D3DXCreateTextureFromFileInMemory(device_, cut.data(), static_cast<UINT>(n), &texture);
         if (FAILED(hr)) {
             EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
             EXPECT_EQ(texture, nullptr);
@@ -250,19 +250,19 @@ TEST_F(TextureTest, BadImagesFailWithInvalidData) {
         }
         EXPECT_GT(n, png.size() - 16) << "only the end chunk may be missing";
         auto* t = static_cast<fake::Texture*>(texture);
-        for (int i = 0; i < 15; ++i) EXPECT_EQ(t->texels[0][i], expectedTexel(i, true));
+        for (int i = 0; i < 15; ++i) EXPECT_EQ(t->texels[0][i], ExpectedTexel(i, true));
         texture->Release();
     }
 }
 
 TEST_F(TextureTest, FromFileAndInfo) {
     Bytes png;
-    stbi_write_png_to_func(append, &png, 5, 3, 3, picture(3).data(), 15);
+    stbi_write_png_to_func(Append, &png, 5, 3, 3, Picture(3).data(), 15);
     const std::string path = ::testing::TempDir() + "umbra_texture_test.png";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
 
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileA(device, path.c_str(), &texture), S_OK);
+    ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &texture), S_OK);
     texture->Release();
     D3DXIMAGE_INFO info;
     ASSERT_EQ(D3DXGetImageInfoFromFileA(path.c_str(), &info), S_OK);
@@ -272,19 +272,19 @@ TEST_F(TextureTest, FromFileAndInfo) {
 
     // The extended form: a chosen size, one level, a colour key.
     ASSERT_EQ(
-        D3DXCreateTextureFromFileExA(device, path.c_str(), 10, 6, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                     D3DX_DEFAULT, expectedTexel(0, false), nullptr, nullptr, &texture),
+        D3DXCreateTextureFromFileExA(device_, path.c_str(), 10, 6, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                     D3DX_DEFAULT, ExpectedTexel(0, false), nullptr, nullptr, &texture),
         S_OK);
     auto* t = static_cast<fake::Texture*>(texture);
     EXPECT_EQ(t->GetLevelCount(), 1u);
     EXPECT_EQ(t->sizes[0], std::make_pair(10u, 6u));
     EXPECT_EQ(t->format, D3DFMT_A8R8G8B8);
     EXPECT_EQ(t->texels[0][0], 0u);
-    EXPECT_EQ(t->texels[0][2], expectedTexel(1, false));
+    EXPECT_EQ(t->texels[0][2], ExpectedTexel(1, false));
     texture->Release();
 
     texture = reinterpret_cast<IDirect3DTexture9*>(1);
-    EXPECT_EQ(D3DXCreateTextureFromFileA(device, "no/such/image.png", &texture),
+    EXPECT_EQ(D3DXCreateTextureFromFileA(device_, "no/such/image.png", &texture),
               HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(texture, nullptr);
 }

@@ -10,8 +10,8 @@ namespace {
 
 class LoadTest : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_EQ(device->Release(), 0u) << "something still holds the device"; }
-    fake::Device* device = new fake::Device;
+    void TearDown() override { EXPECT_EQ(device_->Release(), 0u) << "something still holds the device"; }
+    fake::Device* device_ = new fake::Device;
 };
 
 }  // namespace
@@ -21,7 +21,7 @@ TEST_F(LoadTest, ACubeLoadsIntoASystemMemoryMeshWithClosedAdjacency) {
     ID3DXBuffer *adjacency = nullptr, *materials = nullptr, *instances = nullptr;
     DWORD count = 0;
     ID3DXMesh* mesh = nullptr;
-    ASSERT_EQ(D3DXLoadMeshFromXA(sharedFile("test_cube_binary.x").c_str(), D3DXMESH_SYSTEMMEM, device, &adjacency,
+    ASSERT_EQ(D3DXLoadMeshFromXA(SharedFile("test_cube_binary.x").c_str(), D3DXMESH_SYSTEMMEM, device_, &adjacency,
                                  &materials, &instances, &count, &mesh),
               S_OK);
     EXPECT_EQ(mesh->GetNumFaces(), 12u);
@@ -49,8 +49,8 @@ TEST_F(LoadTest, ACubeLoadsIntoASystemMemoryMeshWithClosedAdjacency) {
     ASSERT_GE(materials->GetBufferSize(), sizeof(D3DXMATERIAL));
     EXPECT_EQ(instances->GetBufferSize(), sizeof(D3DXEFFECTINSTANCE));
     mesh->DrawSubset(0);
-    ASSERT_EQ(device->draws.size(), 1u);
-    EXPECT_EQ(device->draws[0].primCount, 12u);
+    ASSERT_EQ(device_->draws.size(), 1u);
+    EXPECT_EQ(device_->draws[0].primCount, 12u);
     for (IUnknown* p : {static_cast<IUnknown*>(adjacency), static_cast<IUnknown*>(materials),
                         static_cast<IUnknown*>(instances), static_cast<IUnknown*>(mesh)})
         p->Release();
@@ -67,7 +67,7 @@ Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 2; 3;0,1,2;, 3;2,1,0;;
     ID3DXBuffer* materials = nullptr;
     DWORD count = 0;
     ID3DXMesh* mesh = nullptr;
-    ASSERT_EQ(D3DXLoadMeshFromXInMemory(text, static_cast<DWORD>(strlen(text)), D3DXMESH_SYSTEMMEM, device, nullptr,
+    ASSERT_EQ(D3DXLoadMeshFromXInMemory(text, static_cast<DWORD>(strlen(text)), D3DXMESH_SYSTEMMEM, device_, nullptr,
                                         &materials, nullptr, &count, &mesh),
               S_OK);
     ASSERT_EQ(count, 2u);
@@ -91,11 +91,11 @@ TEST_F(LoadTest, FailuresLeaveNothingBehind) {
     ID3DXMesh* mesh = reinterpret_cast<ID3DXMesh*>(1);
     ID3DXBuffer* adjacency = reinterpret_cast<ID3DXBuffer*>(1);
     EXPECT_EQ(
-        D3DXLoadMeshFromXA("no/such/file.x", D3DXMESH_SYSTEMMEM, device, &adjacency, nullptr, nullptr, nullptr, &mesh),
+        D3DXLoadMeshFromXA("no/such/file.x", D3DXMESH_SYSTEMMEM, device_, &adjacency, nullptr, nullptr, nullptr, &mesh),
         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(mesh, nullptr);
-    EXPECT_EQ(D3DXLoadMeshFromXA(sharedFile("malformed_vertex_count.x").c_str(), D3DXMESH_SYSTEMMEM, device, &adjacency,
-                                 nullptr, nullptr, nullptr, &mesh),
+    EXPECT_EQ(D3DXLoadMeshFromXA(SharedFile("malformed_vertex_count.x").c_str(), D3DXMESH_SYSTEMMEM, device_,
+                                 &adjacency, nullptr, nullptr, nullptr, &mesh),
               D3DXERR_INVALIDDATA);
     EXPECT_EQ(mesh, nullptr);
     EXPECT_EQ(adjacency, nullptr);
@@ -103,11 +103,11 @@ TEST_F(LoadTest, FailuresLeaveNothingBehind) {
 
 TEST_F(LoadTest, WindowsPathSeparatorsAreAccepted) {
     SKIP_WITHOUT_SHARED_FILES();
-    std::string path = sharedFile("test_cube_text.x");
+    std::string path = SharedFile("test_cube_text.x");
     for (char& c : path)
         if (c == '/') c = '\\';
     ID3DXMesh* mesh = nullptr;
-    ASSERT_EQ(D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_SYSTEMMEM, device, nullptr, nullptr, nullptr, nullptr, &mesh),
+    ASSERT_EQ(D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_SYSTEMMEM, device_, nullptr, nullptr, nullptr, nullptr, &mesh),
               S_OK);
     mesh->Release();
 }

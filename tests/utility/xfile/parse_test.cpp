@@ -5,14 +5,14 @@
 #include <algorithm>
 
 using umbra::d3dx::xfile::MeshData;
-using umbra::d3dx::xfile::parseXFile;
+using umbra::d3dx::xfile::ParseXFile;
 using namespace xtest;
 
 namespace {
 
-MeshData parseText(std::string_view text, HRESULT expected = S_OK) {
+MeshData ParseText(std::string_view text, HRESULT expected = S_OK) {
     MeshData d;
-    EXPECT_EQ(parseXFile(bytesOf(text), d), expected) << text;
+    EXPECT_EQ(ParseXFile(BytesOf(text), d), expected) << text;
     return d;
 }
 
@@ -52,7 +52,7 @@ TEST(XFileCorpus, EveryWellFormedFileLoadsWithItsCounts) {
     for (const CorpusCase& c : kCorpus) {
         SCOPED_TRACE(c.file);
         MeshData d;
-        ASSERT_EQ(parseXFile(readFile(sharedFile(c.file)), d), S_OK);
+        ASSERT_EQ(ParseXFile(ReadFile(SharedFile(c.file)), d), S_OK);
         EXPECT_EQ(d.indices.size(), c.triangles * 3);
         EXPECT_EQ(d.attributes.size(), c.triangles);
         EXPECT_GE(d.positions.size(), c.declaredVertices);
@@ -70,56 +70,56 @@ TEST(XFileCorpus, CorruptFilesFailCleanly) {
     // allocating for the claimed count.
     for (const char* file : {"malformed_OV_GetNextToken.x", "malformed_vertex_count.x"}) {
         MeshData d;
-        EXPECT_EQ(parseXFile(readFile(sharedFile(file)), d), D3DXERR_INVALIDDATA) << file;
+        EXPECT_EQ(ParseXFile(ReadFile(SharedFile(file)), d), D3DXERR_INVALIDDATA) << file;
     }
 }
 
 TEST(XFileCorpus, TextBinaryAndCompressedCubesGiveTheSameMesh) {
     SKIP_WITHOUT_SHARED_FILES();
     MeshData text, binary, compressed;
-    ASSERT_EQ(parseXFile(readFile(sharedFile("test_cube_text.x")), text), S_OK);
-    ASSERT_EQ(parseXFile(readFile(sharedFile("test_cube_binary.x")), binary), S_OK);
-    ASSERT_EQ(parseXFile(readFile(sharedFile("test_cube_compressed.x")), compressed), S_OK);
-    expectSameMesh(text, binary);
-    expectSameMesh(text, compressed);
-    EXPECT_EQ(text.fvf(), DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1));
+    ASSERT_EQ(ParseXFile(ReadFile(SharedFile("test_cube_text.x")), text), S_OK);
+    ASSERT_EQ(ParseXFile(ReadFile(SharedFile("test_cube_binary.x")), binary), S_OK);
+    ASSERT_EQ(ParseXFile(ReadFile(SharedFile("test_cube_compressed.x")), compressed), S_OK);
+    ExpectSameMesh(text, binary);
+    ExpectSameMesh(text, compressed);
+    EXPECT_EQ(text.Fvf(), DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1));
     ASSERT_EQ(text.materials.size(), 1u);  // the top-level Material, reached by reference
     EXPECT_FLOAT_EQ(text.materials[0].material.Power, 96.07843f);
 }
 
 TEST(XFileGenerated, DoubleFloatBinaryAndCompressedTextMatchTheirSources) {
     SKIP_WITHOUT_SHARED_FILES();
-    const Bytes binary = readFile(sharedFile("test_cube_binary.x"));
-    const Bytes text = readFile(sharedFile("test_cube_text.x"));
+    const Bytes binary = ReadFile(SharedFile("test_cube_binary.x"));
+    const Bytes text = ReadFile(SharedFile("test_cube_text.x"));
     MeshData fromBinary, fromText, got;
-    ASSERT_EQ(parseXFile(binary, fromBinary), S_OK);
-    ASSERT_EQ(parseXFile(text, fromText), S_OK);
+    ASSERT_EQ(ParseXFile(binary, fromBinary), S_OK);
+    ASSERT_EQ(ParseXFile(text, fromText), S_OK);
 
-    ASSERT_EQ(parseXFile(widenBinaryFloats(binary), got), S_OK);
-    expectSameMesh(got, fromBinary);
+    ASSERT_EQ(ParseXFile(WidenBinaryFloats(binary), got), S_OK);
+    ExpectSameMesh(got, fromBinary);
     // Small blocks make later blocks depend on the window carried over.
     for (size_t block : {size_t(700), size_t(65535)}) {
-        ASSERT_EQ(parseXFile(compress(text, "tzip", block), got), S_OK) << block;
-        expectSameMesh(got, fromText);
-        ASSERT_EQ(parseXFile(compress(widenBinaryFloats(binary), "bzip", block), got), S_OK) << block;
-        expectSameMesh(got, fromBinary);
+        ASSERT_EQ(ParseXFile(Compress(text, "tzip", block), got), S_OK) << block;
+        ExpectSameMesh(got, fromText);
+        ASSERT_EQ(ParseXFile(Compress(WidenBinaryFloats(binary), "bzip", block), got), S_OK) << block;
+        ExpectSameMesh(got, fromBinary);
     }
 }
 
 TEST(XFileGenerated, EveryTruncationFailsOrKeepsTheWholeMesh) {
     SKIP_WITHOUT_SHARED_FILES();
-    const Bytes text = readFile(sharedFile("test_cube_text.x"));
-    const Bytes binary = readFile(sharedFile("test_cube_binary.x"));
-    const Bytes sources[] = {text, binary, readFile(sharedFile("test_cube_compressed.x")), compress(text, "tzip", 1000),
-                             widenBinaryFloats(binary)};
+    const Bytes text = ReadFile(SharedFile("test_cube_text.x"));
+    const Bytes binary = ReadFile(SharedFile("test_cube_binary.x"));
+    const Bytes sources[] = {text, binary, ReadFile(SharedFile("test_cube_compressed.x")), Compress(text, "tzip", 1000),
+                             WidenBinaryFloats(binary)};
     for (const Bytes& full : sources) {
         MeshData whole;
-        ASSERT_EQ(parseXFile(full, whole), S_OK);
+        ASSERT_EQ(ParseXFile(full, whole), S_OK);
         for (size_t n = 0; n < full.size(); ++n) {
             // A copy of exactly n bytes, so that a read past the end is caught.
             const Bytes cut(full.begin(), full.begin() + n);
             MeshData d;
-            const HRESULT hr = parseXFile(cut, d);
+            const HRESULT hr = ParseXFile(cut, d);
             if (SUCCEEDED(hr)) {
                 // Only cutting trailing white space or closing separators can
                 // leave a loadable file, and then nothing is lost.
@@ -130,14 +130,14 @@ TEST(XFileGenerated, EveryTruncationFailsOrKeepsTheWholeMesh) {
 }
 
 TEST(XFileFixtures, PolygonsBecomeFansAroundTheirFirstCorner) {
-    const MeshData d = parseText(R"(xof 0303txt 0032
+    const MeshData d = ParseText(R"(xof 0303txt 0032
 Mesh {
  5; 0;0;0;, 1;0;0;, 2;1;0;, 1;2;0;, 0;1;0;;
  2; 5;0,1,2,3,4;, 4;4,3,2,1;;
 })");
     const std::vector<uint32_t> expected = {0, 1, 2, 0, 2, 3, 0, 3, 4, 4, 3, 2, 4, 2, 1};
     EXPECT_EQ(d.indices, expected);
-    EXPECT_EQ(d.fvf(), DWORD(D3DFVF_XYZ));
+    EXPECT_EQ(d.Fvf(), DWORD(D3DFVF_XYZ));
     ASSERT_EQ(d.materials.size(), 1u);  // the default one
     EXPECT_FLOAT_EQ(d.materials[0].material.Diffuse.a, 1.0f);
     EXPECT_FALSE(d.materials[0].hasTexture);
@@ -146,7 +146,7 @@ Mesh {
 TEST(XFileFixtures, NormalsPerFaceCornerSplitVertices) {
     // Two triangles over a shared edge (vertices 1 and 2) with different
     // normals per face: the shared vertices are duplicated for the second face.
-    const MeshData d = parseText(R"(xof 0303txt 0032
+    const MeshData d = ParseText(R"(xof 0303txt 0032
 Mesh {
  4; 0;0;0;, 1;0;0;, 0;1;0;, 1;1;1;;
  2; 3;0,2,1;, 3;1,2,3;;
@@ -157,7 +157,7 @@ Mesh {
  MeshTextureCoords { 4; 0;0;, 1;0;, 0;1;, 1;1;; }
 })");
     ASSERT_EQ(d.positions.size(), 6u);
-    EXPECT_EQ(d.fvf(), DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1));
+    EXPECT_EQ(d.Fvf(), DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1));
     EXPECT_EQ(d.indices[0], 0u);
     EXPECT_EQ(d.indices[1], 2u);
     EXPECT_EQ(d.indices[2], 1u);
@@ -176,7 +176,7 @@ TEST(XFileFixtures, QuadsWithCornerNormalsSplitThenFan) {
     // Two quads sharing the edge 1-2 with a normal per face: the second quad's
     // shared corners become new vertices, and both quads become two triangles
     // over their own corners.
-    const MeshData d = parseText(R"(xof 0303txt 0032
+    const MeshData d = ParseText(R"(xof 0303txt 0032
 Mesh {
  6; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;, 2;0;1;, 2;1;1;;
  2; 4;0,3,2,1;, 4;1,2,5,4;;
@@ -198,7 +198,7 @@ TEST(XFileFixtures, FramesMoveTheirMeshesAndMeshesMergeWithTheirMaterials) {
     // The inner frame scales by 2, the outer one moves by (10, 0, 0); a second
     // mesh sits at the top level. Materials: one named at the top and used by
     // reference, one inline with a texture; the second mesh has none.
-    const MeshData d = parseText(R"(xof 0303txt 0032
+    const MeshData d = ParseText(R"(xof 0303txt 0032
 template Unused { <01234567-89ab-cdef-0123-456789abcdef> DWORD x; [...] }
 Header { 1; 0; 1; }
 Material Red { 1;0;0;0.5;; 8; 1;1;1;; 0;0;0;; }
@@ -235,7 +235,7 @@ Mesh Second { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;; }
 }
 
 TEST(XFileFixtures, NamesMayHoldWhatExportersPutInThem) {
-    const MeshData d = parseText(R"(xof 0303txt 0032
+    const MeshData d = ParseText(R"(xof 0303txt 0032
 Material Material.001 { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }
 Frame 1 { Frame pCube1|pCubeShape1 { Mesh Box-01:mesh {
  3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;;
@@ -247,11 +247,11 @@ Frame 1 { Frame pCube1|pCubeShape1 { Mesh Box-01:mesh {
 }
 
 TEST(XFileFixtures, VertexColorsAddTheDiffuseComponent) {
-    const MeshData d = parseText(R"(xof 0303txt 0032
+    const MeshData d = ParseText(R"(xof 0303txt 0032
 Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;;
  MeshVertexColors { 2; 0; 1;0;0;1;;, 2; 0;0;1;0.5;;; }
 })");
-    EXPECT_EQ(d.fvf(), DWORD(D3DFVF_XYZ | D3DFVF_DIFFUSE));
+    EXPECT_EQ(d.Fvf(), DWORD(D3DFVF_XYZ | D3DFVF_DIFFUSE));
     EXPECT_EQ(d.colors, (std::vector<DWORD>{0xFFFF0000, 0xFFFFFFFF, 0x800000FF}));
 }
 
@@ -270,8 +270,8 @@ TEST(XFileFixtures, ABadChildBlockIsSkippedAndTheMeshStillLoads) {
     for (const Case& c : cases) {
         const std::string text =
             std::string("xof 0303txt 0032\nMesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;;\n") + c.block + "\n}\n";
-        const MeshData d = parseText(text);
-        EXPECT_EQ(d.fvf(), c.fvf) << c.block;
+        const MeshData d = ParseText(text);
+        EXPECT_EQ(d.Fvf(), c.fvf) << c.block;
         EXPECT_EQ(d.indices.size(), 3u);
         EXPECT_EQ(d.materials.size(), 1u);
     }
@@ -298,5 +298,5 @@ TEST(XFileFixtures, MalformedFilesFail) {
         {"xof 0303txt 0032\nMesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 4294967295; 3;0,1,2;; }", D3DXERR_INVALIDDATA},
         {"xof 0303bzip0032\x00\x01\x00\x00", D3DXERR_INVALIDDATA},
     };
-    for (const Case& c : cases) parseText(c.text, c.hr);
+    for (const Case& c : cases) ParseText(c.text, c.hr);
 }

@@ -20,7 +20,7 @@ namespace xtest {
 
 using Bytes = std::vector<std::byte>;
 
-inline Bytes readFile(const std::string& path) {
+inline Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << "missing test file " << path;
     std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -37,25 +37,25 @@ inline bool haveSharedFiles() {
 #define SKIP_WITHOUT_SHARED_FILES() \
     if (!xtest::haveSharedFiles()) GTEST_SKIP() << "no shared test files at " UMBRA_SHARED_TESTDATA_DIR
 
-inline std::string sharedFile(const char* name) { return std::string(UMBRA_SHARED_TESTDATA_DIR) + "/xfiles/" + name; }
+inline std::string SharedFile(const char* name) { return std::string(UMBRA_SHARED_TESTDATA_DIR) + "/xfiles/" + name; }
 
-inline Bytes bytesOf(std::string_view text) {
+inline Bytes BytesOf(std::string_view text) {
     Bytes b(text.size());
     if (!text.empty()) std::memcpy(b.data(), text.data(), text.size());
     return b;
 }
 
-inline void put16(Bytes& out, uint32_t v) {
+inline void Put16(Bytes& out, uint32_t v) {
     out.push_back(std::byte(v & 0xff));
     out.push_back(std::byte(v >> 8));
 }
-inline void put32(Bytes& out, uint32_t v) {
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
+inline void Put32(Bytes& out, uint32_t v) {
+    Put16(out, v & 0xffff);
+    Put16(out, v >> 16);
 }
 
 // The same binary file with every float list widened to 64-bit floats.
-inline Bytes widenBinaryFloats(const Bytes& in) {
+inline Bytes WidenBinaryFloats(const Bytes& in) {
     Bytes out(in.begin(), in.begin() + 16);
     std::memcpy(out.data() + 12, "0064", 4);
     size_t at = 16;
@@ -75,8 +75,8 @@ inline Bytes widenBinaryFloats(const Bytes& in) {
         case 6: length += 4 + 4 * size_t(get32(at + 2)); break;
         case 7: {
             const uint32_t n = get32(at + 2);
-            put16(out, 7);
-            put32(out, n);
+            Put16(out, 7);
+            Put32(out, n);
             for (uint32_t i = 0; i < n; ++i) {
                 float f;
                 std::memcpy(&f, in.data() + at + 6 + 4 * i, 4);
@@ -97,10 +97,10 @@ inline Bytes widenBinaryFloats(const Bytes& in) {
 
 // The body of an uncompressed file packed as MSZIP blocks of blockSize bytes,
 // each block deflated with the data before it as its dictionary.
-inline Bytes compress(const Bytes& in, const char* format, size_t blockSize) {
+inline Bytes Compress(const Bytes& in, const char* format, size_t blockSize) {
     Bytes out(in.begin(), in.begin() + 16);
     std::memcpy(out.data() + 8, format, 4);
-    put32(out, static_cast<uint32_t>(in.size()));
+    Put32(out, static_cast<uint32_t>(in.size()));
     for (size_t start = 16; start < in.size(); start += blockSize) {
         const size_t n = std::min(blockSize, in.size() - start);
         z_stream z{};
@@ -115,8 +115,8 @@ inline Bytes compress(const Bytes& in, const char* format, size_t blockSize) {
         EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
         const size_t packedSize = packed.size() - z.avail_out;
         deflateEnd(&z);
-        put16(out, static_cast<uint32_t>(n));
-        put16(out, static_cast<uint32_t>(packedSize + 2));
+        Put16(out, static_cast<uint32_t>(n));
+        Put16(out, static_cast<uint32_t>(packedSize + 2));
         out.push_back(std::byte{'C'});
         out.push_back(std::byte{'K'});
         const auto* p = reinterpret_cast<const std::byte*>(packed.data());
@@ -125,7 +125,7 @@ inline Bytes compress(const Bytes& in, const char* format, size_t blockSize) {
     return out;
 }
 
-inline void expectSameMesh(const umbra::d3dx::xfile::MeshData& a, const umbra::d3dx::xfile::MeshData& b) {
+inline void ExpectSameMesh(const umbra::d3dx::xfile::MeshData& a, const umbra::d3dx::xfile::MeshData& b) {
     EXPECT_EQ(a.positions, b.positions);
     EXPECT_EQ(a.normals, b.normals);
     EXPECT_EQ(a.texcoords, b.texcoords);
