@@ -26,21 +26,16 @@ float DistanceSq(const D3DVECTOR& a, const D3DVECTOR& b) {
 }
 
 // Reads the corners' positions out of an interleaved vertex array.
-class CornerPositions {
-public:
-    CornerPositions(const void* vertices, DWORD stride, const WORD* indices)
-        : m_vertices(static_cast<const BYTE*>(vertices)), m_stride(stride), m_indices(indices) {}
+struct CornerPositions {
+    const BYTE* vertices;
+    DWORD stride;
+    const WORD* indices;
 
     D3DVECTOR operator()(DWORD corner) const {
         D3DVECTOR p;
-        std::memcpy(&p, m_vertices + static_cast<size_t>(m_indices[corner]) * m_stride, sizeof(p));
+        std::memcpy(&p, vertices + static_cast<size_t>(indices[corner]) * stride, sizeof(p));
         return p;
     }
-
-private:
-    const BYTE* m_vertices;
-    DWORD m_stride;
-    const WORD* m_indices;
 };
 
 }  // namespace
@@ -80,12 +75,12 @@ HRESULT CShadowVolume::BuildFromTriangles(const void* vertices, DWORD vertexStri
         return E_OUTOFMEMORY;
     }
 
-    const CornerPositions P(vertices, vertexStride, indices);
+    const CornerPositions positionOf{static_cast<const BYTE*>(vertices), vertexStride, indices};
     ShadowVertex* out = m_pVolumeVertices;
 
     // The faces themselves, in the mesh's order and winding.
     for (DWORD i = 0; i < numFaces; ++i) {
-        const D3DVECTOR p0 = P(3 * i), p1 = P(3 * i + 1), p2 = P(3 * i + 2);
+        const D3DVECTOR p0 = positionOf(3 * i), p1 = positionOf(3 * i + 1), p2 = positionOf(3 * i + 2);
         faceNormals[i] = Cross(Subtract(p1, p0), Subtract(p2, p1));
         *out++ = {p0, faceNormals[i]};
         *out++ = {p1, faceNormals[i]};
@@ -103,7 +98,7 @@ HRESULT CShadowVolume::BuildFromTriangles(const void* vertices, DWORD vertexStri
             int matches = 0;
             for (DWORD k = 0; k < 3; ++k) {
                 for (DWORD l = 0; l < 3; ++l) {
-                    if (DistanceSq(P(3 * i + k), P(3 * j + l)) < MATCH_TOLERANCE_SQ) {
+                    if (DistanceSq(positionOf(3 * i + k), positionOf(3 * j + l)) < MATCH_TOLERANCE_SQ) {
                         if (matches < 2) {
                             a[matches] = 3 * i + k;
                             b[matches] = 3 * j + l;
@@ -121,12 +116,12 @@ HRESULT CShadowVolume::BuildFromTriangles(const void* vertices, DWORD vertexStri
             }
             triangles += 2;
             if (written + 2 > capacity) continue;
-            *out++ = {P(a[1]), faceNormals[i]};
-            *out++ = {P(a[0]), faceNormals[i]};
-            *out++ = {P(b[0]), faceNormals[j]};
-            *out++ = {P(a[1]), faceNormals[i]};
-            *out++ = {P(b[0]), faceNormals[j]};
-            *out++ = {P(b[1]), faceNormals[j]};
+            *out++ = {positionOf(a[1]), faceNormals[i]};
+            *out++ = {positionOf(a[0]), faceNormals[i]};
+            *out++ = {positionOf(b[0]), faceNormals[j]};
+            *out++ = {positionOf(a[1]), faceNormals[i]};
+            *out++ = {positionOf(b[0]), faceNormals[j]};
+            *out++ = {positionOf(b[1]), faceNormals[j]};
             written += 2;
         }
     }
