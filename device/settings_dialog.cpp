@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "render/media_lookup.h"
+#include "text/bounded_text.h"
 #include "format_name.h"
 
 namespace {

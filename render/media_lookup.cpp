@@ -2,6 +2,8 @@
 // then the SDK media folder from the registry.
 #include "media_lookup.h"
 
+#include "text/bounded_text.h"
+
 #include <cstring>
 
 namespace {

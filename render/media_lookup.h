@@ -13,10 +13,3 @@ HRESULT LocateMediaFile(char* dest, int size, const char* name);
 
 // The SDK's media folder, the registry's install path followed by "\Media\".
 HRESULT ReadSdkMediaFolder(char* dest, int size);
-
-// Copies at most size - 1 characters of `src` and always terminates `dest`.
-HRESULT CopyTextBounded(char* dest, const char* src, int size);
-
-// Appends as much of `src` as fits behind the text in `dest` (a buffer of
-// `size` bytes), keeping the terminator.
-void AppendTextBounded(char* dest, const char* src, int size);

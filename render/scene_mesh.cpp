@@ -3,6 +3,7 @@
 #include "scene_mesh.h"
 
 #include "media_lookup.h"
+#include "text/bounded_text.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 // a message box, and for a fatal failure the window's close. After the first
 // fatal message every later one is silent.
 #include "render_app.h"
-#include "render/media_lookup.h"
+#include "text/bounded_text.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 
 #include "device/format_name.h"
 #include "frame_timer.h"
-#include "render/media_lookup.h"
+#include "text/bounded_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The bounded 8-bit text copy and append.
-#include "media_lookup.h"
+#include "bounded_text.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The bounded 8-bit copy and append: truncation, padding and refused arguments.
-#include "render/media_lookup.h"
+#include "text/bounded_text.h"
 
 #include <gtest/gtest.h>
 
