@@ -84,8 +84,8 @@ void WriteCurrentBlock(const Candidate& chosen, const D3DDISPLAYMODE& mode, DWOR
 
 }  // namespace
 
-bool ChooseWindowedSettings(IDirect3D9* d3d, const CDeviceEnumerator& enumerator, DeviceSettings& settings,
-                            bool requireHal, bool requireRef) {
+bool PickWindowedSettings(IDirect3D9* d3d, const CDeviceEnumerator& enumerator, DeviceSettings& settings,
+                          bool requireHal, bool requireRef) {
     D3DDISPLAYMODE desktop{};
     d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop);
 
@@ -109,8 +109,8 @@ bool ChooseWindowedSettings(IDirect3D9* d3d, const CDeviceEnumerator& enumerator
     return true;
 }
 
-bool ChooseFullscreenSettings(IDirect3D9* d3d, const CDeviceEnumerator& enumerator, DeviceSettings& settings,
-                              bool requireHal, bool requireRef) {
+bool PickFullscreenSettings(IDirect3D9* d3d, const CDeviceEnumerator& enumerator, DeviceSettings& settings,
+                            bool requireHal, bool requireRef) {
     D3DDISPLAYMODE desktop{}, bestDesktop{};
     Candidate best;
     WalkCombos(
@@ -138,4 +138,13 @@ bool ChooseFullscreenSettings(IDirect3D9* d3d, const CDeviceEnumerator& enumerat
     WriteCurrentBlock(best, ChooseFullscreenMode(best.adapter, best.combo->adapterFormat, bestDesktop),
                       D3DPRESENT_INTERVAL_DEFAULT, enumerator.needsDepthBuffer, settings);
     return true;
+}
+
+bool PickStartupSettings(IDirect3D9* d3d, const CDeviceEnumerator& enumerator, DeviceSettings& settings,
+                         bool beginFullscreen) {
+    const bool fullscreenFound = PickFullscreenSettings(d3d, enumerator, settings, false, false);
+    const bool windowedFound = PickWindowedSettings(d3d, enumerator, settings, false, false);
+    if (beginFullscreen && fullscreenFound) settings.windowed = false;
+    if (!windowedFound && fullscreenFound) settings.windowed = false;
+    return windowedFound || fullscreenFound;
 }

@@ -4,6 +4,7 @@
 // resource hooks are called only here, each release only after its counterpart.
 #include "render_app.h"
 
+#include "device/startup_choice.h"
 #include "frame_timer.h"
 
 void CRenderApp::PlaceWindowed() {
@@ -83,7 +84,8 @@ HRESULT CRenderApp::StartDevice() {
     // A hardware device that failed for any reason but missing media gets one
     // more try as a reference device in a window.
     const bool mediaMissing = hr == APPERR_MEDIA_MISSING || hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    if (!mediaMissing && direct3d != nullptr && record->type == D3DDEVTYPE_HAL && PickWindowedSettings(false, true)) {
+    if (!mediaMissing && direct3d != nullptr && record->type == D3DDEVTYPE_HAL &&
+        PickWindowedSettings(direct3d, enumerator, settings, false, true)) {
         windowedMode = true;
         AdjustWindowForMode();
         PlaceWindowed();

@@ -3,6 +3,7 @@
 // start-up order of Create.
 #include "render_app.h"
 
+#include "device/startup_choice.h"
 #include "frame_timer.h"
 
 namespace {
@@ -137,10 +138,9 @@ HRESULT CRenderApp::Create(HINSTANCE instance) {
     GetWindowRect(mainWindow, &savedWindowRect);
     GetClientRect(mainWindow, &savedClientRect);
 
-    hr = PickStartupSettings();
-    if (FAILED(hr)) {
+    if (!PickStartupSettings(direct3d, enumerator, settings, beginFullscreen)) {
         ReleaseDirect3D();
-        return DisplayError(hr, ERR_FATAL);
+        return DisplayError(APPERR_NO_USABLE_DEVICE, ERR_FATAL);
     }
 
     FrameTimer(FT_START);

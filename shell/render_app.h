@@ -77,10 +77,6 @@ protected:
     // closes the window and silences every later call. Returns `code`.
     HRESULT DisplayError(HRESULT code, ErrorAction action);
 
-    bool PickWindowedSettings(bool requireHal, bool requireRef);
-    bool PickFullscreenSettings(bool requireHal, bool requireRef);
-    HRESULT PickStartupSettings();
-
     HRESULT StartDevice();
     void FillPresentParams();
     HRESULT ResetDevice();

@@ -14,7 +14,7 @@ struct RealAdapter : RealAdapterTest {
 }  // namespace
 
 TEST_F(RealAdapter, SceneConstraintsGiveAWindowedHalChoiceWithD24S8) {
-    ASSERT_TRUE(ChooseWindowedSettings(d3d, enumerator, settings, false, false));
+    ASSERT_TRUE(PickWindowedSettings(d3d, enumerator, settings, false, false));
     EXPECT_EQ(settings.winCombo->type, D3DDEVTYPE_HAL);
     EXPECT_EQ(settings.winCombo->adapterFormat, D3DFMT_X8R8G8B8);
     EXPECT_EQ(settings.winCombo->backBufferFormat, D3DFMT_X8R8G8B8);
@@ -24,7 +24,7 @@ TEST_F(RealAdapter, SceneConstraintsGiveAWindowedHalChoiceWithD24S8) {
 }
 
 TEST_F(RealAdapter, FullscreenChoiceIsAtTheDesktopMode) {
-    ASSERT_TRUE(ChooseFullscreenSettings(d3d, enumerator, settings, false, false));
+    ASSERT_TRUE(PickFullscreenSettings(d3d, enumerator, settings, false, false));
     EXPECT_EQ(settings.fsCombo->type, D3DDEVTYPE_HAL);
     EXPECT_EQ(settings.fsCombo->backBufferFormat, D3DFMT_X8R8G8B8);
     EXPECT_EQ(settings.fsDepthFormat, D3DFMT_D24S8);
@@ -35,7 +35,7 @@ TEST_F(RealAdapter, FullscreenChoiceIsAtTheDesktopMode) {
 }
 
 TEST_F(RealAdapter, ReferenceFallbackChoiceExists) {
-    ASSERT_TRUE(ChooseWindowedSettings(d3d, enumerator, settings, false, true));
+    ASSERT_TRUE(PickWindowedSettings(d3d, enumerator, settings, false, true));
     EXPECT_EQ(settings.winCombo->type, D3DDEVTYPE_REF);
     EXPECT_TRUE(settings.winCombo->windowed);
 }

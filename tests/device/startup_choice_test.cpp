@@ -22,10 +22,10 @@ struct Choice : ::testing::Test {
         ASSERT_EQ(enumerator.BuildAdapterList(), S_OK);
     }
     bool Windowed(bool requireHal = false, bool requireRef = false) {
-        return ChooseWindowedSettings(&d3d, enumerator, settings, requireHal, requireRef);
+        return PickWindowedSettings(&d3d, enumerator, settings, requireHal, requireRef);
     }
     bool Fullscreen(bool requireHal = false, bool requireRef = false) {
-        return ChooseFullscreenSettings(&d3d, enumerator, settings, requireHal, requireRef);
+        return PickFullscreenSettings(&d3d, enumerator, settings, requireHal, requireRef);
     }
 };
 
@@ -184,7 +184,7 @@ TEST_F(Choice, FullscreenModeIsTheDesktopModeOrTheNearestOfItsWidth) {
         e.d3d = &fresh;
         ASSERT_EQ(e.BuildAdapterList(), S_OK);
         DeviceSettings s{};
-        ASSERT_TRUE(ChooseFullscreenSettings(&fresh, e, s, false, false)) << c.what;
+        ASSERT_TRUE(PickFullscreenSettings(&fresh, e, s, false, false)) << c.what;
         EXPECT_EQ(s.fsDisplayMode.Width, c.expected.Width) << c.what;
         EXPECT_EQ(s.fsDisplayMode.Height, c.expected.Height) << c.what;
         EXPECT_EQ(s.fsDisplayMode.RefreshRate, c.expected.RefreshRate) << c.what;
@@ -215,8 +215,8 @@ TEST_F(Choice, DefaultDepthFormatForOneStencilBitIsTheFirstSupportedInOrder) {
         e.stencilBitsMin = 1;
         ASSERT_EQ(e.BuildAdapterList(), S_OK);
         DeviceSettings s{};
-        ASSERT_TRUE(ChooseWindowedSettings(&fresh, e, s, false, false));
-        ASSERT_TRUE(ChooseFullscreenSettings(&fresh, e, s, false, false));
+        ASSERT_TRUE(PickWindowedSettings(&fresh, e, s, false, false));
+        ASSERT_TRUE(PickFullscreenSettings(&fresh, e, s, false, false));
         EXPECT_EQ(s.winDepthFormat, c.expected);
         EXPECT_EQ(s.fsDepthFormat, c.expected);
     }
@@ -234,4 +234,41 @@ TEST_F(Choice, NothingToChooseLeavesSettingsUntouched) {
     EXPECT_EQ(settings.fsCombo, nullptr);
     EXPECT_EQ(settings.winDisplayMode.Width, 0u);
     EXPECT_EQ(settings.fsDisplayMode.Width, 7u);
+}
+
+TEST_F(Choice, StartupTakesFullscreenWhenAskedOrWhenNoWindowedChoiceExists) {
+    struct Case {
+        const char* what;
+        std::vector<Offer> offers;  // empty: everything the adapter has
+        D3DFORMAT desktopFormat;
+        bool beginFullscreen;
+        bool found;
+        bool windowed;
+    };
+    const Case cases[] = {
+        {"both exist", {}, D3DFMT_X8R8G8B8, false, true, true},
+        {"both exist, fullscreen asked for", {}, D3DFMT_X8R8G8B8, true, true, false},
+        {"no windowed choice in this desktop format", {}, D3DFMT_R8G8B8, false, true, false},
+        {"windowed only, fullscreen asked for",
+         {{D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, true}},
+         D3DFMT_X8R8G8B8,
+         true,
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        FakeDirect3D fresh;
+        FakeAdapter adapter = TypicalAdapter();
+        adapter.desktop.Format = c.desktopFormat;
+        fresh.adapters = {adapter};
+        if (!c.offers.empty()) OfferOnly(fresh, c.offers);
+        CDeviceEnumerator e;
+        e.d3d = &fresh;
+        ASSERT_EQ(e.BuildAdapterList(), S_OK) << c.what;
+        DeviceSettings s{};
+        EXPECT_EQ(PickStartupSettings(&fresh, e, s, c.beginFullscreen), c.found) << c.what;
+        EXPECT_EQ(s.windowed, c.windowed) << c.what;
+    }
+    Build();
+    EXPECT_FALSE(PickStartupSettings(&d3d, enumerator, settings, true)) << "no adapter, no choice";
 }

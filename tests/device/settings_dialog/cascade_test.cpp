@@ -26,8 +26,8 @@ struct FakeTree : ::testing::Test {
     void Build() {
         enumerator.d3d = &d3d;
         ASSERT_EQ(enumerator.BuildAdapterList(), S_OK);
-        ChooseFullscreenSettings(&d3d, enumerator, settings, false, false);
-        ChooseWindowedSettings(&d3d, enumerator, settings, false, false);
+        PickFullscreenSettings(&d3d, enumerator, settings, false, false);
+        PickWindowedSettings(&d3d, enumerator, settings, false, false);
     }
 };
 

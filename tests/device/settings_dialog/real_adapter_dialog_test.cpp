@@ -16,8 +16,8 @@ struct RealTree : RealAdapterTest {
         // The host reads its displays on first use, after the script is set.
         UseScript("");
         Enumerate("1024x768@60,1600x1200@75");
-        ASSERT_TRUE(ChooseFullscreenSettings(d3d, enumerator, settings, false, false));
-        ASSERT_TRUE(ChooseWindowedSettings(d3d, enumerator, settings, false, false));
+        ASSERT_TRUE(PickFullscreenSettings(d3d, enumerator, settings, false, false));
+        ASSERT_TRUE(PickWindowedSettings(d3d, enumerator, settings, false, false));
     }
 };
 

@@ -23,8 +23,8 @@ struct SettingsDialog : ::testing::Test {
         enumerator.needsDepthBuffer = depth;
         enumerator.stencilBitsMin = depth ? 1 : 0;
         ASSERT_EQ(enumerator.BuildAdapterList(), S_OK);
-        ASSERT_TRUE(ChooseFullscreenSettings(&d3d, enumerator, settings, false, false));
-        ASSERT_TRUE(ChooseWindowedSettings(&d3d, enumerator, settings, false, false));
+        ASSERT_TRUE(PickFullscreenSettings(&d3d, enumerator, settings, false, false));
+        ASSERT_TRUE(PickWindowedSettings(&d3d, enumerator, settings, false, false));
     }
     INT_PTR Show(const std::string& lines, DeviceSettings* result) {
         script = dialog_test::UseScript(lines);
@@ -184,7 +184,7 @@ TEST_F(SettingsDialog, DeviceWithoutFullscreenCombinationsKeepsTheWindowedChoice
     enumerator.d3d = &d3d;
     enumerator.windowedOnly = true;
     ASSERT_EQ(enumerator.BuildAdapterList(), S_OK);
-    ASSERT_TRUE(ChooseWindowedSettings(&d3d, enumerator, settings, false, false));
+    ASSERT_TRUE(PickWindowedSettings(&d3d, enumerator, settings, false, false));
     DeviceSettings result{};
     EXPECT_EQ(Show("wait 3\nkey down VK_MENU\nkey F\nkey up VK_MENU\nwait 3\nkey VK_RETURN\n", &result), IDOK);
     EXPECT_TRUE(result.windowed) << "the Fullscreen radio is disabled";

@@ -5,6 +5,7 @@
 // every test because ctest runs each test in its own process.
 #pragma once
 
+#include "device/startup_choice.h"
 #include "shell/frame_timer.h"
 #include "shell/render_app.h"
 
@@ -92,7 +93,8 @@ public:
             return D3D_OK;
         };
         HRESULT hr = enumerator.BuildAdapterList();
-        if (SUCCEEDED(hr)) hr = PickStartupSettings();
+        if (SUCCEEDED(hr) && !PickStartupSettings(direct3d, enumerator, settings, beginFullscreen))
+            hr = APPERR_NO_USABLE_DEVICE;
         if (SUCCEEDED(hr)) hr = StartDevice();
         return hr;
     }
