@@ -6,13 +6,13 @@
 
 namespace {
 
-void expectNear(const FLOAT* got, const FLOAT* want, int count) {
+void ExpectNear(const FLOAT* got, const FLOAT* want, int count) {
     for (int i = 0; i < count; ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << "component " << i;
 }
 
-void expectNear(const D3DXVECTOR3& got, const D3DXVECTOR3& want) { expectNear(got, want, 3); }
+void ExpectNear(const D3DXVECTOR3& got, const D3DXVECTOR3& want) { ExpectNear(got, want, 3); }
 
-D3DXVECTOR3 coord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
+D3DXVECTOR3 Coord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
     D3DXVECTOR3 out;
     D3DXVec3TransformCoord(&out, &v, &m);
     return out;
@@ -34,7 +34,7 @@ TEST(Math, RotationsTurnClockwiseLookingDownTheAxis) {
     for (const Case& c : cases) {
         D3DXMATRIX m;
         c.rotation(&m, D3DX_PI / 2);
-        expectNear(coord(c.in, m), c.out);
+        ExpectNear(Coord(c.in, m), c.out);
     }
 }
 
@@ -44,7 +44,7 @@ TEST(Math, MultiplyAppliesTheLeftMatrixFirstAndMayAliasItsOutput) {
     D3DXMatrixScaling(&s, 2, 3, 4);
     D3DXMATRIX ts;
     D3DXMatrixMultiply(&ts, &t, &s);
-    expectNear(coord({1, 1, 1}, ts), {4, 9, 16});
+    ExpectNear(Coord({1, 1, 1}, ts), {4, 9, 16});
     EXPECT_EQ(ts._41, 2.0f);  // the translation sits in the fourth row
     D3DXMatrixMultiply(&t, &t, &s);
     EXPECT_EQ(t, ts);
@@ -78,20 +78,20 @@ TEST(Math, LookAtPutsTheTargetAheadOnPositiveZ) {
     const D3DXVECTOR3 eye(0, 0, -5), at(0, 0, 0), up(0, 1, 0);
     D3DXMATRIX view;
     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    expectNear(coord(at, view), {0, 0, 5});
-    expectNear(coord({1, 2, 0}, view), {1, 2, 5});
+    ExpectNear(Coord(at, view), {0, 0, 5});
+    ExpectNear(Coord({1, 2, 0}, view), {1, 2, 5});
 
     const D3DXVECTOR3 side(10, 0, 0);
     D3DXMatrixLookAtLH(&view, &side, &at, &up);
-    expectNear(coord({0, 0, 1}, view), {1, 0, 10});  // looking down -x, +z is to the right
+    ExpectNear(Coord({0, 0, 1}, view), {1, 0, 10});  // looking down -x, +z is to the right
 }
 
 TEST(Math, PerspectiveMapsNearToDepthZeroAndFarToOne) {
     D3DXMATRIX proj;
     D3DXMatrixPerspectiveFovLH(&proj, D3DX_PI / 2, 2.0f, 1.0f, 100.0f);
-    expectNear(coord({0, 0, 1}, proj), {0, 0, 0});
-    expectNear(coord({0, 0, 100}, proj), {0, 0, 1});
-    expectNear(coord({10, 5, 5}, proj), {1, 1, coord({0, 0, 5}, proj).z});  // 90 degrees vertically, aspect 2
+    ExpectNear(Coord({0, 0, 1}, proj), {0, 0, 0});
+    ExpectNear(Coord({0, 0, 100}, proj), {0, 0, 1});
+    ExpectNear(Coord({10, 5, 5}, proj), {1, 1, Coord({0, 0, 5}, proj).z});  // 90 degrees vertically, aspect 2
 
     D3DXVECTOR4 h;
     const D3DXVECTOR3 p(1, 2, 10);
@@ -106,27 +106,27 @@ TEST(Math, VectorHelpers) {
     EXPECT_EQ(n, zero);
     const D3DXVECTOR3 v(3, 0, 4);
     D3DXVec3Normalize(&n, &v);
-    expectNear(n, {0.6f, 0, 0.8f});
+    ExpectNear(n, {0.6f, 0, 0.8f});
     EXPECT_FLOAT_EQ(D3DXVec3Length(&v), 5.0f);
     EXPECT_FLOAT_EQ(D3DXVec3LengthSq(&v), 25.0f);
 
     const D3DXVECTOR3 x(1, 0, 0), y(0, 1, 0);
     D3DXVECTOR3 c;
-    expectNear(*D3DXVec3Cross(&c, &x, &y), {0, 0, 1});
+    ExpectNear(*D3DXVec3Cross(&c, &x, &y), {0, 0, 1});
     EXPECT_EQ(D3DXVec3Dot(&x, &y), 0.0f);
 
     D3DXMATRIX t;
     D3DXMatrixTranslation(&t, 5, 5, 5);
     D3DXVec3TransformNormal(&c, &x, &t);
-    expectNear(c, x);  // directions ignore the translation
+    ExpectNear(c, x);  // directions ignore the translation
 }
 
 namespace {
 
-void expectNear(const D3DXQUATERNION& got, const D3DXQUATERNION& want) { expectNear(got, want, 4); }
-void expectNear(const D3DXPLANE& got, const D3DXPLANE& want) { expectNear(got, want, 4); }
+void ExpectNear(const D3DXQUATERNION& got, const D3DXQUATERNION& want) { ExpectNear(got, want, 4); }
+void ExpectNear(const D3DXPLANE& got, const D3DXPLANE& want) { ExpectNear(got, want, 4); }
 
-D3DXVECTOR4 homogeneous(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
+D3DXVECTOR4 Homogeneous(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
     D3DXVECTOR4 out;
     D3DXVec3Transform(&out, &v, &m);
     return out;
@@ -181,8 +181,8 @@ TEST(Math, ProjectionsMapTheCornersOfTheirViewVolumes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectNear(coord(c.in, c.matrix), c.out);
-        EXPECT_NEAR(homogeneous(c.in, c.matrix).w, c.w, 1e-5f);
+        ExpectNear(Coord(c.in, c.matrix), c.out);
+        EXPECT_NEAR(Homogeneous(c.in, c.matrix).w, c.w, 1e-5f);
     }
 }
 
@@ -190,12 +190,12 @@ TEST(Math, LookAtRightHandedPutsTheTargetAheadOnNegativeZ) {
     const D3DXVECTOR3 eye(0, 0, 5), at(0, 0, 0), up(0, 1, 0);
     D3DXMATRIX view;
     D3DXMatrixLookAtRH(&view, &eye, &at, &up);
-    expectNear(coord(at, view), {0, 0, -5});
-    expectNear(coord({1, 2, 0}, view), {1, 2, -5});
+    ExpectNear(Coord(at, view), {0, 0, -5});
+    ExpectNear(Coord({1, 2, 0}, view), {1, 2, -5});
 
     const D3DXVECTOR3 side(10, 0, 0);
     D3DXMatrixLookAtRH(&view, &side, &at, &up);
-    expectNear(coord({0, 0, -1}, view), {1, 0, -10});  // looking down -x, -z is to the right
+    ExpectNear(Coord({0, 0, -1}, view), {1, 0, -10});  // looking down -x, -z is to the right
 }
 
 TEST(Math, ProjectGoesToViewportPixelsAndUnprojectComesBack) {
@@ -211,9 +211,9 @@ TEST(Math, ProjectGoesToViewportPixelsAndUnprojectComesBack) {
     for (const Case& c : cases) {
         D3DXVECTOR3 got, back;
         EXPECT_EQ(D3DXVec3Project(&got, &c.clip, &viewport, nullptr, nullptr, nullptr), &got);
-        expectNear(got, c.pixel);
+        ExpectNear(got, c.pixel);
         ASSERT_EQ(D3DXVec3Unproject(&back, &c.pixel, &viewport, nullptr, nullptr, nullptr), &back);
-        expectNear(back, c.clip);
+        ExpectNear(back, c.clip);
     }
 
     // Through a whole camera: world, then view, then projection.
@@ -225,11 +225,11 @@ TEST(Math, ProjectGoesToViewportPixelsAndUnprojectComesBack) {
     const D3DXVECTOR3 corner(2, 1, -4);  // at the near plane's top-right corner once moved
     D3DXVECTOR3 pixel, back;
     D3DXVec3Project(&pixel, &corner, &viewport, &proj, &view, &world);
-    expectNear(pixel, {210, 20, 0.25f});
+    ExpectNear(pixel, {210, 20, 0.25f});
     D3DXVec3Unproject(&back, &pixel, &viewport, &proj, &view, &world);
-    expectNear(back, corner);
+    ExpectNear(back, corner);
     D3DXVec3Project(&pixel, &corner, nullptr, &proj, &view, &world);
-    expectNear(pixel, {1, 1, 0});
+    ExpectNear(pixel, {1, 1, 0});
 
     D3DXMATRIX flat;
     D3DXMatrixScaling(&flat, 1, 1, 0);
@@ -242,26 +242,26 @@ TEST(Math, QuaternionsFromAxesAnglesAndMatrices) {
     const D3DXVECTOR3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 2);
     const FLOAT s = kHalfRoot2;
     D3DXQUATERNION q, qx, qy;
-    expectNear(*D3DXQuaternionRotationAxis(&q, &z, D3DX_PI / 2), {0, 0, s, s});  // the axis is normalised
+    ExpectNear(*D3DXQuaternionRotationAxis(&q, &z, D3DX_PI / 2), {0, 0, s, s});  // the axis is normalised
     D3DXQuaternionRotationAxis(&qx, &x, D3DX_PI / 2);
     D3DXQuaternionRotationAxis(&qy, &y, D3DX_PI / 2);
 
     // x then y, worked out by hand; the point (0, 1, 0) goes to (0, 0, 1), then to (1, 0, 0).
     D3DXQUATERNION product;
     EXPECT_EQ(D3DXQuaternionMultiply(&product, &qx, &qy), &product);
-    expectNear(product, {0.5f, 0.5f, -0.5f, 0.5f});
-    expectNear(qx * qy, product);
+    ExpectNear(product, {0.5f, 0.5f, -0.5f, 0.5f});
+    ExpectNear(qx * qy, product);
     D3DXMATRIX m;
     D3DXMatrixRotationQuaternion(&m, &product);
-    expectNear(coord({0, 1, 0}, m), {1, 0, 0});
+    ExpectNear(Coord({0, 1, 0}, m), {1, 0, 0});
     D3DXQuaternionMultiply(&qx, &qx, &qy);  // the output may alias an input
-    expectNear(qx, product);
+    ExpectNear(qx, product);
 
     // Yaw about y, pitch about x, roll about z, in the matrix function's order.
-    expectNear(*D3DXQuaternionRotationYawPitchRoll(&q, D3DX_PI / 2, 0, 0), {0, s, 0, s});
-    expectNear(*D3DXQuaternionRotationYawPitchRoll(&q, 0, D3DX_PI / 2, 0), {s, 0, 0, s});
-    expectNear(*D3DXQuaternionRotationYawPitchRoll(&q, 0, 0, D3DX_PI / 2), {0, 0, s, s});
-    expectNear(*D3DXQuaternionRotationYawPitchRoll(&q, D3DX_PI / 2, D3DX_PI / 2, 0), product);
+    ExpectNear(*D3DXQuaternionRotationYawPitchRoll(&q, D3DX_PI / 2, 0, 0), {0, s, 0, s});
+    ExpectNear(*D3DXQuaternionRotationYawPitchRoll(&q, 0, D3DX_PI / 2, 0), {s, 0, 0, s});
+    ExpectNear(*D3DXQuaternionRotationYawPitchRoll(&q, 0, 0, D3DX_PI / 2), {0, 0, s, s});
+    ExpectNear(*D3DXQuaternionRotationYawPitchRoll(&q, D3DX_PI / 2, D3DX_PI / 2, 0), product);
 
     // Every branch of the matrix conversion: a large w, then a large x, y or z.
     struct Case {
@@ -282,14 +282,14 @@ TEST(Math, QuaternionsFromAxesAnglesAndMatrices) {
         c.rotation(&m, c.angle);
         D3DXQuaternionRotationMatrix(&q, &m);
         if (D3DXQuaternionDot(&q, &c.want) < 0) q = -q;  // q and -q are one rotation
-        expectNear(q, c.want);
+        ExpectNear(q, c.want);
     }
 
     D3DXVECTOR3 axis;
     FLOAT angle = 0;
     const D3DXQUATERNION turn(0, 0, s, s);
     D3DXQuaternionToAxisAngle(&turn, &axis, &angle);
-    expectNear(axis, {0, 0, s});
+    ExpectNear(axis, {0, 0, s});
     EXPECT_NEAR(angle, D3DX_PI / 2, 1e-5f);
 }
 
@@ -297,21 +297,21 @@ TEST(Math, QuaternionArithmetic) {
     const FLOAT s = kHalfRoot2;
     const D3DXQUATERNION q(1, 2, 3, 4), identity(0, 0, 0, 1), turn(0, 0, s, s);
     D3DXQUATERNION out;
-    expectNear(*D3DXQuaternionConjugate(&out, &q), {-1, -2, -3, 4});
-    expectNear(*D3DXQuaternionInverse(&out, &q), {-1 / 30.0f, -2 / 30.0f, -3 / 30.0f, 4 / 30.0f});
-    expectNear(q * out, identity);
+    ExpectNear(*D3DXQuaternionConjugate(&out, &q), {-1, -2, -3, 4});
+    ExpectNear(*D3DXQuaternionInverse(&out, &q), {-1 / 30.0f, -2 / 30.0f, -3 / 30.0f, 4 / 30.0f});
+    ExpectNear(q * out, identity);
     const D3DXQUATERNION zero(0, 0, 0, 0), unnormalised(0, 0, 3, 4);
-    expectNear(*D3DXQuaternionInverse(&out, &zero), zero);
-    expectNear(*D3DXQuaternionNormalize(&out, &unnormalised), {0, 0, 0.6f, 0.8f});
+    ExpectNear(*D3DXQuaternionInverse(&out, &zero), zero);
+    ExpectNear(*D3DXQuaternionNormalize(&out, &unnormalised), {0, 0, 0.6f, 0.8f});
     EXPECT_FLOAT_EQ(D3DXQuaternionLength(&unnormalised), 5.0f);
     EXPECT_FLOAT_EQ(D3DXQuaternionLengthSq(&q), 30.0f);
     EXPECT_TRUE(D3DXQuaternionIsIdentity(D3DXQuaternionIdentity(&out)));
     EXPECT_FALSE(D3DXQuaternionIsIdentity(&turn));
 
-    expectNear(*D3DXQuaternionLn(&out, &turn), {0, 0, D3DX_PI / 4, 0});
-    expectNear(*D3DXQuaternionExp(&out, &out), turn);
-    expectNear(*D3DXQuaternionLn(&out, &identity), zero);
-    expectNear(*D3DXQuaternionExp(&out, &zero), identity);
+    ExpectNear(*D3DXQuaternionLn(&out, &turn), {0, 0, D3DX_PI / 4, 0});
+    ExpectNear(*D3DXQuaternionExp(&out, &out), turn);
+    ExpectNear(*D3DXQuaternionLn(&out, &identity), zero);
+    ExpectNear(*D3DXQuaternionExp(&out, &zero), identity);
 }
 
 TEST(Math, SlerpTurnsAtConstantSpeedTheShortWayRound) {
@@ -333,7 +333,7 @@ TEST(Math, SlerpTurnsAtConstantSpeedTheShortWayRound) {
     for (const Case& k : cases) {
         D3DXQUATERNION out;
         EXPECT_EQ(D3DXQuaternionSlerp(&out, &identity, &k.b, k.t), &out);
-        expectNear(out, k.want);
+        ExpectNear(out, k.want);
     }
 }
 
@@ -341,22 +341,22 @@ TEST(Math, PlanesFromPointsNormalisedAndIntersected) {
     D3DXPLANE p;
     // Clockwise as seen from z < 0, so the normal faces that way.
     const D3DXVECTOR3 a(0, 0, 5), b(0, 1, 5), c(1, 0, 5);
-    expectNear(*D3DXPlaneFromPoints(&p, &a, &b, &c), {0, 0, -1, 5});
+    ExpectNear(*D3DXPlaneFromPoints(&p, &a, &b, &c), {0, 0, -1, 5});
     const D3DXVECTOR3 front(0, 0, 2);
     EXPECT_FLOAT_EQ(D3DXPlaneDotCoord(&p, &front), 3.0f);
     const D3DXVECTOR3 line(2, 0, 5);
-    expectNear(*D3DXPlaneFromPoints(&p, &a, &line, &c), {0, 0, 0, 0});
+    ExpectNear(*D3DXPlaneFromPoints(&p, &a, &line, &c), {0, 0, 0, 0});
 
     const D3DXPLANE raw(0, 3, 4, 10);
-    expectNear(*D3DXPlaneNormalize(&p, &raw), {0, 0.6f, 0.8f, 2});
+    ExpectNear(*D3DXPlaneNormalize(&p, &raw), {0, 0.6f, 0.8f, 2});
     const D3DXPLANE flat(0, 0, 0, 1);
-    expectNear(*D3DXPlaneNormalize(&p, &flat), {0, 0, 0, 0});
+    ExpectNear(*D3DXPlaneNormalize(&p, &flat), {0, 0, 0, 0});
     const D3DXVECTOR4 v(1, 1, 1, 2);
     const D3DXPLANE q(1, 2, 3, 4);
     EXPECT_FLOAT_EQ(D3DXPlaneDot(&q, &v), 14.0f);
     const D3DXVECTOR3 n(1, 1, 1);
     EXPECT_FLOAT_EQ(D3DXPlaneDotNormal(&q, &n), 6.0f);
-    expectNear(*D3DXPlaneScale(&p, &q, 2), {2, 4, 6, 8});
+    ExpectNear(*D3DXPlaneScale(&p, &q, 2), {2, 4, 6, 8});
 
     struct Case {
         D3DXVECTOR3 from, to;
@@ -375,7 +375,7 @@ TEST(Math, PlanesFromPointsNormalisedAndIntersected) {
         D3DXVECTOR3* got = D3DXPlaneIntersectLine(&out, &twoUp, &k.from, &k.to);
         if (k.meets) {
             EXPECT_EQ(got, &out);
-            expectNear(out, k.at);
+            ExpectNear(out, k.at);
         } else {
             EXPECT_EQ(got, nullptr);
             EXPECT_EQ(out, D3DXVECTOR3(9, 9, 9));
@@ -388,7 +388,7 @@ TEST(Math, PlanesFromPointsNormalisedAndIntersected) {
     D3DXMatrixInverse(&inverseTranspose, nullptr, &move);
     D3DXMatrixTranspose(&inverseTranspose, &inverseTranspose);
     const D3DXPLANE ground(0, 1, 0, 0);
-    expectNear(*D3DXPlaneTransform(&p, &ground, &inverseTranspose), {0, 1, 0, -3});
+    ExpectNear(*D3DXPlaneTransform(&p, &ground, &inverseTranspose), {0, 1, 0, -3});
 }
 
 TEST(Math, ShadowAndReflectionMatrices) {
@@ -408,7 +408,7 @@ TEST(Math, ShadowAndReflectionMatrices) {
         SCOPED_TRACE(c.name);
         D3DXMATRIX m;
         EXPECT_EQ(D3DXMatrixShadow(&m, &c.light, &c.plane), &m);
-        expectNear(coord(c.in, m), c.out);
+        ExpectNear(Coord(c.in, m), c.out);
     }
 
     struct Mirror {
@@ -423,7 +423,7 @@ TEST(Math, ShadowAndReflectionMatrices) {
     for (const Mirror& c : mirrors) {
         D3DXMATRIX m;
         EXPECT_EQ(D3DXMatrixReflect(&m, &c.plane), &m);
-        expectNear(coord(c.in, m), c.out);
+        ExpectNear(Coord(c.in, m), c.out);
     }
 }
 
@@ -465,13 +465,13 @@ TEST(Math, TransformationScalesAndTurnsAboutTheirCentres) {
         EXPECT_EQ(D3DXMatrixTransformation(&m, c.scalingCenter, c.scalingRotation, c.scaling, c.rotationCenter,
                                            c.rotation, c.translation),
                   &m);
-        expectNear(coord(c.in, m), c.out);
+        ExpectNear(Coord(c.in, m), c.out);
     }
     D3DXMATRIX m;
     D3DXMatrixAffineTransformation(&m, 2, nullptr, &quarterZ, &aside);
-    expectNear(coord({1, 0, 0}, m), {1, 2, 0});
+    ExpectNear(Coord({1, 0, 0}, m), {1, 2, 0});
     D3DXMatrixAffineTransformation(&m, 1, &centre, &quarterZ, nullptr);
-    expectNear(coord({2, 1, 0}, m), {1, 2, 0});
+    ExpectNear(Coord({2, 1, 0}, m), {1, 2, 0});
 }
 
 TEST(Math, DecomposeSplitsScalingRotationAndTranslation) {
@@ -503,9 +503,9 @@ TEST(Math, DecomposeSplitsScalingRotationAndTranslation) {
         D3DXVECTOR3 gotScale, gotTranslation;
         D3DXQUATERNION gotRotation;
         ASSERT_EQ(D3DXMatrixDecompose(&gotScale, &gotRotation, &gotTranslation, &c.matrix), S_OK);
-        expectNear(gotScale, c.scale);
-        expectNear(gotRotation, c.rotation);
-        expectNear(gotTranslation, c.translation);
+        ExpectNear(gotScale, c.scale);
+        ExpectNear(gotRotation, c.rotation);
+        ExpectNear(gotTranslation, c.translation);
     }
 
     D3DXVECTOR3 v;
