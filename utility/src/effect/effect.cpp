@@ -790,7 +790,7 @@ HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcF
     if (ppEffect) *ppEffect = nullptr;
     if (!pSrcFile || !pDevice || !ppEffect) return D3DERR_INVALIDCALL;
     std::vector<std::byte> bytes;
-    if (HRESULT hr = umbra::d3dx::readWholeFile(pSrcFile, bytes); FAILED(hr)) {
+    if (HRESULT hr = umbra::d3dx::ReadWholeFile(pSrcFile, bytes); FAILED(hr)) {
         CopyErrors(std::string(pSrcFile) + ": error: cannot open the effect file\n", ppCompilationErrors);
         return hr;
     }
