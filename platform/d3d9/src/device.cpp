@@ -163,6 +163,7 @@ Direct3DDevice9::~Direct3DDevice9() {
     pipeline_->Flush();
     recording_.reset();
     state_.reset();
+    fvfDeclarations_.clear();
     renderTarget_ = {};
     depthStencil_ = {};
     autoDepthStencil_ = {};
@@ -506,6 +507,14 @@ void Direct3DDevice9::FlushRendering() { pipeline_->Flush(); }
 void Direct3DDevice9::ApplyState(const StateMask& mask, const DeviceState& state) {
     CopyMasked(mask, state, Target());
     if (auto* recorded = Recorded()) Merge(*recorded, mask);
+}
+
+Binding<Direct3DVertexDeclaration9> Direct3DDevice9::FvfDeclaration(DWORD fvf) {
+    auto found = fvfDeclarations_.find(fvf);
+    if (found != fvfDeclarations_.end()) return found->second;
+    Binding<Direct3DVertexDeclaration9> made(Direct3DVertexDeclaration9::FromFvf(this, fvf));
+    if (made) fvfDeclarations_.emplace(fvf, made);
+    return made;
 }
 
 HRESULT Direct3DDevice9::BuildSwapChain(const D3DPRESENT_PARAMETERS& parameters) {

@@ -14,12 +14,14 @@
 
 #include <d3d9.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace umbra::d3d9 {
 
 class Direct3D9;
+class Direct3DVertexDeclaration9;
 
 class Direct3DDevice9 final : public IDirect3DDevice9 {
 public:
@@ -207,6 +209,8 @@ private:
     // The mask of the state block being recorded, or null.
     StateMask* Recorded() { return recording_ ? &recording_->mask : nullptr; }
 
+    // The declaration of a flexible vertex format, made once per format.
+    Binding<Direct3DVertexDeclaration9> FvfDeclaration(DWORD fvf);
     HRESULT SubmitDraw(DrawInput& input, uint64_t vertexEnd);
     // Whether the bound depth/stencil surface (if any) is at least as large
     // as render target 0, as Direct3D requires of every access to it.
@@ -244,6 +248,7 @@ private:
     std::unique_ptr<DeviceState> state_;
     std::unique_ptr<Recording> recording_;
     std::unique_ptr<PipelineState> pipelineState_;
+    std::map<DWORD, Binding<Direct3DVertexDeclaration9>> fvfDeclarations_;
     bool inScene_ = false;
 
     Cursor cursor_;

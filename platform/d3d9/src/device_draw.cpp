@@ -20,31 +20,6 @@ namespace umbra::d3d9 {
 
 namespace {
 
-UINT FvfVertexSize(DWORD fvf) {
-    UINT size = 0;
-    switch (fvf & D3DFVF_POSITION_MASK) {
-    case D3DFVF_XYZ: size = 12; break;
-    case D3DFVF_XYZRHW:
-    case D3DFVF_XYZW: size = 16; break;
-    case D3DFVF_XYZB1: size = 16; break;
-    case D3DFVF_XYZB2: size = 20; break;
-    case D3DFVF_XYZB3: size = 24; break;
-    case D3DFVF_XYZB4: size = 28; break;
-    case D3DFVF_XYZB5: size = 32; break;
-    default: break;
-    }
-    if (fvf & D3DFVF_NORMAL) size += 12;
-    if (fvf & D3DFVF_PSIZE) size += 4;
-    if (fvf & D3DFVF_DIFFUSE) size += 4;
-    if (fvf & D3DFVF_SPECULAR) size += 4;
-    UINT sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
-    for (UINT i = 0; i < sets && i < 8; ++i) {
-        static constexpr UINT kCoordBytes[4] = {8, 12, 16, 4};  // D3DFVF_TEXTUREFORMAT2, 3, 4, 1
-        size += kCoordBytes[(fvf >> (16 + 2 * i)) & 3];
-    }
-    return size;
-}
-
 // The rectangle of `source`'s size placed at `point` (null: the origin) in
 // `dest`; false when it does not lie inside `dest`.
 bool ResolveDestPoint(const POINT* point, const RECT& source, const Direct3DSurface9& dest, RECT* out) {
@@ -134,7 +109,7 @@ HRESULT Direct3DDevice9::StretchRect(IDirect3DSurface9* pSourceSurface, const RE
             source->Height() != dest->Height())
             return D3DERR_INVALIDCALL;
         FlushRendering();
-        dest->Storage()->bits = source->Storage()->bits;
+        std::ranges::copy(source->Storage()->bits, dest->Storage()->bits.begin());
         return D3D_OK;
     }
     // The destination must be something the device renders into: a render
@@ -333,14 +308,10 @@ HRESULT Direct3DDevice9::SubmitDraw(DrawInput& input, uint64_t vertexEnd) {
         return D3DERR_INVALIDCALL;
     }
     UINT extent[D3DMAXNUMSTREAMS] = {};  // bytes of one vertex each stream must hold; 0: unused
-    if (s.declaration) {
-        for (const auto& e : s.declaration->Elements())
-            extent[e.Stream] = std::max<UINT>(extent[e.Stream], e.Offset + DeclTypeSize(e.Type));
-    } else if (s.fvf) {
-        extent[0] = FvfVertexSize(s.fvf);
-    } else {
-        return D3DERR_INVALIDCALL;
-    }
+    // SetFVF sets the declaration of its format too; none is left for a format that cannot be read.
+    if (!s.declaration) return D3DERR_INVALIDCALL;
+    for (const auto& e : s.declaration->Elements())
+        extent[e.Stream] = std::max<UINT>(extent[e.Stream], e.Offset + DeclTypeSize(e.Type));
     const bool userPointer = input.streams[0].data != nullptr;
     for (UINT i = 0; i < D3DMAXNUMSTREAMS; ++i) {
         if (i == 0 && userPointer) {

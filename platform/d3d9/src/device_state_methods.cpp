@@ -7,10 +7,12 @@
 #include "index_buffer.h"
 #include "state_block.h"
 #include "texture.h"
+#include "trace.h"
 #include "vertex_buffer.h"
 #include "vertex_declaration.h"
 #include "vertex_shader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -325,7 +327,7 @@ HRESULT Direct3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl
     if (pDecl && !declaration) return D3DERR_INVALIDCALL;
     DeviceState& target = Target();
     target.declaration = Binding<Direct3DVertexDeclaration9>(declaration);
-    target.fvf = 0;
+    target.fvf = declaration ? declaration->Fvf() : 0;
     if (auto* m = Recorded()) m->vertexFormat = true;
     return D3D_OK;
 }
@@ -335,9 +337,14 @@ HRESULT Direct3DDevice9::GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDe
 }
 
 HRESULT Direct3DDevice9::SetFVF(DWORD FVF) {
+    // A format of 0 changes nothing, as in Direct3D 9.
+    if (FVF == 0) return D3D_OK;
+    // A format the renderer cannot read is taken, and draws with it are refused.
+    Binding<Direct3DVertexDeclaration9> declaration = FvfDeclaration(FVF);
+    if (!declaration) UMBRA_FIXME("vertex format 0x%x cannot be read", unsigned(FVF));
     DeviceState& target = Target();
     target.fvf = FVF;
-    target.declaration = {};
+    target.declaration = std::move(declaration);
     if (auto* m = Recorded()) m->vertexFormat = true;
     return D3D_OK;
 }

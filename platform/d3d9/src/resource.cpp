@@ -14,9 +14,10 @@ HRESULT PrivateData::Set(REFGUID guid, const void* data, DWORD size, DWORD flags
     if (!data && size) return D3DERR_INVALIDCALL;
     Entry entry{guid, {}, nullptr};
     if (flags & D3DSPD_IUNKNOWN) {
+        // The data pointer is the interface itself; the size is that of a pointer.
         if (size != sizeof(IUnknown*) || !data) return D3DERR_INVALIDCALL;
-        std::memcpy(&entry.object, data, sizeof entry.object);
-        if (entry.object) entry.object->AddRef();
+        entry.object = static_cast<IUnknown*>(const_cast<void*>(data));
+        entry.object->AddRef();
     } else {
         entry.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     }

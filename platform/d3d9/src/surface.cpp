@@ -5,18 +5,41 @@
 #include "device.h"
 #include "format.h"
 
+#include <algorithm>
+#include <new>
+
 namespace umbra::d3d9 {
 
 std::shared_ptr<SurfaceStorage> MakeSurfaceStorage(D3DFORMAT format, UINT width, UINT height) {
-    UINT bytes = BytesPerPixel(format);
-    if (bytes == 0 || width == 0 || height == 0) return nullptr;
-    auto storage = std::make_shared<SurfaceStorage>();
-    storage->format = format;
-    storage->width = width;
-    storage->height = height;
-    storage->pitch = (width * bytes + 3) & ~3u;
-    storage->bits.assign(size_t(storage->pitch) * height, 0);
-    return storage;
+    auto chain = MakeMipChainStorage(format, width, height, 1);
+    return chain.empty() ? nullptr : chain[0];
+}
+
+std::vector<std::shared_ptr<SurfaceStorage>> MakeMipChainStorage(D3DFORMAT format, UINT width, UINT height,
+                                                                 UINT levels) {
+    std::vector<std::shared_ptr<SurfaceStorage>> chain;
+    const UINT bytes = BytesPerPixel(format);
+    if (bytes == 0 || width == 0 || height == 0) return chain;
+    size_t total = 0;
+    for (UINT level = 0; level < levels; ++level) {
+        auto storage = std::make_shared<SurfaceStorage>();
+        storage->format = format;
+        storage->width = std::max(1u, width >> level);
+        storage->height = std::max(1u, height >> level);
+        storage->pitch = (storage->width * bytes + 3) & ~3u;
+        total += size_t(storage->pitch) * storage->height;
+        chain.push_back(std::move(storage));
+    }
+    std::shared_ptr<uint8_t[]> memory(new (std::nothrow) uint8_t[total]());
+    if (!memory) return {};
+    size_t offset = 0;
+    for (auto& storage : chain) {
+        const size_t size = size_t(storage->pitch) * storage->height;
+        storage->memory = memory;
+        storage->bits = std::span<uint8_t>(memory.get() + offset, size);
+        offset += size;
+    }
+    return chain;
 }
 
 Direct3DSurface9::Direct3DSurface9(Direct3DDevice9* device, DeviceObject* container, bool implicit,

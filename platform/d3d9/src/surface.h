@@ -6,11 +6,19 @@
 #include "resource.h"
 
 #include <memory>
+#include <vector>
 
 namespace umbra::d3d9 {
 
 // Zeroed pixel memory for a surface; null for a format we cannot store.
 std::shared_ptr<SurfaceStorage> MakeSurfaceStorage(D3DFORMAT format, UINT width, UINT height);
+
+// The levels of a mip chain in one zeroed block, each level right after the
+// one before (as Direct3D 9 lays out a lockable texture, so that a program
+// that fills every level through the lock of the first writes into memory the
+// texture owns); empty for a format we cannot store.
+std::vector<std::shared_ptr<SurfaceStorage>> MakeMipChainStorage(D3DFORMAT format, UINT width, UINT height,
+                                                                 UINT levels);
 
 class Direct3DSurface9 final : public Resource<IDirect3DSurface9> {
 public:

@@ -51,9 +51,13 @@ HRESULT Direct3DTexture9::Create(Direct3DDevice9* device, UINT width, UINT heigh
     // application lock either.
     Direct3DSurface9::Kind kind{DWORD(usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC)), pool,
                                 pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC)};
-    for (UINT level = 0; level < levels; ++level) {
-        auto storage = MakeSurfaceStorage(format, std::max(1u, width >> level), std::max(1u, height >> level));
-        auto* surface = storage ? new (std::nothrow) Direct3DSurface9(device, created, true, storage, kind) : nullptr;
+    auto storages = MakeMipChainStorage(format, width, height, levels);
+    if (storages.empty()) {
+        created->Release();
+        return E_OUTOFMEMORY;
+    }
+    for (auto& storage : storages) {
+        auto* surface = new (std::nothrow) Direct3DSurface9(device, created, true, storage, kind);
         if (!surface) {
             created->Release();
             return E_OUTOFMEMORY;

@@ -1,7 +1,7 @@
 // IDirect3DVertexDeclaration9 (see vertex_declaration.h).
 #include "vertex_declaration.h"
 
-#include "pipeline/pipeline.h"
+#include "pipeline/vertex_input.h"
 
 #include <new>
 
@@ -21,11 +21,20 @@ Direct3DVertexDeclaration9* Direct3DVertexDeclaration9::Create(Direct3DDevice9* 
             if (other.Usage == e.Usage && other.UsageIndex == e.UsageIndex) return nullptr;
         list.push_back(e);
     }
-    return new (std::nothrow) Direct3DVertexDeclaration9(device, std::move(list));
+    return new (std::nothrow) Direct3DVertexDeclaration9(device, std::move(list), 0);
 }
 
-Direct3DVertexDeclaration9::Direct3DVertexDeclaration9(Direct3DDevice9* device, std::vector<D3DVERTEXELEMENT9> elements)
-    : DeviceChild(device, nullptr, false, false), elements_(std::move(elements)) {}
+Direct3DVertexDeclaration9* Direct3DVertexDeclaration9::FromFvf(Direct3DDevice9* device, DWORD fvf) {
+    std::vector<D3DVERTEXELEMENT9> list;
+    if (!DeclarationFromFvf(fvf, list)) return nullptr;
+    return new (std::nothrow) Direct3DVertexDeclaration9(device, std::move(list), fvf);
+}
+
+Direct3DVertexDeclaration9::Direct3DVertexDeclaration9(Direct3DDevice9* device, std::vector<D3DVERTEXELEMENT9> elements,
+                                                       DWORD fvf)
+    // One made from a format belongs to the device, which keeps it for the
+    // next SetFVF of that format; the application holds none until it asks.
+    : DeviceChild(device, nullptr, fvf != 0, false), elements_(std::move(elements)), fvf_(fvf) {}
 
 HRESULT Direct3DVertexDeclaration9::GetDeclaration(D3DVERTEXELEMENT9* pElement, UINT* pNumElements) {
     if (!pNumElements) return D3DERR_INVALIDCALL;

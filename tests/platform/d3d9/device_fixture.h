@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace d3d9test {
 
 // A shown top-level window of 200 x 150 pixels.
@@ -14,6 +17,25 @@ inline HWND MakeTestWindow() {
     HWND window = umbra_test::CreateTestWindow({.className = "D3D9Test", .style = WS_OVERLAPPEDWINDOW});
     if (window) ShowWindow(window, SW_SHOW);
     return window;
+}
+
+// The back buffer's pixels as 0x00RRGGBB, row by row (it must be lockable).
+inline std::vector<uint32_t> ReadBackBuffer(IDirect3DDevice9* device) {
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    std::vector<uint32_t> pixels(size_t(desc.Width) * desc.Height);
+    D3DLOCKED_RECT locked{};
+    if (back->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(&pixels[size_t(y) * desc.Width], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                        desc.Width * 4);
+        back->UnlockRect();
+    }
+    back->Release();
+    for (auto& p : pixels) p &= 0xFFFFFF;
+    return pixels;
 }
 
 class DeviceTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 namespace {
 
 using d3d9test::DeviceTest;
+using d3d9test::ReadBackBuffer;
 
 struct ScreenVertex {
     float x, y, z, rhw;
@@ -17,24 +18,6 @@ struct ScreenVertex {
     float u, v;
 };
 constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
-std::vector<uint32_t> ReadBackBuffer(IDirect3DDevice9* device) {
-    IDirect3DSurface9* back = nullptr;
-    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-    D3DSURFACE_DESC desc{};
-    back->GetDesc(&desc);
-    std::vector<uint32_t> pixels(size_t(desc.Width) * desc.Height);
-    D3DLOCKED_RECT locked{};
-    if (back->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-        for (UINT y = 0; y < desc.Height; ++y)
-            std::memcpy(&pixels[size_t(y) * desc.Width], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
-                        desc.Width * 4);
-        back->UnlockRect();
-    }
-    back->Release();
-    for (auto& p : pixels) p &= 0xFFFFFF;
-    return pixels;
-}
 
 TEST_F(DeviceTest, AQuadFromBuffersCoversEveryPixelOnce) {
     CreateDefault();

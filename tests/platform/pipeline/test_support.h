@@ -4,6 +4,7 @@
 
 #include "pipeline/pipeline.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -25,7 +26,10 @@ inline std::shared_ptr<SurfaceStorage> MakeSurface(D3DFORMAT f, UINT w, UINT h, 
     s->width = w;
     s->height = h;
     s->pitch = w * BytesPerPixel(f);
-    s->bits.assign(size_t(s->pitch) * h, fill);
+    const size_t size = size_t(s->pitch) * h;
+    s->memory.reset(new uint8_t[size]);
+    s->bits = std::span<uint8_t>(s->memory.get(), size);
+    std::fill(s->bits.begin(), s->bits.end(), fill);
     return s;
 }
 

@@ -76,8 +76,8 @@ TEST(Threads, OneAndManyThreadsRenderTheSameBits) {
     BusyScene(many, c8, d8);
     EXPECT_EQ(one.ThreadCount(), 1u);
     EXPECT_EQ(many.ThreadCount(), 8u);
-    EXPECT_TRUE(c1->bits == c8->bits);
-    EXPECT_TRUE(d1->bits == d8->bits);
+    EXPECT_TRUE(std::ranges::equal(c1->bits, c8->bits));
+    EXPECT_TRUE(std::ranges::equal(d1->bits, d8->bits));
     // The scene did draw: many distinct colours and some stencil counts.
     int counted = 0;
     for (UINT y = 0; y < 141; ++y)

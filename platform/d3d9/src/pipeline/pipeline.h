@@ -25,7 +25,8 @@ struct SurfaceStorage {
     UINT width = 0;
     UINT height = 0;
     UINT pitch = 0;
-    std::vector<uint8_t> bits;
+    std::span<uint8_t> bits;            // pitch x height bytes in `memory`
+    std::shared_ptr<uint8_t[]> memory;  // shared by the levels of a texture, which lie one after the other
 
     uint8_t* Row(UINT y) { return bits.data() + size_t(y) * pitch; }
     const uint8_t* Row(UINT y) const { return bits.data() + size_t(y) * pitch; }

@@ -1,6 +1,7 @@
 // Vertex fetch from the streams.
 #include "vertex_input.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace umbra::d3d9 {
@@ -56,10 +57,13 @@ bool DeclarationFromFvf(DWORD fvf, std::vector<D3DVERTEXELEMENT9>& out) {
         int betas = int((position - D3DFVF_XYZB1) / 2 + 1);
         bool lastIndices = fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR);
         int weights = lastIndices ? betas - 1 : betas;
-        if (weights > 0) add(BYTE(D3DDECLTYPE_FLOAT1 + weights - 1), D3DDECLUSAGE_BLENDWEIGHT, 0);
+        // A fifth beta that is not an index is read as one float of indices.
+        if (weights > 0) add(BYTE(D3DDECLTYPE_FLOAT1 + std::min(weights, 4) - 1), D3DDECLUSAGE_BLENDWEIGHT, 0);
         if (lastIndices)
             add((fvf & D3DFVF_LASTBETA_UBYTE4) ? D3DDECLTYPE_UBYTE4 : D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_BLENDINDICES,
                 0);
+        else if (weights == 5)
+            add(D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_BLENDINDICES, 0);
         break;
     }
     default: return false;
