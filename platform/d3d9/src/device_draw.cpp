@@ -184,10 +184,12 @@ HRESULT Direct3DDevice9::EndScene() {
 HRESULT Direct3DDevice9::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
                                DWORD Stencil) {
     const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-    if ((Count && !pRects) || Flags == 0 || (Flags & ~known) || !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
+    if (Flags == 0 || (Flags & ~known) || !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
     if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil_) return D3DERR_INVALIDCALL;
     if ((Flags & D3DCLEAR_STENCIL) && StencilBitsOf(depthStencil_->Format()) == 0) return D3DERR_INVALIDCALL;
-    if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !DepthCoversTarget()) return D3DERR_INVALIDCALL;
+    // As in Direct3D 9: rectangles without a count clear nothing, a count
+    // without rectangles clears the whole viewport.
+    if (Count == 0 && pRects) return D3D_OK;
     const DeviceState& s = *state_;
     const RECT* scissor = s.renderState[D3DRS_SCISSORTESTENABLE] ? &s.scissorRect : nullptr;
     pipeline_->Clear(std::span<const D3DRECT>(pRects, pRects ? Count : 0), Flags, Color, Z, Stencil, s.viewport,

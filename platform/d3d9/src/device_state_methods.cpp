@@ -68,6 +68,10 @@ HRESULT HandBound(const Binding<T>& binding, I** out) {
     return D3D_OK;
 }
 
+// Direct3D 9 takes any clip plane index: one past the planes the caps
+// offer names the last of them.
+DWORD ClipPlaneSlot(DWORD index) { return std::min(index, kClipPlanes - 1); }
+
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     D3DMATRIX r{};
     for (int i = 0; i < 4; ++i)
@@ -96,16 +100,18 @@ HRESULT Direct3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pM
 HRESULT Direct3DDevice9::MultiplyTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) {
     if (!pMatrix || !ValidTransform(State)) return D3DERR_INVALIDCALL;
     // The given matrix first, then the one in place: pMatrix times State.
-    D3DMATRIX product = Multiply(*pMatrix, state_->transform[State]);
-    return SetTransform(State, &product);
+    // Direct3D 9 applies it to the device even while a state block records,
+    // and the block does not record it.
+    state_->transform[State] = Multiply(*pMatrix, state_->transform[State]);
+    return D3D_OK;
 }
 
 HRESULT Direct3DDevice9::SetViewport(const D3DVIEWPORT9* pViewport) {
     if (!pViewport || !renderTarget_) return D3DERR_INVALIDCALL;
+    // A viewport may reach past the render target (the renderer clips to the
+    // target), and MinZ may equal or exceed MaxZ (depth maps linearly between them).
     const D3DVIEWPORT9& v = *pViewport;
-    UINT width = renderTarget_->Width(), height = renderTarget_->Height();
-    if (v.Width == 0 || v.Height == 0 || v.X >= width || v.Y >= height || v.Width > width - v.X ||
-        v.Height > height - v.Y || !(v.MinZ >= 0.0f && v.MinZ <= 1.0f) || !(v.MaxZ >= 0.0f && v.MaxZ <= 1.0f))
+    if (v.Width == 0 || v.Height == 0 || !(v.MinZ >= 0.0f && v.MinZ <= 1.0f) || !(v.MaxZ >= 0.0f && v.MaxZ <= 1.0f))
         return D3DERR_INVALIDCALL;
     Target().viewport = v;
     if (auto* m = Recorded()) m->viewport = true;
@@ -162,20 +168,22 @@ HRESULT Direct3DDevice9::GetLightEnable(DWORD Index, BOOL* pEnable) {
     if (!pEnable) return D3DERR_INVALIDCALL;
     auto it = state_->lights.find(Index);
     if (it == state_->lights.end()) return D3DERR_INVALIDCALL;
-    *pEnable = it->second.enabled ? TRUE : FALSE;
+    // An enabled light reads as 128, the value Direct3D 9 gives, not as TRUE.
+    *pEnable = it->second.enabled ? 128 : FALSE;
     return D3D_OK;
 }
 
 HRESULT Direct3DDevice9::SetClipPlane(DWORD Index, const float* pPlane) {
-    if (!pPlane || Index >= kClipPlanes) return D3DERR_INVALIDCALL;
+    if (!pPlane) return D3DERR_INVALIDCALL;
+    Index = ClipPlaneSlot(Index);
     std::memcpy(Target().clipPlane[Index], pPlane, sizeof(float) * 4);
     if (auto* m = Recorded()) m->clipPlane.set(Index);
     return D3D_OK;
 }
 
 HRESULT Direct3DDevice9::GetClipPlane(DWORD Index, float* pPlane) {
-    if (!pPlane || Index >= kClipPlanes) return D3DERR_INVALIDCALL;
-    std::memcpy(pPlane, state_->clipPlane[Index], sizeof(float) * 4);
+    if (!pPlane) return D3DERR_INVALIDCALL;
+    std::memcpy(pPlane, state_->clipPlane[ClipPlaneSlot(Index)], sizeof(float) * 4);
     return D3D_OK;
 }
 

@@ -328,6 +328,32 @@ TEST_F(DeviceTest, WithoutAutomaticDepthZEnableStartsFalse) {
     EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL);
 }
 
+TEST_F(DeviceTest, LightsAndClipPlanesReadBackAsInDirect3D9) {
+    CreateDefault();
+    BOOL enabled = FALSE;
+    device_->LightEnable(3, 5);
+    ASSERT_EQ(device_->GetLightEnable(3, &enabled), D3D_OK);
+    EXPECT_EQ(enabled, 128) << "an enabled light reads 128";
+    device_->LightEnable(3, FALSE);
+    device_->GetLightEnable(3, &enabled);
+    EXPECT_EQ(enabled, FALSE);
+    EXPECT_EQ(device_->GetLightEnable(9, &enabled), D3DERR_INVALIDCALL) << "a light never set";
+
+    // Any plane index is taken; those past the planes the caps offer name the last.
+    D3DCAPS9 caps{};
+    device_->GetDeviceCaps(&caps);
+    const DWORD last = caps.MaxUserClipPlanes - 1;
+    for (DWORD i = 0; i <= last + 2; ++i) {
+        const float plane[4] = {float(i), 0, 0, 0};
+        EXPECT_EQ(device_->SetClipPlane(i, plane), D3D_OK) << i;
+    }
+    for (DWORD i : {0u, last, last + 1, 100u}) {
+        float plane[4] = {-1, -1, -1, -1};
+        EXPECT_EQ(device_->GetClipPlane(i, plane), D3D_OK) << i;
+        EXPECT_EQ(plane[0], float(i < last ? i : last + 2)) << i;
+    }
+}
+
 TEST_F(DeviceTest, InvalidArgumentsAreRefusedWithoutHarm) {
     CreateDefault();
     D3DMATRIX m{};
@@ -341,7 +367,8 @@ TEST_F(DeviceTest, InvalidArgumentsAreRefusedWithoutHarm) {
     IDirect3DVertexDeclaration9* declaration = nullptr;
     const DWORD badShader[] = {0x12345678, 0x0000FFFF};
     const D3DVERTEXELEMENT9 badElements[] = {{0, 0, 99, 0, 0, 0}, D3DDECL_END()};
-    D3DVIEWPORT9 tooWide{0, 0, 65, 32, 0.0f, 1.0f};
+    D3DVIEWPORT9 empty{0, 0, 0, 32, 0.0f, 1.0f};
+    D3DVIEWPORT9 farBeyondOne{0, 0, 64, 32, 0.0f, 2.0f};
     struct Case {
         const char* what;
         HRESULT actual;
@@ -353,8 +380,9 @@ TEST_F(DeviceTest, InvalidArgumentsAreRefusedWithoutHarm) {
         {"stage 8", device_->SetTextureStageState(8, D3DTSS_COLOROP, 0)},
         {"sampler 16", device_->SetSamplerState(16, D3DSAMP_MINFILTER, 0)},
         {"sampler state 99", device_->GetSamplerState(0, D3DSAMPLERSTATETYPE(99), &value)},
-        {"clip plane 6", device_->SetClipPlane(6, plane)},
-        {"viewport wider than the target", device_->SetViewport(&tooWide)},
+        {"viewport of no width", device_->SetViewport(&empty)},
+        {"viewport depth past 1", device_->SetViewport(&farBeyondOne)},
+        {"clip plane to null", device_->SetClipPlane(0, nullptr)},
         {"constants past 256", device_->SetVertexShaderConstantF(250, plane, 7)},
         {"stream 16", device_->SetStreamSource(16, nullptr, 0, 0)},
         {"texture of 0 x 8", device_->CreateTexture(0, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)},
@@ -374,7 +402,6 @@ TEST_F(DeviceTest, InvalidArgumentsAreRefusedWithoutHarm) {
         {"null shader bytecode", device_->CreateVertexShader(nullptr, &shader)},
         {"bad declaration type", device_->CreateVertexDeclaration(badElements, &declaration)},
         {"pixel shader", device_->CreatePixelShader(badShader, nullptr)},
-        {"clear with null rects", device_->Clear(2, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0)},
         {"clear of depth 2", device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 2.0f, 0)},
         {"end scene outside one", device_->EndScene()},
         {"draw outside a scene", device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1)},

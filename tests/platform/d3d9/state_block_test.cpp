@@ -100,6 +100,38 @@ TEST_F(DeviceTest, AnEmptyRecordingChangesNothing) {
     block->Release();
 }
 
+// While a block records, setters change only the block; MultiplyTransform
+// changes the device and is not recorded, as in Direct3D 9.
+TEST_F(DeviceTest, MultiplyTransformWhileRecordingChangesTheDeviceOnly) {
+    CreateDefault();
+    D3DMATRIX identity{}, twice{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+    twice._11 = twice._22 = twice._33 = twice._44 = 2.0f;
+    auto world = [&] {
+        D3DMATRIX m{};
+        device_->GetTransform(D3DTS_WORLD, &m);
+        return m._11;
+    };
+    auto view = [&] {
+        D3DMATRIX m{};
+        device_->GetTransform(D3DTS_VIEW, &m);
+        return m._11;
+    };
+    device_->SetTransform(D3DTS_WORLD, &identity);
+    ASSERT_EQ(device_->BeginStateBlock(), D3D_OK);
+    ASSERT_EQ(device_->MultiplyTransform(D3DTS_WORLD, &twice), D3D_OK);
+    EXPECT_EQ(world(), 2.0f) << "applied to the device at once";
+    device_->SetTransform(D3DTS_VIEW, &twice);
+    EXPECT_EQ(view(), 1.0f) << "a recorded setter leaves the device alone";
+    IDirect3DStateBlock9* block = nullptr;
+    ASSERT_EQ(device_->EndStateBlock(&block), D3D_OK);
+    device_->SetTransform(D3DTS_WORLD, &identity);
+    block->Apply();
+    EXPECT_EQ(world(), 1.0f) << "the multiplication was not recorded";
+    EXPECT_EQ(view(), 2.0f);
+    block->Release();
+}
+
 TEST_F(DeviceTest, CreatedBlocksCarryTheirTypesGroups) {
     CreateDefault();
     D3DMATRIX changed{};

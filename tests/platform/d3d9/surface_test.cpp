@@ -174,15 +174,15 @@ TEST_F(DeviceTest, ClearFillsItsRectanglesInsideTheViewportOnly) {
     back->Release();
 }
 
-TEST_F(DeviceTest, ADepthBufferSmallerThanTheTargetIsRefusedWhereverItWouldBeUsed) {
+// Clears clear the part of a smaller depth buffer that exists (see
+// clear_viewport_test.cpp); draws that would test against it are refused.
+TEST_F(DeviceTest, ADepthBufferSmallerThanTheTargetIsRefusedToDrawsThatUseIt) {
     CreateDefault();  // 64 x 32 with its own depth buffer
     IDirect3DSurface9* small = nullptr;
     ASSERT_EQ(device_->CreateDepthStencilSurface(16, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &small, nullptr),
               D3D_OK);
     ASSERT_EQ(device_->SetDepthStencilSurface(small), D3D_OK);
-    EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK) << "colour alone is fine";
+    EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0), D3D_OK);
 
     struct Vertex {
         float x, y, z, rhw;

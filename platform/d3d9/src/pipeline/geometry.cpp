@@ -72,15 +72,17 @@ public:
             float rhw = o.position[3];
             if (!(rhw > 0.0f) || !std::isfinite(rhw)) return false;
             float w = 1.0f / rhw;
+            // A pre-transformed z goes through the viewport's depth range too.
+            float z = vp_.minZ + o.position[2] * (vp_.maxZ - vp_.minZ);
             // Homogeneous screen position: the guard-band planes become
             // linear in it and clipping interpolates perspective-correctly.
             c.clip[0] = o.position[0] * w;
             c.clip[1] = o.position[1] * w;
-            c.clip[2] = o.position[2] * w;
+            c.clip[2] = z * w;
             c.clip[3] = w;
             c.screen[0] = o.position[0];
             c.screen[1] = o.position[1];
-            c.screen[2] = o.position[2];
+            c.screen[2] = z;
             c.q = rhw;
         } else {
             std::memcpy(c.clip, o.position, sizeof c.clip);

@@ -40,30 +40,43 @@ public:
         if (!color_) flags &= ~DWORD(D3DCLEAR_TARGET);
         if (!depth_) flags &= ~DWORD(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
         if (!flags) return;
-        // A clear is limited to the viewport (and the scissor rectangle when
-        // the scissor test is on), then to each given rectangle.
-        int bx0 = int(viewport.X), by0 = int(viewport.Y);
-        int bx1 = int(std::min<uint64_t>(uint64_t(viewport.X) + viewport.Width, uint64_t(frame_.width)));
-        int by1 = int(std::min<uint64_t>(uint64_t(viewport.Y) + viewport.Height, uint64_t(frame_.height)));
+        // A clear is limited to the viewport (which may reach past the target)
+        // and the scissor rectangle when the scissor test is on, then to each
+        // given rectangle; a depth buffer smaller than the target is cleared
+        // where it exists.
+        int64_t bx0 = viewport.X, by0 = viewport.Y;
+        int64_t bx1 = int64_t(viewport.X) + viewport.Width, by1 = int64_t(viewport.Y) + viewport.Height;
         if (scissor) {
-            bx0 = std::max(bx0, int(scissor->left));
-            by0 = std::max(by0, int(scissor->top));
-            bx1 = std::min(bx1, int(scissor->right));
-            by1 = std::min(by1, int(scissor->bottom));
+            bx0 = std::max<int64_t>(bx0, scissor->left);
+            by0 = std::max<int64_t>(by0, scissor->top);
+            bx1 = std::min<int64_t>(bx1, scissor->right);
+            by1 = std::min<int64_t>(by1, scissor->bottom);
         }
-        ClearCommand c{bx0, by0, bx1, by1, flags, color, double(z), stencil};
-        if (rects.empty()) {
-            frame_.AddClear(c);
-            return;
-        }
-        for (const D3DRECT& r : rects) {
-            ClearCommand rc = c;
-            rc.x0 = std::max(bx0, int(r.x1));
-            rc.y0 = std::max(by0, int(r.y1));
-            rc.x1 = std::min(bx1, int(r.x2));
-            rc.y1 = std::min(by1, int(r.y2));
-            frame_.AddClear(rc);
-        }
+        const DWORD depthFlags = flags & DWORD(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+        const bool depthSmaller =
+            depthFlags && (int(depth_->width) < frame_.width || int(depth_->height) < frame_.height);
+        auto add = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+            x0 = std::max(x0, bx0), y0 = std::max(y0, by0), x1 = std::min(x1, bx1), y1 = std::min(y1, by1);
+            auto clipped = [&](DWORD f, int w, int h) {
+                return ClearCommand{int(std::clamp<int64_t>(x0, 0, w)),
+                                    int(std::clamp<int64_t>(y0, 0, h)),
+                                    int(std::clamp<int64_t>(x1, 0, w)),
+                                    int(std::clamp<int64_t>(y1, 0, h)),
+                                    f,
+                                    color,
+                                    double(z),
+                                    stencil};
+            };
+            if (!depthSmaller) {
+                frame_.AddClear(clipped(flags, frame_.width, frame_.height));
+                return;
+            }
+            if (flags & D3DCLEAR_TARGET) frame_.AddClear(clipped(D3DCLEAR_TARGET, frame_.width, frame_.height));
+            frame_.AddClear(clipped(depthFlags, std::min(frame_.width, int(depth_->width)),
+                                    std::min(frame_.height, int(depth_->height))));
+        };
+        if (rects.empty()) add(bx0, by0, bx1, by1);
+        for (const D3DRECT& r : rects) add(r.x1, r.y1, r.x2, r.y2);
     }
 
     HRESULT Draw(const PipelineState& state, const DrawInput& input) {
