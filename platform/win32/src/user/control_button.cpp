@@ -1,8 +1,7 @@
 // The BUTTON class: push and default push buttons, automatic radio buttons
 // (checking one unchecks the others of its group) and group boxes.
 #include "controls.h"
-
-#include <map>
+#include "window_state.h"
 
 namespace umbra::win32 {
 namespace {
@@ -13,17 +12,12 @@ struct ButtonState {
     bool focused = false;
 };
 
-std::map<HWND, ButtonState>& States() {
-    static std::map<HWND, ButtonState> states;
-    return states;
-}
+ButtonState* StateOf(HWND window) { return WindowState<ButtonState>(window, kControlStateSlot); }
 
 DWORD TypeOf(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & BS_TYPEMASK; }
 
-bool IsRadio(HWND window) {
-    DWORD type = TypeOf(window);
-    return States().count(window) && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON);
-}
+// Asked as a dialog asks, since a sibling of any class may have the same style bits.
+bool IsRadio(HWND window) { return (SendMessageA(window, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) != 0; }
 
 // The other automatic radio buttons of the group: the siblings from the last
 // WS_GROUP at or before this one up to the next WS_GROUP.
@@ -132,7 +126,7 @@ void PaintGroupBox(HWND window, HDC dc, const RECT& client) {
     }
 }
 
-void Paint(HWND window) {
+void Paint(HWND window, const ButtonState& s) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     if (!dc) return;
@@ -140,7 +134,6 @@ void Paint(HWND window) {
     GetClientRect(window, &client);
     HGDIOBJ oldFont = SelectObject(dc, ControlFont(window));
     SetBkMode(dc, TRANSPARENT);
-    const ButtonState& s = States()[window];
     switch (TypeOf(window)) {
     case BS_GROUPBOX: PaintGroupBox(window, dc, client); break;
     case BS_AUTORADIOBUTTON:
@@ -156,27 +149,26 @@ void Paint(HWND window) {
 LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const DWORD type = TypeOf(window);
     const bool groupBox = type == BS_GROUPBOX;
+    if (message == WM_NCCREATE) AttachWindowState(window, kControlStateSlot, std::make_unique<ButtonState>());
+    ButtonState* s = StateOf(window);
+    if (!s) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
-    case WM_CREATE: States()[window] = ButtonState{}; return 0;
-    case WM_NCDESTROY:
-        States().erase(window);
-        ControlFontMessage(window, message, wParam);
-        return 0;
+    case WM_CREATE: return 0;
+    case WM_NCDESTROY: FreeWindowState<ButtonState>(window, kControlStateSlot); return 0;
     case WM_SETFONT:
     case WM_GETFONT: return ControlFontMessage(window, message, wParam);
-    case WM_PAINT: Paint(window); return 0;
+    case WM_PAINT: Paint(window, *s); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE:
         if (groupBox) return DLGC_STATIC;
         if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) return DLGC_BUTTON | DLGC_RADIOBUTTON;
         return DLGC_BUTTON | (type == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
     case WM_NCHITTEST: return groupBox ? HTTRANSPARENT : HTCLIENT;
-    case BM_GETCHECK: return States()[window].checked ? BST_CHECKED : BST_UNCHECKED;
+    case BM_GETCHECK: return s->checked ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK: {
         bool checked = wParam == BST_CHECKED;
-        ButtonState& s = States()[window];
-        if (s.checked != checked) {
-            s.checked = checked;
+        if (s->checked != checked) {
+            s->checked = checked;
             InvalidateRect(window, nullptr, TRUE);
         }
         // A checked radio button is the one Tab stops at in its group.
@@ -186,10 +178,8 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         }
         return 0;
     }
-    case BM_GETSTATE: {
-        const ButtonState& s = States()[window];
-        return (s.checked ? BST_CHECKED : 0) | (s.pressed ? BST_PUSHED : 0) | (s.focused ? BST_FOCUS : 0);
-    }
+    case BM_GETSTATE:
+        return (s->checked ? BST_CHECKED : 0) | (s->pressed ? BST_PUSHED : 0) | (s->focused ? BST_FOCUS : 0);
     case BM_SETSTYLE: {
         LONG style = GetWindowLongA(window, GWL_STYLE);
         SetWindowLongA(window, GWL_STYLE, (style & ~BS_TYPEMASK) | (static_cast<LONG>(wParam) & BS_TYPEMASK));
@@ -201,16 +191,17 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        States()[window].focused = message == WM_SETFOCUS;
-        if (message == WM_KILLFOCUS) States()[window].pressed = false;
+        s->focused = message == WM_SETFOCUS;
+        if (message == WM_KILLFOCUS) s->pressed = false;
         InvalidateRect(window, nullptr, TRUE);
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         if (groupBox) return 0;
         SetFocus(window);
+        if (!(s = StateOf(window))) return 0;
         SetCapture(window);
-        States()[window].pressed = true;
+        s->pressed = true;
         InvalidateRect(window, nullptr, TRUE);
         return 0;
     case WM_MOUSEMOVE:
@@ -219,8 +210,8 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             GetClientRect(window, &client);
             POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             bool inside = PtInRect(&client, p) != FALSE;
-            if (States()[window].pressed != inside) {
-                States()[window].pressed = inside;
+            if (s->pressed != inside) {
+                s->pressed = inside;
                 InvalidateRect(window, nullptr, TRUE);
             }
         }
@@ -228,22 +219,23 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_LBUTTONUP:
         if (GetCapture() == window) {
             ReleaseCapture();
-            bool wasPressed = States()[window].pressed;
-            States()[window].pressed = false;
+            if (!(s = StateOf(window))) return 0;
+            bool wasPressed = s->pressed;
+            s->pressed = false;
             InvalidateRect(window, nullptr, TRUE);
             if (wasPressed) Click(window);
         }
         return 0;
     case WM_KEYDOWN:
         if (wParam == VK_SPACE && !groupBox) {
-            States()[window].pressed = true;
+            s->pressed = true;
             InvalidateRect(window, nullptr, TRUE);
             return 0;
         }
         break;
     case WM_KEYUP:
-        if (wParam == VK_SPACE && States()[window].pressed) {
-            States()[window].pressed = false;
+        if (wParam == VK_SPACE && s->pressed) {
+            s->pressed = false;
             InvalidateRect(window, nullptr, TRUE);
             Click(window);
             return 0;

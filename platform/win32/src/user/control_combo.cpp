@@ -5,10 +5,10 @@
 // goes to the parent exactly when the user changes the selection, never for
 // CB_SETCURSEL.
 #include "controls.h"
+#include "window_state.h"
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -36,18 +36,15 @@ struct ComboState {
     int dragOffset = 0;
 };
 
-std::map<HWND, ComboState>& States() {
-    static std::map<HWND, ComboState> states;
-    return states;
-}
-std::map<HWND, HWND>& ListOwners() {
-    static std::map<HWND, HWND> owners;  // list window → its combo box
-    return owners;
-}
+ComboState* StateOf(HWND combo) { return WindowState<ComboState>(combo, kControlStateSlot); }
 
-ComboState* StateOf(HWND combo) {
-    auto it = States().find(combo);
-    return it == States().end() ? nullptr : &it->second;
+// The open list keeps its combo box in its own state slot, given at creation.
+// The box's state, for the list it has open; null while that list is being
+// made or closed.
+ComboState* StateOfList(HWND list, HWND* combo) {
+    *combo = reinterpret_cast<HWND>(GetWindowLongPtrA(list, kControlStateSlot));
+    ComboState* s = *combo ? StateOf(*combo) : nullptr;
+    return s && s->list == list ? s : nullptr;
 }
 
 int ItemHeight(HWND combo) {
@@ -109,7 +106,6 @@ void CloseList(HWND combo, bool accept) {
     int chosen = s->hot;
     s->list = nullptr;
     s->draggingThumb = false;
-    ListOwners().erase(list);
     if (GetCapture() == list) ReleaseCapture();
     RepaintBeneath(list);
     DestroyWindow(list);
@@ -142,10 +138,9 @@ void OpenList(HWND combo) {
     s->top = 0;
     if (s->hot >= 0) EnsureVisible(*s, s->hot);
     HWND list = CreateWindowExA(0, kComboListClass, "", WS_CHILD | WS_VISIBLE | WS_BORDER, box.left, y,
-                                box.right - box.left, height, parent, nullptr, nullptr, nullptr);
+                                box.right - box.left, height, parent, nullptr, nullptr, combo);
     if (!(s = StateOf(combo)) || !list) return;
     s->list = list;
-    ListOwners()[list] = combo;
     SetCapture(list);
     InvalidateRect(combo, nullptr, TRUE);
 }
@@ -233,8 +228,8 @@ void PaintList(HWND list) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(list, &ps);
     if (!dc) return;
-    auto owner = ListOwners().find(list);
-    ComboState* s = owner == ListOwners().end() ? nullptr : StateOf(owner->second);
+    HWND combo = nullptr;
+    ComboState* s = StateOfList(list, &combo);
     RECT client;
     GetClientRect(list, &client);
     FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWFRAME));
@@ -242,10 +237,10 @@ void PaintList(HWND list) {
         EndPaint(list, &ps);
         return;
     }
-    const int itemHeight = ItemHeight(owner->second);
+    const int itemHeight = ItemHeight(combo);
     ListLayout l = LayoutOf(list, *s, itemHeight);
     FillRect(dc, &l.items, GetSysColorBrush(COLOR_WINDOW));
-    HGDIOBJ oldFont = SelectObject(dc, ControlFont(owner->second));
+    HGDIOBJ oldFont = SelectObject(dc, ControlFont(combo));
     SetBkMode(dc, TRANSPARENT);
     for (int row = 0; row < s->rows; ++row) {
         int index = s->top + row;
@@ -444,9 +439,9 @@ LRESULT ListMessage(HWND combo, ComboState& s, UINT message, WPARAM wParam, LPAR
 LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        ComboState s;
-        s.droppedHeight = cs ? cs->cy : 100;
-        States()[combo] = std::move(s);
+        auto state = std::make_unique<ComboState>();
+        state->droppedHeight = cs ? cs->cy : 100;
+        AttachWindowState(combo, kControlStateSlot, std::move(state));
         return DefWindowProcA(combo, message, wParam, lParam);
     }
     ComboState* s = StateOf(combo);
@@ -476,8 +471,8 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
     case WM_GETFONT: return ControlFontMessage(combo, message, wParam);
     case WM_NCDESTROY:
         if (s->list) CloseList(combo, false);
-        States().erase(combo);
-        return ControlFontMessage(combo, message, wParam);
+        FreeWindowState<ComboState>(combo, kControlStateSlot);
+        return 0;
     case WM_PAINT: PaintCombo(combo); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->list ? DLGC_WANTALLKEYS : 0);
@@ -537,9 +532,13 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 LRESULT CALLBACK ComboListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto owner = ListOwners().find(list);
-    HWND combo = owner == ListOwners().end() ? nullptr : owner->second;
-    ComboState* s = combo ? StateOf(combo) : nullptr;
+    if (message == WM_NCCREATE) {
+        const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(list, kControlStateSlot, cs ? reinterpret_cast<LONG_PTR>(cs->lpCreateParams) : 0);
+        return DefWindowProcA(list, message, wParam, lParam);
+    }
+    HWND combo = nullptr;
+    ComboState* s = StateOfList(list, &combo);
     switch (message) {
     case WM_PAINT: PaintList(list); return 0;
     case WM_ERASEBKGND: return 1;

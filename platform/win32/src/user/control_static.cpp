@@ -7,8 +7,7 @@ namespace umbra::win32 {
 LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SETFONT:
-    case WM_GETFONT:
-    case WM_NCDESTROY: return ControlFontMessage(window, message, wParam);
+    case WM_GETFONT: return ControlFontMessage(window, message, wParam);
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_ERASEBKGND: return 1;

@@ -1,18 +1,7 @@
 // Registration of the control classes and what the controls share.
 #include "controls.h"
 
-#include <map>
-#include <string>
-
 namespace umbra::win32 {
-namespace {
-
-std::map<HWND, HFONT>& Fonts() {
-    static std::map<HWND, HFONT> fonts;
-    return fonts;
-}
-
-}  // namespace
 
 void RegisterControlClasses() {
     static bool done = false;
@@ -31,6 +20,7 @@ void RegisterControlClasses() {
         WNDCLASSA wc{};
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = c.proc;
+        wc.cbWndExtra = kControlExtraBytes;
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         wc.lpszClassName = c.name;
         RegisterClassA(&wc);
@@ -83,18 +73,12 @@ char MnemonicOf(HWND window) {
     return 0;
 }
 
-// WM_SETFONT and WM_GETFONT for every control, kept apart from their own state.
 LRESULT ControlFontMessage(HWND window, UINT message, WPARAM wParam) {
     if (message == WM_SETFONT) {
-        Fonts()[window] = reinterpret_cast<HFONT>(wParam);
+        SetWindowLongPtrA(window, kControlFontSlot, static_cast<LONG_PTR>(wParam));
         return 0;
     }
-    if (message == WM_NCDESTROY) {
-        Fonts().erase(window);
-        return 0;
-    }
-    auto it = Fonts().find(window);
-    return it == Fonts().end() ? 0 : reinterpret_cast<LRESULT>(it->second);
+    return GetWindowLongPtrA(window, kControlFontSlot);
 }
 
 }  // namespace umbra::win32

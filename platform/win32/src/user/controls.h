@@ -18,8 +18,14 @@ HFONT ControlFont(HWND control);
 void NotifyParent(HWND control, WORD code);
 // The text of a window, with its '&' mnemonic, and the letter that follows it.
 char MnemonicOf(HWND window);
-// Keeps a control's font: answers WM_SETFONT, WM_GETFONT and forgets it at WM_NCDESTROY.
+// Keeps a control's font in its window: answers WM_SETFONT and WM_GETFONT.
 LRESULT ControlFontMessage(HWND window, UINT message, WPARAM wParam);
+
+// Every control class has these extra bytes: the font WM_SETFONT gave, and
+// the control's own state (see window_state.h).
+constexpr int kControlFontSlot = 0;
+constexpr int kControlStateSlot = sizeof(LONG_PTR);
+constexpr int kControlExtraBytes = 2 * sizeof(LONG_PTR);
 
 // Window class names.
 constexpr const char* kButtonClass = "BUTTON";

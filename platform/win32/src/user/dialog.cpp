@@ -8,10 +8,10 @@
 #include "controls.h"
 #include "dialog_template.h"
 #include "user.h"
+#include "window_state.h"
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <string>
 
 namespace umbra::win32 {
@@ -27,14 +27,17 @@ struct DialogState {
     bool ownsFont = false;
 };
 
-std::map<HWND, DialogState>& Dialogs() {
-    static std::map<HWND, DialogState> dialogs;
-    return dialogs;
-}
+// The dialog's state sits in the private part of its extra bytes, after DWLP_USER.
+constexpr int kDialogStateSlot = DWLP_USER + sizeof(LONG_PTR);
+static_assert(kDialogStateSlot + sizeof(LONG_PTR) <= DLGWINDOWEXTRA);
 
+LRESULT CALLBACK DialogWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Only a window of the dialog class has one: an application may pass any
+// handle to EndDialog or MapDialogRect.
 DialogState* StateOf(HWND dialog) {
-    auto it = Dialogs().find(dialog);
-    return it == Dialogs().end() ? nullptr : &it->second;
+    if (GetClassLongPtrA(dialog, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(&DialogWindowProc)) return nullptr;
+    return WindowState<DialogState>(dialog, kDialogStateSlot);
 }
 
 // The dialog whose modal loop is starting: its window procedure needs the
@@ -113,10 +116,7 @@ bool HandleMnemonic(HWND dialog, char letter) {
 
 LRESULT CALLBACK DialogWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     DialogState* s = StateOf(dialog);
-    if (!s && creating) {
-        Dialogs()[dialog] = *creating;
-        s = StateOf(dialog);
-    }
+    if (!s && creating) s = AttachWindowState(dialog, kDialogStateSlot, std::make_unique<DialogState>(*creating));
     if (s && s->proc && message != WM_NCDESTROY) {
         if (s->proc(dialog, message, wParam, lParam)) {
             if (message == WM_INITDIALOG) return TRUE;
@@ -147,7 +147,7 @@ LRESULT CALLBACK DialogWindowProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case DM_GETDEFID: return MAKELRESULT(IDOK, DC_HASDEFID);
     case WM_NCDESTROY:
         if (s && s->ownsFont && s->font) DeleteObject(s->font);
-        Dialogs().erase(dialog);
+        FreeWindowState<DialogState>(dialog, kDialogStateSlot);
         return DefWindowProcA(dialog, message, wParam, lParam);
     default: return DefWindowProcA(dialog, message, wParam, lParam);
     }
