@@ -14,11 +14,11 @@
 #include "index_buffer.h"
 #include "state_block.h"
 #include "texture.h"
-#include "trace.h"
 #include "vertex_buffer.h"
 #include "vertex_declaration.h"
 #include "vertex_shader.h"
 
+#include <umbra/trace.h>
 #include <umbra/win32_bridge.h>
 
 #include <algorithm>

@@ -8,10 +8,11 @@
 #include "index_buffer.h"
 #include "surface_copy.h"
 #include "texture.h"
-#include "trace.h"
 #include "vertex_buffer.h"
 #include "vertex_declaration.h"
 #include "vertex_shader.h"
+
+#include "umbra/trace.h"
 
 #include <algorithm>
 #include <cstring>

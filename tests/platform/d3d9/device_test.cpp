@@ -2,6 +2,8 @@
 // Reset and the pools, default states, and invalid arguments.
 #include "device_fixture.h"
 
+#include "umbra/trace.h"
+
 #include <cstring>
 
 namespace {
@@ -431,6 +433,19 @@ TEST_F(DeviceTest, InvalidArgumentsAreRefusedWithoutHarm) {
               D3DERR_NOTAVAILABLE);
     IDirect3DQuery9* query = nullptr;
     EXPECT_EQ(device_->CreateQuery(D3DQUERYTYPE_OCCLUSION, &query), D3DERR_NOTAVAILABLE);
+}
+
+// With tracing on, what the device does not offer says so on standard error,
+// led by the layer's name.
+TEST_F(DeviceTest, WhatIsNotOfferedIsAFixmeLine) {
+    CreateDefault();
+    umbra::trace::SetEnabled(true);
+    ::testing::internal::CaptureStderr();
+    IDirect3DVolumeTexture9* volume = nullptr;
+    device_->CreateVolumeTexture(8, 8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    umbra::trace::SetEnabled(false);
+    EXPECT_EQ(written, "d3d9 fixme: CreateVolumeTexture: volume textures are not offered\n");
 }
 
 }  // namespace
