@@ -3,6 +3,7 @@
 #include "gdi_objects.h"
 
 #include <umbra/host.h>
+#include <umbra/trace.h>
 
 namespace {
 
@@ -40,6 +41,6 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     case ASPECTY: return 36;
     case ASPECTXY: return 51;
     case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT;
-    default: return 0;
+    default: UMBRA_FIXME("index %d is not offered", index); return 0;
     }
 }

@@ -3,6 +3,8 @@
 // and the SaveDC stack.
 #include "gdi_objects.h"
 
+#include "umbra/trace.h"
+
 namespace umbra::win32::gdi {
 namespace {
 
@@ -119,7 +121,10 @@ UINT WINAPI GetTextAlign(HDC hdc) {
 }
 // Only MM_TEXT exists here: one logical unit is one pixel, y grows downwards.
 int WINAPI SetMapMode(HDC hdc, int mode) {
-    if (mode != MM_TEXT) return 0;
+    if (mode != MM_TEXT) {
+        UMBRA_FIXME("mapping mode %d is not offered", mode);
+        return 0;
+    }
     return Exchange(
         hdc, 0, [](DcState& s) -> int& { return s.mapMode; }, mode);
 }

@@ -7,6 +7,8 @@
 #include "resources.h"
 #include "user.h"
 
+#include "umbra/trace.h"
+
 #include <algorithm>
 
 namespace umbra::win32 {
@@ -214,4 +216,7 @@ BOOL WINAPI SetCursorPos(int x, int y) {
     return TRUE;
 }
 
-BOOL WINAPI MessageBeep(UINT) { return TRUE; }
+BOOL WINAPI MessageBeep(UINT type) {
+    UMBRA_FIXME("no sound is played (type 0x%x)", type);
+    return TRUE;
+}

@@ -4,8 +4,13 @@
 // that handles WM_SYSCOMMAND itself can stop either.
 #include "user.h"
 
+#include "umbra/trace.h"
+
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace umbra::win32 {
 namespace {
@@ -33,6 +38,60 @@ LRESULT SetCursorDefault(Window* w, WPARAM wParam, LPARAM lParam) {
     }
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     return FALSE;
+}
+
+// Whether this message reaches the default procedure of this class unhandled
+// for the first time: a trace names each pair once, so that it stays readable.
+bool FirstUnhandled(const Window* w, UINT message) {
+    static std::set<std::pair<std::string, UINT>> seen;
+    return seen.emplace(w->cls->name, message).second;
+}
+
+// Messages that the default procedure on Windows leaves alone as well, so
+// that passing them on loses nothing: the trace does not name them.
+bool NothingToDo(UINT message) {
+    switch (message) {
+    case WM_NULL:
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+    case WM_SHOWWINDOW:
+    case WM_ACTIVATEAPP:
+    case WM_GETMINMAXINFO:
+    case WM_STYLECHANGING:
+    case WM_STYLECHANGED:
+    case WM_PARENTNOTIFY:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_COMMAND:
+    case WM_TIMER:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_CAPTURECHANGED:
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+    case WM_INITMENU:
+    case WM_INITMENUPOPUP:
+    case WM_MENUSELECT: return true;
+    default: return message >= WM_USER;  // the application's own
+    }
+}
+
+// Nobody handled the message: neither the window procedure nor this one.
+LRESULT Unhandled(const Window* w, UINT message) {
+    if (umbra::trace::Enabled() && !NothingToDo(message) && FirstUnhandled(w, message))
+        umbra::trace::Line(UMBRA_TRACE_LAYER, "trace", "DefWindowProcA", "%s to a \"%s\" window is not handled",
+                           MessageName(message).c_str(), w->cls->name.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -134,8 +193,8 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case SC_MINIMIZE: ShowWindow(handle, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(handle, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(handle, SW_RESTORE); return 0;
-        default: return 0;
+        default: return Unhandled(w, message);
         }
-    default: return 0;
+    default: return Unhandled(w, message);
     }
 }

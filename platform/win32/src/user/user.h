@@ -139,4 +139,7 @@ bool IconPixels(HICON icon, std::vector<uint32_t>* pixels, int* width, int* heig
 // Cursor shown over our windows (null: hidden).
 void ApplyCursor();
 
+// "WM_SIZE (0x0005)" and the like, for trace lines.
+std::string MessageName(UINT message);
+
 }  // namespace umbra::win32

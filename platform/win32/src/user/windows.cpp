@@ -4,6 +4,8 @@
 // host surface's place; the host's window manager draws title bar and frame.
 #include "user.h"
 
+#include "umbra/trace.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -529,12 +531,18 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD) {
 
 BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
 
-BOOL WINAPI SetWindowPos(HWND handle, HWND, int x, int y, int cx, int cy, UINT flags) {
+BOOL WINAPI SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     Window* w = FindWindowRecord(handle);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    // The desktop's window manager stacks top-level windows, and children stay
+    // in creation order.
+    if (!(flags & SWP_NOZORDER) && insertAfter != HWND_TOP && insertAfter != HWND_NOTOPMOST)
+        UMBRA_FIXME("the z-order is not changed (%s)", insertAfter == HWND_TOPMOST  ? "HWND_TOPMOST"
+                                                       : insertAfter == HWND_BOTTOM ? "HWND_BOTTOM"
+                                                                                    : "after a window");
     if (w->fullscreen && !(flags & SWP_NOSIZE)) flags |= SWP_NOSIZE | SWP_NOMOVE;  // the display holds it
     // A maximised window stays maximised when placed, as on Windows: only the
     // user's restore (or ShowWindow) takes it out of that state.
@@ -797,6 +805,6 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CYMIN: return 39;
     case SM_CXSIZE:
     case SM_CYSIZE: return 18;
-    default: return 0;
+    default: UMBRA_FIXME("metric %d is not offered", index); return 0;
     }
 }
