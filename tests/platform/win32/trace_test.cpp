@@ -25,30 +25,30 @@ std::vector<std::string> Lines(const std::string& text, const char* kind = "") {
 }
 
 struct Trace : ::testing::Test {
-    HWND first = nullptr, second = nullptr;
+    HWND first_ = nullptr, second_ = nullptr;
     void SetUp() override {
         umbra_test::StartHeadlessHost(nullptr, "1024x768@60");
-        first = umbra_test::CreateTestWindow({.className = "TraceFirst"});
-        second = umbra_test::CreateTestWindow({.className = "TraceSecond"});
-        ASSERT_TRUE(first && second);
+        first_ = umbra_test::CreateTestWindow({.className = "TraceFirst"});
+        second_ = umbra_test::CreateTestWindow({.className = "TraceSecond"});
+        ASSERT_TRUE(first_ && second_);
         umbra::trace::SetEnabled(true);
     }
     void TearDown() override {
         umbra::trace::SetEnabled(false);
-        DestroyWindow(first);
-        DestroyWindow(second);
+        DestroyWindow(first_);
+        DestroyWindow(second_);
     }
 };
 
 TEST_F(Trace, AnUnhandledMessageIsNamedOncePerWindowClass) {
     ::testing::internal::CaptureStderr();
-    SendMessageA(first, WM_CTLCOLORBTN, 0, 0);
-    SendMessageA(first, WM_CTLCOLORBTN, 0, 0);
-    SendMessageA(second, WM_CTLCOLORBTN, 0, 0);
-    SendMessageA(first, WM_CANCELMODE, 0, 0);
+    SendMessageA(first_, WM_CTLCOLORBTN, 0, 0);
+    SendMessageA(first_, WM_CTLCOLORBTN, 0, 0);
+    SendMessageA(second_, WM_CTLCOLORBTN, 0, 0);
+    SendMessageA(first_, WM_CANCELMODE, 0, 0);
     // Passed on as Windows would leave them too: no line.
-    SendMessageA(first, WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10));
-    SendMessageA(first, WM_USER + 7, 0, 0);
+    SendMessageA(first_, WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10));
+    SendMessageA(first_, WM_USER + 7, 0, 0);
     EXPECT_EQ(Lines(::testing::internal::GetCapturedStderr()),
               (std::vector<std::string>{
                   R"(win32 trace: DefWindowProcA: WM_CTLCOLORBTN (0x0135) to a "TraceFirst" window is not handled)",
@@ -58,7 +58,7 @@ TEST_F(Trace, AnUnhandledMessageIsNamedOncePerWindowClass) {
 }
 
 TEST_F(Trace, CallsTheLayerDoesNotCarryOutSaySo) {
-    HDC dc = GetDC(first);
+    HDC dc = GetDC(first_);
     ASSERT_TRUE(dc);
     struct Case {
         const char* call;
@@ -78,7 +78,7 @@ TEST_F(Trace, CallsTheLayerDoesNotCarryOutSaySo) {
     };
     for (const Case& c : cases) {
         ::testing::internal::CaptureStderr();
-        c.run(first, dc);
+        c.run(first_, dc);
         EXPECT_EQ(Lines(::testing::internal::GetCapturedStderr(), " fixme: "), std::vector<std::string>{c.line})
             << c.call;
     }
@@ -86,15 +86,15 @@ TEST_F(Trace, CallsTheLayerDoesNotCarryOutSaySo) {
     ::testing::internal::CaptureStderr();
     SetMapMode(dc, MM_TEXT);
     GetSystemMetrics(SM_CXSCREEN);
-    SetWindowPos(first, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(first_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_EQ(Lines(::testing::internal::GetCapturedStderr(), " fixme: "), std::vector<std::string>{});
-    ReleaseDC(first, dc);
+    ReleaseDC(first_, dc);
 }
 
 TEST_F(Trace, NothingIsWrittenWithTracingOff) {
     umbra::trace::SetEnabled(false);
     ::testing::internal::CaptureStderr();
-    SendMessageA(first, WM_CTLCOLORSTATIC, 0, 0);
+    SendMessageA(first_, WM_CTLCOLORSTATIC, 0, 0);
     MessageBeep(0);
     GetSystemMetrics(4321);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
