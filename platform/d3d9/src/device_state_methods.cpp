@@ -7,10 +7,11 @@
 #include "index_buffer.h"
 #include "state_block.h"
 #include "texture.h"
-#include "trace.h"
 #include "vertex_buffer.h"
 #include "vertex_declaration.h"
 #include "vertex_shader.h"
+
+#include "umbra/trace.h"
 
 #include <algorithm>
 #include <cstring>
