@@ -124,6 +124,11 @@ private:
         if (!AtEnd() && Peek().kind == Kind::Name) ReadString(name);
         return SkipBody();
     }
+    // After an object's type name: the whole object, unread.
+    bool SkipObject() {
+        std::string name;
+        return OpenObject(name) && SkipBody();
+    }
     // A child block read by `read`; when it fails the whole block is skipped.
     template <class F>
     bool OptionalBlock(F read) {
@@ -132,8 +137,30 @@ private:
         pos_ = start;
         return SkipBody();
     }
+    // Inside a body: its children up to and including the "}" that closes it.
+    // Each reference goes to `onReference(name)`, each child object to
+    // `onChild(type)`, which reads the object from after its type name.
+    template <class OnReference, class OnChild>
+    bool ReadChildren(OnReference onReference, OnChild onChild) {
+        for (;;) {
+            SkipSeparators();
+            if (AtEnd()) return false;
+            const Token& t = stream_.tokens[pos_++];
+            if (t.kind == Kind::CloseBrace) return true;
+            if (t.kind == Kind::OpenBrace) {
+                std::string name;
+                if (!Reference(name) || !onReference(name)) return false;
+            } else if (t.kind != Kind::Name || !onChild(stream_.texts[t.text])) {
+                return false;
+            }
+        }
+    }
+    template <class OnChild>
+    bool ReadChildren(OnChild onChild) {
+        return ReadChildren([](const std::string&) { return true; }, onChild);
+    }
 
-    bool ReadChild(const std::string& type, std::string& name, std::vector<Piece>& pieces);
+    bool ReadChild(const std::string& type, std::vector<Piece>& pieces);
     bool ReadFrame(std::vector<Piece>& pieces);
     bool ReadMesh(Piece& piece);
     bool ReadMaterial(Material& out);
@@ -158,7 +185,7 @@ bool Parser::ReadFile(std::vector<Piece>& pieces) {
             // Some exporters write one closing brace too many at the end.
             continue;
         } else if (t.kind == Kind::Name) {
-            if (!ReadChild(stream_.texts[t.text], name, pieces)) return false;
+            if (!ReadChild(stream_.texts[t.text], pieces)) return false;
         } else {
             return false;
         }
@@ -167,8 +194,8 @@ bool Parser::ReadFile(std::vector<Piece>& pieces) {
 
 // An object of `type` at the top level or inside a frame: frames and meshes
 // add pieces, a material standing alone is read and dropped, anything else is
-// skipped (its name, if any, lands in `name`).
-bool Parser::ReadChild(const std::string& type, std::string& name, std::vector<Piece>& pieces) {
+// skipped.
+bool Parser::ReadChild(const std::string& type, std::vector<Piece>& pieces) {
     if (SameName(type, "Frame")) return ReadFrame(pieces);
     if (SameName(type, "Mesh")) {
         pieces.emplace_back();
@@ -178,7 +205,7 @@ bool Parser::ReadChild(const std::string& type, std::string& name, std::vector<P
         Material m;
         return ReadMaterial(m);
     }
-    return OpenObject(name) && SkipBody();
+    return SkipObject();
 }
 
 bool Parser::ReadFrame(std::vector<Piece>& pieces) {
@@ -187,23 +214,12 @@ bool Parser::ReadFrame(std::vector<Piece>& pieces) {
     const size_t first = pieces.size();
     D3DXMATRIX transform;
     D3DXMatrixIdentity(&transform);
-    for (;;) {
-        SkipSeparators();
-        if (AtEnd()) return false;
-        const Token& t = stream_.tokens[pos_++];
-        if (t.kind == Kind::CloseBrace) break;
-        if (t.kind == Kind::OpenBrace) {
-            if (!Reference(name)) return false;
-            continue;
-        }
-        if (t.kind != Kind::Name) return false;
-        const std::string& type = stream_.texts[t.text];
-        if (SameName(type, "FrameTransformMatrix")) {
-            if (!OpenObject(name) || !ReadFloats(&transform._11, 16) || !CloseBody()) return false;
-        } else if (!ReadChild(type, name, pieces)) {
-            return false;
-        }
-    }
+    const bool closed = ReadChildren([&](const std::string& type) {
+        if (!SameName(type, "FrameTransformMatrix")) return ReadChild(type, pieces);
+        std::string matrixName;
+        return OpenObject(matrixName) && ReadFloats(&transform._11, 16) && CloseBody();
+    });
+    if (!closed) return false;
     // Children were already moved by their own frames; this frame's transform
     // applies after theirs (row vectors: v * inner * outer).
     D3DXMATRIX normalMatrix = transform, inverse;
@@ -228,26 +244,17 @@ bool Parser::ReadMaterial(Material& out) {
         !ReadFloats(&m.Emissive.r, 3))
         return false;
     m.Specular.a = m.Emissive.a = 1.0f;
-    for (;;) {
-        SkipSeparators();
-        if (AtEnd()) return false;
-        const Token& t = stream_.tokens[pos_++];
-        if (t.kind == Kind::CloseBrace) break;
-        std::string childName;
-        if (t.kind == Kind::OpenBrace) {
-            if (!Reference(childName)) return false;
-        } else if (t.kind == Kind::Name && SameName(stream_.texts[t.text], "TextureFilename")) {
-            std::string file;
-            if (!OpenObject(childName)) return false;
-            if (ReadString(file)) {
-                out.hasTexture = !file.empty();
-                out.texture = file;
-            }
-            if (!CloseBody()) return false;
-        } else if (t.kind != Kind::Name || !OpenObject(childName) || !SkipBody()) {
-            return false;
+    const bool closed = ReadChildren([&](const std::string& type) {
+        if (!SameName(type, "TextureFilename")) return SkipObject();
+        std::string childName, file;
+        if (!OpenObject(childName)) return false;
+        if (ReadString(file)) {
+            out.hasTexture = !file.empty();
+            out.texture = file;
         }
-    }
+        return CloseBody();
+    });
+    if (!closed) return false;
     if (!name.empty()) named_[name] = out;
     return true;
 }
@@ -259,23 +266,18 @@ bool Parser::ReadMaterialList(Piece& piece, uint32_t faces, std::vector<uint32_t
     for (uint32_t& i : indices)
         if (!ReadInt(i) || i >= count) return false;
     std::vector<Material> materials;
-    for (;;) {
-        SkipSeparators();
-        if (AtEnd()) return false;
-        const Token& t = stream_.tokens[pos_++];
-        if (t.kind == Kind::CloseBrace) break;
-        std::string name;
-        if (t.kind == Kind::OpenBrace) {
-            if (!Reference(name)) return false;
+    const bool closed = ReadChildren(
+        [&](const std::string& name) {
             const auto it = named_.find(name);
             materials.push_back(it != named_.end() ? it->second : DefaultMaterial());
-        } else if (t.kind == Kind::Name && SameName(stream_.texts[t.text], "Material")) {
+            return true;
+        },
+        [&](const std::string& type) {
+            if (!SameName(type, "Material")) return SkipObject();
             materials.emplace_back();
-            if (!ReadMaterial(materials.back())) return false;
-        } else if (t.kind != Kind::Name || !OpenObject(name) || !SkipBody()) {
-            return false;
-        }
-    }
+            return ReadMaterial(materials.back());
+        });
+    if (!closed) return false;
     materials.resize(count, DefaultMaterial());
     // Faces past the listed ones keep the last listed material.
     faceMaterial.assign(faces, indices.empty() ? 0 : indices.back());
@@ -312,17 +314,9 @@ bool Parser::ReadMesh(Piece& piece) {
     std::vector<D3DXVECTOR2> texcoords;
     std::vector<DWORD> colors;
     std::vector<uint32_t> faceMaterial;
-    for (;;) {
-        SkipSeparators();
-        if (AtEnd()) return false;
-        const Token& t = stream_.tokens[pos_++];
-        if (t.kind == Kind::CloseBrace) break;
-        if (t.kind == Kind::OpenBrace) {
-            if (!Reference(name)) return false;
-            continue;
-        }
-        if (t.kind != Kind::Name || !OpenObject(name)) return false;
-        const std::string& type = stream_.texts[t.text];
+    const bool closed = ReadChildren([&](const std::string& type) {
+        std::string childName;
+        if (!OpenObject(childName)) return false;
         bool ok = true;
         if (SameName(type, "MeshNormals")) {
             ok = OptionalBlock([&] {
@@ -376,8 +370,9 @@ bool Parser::ReadMesh(Piece& piece) {
         } else {
             ok = SkipBody();
         }
-        if (!ok) return false;
-    }
+        return ok;
+    });
+    if (!closed) return false;
 
     // One output vertex per distinct (vertex, normal) pair; a vertex keeps its
     // number for the first normal it is used with.
