@@ -1,32 +1,33 @@
 // IDirect3DIndexBuffer9: 16- or 32-bit indices for indexed draws.
 #pragma once
 
-#include "buffer_memory.h"
-#include "resource.h"
+#include "buffer.h"
 
 namespace umbra::d3d9 {
 
-class Direct3DIndexBuffer9 final : public Resource<IDirect3DIndexBuffer9> {
+class Direct3DIndexBuffer9 final : public Buffer<IDirect3DIndexBuffer9> {
 public:
-    Direct3DIndexBuffer9(Direct3DDevice9* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    Direct3DIndexBuffer9(Direct3DDevice9* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+        : Buffer(device, length, usage, pool), format_(format) {}
 
     // IDirect3DResource9
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
 
     // IDirect3DIndexBuffer9
-    HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
-    HRESULT Unlock() override;
-    HRESULT GetDesc(D3DINDEXBUFFER_DESC* pDesc) override;
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* pDesc) override {
+        if (!pDesc) return D3DERR_INVALIDCALL;
+        *pDesc = D3DINDEXBUFFER_DESC{format_, D3DRTYPE_INDEXBUFFER, Usage(), Pool(), Memory().Size()};
+        return D3D_OK;
+    }
 
     // Internal methods
-    const BufferMemory& Memory() const { return memory_; }
     D3DFORMAT Format() const { return format_; }
 
 private:
-    bool Implements(REFIID riid) const override;
+    bool Implements(REFIID riid) const override {
+        return IsEqualGUID(riid, IID_IDirect3DIndexBuffer9) || IsEqualGUID(riid, IID_IDirect3DResource9);
+    }
 
-    BufferMemory memory_;
-    DWORD usage_;
     D3DFORMAT format_;
 };
 

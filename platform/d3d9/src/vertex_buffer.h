@@ -1,31 +1,30 @@
 // IDirect3DVertexBuffer9: vertex data for the streams.
 #pragma once
 
-#include "buffer_memory.h"
-#include "resource.h"
+#include "buffer.h"
 
 namespace umbra::d3d9 {
 
-class Direct3DVertexBuffer9 final : public Resource<IDirect3DVertexBuffer9> {
+class Direct3DVertexBuffer9 final : public Buffer<IDirect3DVertexBuffer9> {
 public:
-    Direct3DVertexBuffer9(Direct3DDevice9* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    Direct3DVertexBuffer9(Direct3DDevice9* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+        : Buffer(device, length, usage, pool), fvf_(fvf) {}
 
     // IDirect3DResource9
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
 
     // IDirect3DVertexBuffer9
-    HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
-    HRESULT Unlock() override;
-    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override;
-
-    // Internal methods
-    const BufferMemory& Memory() const { return memory_; }
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override {
+        if (!pDesc) return D3DERR_INVALIDCALL;
+        *pDesc = D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, Usage(), Pool(), Memory().Size(), fvf_};
+        return D3D_OK;
+    }
 
 private:
-    bool Implements(REFIID riid) const override;
+    bool Implements(REFIID riid) const override {
+        return IsEqualGUID(riid, IID_IDirect3DVertexBuffer9) || IsEqualGUID(riid, IID_IDirect3DResource9);
+    }
 
-    BufferMemory memory_;
-    DWORD usage_;
     DWORD fvf_;
 };
 
