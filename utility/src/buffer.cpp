@@ -2,37 +2,24 @@
 // buffer itself. Meshes, loaders and the effect compiler hand results out in it.
 #include <d3dx9core.h>
 
-#include <atomic>
+#include "common/com_object.h"
+
 #include <new>
 #include <vector>
 
 namespace {
 
-class Buffer final : public ID3DXBuffer {
+class Buffer final : public umbra::d3dx::ComObject<ID3DXBuffer> {
 public:
     explicit Buffer(size_t size) : bytes_(size) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ID3DXBuffer) {
-            *ppv = static_cast<ID3DXBuffer*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    // ID3DXBuffer
     LPVOID GetBufferPointer() override { return bytes_.empty() ? nullptr : bytes_.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size()); }
 
 private:
-    std::atomic<ULONG> refs_{1};
+    bool Implements(REFIID riid) const override { return riid == IID_ID3DXBuffer; }
+
     std::vector<unsigned char> bytes_;
 };
 

@@ -46,6 +46,24 @@ D3DCOLOR CenterPixel(IDirect3DDevice9* device) {
     return c;
 }
 
+TEST_F(EffectOnDevice, AnswersBothEffectInterfacesAndNoOther) {
+    CreateDefault();
+    ID3DXEffect* effect = nullptr;
+    ASSERT_EQ(D3DXCreateEffect(device_, kColorEffect, static_cast<UINT>(strlen(kColorEffect)), nullptr, nullptr, 0,
+                               nullptr, &effect, nullptr),
+              D3D_OK);
+    for (REFIID iid : {IID_IUnknown, IID_ID3DXBaseEffect, IID_ID3DXEffect}) {
+        void* answer = nullptr;
+        ASSERT_EQ(effect->QueryInterface(iid, &answer), S_OK);
+        EXPECT_EQ(answer, effect);
+        EXPECT_EQ(effect->Release(), 1u) << "the query added one reference";
+    }
+    void* other = reinterpret_cast<void*>(1);
+    EXPECT_EQ(effect->QueryInterface(IID_ID3DXMesh, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(effect->Release(), 0u);
+}
+
 TEST_F(EffectOnDevice, DrawsWithValuesSetAfterPassAndRestoresOnEnd) {
     CreateDefault();
     ID3DXEffect* effect = nullptr;

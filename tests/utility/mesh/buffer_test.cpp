@@ -18,9 +18,13 @@ TEST(Buffer, CountsReferencesAndAnswersItsInterfaces) {
     void* unknown = nullptr;
     ASSERT_EQ(buffer->QueryInterface(IID_IUnknown, &unknown), S_OK);
     EXPECT_EQ(unknown, static_cast<IUnknown*>(buffer));
+    void* same = nullptr;
+    ASSERT_EQ(buffer->QueryInterface(IID_ID3DXBuffer, &same), S_OK);
+    EXPECT_EQ(same, buffer);
     void* other = reinterpret_cast<void*>(1);
     EXPECT_EQ(buffer->QueryInterface(IID_IDirect3DTexture9, &other), E_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(buffer->Release(), 2u);
     EXPECT_EQ(buffer->Release(), 1u);
     EXPECT_EQ(buffer->Release(), 0u);
 }

@@ -141,6 +141,20 @@ TEST_F(MeshTest, OptionsChooseThePoolsAndTheIndexSize) {
     }
 }
 
+TEST_F(MeshTest, AnswersBothMeshInterfacesAndNoOther) {
+    ID3DXMesh* mesh = Make(D3DXMESH_SYSTEMMEM, kStrip, kStripIndices, kStripAttributes);
+    for (REFIID iid : {IID_IUnknown, IID_ID3DXBaseMesh, IID_ID3DXMesh}) {
+        void* answer = nullptr;
+        ASSERT_EQ(mesh->QueryInterface(iid, &answer), S_OK);
+        EXPECT_EQ(answer, mesh);
+        EXPECT_EQ(mesh->Release(), 1u) << "the query added one reference";
+    }
+    void* other = reinterpret_cast<void*>(1);
+    EXPECT_EQ(mesh->QueryInterface(IID_ID3DXBuffer, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(mesh->Release(), 0u);
+}
+
 TEST_F(MeshTest, RejectsImpossibleMeshes) {
     ID3DXMesh* mesh = reinterpret_cast<ID3DXMesh*>(1);
     EXPECT_EQ(D3DXCreateMeshFVF(1, 70000, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, device_, &mesh), D3DERR_INVALIDCALL);

@@ -6,11 +6,11 @@
 // the device's constant registers at once, so it reaches the next draw.
 #include <d3dx9effect.h>
 
+#include "common/com_object.h"
 #include "common/file.h"
 #include "effect/parameters.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -53,7 +53,7 @@ struct SavedState {
     IDirect3DBaseTexture9* texture;  // Texture, one reference
 };
 
-class Effect final : public ID3DXEffect {
+class Effect final : public umbra::d3dx::ComObject<ID3DXEffect> {
 public:
     Effect(IDirect3DDevice9* device, CompiledEffect compiled) : device_(device), fx_(std::move(compiled)) {
         device_->AddRef();
@@ -68,24 +68,6 @@ public:
     }
 
     HRESULT Initialize(std::string* error);
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ID3DXBaseEffect || riid == IID_ID3DXEffect) {
-            *ppv = static_cast<ID3DXEffect*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     // ID3DXBaseEffect: descriptions
     HRESULT GetDesc(D3DXEFFECT_DESC* pDesc) override;
@@ -234,6 +216,8 @@ public:
     HRESULT OnResetDevice() override { return S_OK; }
 
 private:
+    bool Implements(REFIID riid) const override { return riid == IID_ID3DXBaseEffect || riid == IID_ID3DXEffect; }
+
     // A successful change reaches the device at once while a pass is applied.
     HRESULT Changed(D3DXHANDLE h, HRESULT hr) {
         if (SUCCEEDED(hr)) ValueChanged(params_.Find(h));
@@ -275,7 +259,6 @@ private:
         return technique_ < 0 ? nullptr : &fx_.techniques[static_cast<size_t>(technique_)];
     }
 
-    std::atomic<ULONG> refs_{1};
     IDirect3DDevice9* device_;
     CompiledEffect fx_;
     ParameterStore params_;

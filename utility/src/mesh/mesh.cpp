@@ -3,11 +3,11 @@
 // reference on its device and on each of its buffers.
 #include <d3dx9mesh.h>
 
+#include "common/com_object.h"
 #include "mesh/fvf.h"
 #include "mesh/topology.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -39,14 +39,9 @@ void ReleaseAndClear(T*& p) {
     p = nullptr;
 }
 
-class Mesh final : public ID3DXMesh {
+class Mesh final : public ComObject<ID3DXMesh> {
 public:
     static HRESULT Create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out);
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
 
     // ID3DXBaseMesh
     HRESULT DrawSubset(DWORD AttribId) override;
@@ -87,6 +82,8 @@ private:
     Mesh() = default;
     ~Mesh() override;
 
+    bool Implements(REFIID riid) const override { return riid == IID_ID3DXBaseMesh || riid == IID_ID3DXMesh; }
+
     // Internal methods
     HRESULT CreateVertexBuffer(DWORD vertices, IDirect3DVertexBuffer9** out);
     bool Uses32BitIndices() const { return options_ & D3DXMESH_32BIT; }
@@ -95,7 +92,6 @@ private:
     HRESULT ReadPositions(std::vector<D3DXVECTOR3>& out);
     HRESULT CloneInto(DWORD options, DWORD fvf, IDirect3DDevice9* device, LPD3DXMESH* out);
 
-    std::atomic<ULONG> refs_{1};
     IDirect3DDevice9* device_ = nullptr;
     IDirect3DVertexBuffer9* vb_ = nullptr;
     IDirect3DIndexBuffer9* ib_ = nullptr;
@@ -170,23 +166,6 @@ Mesh::~Mesh() {
     ReleaseAndClear(vb_);
     ReleaseAndClear(ib_);
     ReleaseAndClear(device_);
-}
-
-HRESULT Mesh::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ID3DXBaseMesh || riid == IID_ID3DXMesh) {
-        *ppv = static_cast<ID3DXMesh*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Mesh::Release() {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
 }
 
 HRESULT Mesh::DrawSubset(DWORD AttribId) {
