@@ -333,7 +333,9 @@ HRESULT Direct3DDevice9::Present(const RECT* pSourceRect, const RECT* pDestRect,
     if (cooperation_ != Cooperation::OK) return D3DERR_DEVICELOST;
     const D3DPRESENT_PARAMETERS& p = swapChain_->Parameters();
     if ((pSourceRect || pDestRect) && p.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
-    pipeline_->Flush();
+    // Depth and stencil are undefined after a Present that discards them: they need not be stored.
+    pipeline_->Flush((p.Flags & D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL) ? Pipeline::Depth::kDiscard
+                                                                     : Pipeline::Depth::kStore);
     const SurfaceStorage& backBuffer = *swapChain_->BackBuffer()->Storage();
     int pitch = 0;
     const uint32_t* pixels = Picture(backBuffer, &pitch);

@@ -11,45 +11,49 @@
 using namespace umbra::d3d9;
 
 TEST(PixelBlock, QuantizedDepthLanesMatchQuantizeDepthAtEveryBufferWidth) {
-    // Each lane's plane value is looked up by its x; the values cover both
-    // clamps, NaN, infinities and the rounding near the largest value.
+    // Planes along a row whose sixteen lanes cross both clamps, sit near the
+    // largest value or are not numbers at all.
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    const float values[] = {-1.0f, -0.0f, 0.0f, 1e-30f, 0.25f, 0.5f, 0.99999994f, 1.0f,
-                            1.5f,  nan,   inf,  -inf,   1e-7f, 0.7f, 0.3333333f,  2e30f};
-    static_assert(std::size(values) % kLanes == 0);
-    const auto plane = [&](float x) { return values[int(x)]; };
+    struct Plane {
+        float a, row;
+    };
+    const Plane planes[] = {{0.125f, -0.5f}, {1e-8f, 0.9999995f}, {-0.01f, 1.0f}, {0.0f, nan},
+                            {0.0f, inf},     {0.0f, -inf},        {3e-9f, 1e-7f}, {0.0333f, 0.3333333f}};
+    constexpr size_t kN = 16;
     for (uint32_t depthMax : {0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu}) {
-        for (int x = 0; x < int(std::size(values)); x += kLanes) {
-            Lanes<uint32_t> out;
-            if (depthMax == 0xFFFFFFFFu)
-                QuantizeDepthLanes<true>(plane, x, depthMax, out);
-            else
-                QuantizeDepthLanes<false>(plane, x, depthMax, out);
-            for (int i = 0; i < kLanes; ++i)
-                EXPECT_EQ(out[i], QuantizeDepth(double(values[x + i]), depthMax))
-                    << "value " << values[x + i] << ", depth max " << depthMax;
+        for (const Plane& p : planes) {
+            Lanes<uint32_t, kN> out;
+            QuantizeDepthLanes<kN>(p.a, p.row, 0, float(depthMax), depthMax, out);
+            for (size_t i = 0; i < kN; ++i)
+                EXPECT_EQ(out[i], QuantizeDepth(p.a * float(i) + p.row, depthMax))
+                    << "plane " << p.a << " x + " << p.row << ", lane " << i << ", depth max " << depthMax;
         }
+        EXPECT_EQ(QuantizeDepth(1.0f, depthMax), depthMax);
+        EXPECT_EQ(QuantizeDepth(0.0f, depthMax), 0u);
+        // Just below 1 a 32-bit buffer's value goes through the top half of
+        // the conversion and must not wrap to 0.
+        EXPECT_GT(QuantizeDepth(0.99999994f, depthMax), depthMax - (depthMax >> 20) - 1);
     }
 }
 
 TEST(PixelBlock, CompareLanesGiveFullMasksWhereCompareHolds) {
-    const Lanes<uint32_t> value{0, 1, 2, 5, 0xFFFFFFFFu, 7, 0x80000000u, 3};
-    const Lanes<uint32_t> reference{1, 1, 1, 5, 0, 0xFFFFFFFFu, 0x7FFFFFFFu, 3};
+    const Lanes<uint32_t, 8> value{0, 1, 2, 5, 0xFFFFFFFFu, 7, 0x80000000u, 3};
+    const Lanes<uint32_t, 8> reference{1, 1, 1, 5, 0, 0xFFFFFFFFu, 0x7FFFFFFFu, 3};
     for (DWORD func = D3DCMP_NEVER; func <= D3DCMP_ALWAYS + 1; ++func) {
-        Lanes<uint32_t> mask;
-        WithCompare(func, [&](auto test) { CompareLanes(test, value, reference, mask); });
-        for (int i = 0; i < kLanes; ++i)
+        Lanes<uint32_t, 8> mask;
+        WithCompare(func, [&](auto test) { CompareLanes<8>(test, value, reference, mask); });
+        for (size_t i = 0; i < 8; ++i)
             EXPECT_EQ(mask[i], Compare(func, value[i], reference[i]) ? ~0u : 0u)
                 << "function " << func << ", lane " << i;
     }
 }
 
 TEST(PixelBlock, StencilOpLanesMatchStencilOpAtTheEndsOfTheRange) {
-    const Lanes<uint32_t> s{0, 1, 2, 0x7F, 0x80, 0xFE, 0xFF, 0x55};
+    const Lanes<uint32_t, 8> s{0, 1, 2, 0x7F, 0x80, 0xFE, 0xFF, 0x55};
     for (DWORD op = D3DSTENCILOP_KEEP; op <= D3DSTENCILOP_DECR + 1; ++op) {
-        Lanes<uint32_t> out;
-        StencilOpLanes(op, s, 0x1A5, 0xFF, out);
-        for (int i = 0; i < kLanes; ++i)
+        Lanes<uint32_t, 8> out;
+        StencilOpLanes<8>(op, s, 0x1A5, 0xFF, out);
+        for (size_t i = 0; i < 8; ++i)
             EXPECT_EQ(out[i], StencilOp(op, s[i], 0x1A5, 0xFF)) << "operation " << op << ", lane " << i;
     }
 }

@@ -99,23 +99,71 @@ TEST(Stencil, ReferenceAndMasksApplyAsDocumented) {
     EXPECT_EQ(t.Stencil(0, 0), 0xC5u);
 }
 
+TEST(Stencil, TheMaskAppliesToTheReferenceAsToTheStoredValue) {
+    struct Case {
+        uint32_t stored, ref, mask;
+        DWORD func;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0x35, 0x05, 0x0F, D3DCMP_EQUAL, true},
+        // Bits of the reference outside the mask take no part.
+        {0x35, 0x15, 0x0F, D3DCMP_EQUAL, true},
+        {0x05, 0xF4, 0x0F, D3DCMP_GREATER, false},
+        {0x05, 0xF6, 0x0F, D3DCMP_LESS, false},
+    };
+    for (const Case& c : cases) {
+        // With an operation to carry out (the general stencil work), and with
+        // every operation KEEP, the test alone deciding the colour.
+        for (DWORD pass : {DWORD(D3DSTENCILOP_INCR), DWORD(D3DSTENCILOP_KEEP)}) {
+            Target t(4, 4);
+            SetStencil(t, c.stored);
+            DWORD* rs = t.state->renderState;
+            rs[D3DRS_ZENABLE] = FALSE;
+            rs[D3DRS_STENCILENABLE] = TRUE;
+            rs[D3DRS_STENCILFUNC] = c.func;
+            rs[D3DRS_STENCILREF] = c.ref;
+            rs[D3DRS_STENCILMASK] = c.mask;
+            rs[D3DRS_STENCILPASS] = pass;
+            t.Rhw(D3DPT_TRIANGLESTRIP, 2, Quad(4, 4, true));
+            EXPECT_EQ(t.Color(1, 1) != 0, c.passes) << "reference " << c.ref << ", stored " << c.stored;
+            EXPECT_EQ(t.Stencil(1, 1), c.passes && pass == D3DSTENCILOP_INCR ? c.stored + 1 : c.stored);
+        }
+    }
+}
+
 TEST(Stencil, TwoSidedModeUsesCounterClockwiseStatesForBackFacesOnly) {
     struct Case {
         bool twoSided, clockwise;
+        DWORD cull;
         uint32_t expected;
     };
-    const Case cases[] = {{true, true, 6}, {true, false, 4}, {false, true, 6}, {false, false, 6}};
+    const Case cases[] = {
+        {true, true, D3DCULL_NONE, 6},
+        {true, false, D3DCULL_NONE, 4},
+        {false, true, D3DCULL_NONE, 6},
+        {false, false, D3DCULL_NONE, 6},
+        // Culling still applies in two-sided mode.
+        {true, false, D3DCULL_CCW, 5},
+        {true, true, D3DCULL_CCW, 6},
+        {true, true, D3DCULL_CW, 5},
+        {true, false, D3DCULL_CW, 4},
+    };
     for (const Case& c : cases) {
-        Target t(4, 4);
-        SetStencil(t, 5);
-        DWORD* rs = t.state->renderState;
-        rs[D3DRS_STENCILENABLE] = TRUE;
-        rs[D3DRS_CULLMODE] = D3DCULL_NONE;
-        rs[D3DRS_TWOSIDEDSTENCILMODE] = c.twoSided;
-        rs[D3DRS_STENCILPASS] = D3DSTENCILOP_INCR;
-        rs[D3DRS_CCW_STENCILPASS] = D3DSTENCILOP_DECR;
-        t.Rhw(D3DPT_TRIANGLESTRIP, 2, Quad(4, 4, c.clockwise));
-        EXPECT_EQ(t.Stencil(2, 1), c.expected) << c.twoSided << c.clockwise;
+        for (DWORD colorWrite : {0x0u, 0xFu}) {  // the counting span and a shading one
+            Target t(4, 4);
+            SetStencil(t, 5);
+            DWORD* rs = t.state->renderState;
+            rs[D3DRS_STENCILENABLE] = TRUE;
+            rs[D3DRS_CULLMODE] = c.cull;
+            rs[D3DRS_TWOSIDEDSTENCILMODE] = c.twoSided;
+            rs[D3DRS_STENCILPASS] = D3DSTENCILOP_INCR;
+            rs[D3DRS_CCW_STENCILPASS] = D3DSTENCILOP_DECR;
+            rs[D3DRS_COLORWRITEENABLE] = colorWrite;
+            t.Rhw(D3DPT_TRIANGLESTRIP, 2, Quad(4, 4, c.clockwise));
+            EXPECT_EQ(t.Stencil(2, 1), c.expected)
+                << "two-sided " << c.twoSided << ", clockwise " << c.clockwise << ", cull " << c.cull;
+        }
     }
     // The counter-clockwise function and fail operation apply to back faces too.
     Target t(4, 4);

@@ -183,6 +183,16 @@ std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const 
         d->blendFactor = ColorFromArgb(rs[D3DRS_BLENDFACTOR]);
     }
     d->colorWriteMask = color && IsColorTargetFormat(color->format) ? rs[D3DRS_COLORWRITEENABLE] & 0xF : 0;
+    if (color && IsColorTargetFormat(color->format)) {
+        d->colorFormat = color->format;
+        d->colorBytes = BytesPerPixel(color->format);
+        d->opaque = color->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    }
+    d->depthMax = layout.bytes ? layout.DepthMax() : 0;
+    d->depthScale = float(d->depthMax);
+
+    d->key = MakeSpanKey(*d, color, depth);
+    d->span = ChooseSpan(d->key);
     return d;
 }
 

@@ -6,6 +6,7 @@
 
 #include "formats.h"
 #include "frame.h"
+#include "spans.h"
 
 #include <array>
 #include <cstdint>
@@ -83,6 +84,16 @@ struct DrawContext {
     DWORD srcBlendAlpha = D3DBLEND_ONE, dstBlendAlpha = D3DBLEND_ZERO, blendOpAlpha = D3DBLENDOP_ADD;
     Color4 blendFactor{1, 1, 1, 1};
     uint32_t colorWriteMask = 0xF;  // D3DCOLORWRITEENABLE bits; 0 when there is no colour target
+
+    // The targets as the spans see them.
+    D3DFORMAT colorFormat = D3DFMT_UNKNOWN;
+    unsigned colorBytes = 0;
+    uint32_t opaque = 0;  // or-ed into every colour a 32-bit target reads and writes: X8R8G8B8 has no alpha
+    uint32_t depthMax = 0;
+    float depthScale = 0;  // float(depthMax), for QuantizeDepth
+
+    SpanKey key{};                // the pixel work, made last
+    SpanFunction span = nullptr;  // what every row of the draw's triangles calls
 
     // Nothing but depth and stencil can change.
     bool DepthStencilOnly() const { return colorWriteMask == 0 && !alphaTest; }

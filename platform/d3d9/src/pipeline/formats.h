@@ -39,12 +39,19 @@ void WriteTargetPixel(D3DFORMAT format, uint8_t* pixel, uint32_t argb);
 // A texel of any sampled format, as floats.
 Color4 DecodeTexel(D3DFORMAT format, const uint8_t* texel);
 
-// Depth in [0, 1] as the integer a buffer of `depthMax` stores.
-inline uint32_t QuantizeDepth(double z, uint32_t depthMax) {
-    if (!(z > 0.0)) return 0;
-    if (z >= 1.0) return depthMax;
-    return uint32_t(z * double(depthMax) + 0.5);
+// The one depth formula, of every span and clear: depth z in [0, 1] as the
+// integer a buffer of `depthMax` stores, `scale` being float(depthMax).
+// Below 0 and NaN give 0, 1 and above depthMax; in float throughout, so that
+// vectors of every width compute it lane by lane with the same bits.
+constexpr float kDepthHalf = 2147483648.0f;  // 2^31: the float-to-integer conversion is signed
+
+inline uint32_t QuantizeDepth(float z, float scale, uint32_t depthMax) {
+    if (z >= 1.0f) return depthMax;
+    float v = (z > 0.0f ? z : 0.0f) * scale + 0.5f;
+    return v < kDepthHalf ? uint32_t(int32_t(v)) : uint32_t(int32_t(v - kDepthHalf)) + 0x80000000u;
 }
+
+inline uint32_t QuantizeDepth(float z, uint32_t depthMax) { return QuantizeDepth(z, float(depthMax), depthMax); }
 
 inline Color4 ColorFromArgb(uint32_t c) {
     constexpr float k = 1.0f / 255.0f;

@@ -28,7 +28,7 @@ struct ClearCommand {
     int x0, y0, x1, y1;  // pixel rectangle, end exclusive
     DWORD flags;
     uint32_t color;  // A8R8G8B8
-    double depth;
+    float depth;
     uint32_t stencil;
 };
 

@@ -64,7 +64,7 @@ public:
                                     int(std::clamp<int64_t>(y1, 0, h)),
                                     f,
                                     color,
-                                    double(z),
+                                    z,
                                     stencil};
             };
             if (!depthSmaller) {
@@ -84,9 +84,9 @@ public:
         return RecordDraw(state, input, color_.get(), depth_.get(), frame_);
     }
 
-    void Flush() {
+    void Flush(Pipeline::Depth depth = Pipeline::Depth::kStore) {
         if (frame_.Empty()) return;
-        RenderTargets targets{color_.get(), depth_.get()};
+        RenderTargets targets{color_.get(), depth_.get(), depth == Pipeline::Depth::kDiscard};
         pool_.Run(unsigned(frame_.tiles.size()), [&](unsigned tile) { RenderTile(frame_, tile, targets); });
         frame_.Reset(frame_.width, frame_.height);
     }
@@ -113,7 +113,7 @@ void Pipeline::Clear(std::span<const D3DRECT> rects, DWORD flags, D3DCOLOR color
 
 HRESULT Pipeline::Draw(const PipelineState& state, const DrawInput& input) { return renderer_->Draw(state, input); }
 
-void Pipeline::Flush() { renderer_->Flush(); }
+void Pipeline::Flush(Depth depth) { renderer_->Flush(depth); }
 
 unsigned DefaultHalThreadCount() {
     if (const char* env = std::getenv("UMBRA_THREADS")) {

@@ -159,8 +159,12 @@ public:
                const D3DVIEWPORT9& viewport, const RECT* scissor);
     HRESULT Draw(const PipelineState& state, const DrawInput& input);
 
-    // Renders everything recorded into the targets and returns when they are final.
-    void Flush();
+    // Renders everything recorded into the targets and returns when they are
+    // final. Depth::kDiscard leaves the depth surface as it was before the
+    // flush, its new content never stored: for a Present that discards the
+    // depth and stencil buffer, whose content is undefined after it.
+    enum class Depth { kStore, kDiscard };
+    void Flush(Depth depth = Depth::kStore);
 
 private:
     std::unique_ptr<Renderer> renderer_;

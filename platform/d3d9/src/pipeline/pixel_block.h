@@ -1,101 +1,99 @@
-// Blocks of pixels for the span loops. A span is worked through kLanes pixels
-// at a time, each step of the work being one loop over all lanes with a fixed
-// trip count and no branch in it, so that the compiler can turn the step into
-// vector instructions. Masks (all ones or zero per lane) take the place of
-// the per-pixel branches; lanes past the span's end are computed but never
-// stored. Every lane computes exactly the expression a pixel-at-a-time loop
-// would, so the results are the same bits.
+// Blocks of pixels for the span functions. A span is worked through N pixels
+// at a time (N: the vector width it is compiled for, 1 for the scalar path),
+// each step of the work one loop over all lanes with a fixed trip count and
+// no branch in it, which the compiler turns into vector instructions of the
+// width's instruction set. Masks (all ones or zero per lane) take the place
+// of per-pixel branches. Every lane computes exactly the expression a
+// pixel-at-a-time loop would, and nothing is contracted or reassociated
+// (the pipeline builds with -ffp-contract=off), so every width gives the
+// same bits.
 #pragma once
 
 #include "pixel_stages.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 namespace umbra::d3d9 {
 
-// Two vectors of 32-bit values on the baseline instruction set, one with 256-bit vectors.
-constexpr int kLanes = 8;
-
-template <class T>
-using Lanes = std::array<T, kLanes>;
+template <class T, size_t N>
+using Lanes = std::array<T, N>;
 
 // Runs f(i) for every lane i, as a loop the vectoriser sees whole: GCC
 // unrolls short loops before it vectorises, and once unrolled, a select
 // becomes a branch and the step runs lane by lane. A loop holds either
 // arithmetic or selects: with both together, the arithmetic moves into
 // branches and the loop stays scalar.
-template <class F>
+template <size_t N, class F>
 inline void ForLanes(F f) {
 #pragma GCC unroll 1
-    for (int i = 0; i < kLanes; ++i) f(i);
+    for (size_t i = 0; i < N; ++i) f(i);
 }
 
 // A mask of the first `n` lanes.
-inline void FirstLanes(int n, Lanes<uint32_t>& mask) {
-    ForLanes([&](int i) { mask[i] = i < n ? ~0u : 0u; });
+template <size_t N>
+inline void FirstLanes(int n, Lanes<uint32_t, N>& mask) {
+    ForLanes<N>([&](size_t i) { mask[i] = int(i) < n ? ~0u : 0u; });
 }
 
 // Whether any lane of a mask is set.
-inline bool AnyLane(const Lanes<uint32_t>& mask) {
+template <size_t N>
+inline bool AnyLane(const Lanes<uint32_t, N>& mask) {
     uint32_t any = 0;
-    ForLanes([&](int i) { any |= mask[i]; });
+    ForLanes<N>([&](size_t i) { any |= mask[i]; });
     return any != 0;
 }
 
-// The first `n` pixels at `p` widened to 32 bits; the other lanes hold 0.
-template <class Pixel>
-inline void LoadLanes(const Pixel* p, int n, Lanes<uint32_t>& out) {
-    if (n == kLanes) {
-        ForLanes([&](int i) { out[i] = p[i]; });
-        return;
-    }
-    out.fill(0);
-    for (int i = 0; i < n; ++i) out[i] = p[i];
+// N values at `p` widened to 32 bits (the memory holds all N).
+template <size_t N, class T>
+inline void LoadLanes(const T* p, Lanes<uint32_t, N>& out) {
+    ForLanes<N>([&](size_t i) { out[i] = p[i]; });
 }
 
-// The first `n` lanes back to the pixels at `p`.
-template <class Pixel>
-inline void StoreLanes(const Lanes<uint32_t>& in, int n, Pixel* p) {
-    if (n == kLanes) {
-        ForLanes([&](int i) { p[i] = Pixel(in[i]); });
-        return;
-    }
-    for (int i = 0; i < n; ++i) p[i] = Pixel(in[i]);
+template <size_t N, class T>
+inline void StoreLanes(const Lanes<uint32_t, N>& in, T* p) {
+    ForLanes<N>([&](size_t i) { p[i] = T(in[i]); });
+}
+
+// The first `n` values only, for memory that ends with the span.
+template <size_t N, class T>
+inline void LoadFirstLanes(const T* p, int n, Lanes<uint32_t, N>& out) {
+    if (n == int(N)) return LoadLanes<N>(p, out);
+    out.fill(0);
+    for (int i = 0; i < n; ++i) out[size_t(i)] = p[i];
+}
+
+template <size_t N, class T>
+inline void StoreFirstLanes(const Lanes<uint32_t, N>& in, int n, T* p) {
+    if (n == int(N)) return StoreLanes<N>(in, p);
+    for (int i = 0; i < n; ++i) p[i] = T(in[size_t(i)]);
 }
 
 // mask ? a : b for each lane, as bit operations.
-inline void SelectLanes(const Lanes<uint32_t>& mask, const Lanes<uint32_t>& a, const Lanes<uint32_t>& b,
-                        Lanes<uint32_t>& out) {
-    ForLanes([&](int i) { out[i] = (a[i] & mask[i]) | (b[i] & ~mask[i]); });
+template <size_t N>
+inline void SelectLanes(const Lanes<uint32_t, N>& mask, const Lanes<uint32_t, N>& a, const Lanes<uint32_t, N>& b,
+                        Lanes<uint32_t, N>& out) {
+    ForLanes<N>([&](size_t i) { out[i] = (a[i] & mask[i]) | (b[i] & ~mask[i]); });
 }
 
-// QuantizeDepth(double(plane(float(x + i)))) for each lane i: the same values,
-// with the range checks as selects. Buffers of up to 31 depth bits convert
-// through int32, which has a vector instruction; `kWide` (32 bits) needs int64.
-template <bool kWide, class PlaneAt>
-inline void QuantizeDepthLanes(PlaneAt plane, int x, uint32_t depthMax, Lanes<uint32_t>& out) {
-    const double scale = double(depthMax);
-    Lanes<double> z;
-    ForLanes([&](int i) { z[i] = double(plane(float(x + i))); });
-    ForLanes([&](int i) {
-        double t = z[i] > 0.0 ? z[i] : 0.0;  // NaN too
-        z[i] = t < 1.0 ? t : 1.0;            // 1 · depthMax + 0.5 truncates to depthMax
+// QuantizeDepth(za · (x + i) + zRow) for each lane i (formats.h): the same
+// values, the range checks as selects.
+template <size_t N>
+inline void QuantizeDepthLanes(float za, float zRow, int x, float scale, uint32_t depthMax, Lanes<uint32_t, N>& out) {
+    Lanes<float, N> z, v;
+    ForLanes<N>([&](size_t i) { z[i] = za * float(x + int(i)) + zRow; });
+    ForLanes<N>([&](size_t i) {
+        float t = z[i] > 0.0f ? z[i] : 0.0f;  // NaN too
+        v[i] = t < 1.0f ? t : 1.0f;
     });
-    ForLanes([&](int i) {
-        double v = z[i] * scale + 0.5;
-        out[i] = kWide ? uint32_t(int64_t(v)) : uint32_t(int32_t(v));
-    });
-}
-
-// The same for a buffer of any width.
-template <class PlaneAt>
-inline void QuantizeDepthLanes(PlaneAt plane, int x, uint32_t depthMax, Lanes<uint32_t>& out) {
-    if (depthMax > 0x7FFFFFFFu)
-        QuantizeDepthLanes<true>(plane, x, depthMax, out);
-    else
-        QuantizeDepthLanes<false>(plane, x, depthMax, out);
+    ForLanes<N>([&](size_t i) { v[i] = v[i] * scale + 0.5f; });
+    Lanes<uint32_t, N> low, high;
+    ForLanes<N>([&](size_t i) { low[i] = uint32_t(int32_t(v[i] < kDepthHalf ? v[i] : 0.0f)); });
+    ForLanes<N>([&](size_t i) { high[i] = uint32_t(int32_t(v[i] >= kDepthHalf ? v[i] - kDepthHalf : 0.0f)); });
+    ForLanes<N>([&](size_t i) { out[i] = v[i] < kDepthHalf ? low[i] : high[i] + 0x80000000u; });
+    ForLanes<N>([&](size_t i) { out[i] = z[i] >= 1.0f ? depthMax : out[i]; });
 }
 
 // A comparison function fixed at compile time, as a function object.
@@ -121,22 +119,24 @@ inline void WithCompare(DWORD func, F&& f) {
 }
 
 // test(value[i], reference[i]) as a mask per lane.
-template <class Test>
-inline void CompareLanes(Test test, const Lanes<uint32_t>& value, const Lanes<uint32_t>& reference,
-                         Lanes<uint32_t>& mask) {
-    ForLanes([&](int i) { mask[i] = test(value[i], reference[i]) ? ~0u : 0u; });
+template <size_t N, class Test>
+inline void CompareLanes(Test test, const Lanes<uint32_t, N>& value, const Lanes<uint32_t, N>& reference,
+                         Lanes<uint32_t, N>& mask) {
+    ForLanes<N>([&](size_t i) { mask[i] = test(value[i], reference[i]) ? ~0u : 0u; });
 }
 
 // The same with the function chosen at run time.
-inline void CompareLanes(DWORD func, const Lanes<uint32_t>& value, const Lanes<uint32_t>& reference,
-                         Lanes<uint32_t>& mask) {
-    WithCompare(func, [&](auto test) { CompareLanes(test, value, reference, mask); });
+template <size_t N>
+inline void CompareLanes(DWORD func, const Lanes<uint32_t, N>& value, const Lanes<uint32_t, N>& reference,
+                         Lanes<uint32_t, N>& mask) {
+    WithCompare(func, [&](auto test) { CompareLanes<N>(test, value, reference, mask); });
 }
 
 // StencilOp(op, s[i], ref, max) for each lane, with the operation fixed for
 // the loop so that its dispatch folds away.
-inline void StencilOpLanes(DWORD op, const Lanes<uint32_t>& s, uint32_t ref, uint32_t max, Lanes<uint32_t>& out) {
-    auto each = [&](auto kOp) { ForLanes([&](int i) { out[i] = StencilOp(kOp(), s[i], ref, max); }); };
+template <size_t N>
+inline void StencilOpLanes(DWORD op, const Lanes<uint32_t, N>& s, uint32_t ref, uint32_t max, Lanes<uint32_t, N>& out) {
+    auto each = [&](auto kOp) { ForLanes<N>([&](size_t i) { out[i] = StencilOp(kOp(), s[i], ref, max); }); };
     switch (op) {
     case D3DSTENCILOP_ZERO: each(std::integral_constant<DWORD, D3DSTENCILOP_ZERO>{}); break;
     case D3DSTENCILOP_REPLACE: each(std::integral_constant<DWORD, D3DSTENCILOP_REPLACE>{}); break;
@@ -150,55 +150,61 @@ inline void StencilOpLanes(DWORD op, const Lanes<uint32_t>& s, uint32_t ref, uin
 }
 
 // Colours of a block, one array per channel.
+template <size_t N>
 struct ColorLanes {
-    Lanes<float> r, g, b, a;
+    Lanes<float, N> r, g, b, a;
 
-    Color4 At(int i) const { return {r[i], g[i], b[i], a[i]}; }
-    void Set(int i, const Color4& c) { r[i] = c.r, g[i] = c.g, b[i] = c.b, a[i] = c.a; }
+    Color4 At(size_t i) const { return {r[i], g[i], b[i], a[i]}; }
+    void Set(size_t i, const Color4& c) { r[i] = c.r, g[i] = c.g, b[i] = c.b, a[i] = c.a; }
 };
 
 // q != 0 ? 1 / q : 0 for each lane, without dividing by zero.
-inline void ReciprocalLanes(const Lanes<float>& q, Lanes<float>& out) {
-    ForLanes([&](int i) { out[i] = q[i] != 0.0f ? q[i] : 1.0f; });
-    ForLanes([&](int i) { out[i] = 1.0f / out[i]; });
-    ForLanes([&](int i) { out[i] = q[i] != 0.0f ? out[i] : 0.0f; });
+template <size_t N>
+inline void ReciprocalLanes(const Lanes<float, N>& q, Lanes<float, N>& out) {
+    ForLanes<N>([&](size_t i) { out[i] = q[i] != 0.0f ? q[i] : 1.0f; });
+    ForLanes<N>([&](size_t i) { out[i] = 1.0f / out[i]; });
+    ForLanes<N>([&](size_t i) { out[i] = q[i] != 0.0f ? out[i] : 0.0f; });
 }
 
 // std::clamp(v, 0, 1) for each lane; NaN stays NaN, as there.
-inline void ClampUnitLanes(Lanes<float>& v) {
-    ForLanes([&](int i) {
+template <size_t N>
+inline void ClampUnitLanes(Lanes<float, N>& v) {
+    ForLanes<N>([&](size_t i) {
         float t = v[i] < 0.0f ? 0.0f : v[i];
         v[i] = 1.0f < t ? 1.0f : t;
     });
 }
 
 // UnitToByte of each lane (NaN lands on 0).
-inline void UnitToByteLanes(const Lanes<float>& v, Lanes<uint32_t>& out) {
-    Lanes<float> t;
-    ForLanes([&](int i) {
+template <size_t N>
+inline void UnitToByteLanes(const Lanes<float, N>& v, Lanes<uint32_t, N>& out) {
+    Lanes<float, N> t;
+    ForLanes<N>([&](size_t i) {
         float c = v[i] > 0.0f ? v[i] : 0.0f;
         t[i] = c < 1.0f ? c : 1.0f;
     });
-    ForLanes([&](int i) { out[i] = uint32_t(int32_t(t[i] * 255.0f + 0.5f)); });
+    ForLanes<N>([&](size_t i) { out[i] = uint32_t(int32_t(t[i] * 255.0f + 0.5f)); });
 }
 
 // ArgbFromColor of each lane.
-inline void ArgbFromColorLanes(const ColorLanes& c, Lanes<uint32_t>& out) {
-    Lanes<uint32_t> r, g, b, a;
-    UnitToByteLanes(c.r, r);
-    UnitToByteLanes(c.g, g);
-    UnitToByteLanes(c.b, b);
-    UnitToByteLanes(c.a, a);
-    ForLanes([&](int i) { out[i] = (a[i] << 24) | (r[i] << 16) | (g[i] << 8) | b[i]; });
+template <size_t N>
+inline void ArgbFromColorLanes(const ColorLanes<N>& c, Lanes<uint32_t, N>& out) {
+    Lanes<uint32_t, N> r, g, b, a;
+    UnitToByteLanes<N>(c.r, r);
+    UnitToByteLanes<N>(c.g, g);
+    UnitToByteLanes<N>(c.b, b);
+    UnitToByteLanes<N>(c.a, a);
+    ForLanes<N>([&](size_t i) { out[i] = (a[i] << 24) | (r[i] << 16) | (g[i] << 8) | b[i]; });
 }
 
 // ColorFromArgb of each lane.
-inline void ColorFromArgbLanes(const Lanes<uint32_t>& argb, ColorLanes& c) {
+template <size_t N>
+inline void ColorFromArgbLanes(const Lanes<uint32_t, N>& argb, ColorLanes<N>& c) {
     constexpr float k = 1.0f / 255.0f;
-    ForLanes([&](int i) { c.r[i] = float(int32_t((argb[i] >> 16) & 0xFF)) * k; });
-    ForLanes([&](int i) { c.g[i] = float(int32_t((argb[i] >> 8) & 0xFF)) * k; });
-    ForLanes([&](int i) { c.b[i] = float(int32_t(argb[i] & 0xFF)) * k; });
-    ForLanes([&](int i) { c.a[i] = float(int32_t(argb[i] >> 24)) * k; });
+    ForLanes<N>([&](size_t i) { c.r[i] = float(int32_t((argb[i] >> 16) & 0xFF)) * k; });
+    ForLanes<N>([&](size_t i) { c.g[i] = float(int32_t((argb[i] >> 8) & 0xFF)) * k; });
+    ForLanes<N>([&](size_t i) { c.b[i] = float(int32_t(argb[i] & 0xFF)) * k; });
+    ForLanes<N>([&](size_t i) { c.a[i] = float(int32_t(argb[i] >> 24)) * k; });
 }
 
 }  // namespace umbra::d3d9

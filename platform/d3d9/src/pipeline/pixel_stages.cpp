@@ -4,6 +4,7 @@
 #include "sampler.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace umbra::d3d9 {
 
@@ -236,6 +237,78 @@ Color4 Blend(const DrawContext& d, const Color4& src, const Color4& dst) {
         out.a = Combine(d.blendOp, raw ? src.a : src.a * fs.a, raw ? dst.a : dst.a * fd.a);
     }
     return out;
+}
+
+void SetRow(const Triangle& t, const DrawContext& d, const Plane* planes, int y, RowPlanes& r) {
+    r.y = float(y);
+    r.qa = t.invW.a;
+    r.qc = t.invW.b * r.y + t.invW.c;
+    for (int k = 0; k < d.varyingCount; ++k) {
+        r.a[k] = planes[k].a;
+        r.c[k] = planes[k].b * r.y + planes[k].c;
+    }
+}
+
+namespace {
+
+// The varyings of pixel x of a row, divided back by 1/w.
+void Interpolate(const Triangle& t, const DrawContext& d, const Plane* planes, const RowPlanes& r, float x,
+                 PixelInputs& in) {
+    float q = r.qa * x + r.qc;
+    float w = q != 0.0f ? 1.0f / q : 0.0f;
+    const int n = d.varyingCount;
+    for (int k = 0; k < n; ++k) in.v[k] = (r.a[k] * x + r.c[k]) * w;
+    if (d.flat) {
+        // Flat colours are constants, not divided by w.
+        int colorEnd = d.specularVarying >= 0 ? 8 : 4;
+        for (int k = 0; k < colorEnd; ++k) in.v[k] = r.c[k];
+    }
+    for (int k = 0; k < 4; ++k) in.v[k] = std::clamp(in.v[k], 0.0f, 1.0f);
+    if (d.specularVarying >= 0)
+        for (int k = 4; k < 8; ++k) in.v[k] = std::clamp(in.v[k], 0.0f, 1.0f);
+    for (int s = 0; s < d.stageCount; ++s) {
+        const StageSetup& st = d.stages[s];
+        in.lod[s] = 0.0f;
+        if (!st.sampler.texture || !st.sampler.needsLod) continue;
+        // d(u)/dx of u = U/Q is (U_x - u·Q_x)/Q; scaled to texels of level 0.
+        const Plane& pu = planes[st.coordVarying];
+        const Plane& pv = planes[st.coordVarying + 1];
+        float u = in.v[st.coordVarying], v = in.v[st.coordVarying + 1];
+        const SurfaceStorage& l0 = *st.sampler.texture->levels[0];
+        float tw = float(l0.width), th = float(l0.height);
+        float dudx = (pu.a - u * t.invW.a) * w * tw, dvdx = (pv.a - v * t.invW.a) * w * th;
+        float dudy = (pu.b - u * t.invW.b) * w * tw, dvdy = (pv.b - v * t.invW.b) * w * th;
+        float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+        in.lod[s] = rho2 > 0.0f ? 0.5f * std::log2(rho2) : -100.0f;
+    }
+}
+
+}  // namespace
+
+Color4 ShadePixel(const Triangle& t, const DrawContext& d, const Plane* planes, const RowPlanes& r, int x) {
+    PixelInputs in;
+    Interpolate(t, d, planes, r, float(x), in);
+    return RunTextureStages(d, in);
+}
+
+void WriteColor(const DrawContext& d, uint8_t* p, Color4 c) {
+    const D3DFORMAT f = d.colorFormat;
+    if (!d.blend && d.colorWriteMask == 0xF) {
+        WriteTargetPixel(f, p, ArgbFromColor(c));
+        return;
+    }
+    uint32_t old = ReadTargetPixel(f, p);
+    if (d.blend) c = Blend(d, c, ColorFromArgb(old));
+    uint32_t v = ArgbFromColor(c);
+    if (d.colorWriteMask != 0xF) {
+        uint32_t keep = 0;
+        if (!(d.colorWriteMask & D3DCOLORWRITEENABLE_RED)) keep |= 0x00FF0000;
+        if (!(d.colorWriteMask & D3DCOLORWRITEENABLE_GREEN)) keep |= 0x0000FF00;
+        if (!(d.colorWriteMask & D3DCOLORWRITEENABLE_BLUE)) keep |= 0x000000FF;
+        if (!(d.colorWriteMask & D3DCOLORWRITEENABLE_ALPHA)) keep |= 0xFF000000;
+        v = (v & ~keep) | (old & keep);
+    }
+    WriteTargetPixel(f, p, v);
 }
 
 }  // namespace umbra::d3d9

@@ -15,6 +15,22 @@ struct PixelInputs {
 
 Color4 RunTextureStages(const DrawContext& d, const PixelInputs& in);
 
+// The planes of a triangle along one row: value(x) = a·x + c.
+struct RowPlanes {
+    float qa, qc;  // 1/w
+    float a[kMaxVaryings], c[kMaxVaryings];
+    float y;
+};
+
+void SetRow(const Triangle& t, const DrawContext& d, const Plane* planes, int y, RowPlanes& r);
+
+// The colour of pixel x of a row by the texture stages: its varyings divided
+// back by 1/w, with a level of detail per textured stage.
+Color4 ShadePixel(const Triangle& t, const DrawContext& d, const Plane* planes, const RowPlanes& r, int x);
+
+// Writes a colour to the target pixel at `p` through blending and the write mask.
+void WriteColor(const DrawContext& d, uint8_t* p, Color4 c);
+
 inline bool Compare(DWORD func, uint32_t value, uint32_t reference) {
     switch (func) {
     case D3DCMP_NEVER: return false;

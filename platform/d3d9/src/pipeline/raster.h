@@ -9,6 +9,7 @@ namespace umbra::d3d9 {
 struct RenderTargets {
     SurfaceStorage* color = nullptr;
     SurfaceStorage* depth = nullptr;
+    bool discardDepth = false;  // the depth surface is not stored into
 };
 
 void RenderTile(const Frame& frame, unsigned tile, const RenderTargets& targets);

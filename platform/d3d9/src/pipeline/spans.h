@@ -1,0 +1,106 @@
+// Span functions: the pixel work of one row of a triangle inside a tile. All
+// of them are instantiations of one template (span_template.h), each fixed
+// for a SpanShape, compiled once per vector width; ChooseSpan picks the
+// first shape that fits a draw's key, for the width in use, and caches it.
+#pragma once
+
+#include "span_key.h"
+
+#include <cstdint>
+
+namespace umbra::d3d9 {
+
+struct DrawContext;
+struct Plane;
+struct Triangle;
+
+// One row of a triangle in a tile: its depth and stencil in the tile's own
+// memory (indexed by x - tileX), its colour in the target's row.
+struct SpanRow {
+    const Triangle* triangle;
+    const DrawContext* draw;
+    const Plane* planes;  // the triangle's varying planes
+    uint32_t* depth;      // the row of the tile's depth values
+    uint8_t* stencil;     // the row of the tile's stencil values
+    uint8_t* color;       // the colour target's row y, or null
+    int tileX;            // the column of depth[0] and stencil[0]
+    int y;
+};
+
+// Shades pixels [x0, x1) of the row.
+using SpanFunction = void (*)(const SpanRow& row, int x0, int x1);
+
+// What a span function is fixed for. Each member is one choice the template
+// makes at compile time; its kAny value leaves the choice to the draw's state
+// at run time.
+enum class DepthWork : uint8_t { kNone, kLessEqual, kLess, kAny };
+enum class StencilWork : uint8_t {
+    kNone,
+    kCount,     // the test always passes and pass/zfail only KEEP, INCR or DECR: a step per depth result
+    kTestOnly,  // every operation KEEP: the test decides, nothing is written
+    kAny,
+};
+enum class ColorWork : uint8_t {
+    kNone,              // no colour is written
+    kWrite,             // a 32-bit target, all channels, no blending
+    kBlendSourceAlpha,  // the same, blended by source alpha (BlendsSourceAlpha)
+    kAny,
+};
+enum class ShadeWork : uint8_t { kDiffuse, kModulate, kAny };  // the Combiner, without specular
+
+struct SpanShape {
+    DepthWork depth;
+    int8_t depthWrite;  // 0, 1, or -1 for any
+    StencilWork stencil;
+    ColorWork color;
+    ShadeWork shade;
+    bool alphaTest;  // false: only draws without one; true: any
+};
+
+// The shapes there are span functions for, the most specific first: the
+// first that fits a key is chosen. The last, every member kAny, fits every
+// key: the general span.
+inline constexpr SpanShape kSpanShapes[] = {
+    // Depth and stencil only: the shadow volumes, depth-only passes.
+    {DepthWork::kLessEqual, 0, StencilWork::kCount, ColorWork::kNone, ShadeWork::kAny, false},
+    {DepthWork::kLess, 0, StencilWork::kCount, ColorWork::kNone, ShadeWork::kAny, false},
+    {DepthWork::kAny, -1, StencilWork::kAny, ColorWork::kNone, ShadeWork::kAny, false},
+    // Lit and textured surfaces.
+    {DepthWork::kLessEqual, 1, StencilWork::kNone, ColorWork::kWrite, ShadeWork::kDiffuse, false},
+    {DepthWork::kLessEqual, 1, StencilWork::kNone, ColorWork::kWrite, ShadeWork::kModulate, false},
+    {DepthWork::kAny, -1, StencilWork::kAny, ColorWork::kWrite, ShadeWork::kDiffuse, false},
+    {DepthWork::kAny, -1, StencilWork::kAny, ColorWork::kWrite, ShadeWork::kModulate, false},
+    // Translucent quads where the stencil says so (the darkening of shadows), and text.
+    {DepthWork::kNone, 0, StencilWork::kTestOnly, ColorWork::kBlendSourceAlpha, ShadeWork::kDiffuse, false},
+    {DepthWork::kNone, 0, StencilWork::kNone, ColorWork::kBlendSourceAlpha, ShadeWork::kModulate, true},
+    {DepthWork::kAny, -1, StencilWork::kAny, ColorWork::kBlendSourceAlpha, ShadeWork::kDiffuse, true},
+    {DepthWork::kAny, -1, StencilWork::kAny, ColorWork::kBlendSourceAlpha, ShadeWork::kModulate, true},
+    // The general span.
+    {DepthWork::kAny, -1, StencilWork::kAny, ColorWork::kAny, ShadeWork::kAny, true},
+};
+
+// Whether a span function of `shape` does the work of `key`.
+bool ShapeFits(const SpanShape& shape, const SpanKey& key);
+
+// The vector widths the span functions are compiled for; kScalar computes
+// one pixel per step and gives the same bits as the others.
+enum class VectorWidth : uint8_t { kScalar, kSse2, kAvx2, kAvx512 };
+
+// The widest the machine runs, or UMBRA_SIMD (scalar, sse2, avx2, avx512)
+// when it is set to one the machine runs.
+VectorWidth DefaultVectorWidth();
+
+// The widths this machine runs, narrowest first.
+bool MachineRuns(VectorWidth width);
+
+// The span function for a key, at `width` (the default width when omitted).
+SpanFunction ChooseSpan(const SpanKey& key);
+SpanFunction ChooseSpan(const SpanKey& key, VectorWidth width);
+
+// For tests: every draw recorded while it is set takes the general span
+// (every shape member kAny) at the scalar width, the reference that each
+// chosen span must match; and the width of the draws recorded from now on.
+void UseReferenceSpans(bool on);
+void UseVectorWidth(VectorWidth width);
+
+}  // namespace umbra::d3d9
