@@ -1,27 +1,26 @@
 // The shadow volume builder on meshes small enough to draw: which faces are found
 // to share an edge, how the edge quads are wound, and that no mesh makes it write
-// past its array.
+// past its array; then, on meshes of a few hundred faces, that it builds exactly
+// what comparing every pair of faces builds.
 #include "cshadowvolume.h"
 
 #include "../recording_device.h"
+#include "split_torus.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Point {
-    float x, y, z;
-};
-
-struct Mesh {
-    std::vector<Point> points;
-    std::vector<WORD> indices;
-    DWORD Faces() const { return static_cast<DWORD>(indices.size() / 3); }
-};
+using Point = umbra_test::MeshPoint;
+using Mesh = umbra_test::TriangleMesh;
 
 struct Built {
     std::vector<ShadowVertex> vertices;  // a copy, so that the volume can be cleared
@@ -255,4 +254,207 @@ TEST(ShadowVolume, BuildsFromAMeshCopyAndDrawsInOneCall) {
 
     volume.Clear();
     EXPECT_EQ(device->Release(), 0u) << "the mesh copy still holds the device";
+}
+
+// ---- the same volume as comparing every pair of faces ----------------------
+
+namespace {
+
+constexpr float kToleranceSq = 0.001f;
+
+float DistanceSq(const Point& a, const Point& b) {
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+bool Matches(const Point& a, const Point& b) { return DistanceSq(a, b) < kToleranceSq; }
+
+// The volume as the straightforward algorithm builds it: the faces, then every
+// pair of faces (i ascending, then j > i ascending), their nine pairs of corners
+// compared one by one; a pair with exactly two matches gets a quad, as long as
+// it fits in room for four triangles per face.
+Built EveryPairOfFaces(const Mesh& mesh) {
+    const DWORD faces = mesh.Faces();
+    const size_t capacity = 4 * size_t(faces);
+    auto P = [&](DWORD corner) { return mesh.points[mesh.indices[corner]]; };
+    auto V = [](Point p, D3DVECTOR n) { return ShadowVertex{{p.x, p.y, p.z}, n}; };
+    std::vector<D3DVECTOR> normals;
+    Built built;
+    for (DWORD i = 0; i < faces; ++i) {
+        const Point p0 = P(3 * i), p1 = P(3 * i + 1), p2 = P(3 * i + 2);
+        const float ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
+        const float bx = p2.x - p1.x, by = p2.y - p1.y, bz = p2.z - p1.z;
+        normals.push_back({ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx});
+        for (Point p : {p0, p1, p2}) built.vertices.push_back(V(p, normals[i]));
+    }
+    size_t triangles = faces;
+    for (DWORD i = 0; i < faces; ++i) {
+        for (DWORD j = i + 1; j < faces; ++j) {
+            std::vector<std::pair<DWORD, DWORD>> found;
+            for (DWORD k = 0; k < 3; ++k)
+                for (DWORD l = 0; l < 3; ++l)
+                    if (Matches(P(3 * i + k), P(3 * j + l))) found.push_back({3 * i + k, 3 * j + l});
+            if (found.size() != 2) continue;
+            if (found[1].first - found[0].first != 1) std::swap(found[0], found[1]);
+            const auto [a0, b0] = found[0];
+            const auto [a1, b1] = found[1];
+            triangles += 2;
+            if (built.vertices.size() / 3 + 2 > capacity) continue;
+            for (auto [corner, face] : {std::pair{a1, i}, {a0, i}, {b0, j}, {a1, i}, {b0, j}, {b1, j}})
+                built.vertices.push_back(V(P(corner), normals[face]));
+        }
+    }
+    built.faces = DWORD(built.vertices.size() / 3);
+    built.diagnostic = triangles != capacity;
+    return built;
+}
+
+// Moves p along the unit direction d to the last position (in floats) that still
+// matches p when inside, or to the first that no longer does: the two are one
+// step of a float apart.
+Point AtTheTolerance(Point p, const double d[3], bool inside) {
+    auto at = [&](double t) { return Point{float(p.x + d[0] * t), float(p.y + d[1] * t), float(p.z + d[2] * t)}; };
+    double in = 0.9 * std::sqrt(0.001), out = 1.1 * std::sqrt(0.001);
+    for (int step = 0; step < 80; ++step) {
+        const double mid = (in + out) / 2;
+        (Matches(p, at(mid)) ? in : out) = mid;
+    }
+    return at(inside ? in : out);
+}
+
+struct Counts {
+    int inside = 0, outside = 0;
+};
+
+// 150 hinges of two triangles along a line that crosses many grid cells of any
+// size, each second triangle's copies of the shared edge's ends moved just inside
+// or just outside the tolerance, each in a direction of its own: both inside is
+// a shared edge, one outside is not.
+Mesh HingesAtTheTolerance(Counts& counts) {
+    std::mt19937 random(12);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    Mesh mesh;
+    for (int h = 0; h < 150; ++h) {
+        const float x = 0.1037f * float(h), y = 0.0291f * float(h % 7), z = -0.0173f * float(h % 11);
+        const Point p0{x, y, z}, p1{x + 0.05f, y + 0.011f, z}, p2{x + 0.02f, y - 0.04f, z}, p3{x + 0.03f, y + 0.05f, z};
+        Point moved[2];
+        for (int e = 0; e < 2; ++e) {
+            double d[3];
+            do {
+                for (double& c : d) c = unit(random);
+            } while (std::hypot(d[0], d[1], d[2]) < 0.1);
+            const double length = std::hypot(d[0], d[1], d[2]);
+            for (double& c : d) c /= length;
+            const bool inside = random() % 3 != 0;
+            moved[e] = AtTheTolerance(e == 0 ? p0 : p1, d, inside);
+            (inside ? counts.inside : counts.outside) += Matches(e == 0 ? p0 : p1, moved[e]) == inside;
+        }
+        const WORD base = WORD(mesh.points.size());
+        for (Point p : {p0, p1, p2, moved[1], moved[0], p3}) mesh.points.push_back(p);
+        for (int i = 0; i < 6; ++i) mesh.indices.push_back(WORD(base + i));
+    }
+    return mesh;
+}
+
+// A 10 x 10 grid of quads 0.04 apart, a little more than the tolerance's reach,
+// each quad with its own four corners, every corner moved by up to 0.012 on each
+// axis: copies of one grid point match or not, neighbouring grid points sometimes
+// do, and many vertices share any cell of a hash a few tolerances wide.
+Mesh CrowdedGrid(float scale = 1, Point offset = {0, 0, 0}) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> jitter(-0.012f, 0.012f);
+    Mesh mesh;
+    for (int a = 0; a < 10; ++a) {
+        for (int b = 0; b < 10; ++b) {
+            const WORD base = WORD(mesh.points.size());
+            for (auto [u, v] : {std::pair{a, b}, {a + 1, b}, {a + 1, b + 1}, {a, b + 1}}) {
+                mesh.points.push_back({offset.x + scale * (0.04f * float(u) + jitter(random)),
+                                       offset.y + scale * jitter(random),
+                                       offset.z + scale * (0.04f * float(v) + jitter(random))});
+            }
+            for (int i : {0, 1, 2, 0, 2, 3}) mesh.indices.push_back(WORD(base + i));
+        }
+    }
+    return mesh;
+}
+
+Mesh Moved(Mesh mesh, Point by) {
+    for (Point& p : mesh.points) p = {p.x + by.x, p.y + by.y, p.z + by.z};
+    return mesh;
+}
+
+Mesh Scaled(Mesh mesh, float by) {
+    for (Point& p : mesh.points) p = {p.x * by, p.y * by, p.z * by};
+    return mesh;
+}
+
+// The closed torus with a few vertices made NaN or infinite, which match nothing.
+Mesh TorusWithNonFinitePoints() {
+    Mesh mesh = umbra_test::SplitTorus(12, 10, 2);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    mesh.points[3].x = nan;
+    mesh.points[40].y = inf;
+    mesh.points[41] = {-inf, -inf, -inf};
+    mesh.points[77].z = -inf;
+    return mesh;
+}
+
+// Every face of the torus twice: each edge between four faces.
+Mesh TorusTwice() {
+    Mesh mesh = umbra_test::SplitTorus(8, 6, 3);
+    const size_t n = mesh.indices.size();
+    for (size_t i = 0; i < n; ++i) mesh.indices.push_back(mesh.indices[i]);
+    return mesh;
+}
+
+}  // namespace
+
+TEST(ShadowVolume, TheHingeFixtureSitsJustInsideAndJustOutsideTheTolerance) {
+    Counts counts;
+    const Mesh mesh = HingesAtTheTolerance(counts);
+    EXPECT_EQ(counts.inside + counts.outside, 300) << "a moved corner is not on the side it was meant for";
+    EXPECT_GT(counts.inside, 100);
+    EXPECT_GT(counts.outside, 50);
+}
+
+// The builder finds neighbours through a hash of grid cells instead of comparing
+// every pair of faces; the volume must come out the same, bit for bit and in the
+// same order, whatever the positions: a closed split mesh, corners one float
+// step inside or outside the tolerance across cell borders, many vertices in one
+// cell with matches in crowds (more than two per pair, edges beyond the array),
+// positions far from the origin where the cells run out, NaN and infinite
+// positions, duplicate faces.
+TEST(ShadowVolume, BuildsExactlyWhatComparingEveryPairOfFacesBuilds) {
+    Counts counts;
+    const Mesh hinges = HingesAtTheTolerance(counts);
+    struct Case {
+        const char* name;
+        Mesh mesh;
+    };
+    const Case cases[] = {
+        {"closed split torus", umbra_test::SplitTorus(12, 10, 2)},
+        {"hinges at the tolerance", hinges},
+        {"hinges moved off the grid", Moved(hinges, {0.0371f, -0.0529f, 0.0613f})},
+        {"hinges far out", Moved(hinges, {2.5e5f, -1.7e5f, 3e4f})},
+        {"crowded grid, more edges than the array holds", CrowdedGrid()},
+        {"crowded grid, sparser", CrowdedGrid(1.5f, {-0.081f, 0.3f, 0.16f})},
+        {"crowded grid where the cells run out", CrowdedGrid(1.5f, {1.677715e5f, 0, -1.67773e5f})},
+        {"crowded grid a million out", CrowdedGrid(30, {1e6f, -1e6f, 0})},
+        {"torus shrunk into a few cells", Scaled(umbra_test::SplitTorus(12, 10, 2), 0.004f)},
+        {"torus with NaN and infinite points", TorusWithNonFinitePoints()},
+        {"torus twice", TorusTwice()},
+        {"no faces", Mesh{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.mesh.Faces(), 700u) << "the reference is quadratic";
+        const Built expected = EveryPairOfFaces(c.mesh), built = Build(c.mesh);
+        EXPECT_EQ(built.diagnostic, expected.diagnostic);
+        ASSERT_EQ(built.faces, expected.faces);
+        size_t first = 0;
+        while (first < built.vertices.size() &&
+               std::memcmp(&built.vertices[first], &expected.vertices[first], sizeof(ShadowVertex)) == 0)
+            ++first;
+        EXPECT_EQ(first, built.vertices.size()) << "first different vertex " << first << " of triangle " << first / 3;
+    }
 }
