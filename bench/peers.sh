@@ -45,12 +45,20 @@ done
 [ ${#cells[@]} -gt 0 ] || cells=(1:500x375 1:1920x1080 2:500x375 2:1920x1080 all:500x375 all:1920x1080
     1:500x375:ref 1:1920x1080:ref)
 
-all=$(nproc)
+# The cores this script may use (a container may allow only some), in order; a
+# cell of k cores runs on the first k of them.
+cpus=()
+IFS=, read -ra ranges <<<"$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)"
+for r in "${ranges[@]}"; do
+    for ((c = ${r%-*}; c <= ${r#*-}; c++)); do cpus+=("$c"); done
+done
+all=${#cpus[@]}
+first_cpus() { local IFS=,; echo "${cpus[*]:0:$1}"; }
 for cell in "${cells[@]}"; do
     [[ $cell =~ ^([1-9][0-9]*|all):([1-9][0-9]*)x([1-9][0-9]*)(:ref)?$ ]] ||
         { echo "peers: a cell is CORES:WxH or CORES:WxH:ref (CORES a number or all), not '$cell'" >&2; exit 2; }
     k=${BASH_REMATCH[1]}
-    [ "$k" = all ] || [ "$k" -le "$all" ] || { echo "peers: $cell asks for $k cores; this machine has $all" >&2; exit 2; }
+    [ "$k" = all ] || [ "$k" -le "$all" ] || { echo "peers: $cell asks for $k cores; $all are free to use here" >&2; exit 2; }
 done
 
 umbra_hal=$peers/peer_d3d9 umbra_ref=$peers/peer_d3d9_ref gl=$peers/gl_shadow exe=$peers/d3d9_bench.exe
@@ -124,7 +132,7 @@ failed() {
 fmt() { [ -n "$1" ] && printf "$2" "$1" || printf '–'; }
 
 echo "Shadow-volume frame, runs in turns on the same cores; medians of $reps turns of ${seconds} s each."
-echo "llvmpipe: $("$gl" -w 8 -h 8 -t 0 -warm 0 2>&1 | sed -n 's/.*renderer="\([^"]*\)".*/\1/p'); machine: $all cores."
+echo "llvmpipe: $("$gl" -w 8 -h 8 -t 0 -warm 0 2>&1 | sed -n 's/.*renderer="\([^"]*\)".*/\1/p'); cores to use: $all."
 echo "Other load: the rest of the machine's busy cores during the llvmpipe runs."
 echo
 if [ -n "$wine_ok" ]; then
@@ -138,21 +146,21 @@ status=0
 for cell in "${cells[@]}"; do
     IFS=: read -r c size dev <<<"$cell"
     k=$([ "$c" = all ] && echo "$all" || echo "$c")
-    cpus=0-$((k - 1))
+    on=$(first_cpus "$k")
     w=${size%x*} h=${size#*x}
     if [ "$dev" = ref ]; then dev=REF umbra=$umbra_ref; else dev=HAL umbra=$umbra_hal; fi
     # Wine has no reference device; its column is for HAL only.
     with_wine=$([ -n "$wine_ok" ] && [ "$dev" = HAL ] && echo 1)
     U=() L=() X=() RL=() RX=() LOAD=()
     for ((i = 0; i < reps; i++)); do
-        u=$(run_umbra "$umbra" "$k" "$cpus" "$w" "$h") || true
+        u=$(run_umbra "$umbra" "$k" "$on" "$w" "$h") || true
         [ -n "$u" ] || failed "Umbra ($dev)" "$cell"
-        l=$(run_gl "$k" "$cpus" "$w" "$h") || true
+        l=$(run_gl "$k" "$on" "$w" "$h") || true
         [ -n "$l" ] || failed llvmpipe "$cell"
         LOAD+=("$(cat "$scratch/load")")
         U+=("$u") L+=("$l") RL+=("$(ratio "$u" "$l")")
         if [ -n "$with_wine" ]; then
-            x=$(run_wine "$k" "$cpus" "$w" "$h") || true
+            x=$(run_wine "$k" "$on" "$w" "$h") || true
             [ -n "$x" ] || failed Wine "$cell"
             X+=("$x") RX+=("$(ratio "$u" "$x")")
         fi
