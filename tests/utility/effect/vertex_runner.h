@@ -16,8 +16,10 @@ namespace effect_test {
 using Vec4 = std::array<float, 4>;
 
 struct VertexRun {
-    std::array<Vec4, 16> inputs{};      // v0..v15
-    std::array<Vec4, 256> constants{};  // c0..c255, before the program's def values
+    std::array<Vec4, 16> inputs{};                  // v0..v15
+    std::array<Vec4, 256> constants{};              // c0..c255, before the program's def values
+    std::array<std::array<int, 4>, 16> integers{};  // i0..i15, before defi
+    std::array<BOOL, 16> booleans{};                // b0..b15, before defb
     // Outputs; colours come out clamped to [0, 1].
     Vec4 position{}, d0{}, d1{};
     std::array<Vec4, 8> texcoord{};
@@ -34,8 +36,12 @@ inline void Run(const std::vector<DWORD>& tokens, VertexRun& run) {
         for (size_t c = 0; c < 4; ++c) inputs[r][c] = run.inputs[r][c];
     for (size_t r = 0; r < 256; ++r)
         for (size_t c = 0; c < 4; ++c) constants[r][c] = run.constants[r][c];
-    int integers[16][4] = {};
-    BOOL booleans[16] = {};
+    int integers[16][4];
+    BOOL booleans[16];
+    for (size_t r = 0; r < 16; ++r) {
+        for (size_t c = 0; c < 4; ++c) integers[r][c] = run.integers[r][c];
+        booleans[r] = run.booleans[r];
+    }
     umbra::d3d9::VertexOutputs out{};
     umbra::d3d9::RunVertexProgram(*program, inputs, {constants, integers, booleans}, &out);
     for (size_t c = 0; c < 4; ++c) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace umbra::fx {
 
@@ -108,6 +109,8 @@ private:
     bool CheckIntrinsic(Expr& e, const IntrinsicInfo& info);
     bool CheckMember(Expr& e);
     bool CheckLvalue(const Expr& e);
+    bool CheckCompile(Expr& e);
+    bool NamesOnlyVariables(const Expr& e) const;
     int CountComponents(const Expr& list) const;
 
     Program& program_;
@@ -145,6 +148,25 @@ int Checker::CountComponents(const Expr& list) const {
 void Checker::CheckInitializer(VarDecl& v) {
     if (!v.init || v.init->kind == Expr::Kind::SamplerState) return;
     if (!CheckExpr(*v.init)) return;
+    if (v.type.base == BaseType::VertexShader || v.type.base == BaseType::PixelShader) {
+        // One compile expression, or a list of them for an array.
+        bool list = v.init->kind == Expr::Kind::InitList;
+        size_t want = static_cast<size_t>(std::max(1, v.type.arraySize));
+        bool ok = list == (v.type.arraySize > 0) && (!list || v.init->args.size() == want);
+        for (size_t i = 0; ok && i < (list ? v.init->args.size() : 1); ++i) {
+            const Expr& one = list ? *v.init->args[i] : *v.init;
+            Type element = v.type;
+            element.arraySize = 0;
+            ok = one.kind == Expr::Kind::Compile && one.type == element;
+        }
+        if (!ok)
+            diag_.Error(v.init->loc, ERR_CONVERSION,
+                        "'" + v.name + "' takes " +
+                            (v.type.arraySize ? "a list of " + std::to_string(want) + " compile expressions"
+                                              : std::string("a compile expression")) +
+                            " of its kind of shader");
+        return;
+    }
     if (v.init->kind == Expr::Kind::InitList) {
         int want = v.type.IsNumeric() || v.type.arraySize ? v.type.Components() * std::max(1, v.type.arraySize) : -1;
         if (v.type.base == BaseType::Struct || want < 0) {
@@ -185,23 +207,48 @@ void Checker::Run() {
     for (TechniqueDecl& t : program_.techniques) {
         for (PassDecl& p : t.passes) {
             for (StateAssignment& s : p.states) {
-                Expr& v = *s.value;
-                // Other state values name constants of their state; they are read with the state.
-                if (v.kind != Expr::Kind::Compile) continue;
-                Expr& call = *v.args[0];
-                for (auto& a : call.args) CheckExpr(*a);
-                const FunctionDecl* chosen = nullptr;
-                for (auto& f : program_.functions)
-                    if (f->name == call.op && f->body) chosen = chosen ? chosen : f.get();
-                if (!chosen) {
-                    diag_.Error(call.loc, ERR_ENTRY, "entrypoint '" + call.op + "' not found");
-                    continue;
-                }
-                v.function = chosen;
-                call.function = chosen;
+                // Values that name only the effect's variables are checked as
+                // expressions; the others name constants of their state
+                // (CCW, RED | GREEN) and are read with the state.
+                if (s.value->kind == Expr::Kind::Compile || NamesOnlyVariables(*s.value)) CheckExpr(*s.value);
             }
         }
     }
+}
+
+bool Checker::NamesOnlyVariables(const Expr& e) const {
+    bool named = false;
+    std::function<bool(const Expr&)> walk = [&](const Expr& x) {
+        if (x.kind == Expr::Kind::Name) {
+            named = true;
+            return Lookup(x.op) != nullptr;
+        }
+        return std::all_of(x.args.begin(), x.args.end(), [&](const ExprPtr& a) { return walk(*a); });
+    };
+    return walk(e) && named;
+}
+
+// compile <profile> Entry(args): the entry is found by name; the arguments
+// are the values of its uniform parameters.
+bool Checker::CheckCompile(Expr& e) {
+    if (function_) {
+        diag_.Error(e.loc, ERR_SYNTAX, "'compile' is allowed in pass states and shader variables only");
+        return false;
+    }
+    Expr& call = *e.args[0];
+    for (auto& a : call.args)
+        if (!CheckExpr(*a)) return false;
+    const FunctionDecl* chosen = nullptr;
+    for (auto& f : program_.functions)
+        if (f->name == call.op && f->body) chosen = chosen ? chosen : f.get();
+    if (!chosen) {
+        diag_.Error(call.loc, ERR_ENTRY, "entrypoint '" + call.op + "' not found");
+        return false;
+    }
+    e.function = chosen;
+    call.function = chosen;
+    e.type = Type::Scalar(e.op.compare(0, 3, "ps_") == 0 ? BaseType::PixelShader : BaseType::VertexShader);
+    return true;
 }
 
 void Checker::CheckStmt(Stmt& s) {
@@ -309,7 +356,7 @@ bool Checker::CheckExpr(Expr& e) {
         e.type = Type::Scalar(BaseType::Void);
         return true;
     case Expr::Kind::SamplerState: e.type = Type::Scalar(BaseType::Sampler); return true;
-    case Expr::Kind::Compile: diag_.Error(e.loc, ERR_SYNTAX, "'compile' is allowed in pass states only"); return false;
+    case Expr::Kind::Compile: return CheckCompile(e);
     case Expr::Kind::Unary:
     case Expr::Kind::Postfix: {
         Expr& a = *e.args[0];
@@ -416,7 +463,13 @@ bool Checker::CheckExpr(Expr& e) {
         e.type = e.castType;
         // (S)0 fills every member of a struct with one scalar.
         bool fill = e.castType.base == BaseType::Struct && a.type.IsNumeric() && a.type.shape == Shape::Scalar;
-        bool ok = fill || CanConvert(a.type, e.castType) ||
+        // (float[4])v and (int[2])m spread the components of a numeric value (or array) over the elements.
+        auto total = [](const Type& t) { return t.Components() * std::max(1, t.arraySize); };
+        Type from = a.type, to = e.castType;
+        from.arraySize = to.arraySize = 0;
+        bool spread = e.castType.arraySize && e.castType.base != BaseType::Struct && from.IsNumeric() &&
+                      to.IsNumeric() && total(a.type) == total(e.castType);
+        bool ok = fill || spread || CanConvert(a.type, e.castType) ||
                   (a.type.IsNumeric() && e.castType.IsNumeric() && a.type.Components() >= e.castType.Components());
         if (!ok) {
             diag_.Error(e.loc, ERR_CONVERSION,
@@ -689,7 +742,7 @@ std::optional<std::vector<float>> Fold(const Expr& e, int depth) {
     case Expr::Kind::Cast: {
         auto v = arg(0);
         if (!v) return std::nullopt;
-        size_t want = static_cast<size_t>(e.castType.Components());
+        size_t want = static_cast<size_t>(e.castType.Components() * std::max(1, e.castType.arraySize));
         if (v->size() == 1) v->resize(want, (*v)[0]);
         if (v->size() < want) return std::nullopt;
         v->resize(want);

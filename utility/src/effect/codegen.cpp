@@ -182,6 +182,8 @@ private:
     Flow Exec(std::vector<const Stmt*> seq);
     Flow Loop(const Stmt& s);
     Val FlattenedInit(const Expr& list, const Type& t);
+    std::vector<Val> Flatten(const Val& v, const Type& t);
+    Val FromComponents(std::span<const Val> comps, BaseType from, const Type& t);
 
     Profile profile_;
     Diagnostics& diag_;
@@ -948,48 +950,46 @@ Val CodeGen::Uniform(const VarDecl* v, SourceLoc loc) {
     return UniformValue(v->type, reg);
 }
 
-Val CodeGen::FlattenedInit(const Expr& list, const Type& t) {
-    std::optional<std::vector<float>> known = EvaluateConstant(list);
+// The components of a numeric value or array of them: row-major within a
+// matrix, element after element.
+std::vector<Val> CodeGen::Flatten(const Val& v, const Type& t) {
     std::vector<Val> comps;
-    if (known) {
-        for (float f : *known) comps.push_back(Val::Scalar(f));
-    } else {
-        std::function<void(const Expr&)> walk = [&](const Expr& e) {
-            if (e.kind == Expr::Kind::InitList) {
-                for (const auto& a : e.args) walk(*a);
-                return;
-            }
-            Val v = Eval(e);
-            if (e.type.shape == Shape::Matrix) {
-                for (int row = 0; row < e.type.rows; ++row)
-                    for (int c = 0; c < e.type.cols; ++c) comps.push_back(Component(v.parts[c], row));
-            } else {
-                for (int i = 0; i < std::max(1, v.count); ++i) comps.push_back(Component(v, i));
-            }
-        };
-        walk(list);
-    }
     Type element = t;
     element.arraySize = 0;
+    for (int e = 0; e < std::max(1, t.arraySize); ++e) {
+        const Val& one = t.arraySize ? v.parts[static_cast<size_t>(e)] : v;
+        if (element.shape == Shape::Matrix) {
+            for (int row = 0; row < element.rows; ++row)
+                for (int c = 0; c < element.cols; ++c) comps.push_back(Component(one.parts[c], row));
+        } else {
+            for (int i = 0; i < element.cols; ++i) comps.push_back(Component(one, i));
+        }
+    }
+    return comps;
+}
+
+// A value of numeric type t (or an array of them) from components of base
+// type `from` in that order, converted to t's base; missing ones are 0.
+Val CodeGen::FromComponents(std::span<const Val> comps, BaseType from, const Type& t) {
+    Type element = t;
+    element.arraySize = 0;
+    auto at = [&](size_t k) {
+        return k < comps.size() ? Convert(comps[k], Type::Scalar(from), Type::Scalar(element.base)) : Val::Scalar(0);
+    };
     auto build = [&](size_t offset) {
         if (element.shape == Shape::Matrix) {
             Val r;
             r.kind = Val::Kind::Composite;
             for (int c = 0; c < element.cols; ++c) {
                 std::vector<Val> col;
-                for (int row = 0; row < element.rows; ++row) {
-                    size_t k = offset + static_cast<size_t>(row * element.cols + c);
-                    col.push_back(k < comps.size() ? comps[k] : Val::Scalar(0));
-                }
+                for (int row = 0; row < element.rows; ++row)
+                    col.push_back(at(offset + static_cast<size_t>(row * element.cols + c)));
                 r.parts.push_back(Gather(col));
             }
             return r;
         }
         std::vector<Val> v;
-        for (int i = 0; i < element.cols; ++i) {
-            size_t k = offset + static_cast<size_t>(i);
-            v.push_back(k < comps.size() ? comps[k] : Val::Scalar(0));
-        }
+        for (int i = 0; i < element.cols; ++i) v.push_back(at(offset + static_cast<size_t>(i)));
         return Gather(v);
     };
     if (!t.arraySize) return build(0);
@@ -997,6 +997,26 @@ Val CodeGen::FlattenedInit(const Expr& list, const Type& t) {
     r.kind = Val::Kind::Composite;
     for (int i = 0; i < t.arraySize; ++i) r.parts.push_back(build(static_cast<size_t>(i * element.Components())));
     return r;
+}
+
+Val CodeGen::FlattenedInit(const Expr& list, const Type& t) {
+    std::vector<Val> comps;
+    if (std::optional<std::vector<float>> known = EvaluateConstant(list)) {
+        for (float f : *known) comps.push_back(Val::Scalar(f));
+        return FromComponents(comps, BaseType::Float, t);
+    }
+    std::function<void(const Expr&)> walk = [&](const Expr& e) {
+        if (e.kind == Expr::Kind::InitList) {
+            for (const auto& a : e.args) walk(*a);
+            return;
+        }
+        Type converted = e.type;  // each item in the base of the variable
+        converted.base = t.base;
+        std::vector<Val> items = Flatten(Convert(Eval(e), e.type, converted), converted);
+        comps.insert(comps.end(), items.begin(), items.end());
+    };
+    walk(list);
+    return FromComponents(comps, t.base, t);
 }
 
 Val CodeGen::InitialValue(const VarDecl& v) {
@@ -1161,6 +1181,8 @@ Val CodeGen::Eval(const Expr& e) {
     case Expr::Kind::Cast:
         if (e.castType.base == BaseType::Struct && e.args[0]->type.base != BaseType::Struct)
             return Fill(Eval(*e.args[0]), e.args[0]->type, e.castType);
+        if (e.castType.arraySize)
+            return FromComponents(Flatten(Eval(*e.args[0]), e.args[0]->type), e.args[0]->type.base, e.castType);
         return Convert(Eval(*e.args[0]), e.args[0]->type, e.castType);
     case Expr::Kind::Call: return EvalCall(e);
     case Expr::Kind::Member: {
@@ -1202,39 +1224,80 @@ Val CodeGen::Eval(const Expr& e) {
     return Val::Scalar(0);
 }
 
-// An element of a uniform array chosen at run time: the address register
-// selects it, and its registers are copied to temporaries at once, so that
-// a later index cannot change what this one read.
+// Do the elements of an array lie in whole consecutive uniform registers, as
+// a uniform array's do? Then the address register can select among them.
+bool InUniformRegisters(const Val& array, const Type& element, int* base) {
+    int stride = element.shape == Shape::Matrix ? element.cols : 1;
+    auto whole = [](const Val& v, int reg) {
+        if (v.kind != Val::Kind::Reg || v.reg.file != RegFile::Uniform || v.reg.index != reg || v.reg.neg) return false;
+        for (int c = 0; c < v.count; ++c)
+            if (v.reg.comp[c] != c) return false;
+        return true;
+    };
+    const Val& first = element.shape == Shape::Matrix ? array.parts[0].parts[0] : array.parts[0];
+    if (first.kind != Val::Kind::Reg) return false;
+    *base = first.reg.index;
+    for (size_t i = 0; i < array.parts.size(); ++i) {
+        const Val& part = array.parts[i];
+        int at = *base + static_cast<int>(i) * stride;
+        if (element.shape != Shape::Matrix) {
+            if (!whole(part, at)) return false;
+            continue;
+        }
+        for (int c = 0; c < stride; ++c)
+            if (part.kind != Val::Kind::Composite || !whole(part.parts[static_cast<size_t>(c)], at + c)) return false;
+    }
+    return true;
+}
+
+// An element (or component, or matrix row) chosen at run time. From a uniform
+// array the address register selects it, and its registers are copied to
+// temporaries at once, so that a later index cannot change what this one
+// read; from anything else a chain of selects picks it.
 Val CodeGen::DynamicIndex(const Expr& e, const Val& array, const Val& index) {
+    constexpr int kMaxSelected = 64;
     const Type& t = e.args[0]->type;
     Type element = t;
     element.arraySize = 0;
-    bool uniformArray = t.arraySize && array.kind == Val::Kind::Composite && !array.parts.empty() &&
-                        (element.shape == Shape::Matrix ? array.parts[0].parts[0].reg.file : array.parts[0].reg.file) ==
-                            RegFile::Uniform;
-    if (!uniformArray || !element.IsNumeric()) {
-        Error(
-            e.args[1]->loc, ERR_NOT_CONSTANT,
-            "an index not known at compile time can select only from a uniform array of scalars, vectors or matrices");
+    int base = 0;
+    if (t.arraySize && element.IsNumeric() && InUniformRegisters(array, element, &base)) {
+        int stride = element.shape == Shape::Matrix ? element.cols : 1;
+        Val offset =
+            stride == 1 ? Component(index, 0) : Mul(Component(index, 0), Val::Scalar(static_cast<float>(stride)));
+        int slot[1] = {0};
+        Emit(profile_ == Profile::vs_1_1 ? D3DSIO_MOV : D3DSIO_MOVA, RegFile::Address, 0, 1, {SourceFor(offset, slot)});
+        std::vector<Val> regs;
+        for (int r = 0; r < stride; ++r) {
+            int temp = NewTemp();
+            IrSource src{RegFile::Uniform, base + r, {0, 1, 2, 3}, false, true};
+            Emit(D3DSIO_MOV, RegFile::Temp, temp, 0xF, {src});
+            regs.push_back(Val::Reg(RegFile::Temp, temp, element.shape == Shape::Matrix ? element.rows : element.cols));
+        }
+        if (element.shape != Shape::Matrix) return regs[0];
+        Val m;
+        m.kind = Val::Kind::Composite;
+        m.parts = std::move(regs);
+        return m;
+    }
+    int n = t.arraySize ? t.arraySize : t.shape == Shape::Matrix ? t.rows : t.cols;
+    if (n > kMaxSelected) {
+        Error(e.args[1]->loc, ERR_NOT_CONSTANT,
+              "an index not known at compile time selects from a uniform array, or from at most " +
+                  std::to_string(kMaxSelected) + " elements");
         return UndefinedOf(e.type);
     }
-    int stride = element.shape == Shape::Matrix ? element.cols : 1;
-    int base = element.shape == Shape::Matrix ? array.parts[0].parts[0].reg.index : array.parts[0].reg.index;
-    Val offset = stride == 1 ? Component(index, 0) : Mul(Component(index, 0), Val::Scalar(static_cast<float>(stride)));
-    int slot[1] = {0};
-    Emit(profile_ == Profile::vs_1_1 ? D3DSIO_MOV : D3DSIO_MOVA, RegFile::Address, 0, 1, {SourceFor(offset, slot)});
-    std::vector<Val> regs;
-    for (int r = 0; r < stride; ++r) {
-        int temp = NewTemp();
-        IrSource src{RegFile::Uniform, base + r, {0, 1, 2, 3}, false, true};
-        Emit(D3DSIO_MOV, RegFile::Temp, temp, 0xF, {src});
-        regs.push_back(Val::Reg(RegFile::Temp, temp, element.shape == Shape::Matrix ? element.rows : element.cols));
-    }
-    if (element.shape != Shape::Matrix) return regs[0];
-    Val m;
-    m.kind = Val::Kind::Composite;
-    m.parts = std::move(regs);
-    return m;
+    auto at = [&](int i) -> Val {
+        if (t.arraySize) return Defined(array.parts[static_cast<size_t>(i)], e.type);
+        if (t.shape != Shape::Matrix) return Component(array, i);
+        std::vector<Val> row;
+        for (int c = 0; c < t.cols; ++c) row.push_back(Component(array.parts[static_cast<size_t>(c)], i));
+        return Gather(row);
+    };
+    const Type& indexType = e.args[1]->type;
+    Val i = Component(Convert(index, indexType, Type::Scalar(BaseType::Int)), 0);
+    Val chosen = at(0);
+    for (int k = 1; k < n; ++k) chosen = Select(Equal(i, Val::Scalar(static_cast<float>(k))), at(k), chosen);
+    return chosen;
 }
 
 Val CodeGen::EvalCall(const Expr& e) {

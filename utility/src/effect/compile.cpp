@@ -27,8 +27,117 @@ std::string Directory(const std::string& path) {
 
 bool IsNull(const Expr& e) { return e.kind == Expr::Kind::Name && (e.op == "NULL" || e.op == "null"); }
 
-std::optional<CompiledPass> CompilePass(const Program& program, const PassDecl& pass, Diagnostics& diag,
-                                        std::map<const Expr*, std::shared_ptr<CompiledShader>>& cache) {
+using ShaderCache = std::map<const Expr*, std::shared_ptr<CompiledShader>>;
+
+// One `compile <profile> Entry(...)` as a shader of the wanted kind, made once per expression.
+std::shared_ptr<CompiledShader> CompileShader(const Expr& v, bool vertex, Diagnostics& diag, ShaderCache& cache) {
+    Profile profile = ProfileFromName(v.op);
+    bool vertexProfile = profile == Profile::vs_1_1 || profile == Profile::vs_2_0 || profile == Profile::vs_3_0;
+    if (profile != Profile::Unknown && vertexProfile != vertex) {
+        diag.Error(v.loc, ERR_PROFILE,
+                   "profile '" + v.op + "' does not make a " + (vertex ? "vertex" : "pixel") + " shader");
+        return nullptr;
+    }
+    if (!vertex || !IsRunnable(profile)) {
+        diag.Error(v.loc, ERR_PROFILE,
+                   profile == Profile::Unknown
+                       ? "unknown shader profile '" + v.op + "'"
+                       : "profile '" + v.op + "' is not supported: the device runs vertex shaders 1.1 and 2.0 only");
+        return nullptr;
+    }
+    if (!v.function) return nullptr;
+    auto& cached = cache[&v];
+    if (!cached) {
+        std::optional<CompiledShader> shader = GenerateVertexShader(v, diag);
+        if (!shader) return nullptr;
+        cached = std::make_shared<CompiledShader>(std::move(*shader));
+    }
+    return cached;
+}
+
+// The compile expressions a shader state names: one, directly or through a
+// shader variable, or the elements of a shader array with the int parameter
+// that picks one of them when the pass is applied.
+struct ShaderChoice {
+    std::vector<const Expr*> compiles;
+    const VarDecl* index = nullptr;
+};
+
+std::optional<ShaderChoice> ShaderChoiceOf(const Expr& v, Diagnostics& diag) {
+    if (v.kind == Expr::Kind::Compile) return ShaderChoice{{&v}, nullptr};
+    auto shaderVariable = [](const Expr& e) {
+        return e.kind == Expr::Kind::Name && e.var && e.var->init &&
+                       (e.var->type.base == BaseType::VertexShader || e.var->type.base == BaseType::PixelShader)
+                   ? e.var
+                   : nullptr;
+    };
+    if (const VarDecl* var = shaderVariable(v); var && !var->type.arraySize)
+        return ShaderChoice{{var->init.get()}, nullptr};
+    if (v.kind == Expr::Kind::Index) {
+        const VarDecl* array = shaderVariable(*v.args[0]);
+        const Expr& index = *v.args[1];
+        if (array && array->type.arraySize && array->init->kind == Expr::Kind::InitList) {
+            ShaderChoice all;
+            for (const auto& e : array->init->args) all.compiles.push_back(e.get());
+            if (std::optional<std::vector<float>> k = EvaluateConstant(index); k && k->size() == 1) {
+                float i = (*k)[0];
+                if (!(i >= 0 && i < static_cast<float>(all.compiles.size()))) {
+                    diag.Error(index.loc, ERR_SUBSCRIPT,
+                               "index " + std::to_string(static_cast<long long>(i)) + " is out of bounds (size " +
+                                   std::to_string(all.compiles.size()) + ")");
+                    return std::nullopt;
+                }
+                return ShaderChoice{{all.compiles[static_cast<size_t>(i)]}, nullptr};
+            }
+            const VarDecl* chooser = index.kind == Expr::Kind::Name ? index.var : nullptr;
+            if (chooser && !chooser->isStatic && chooser->type.IsNumeric() && chooser->type.shape == Shape::Scalar) {
+                all.index = chooser;
+                return all;
+            }
+            diag.Error(index.loc, ERR_STATE, "a shader array is indexed by a constant or by a scalar parameter");
+            return std::nullopt;
+        }
+    }
+    diag.Error(v.loc, ERR_STATE,
+               "the shader state takes 'compile <profile> <function>(...)', a shader variable, "
+               "an element of a shader array, or NULL");
+    return std::nullopt;
+}
+
+// A state's value when it names no parameter: nullopt when it is not a constant the state takes.
+std::optional<CompiledPass::Setting> ConstantSetting(const StateInfo& info, const Expr& value) {
+    CompiledPass::Setting out{info.kind, 0, info.type, 0, {}, nullptr, info.value};
+    // A static global stands for its initial value.
+    const Expr& v = value.kind == Expr::Kind::Name && value.var && value.var->isStatic && value.var->init
+                        ? *value.var->init
+                        : value;
+    if (info.value == StateInfo::Value::Vector || info.kind == StateKind::Transform) {
+        std::optional<std::vector<float>> k = EvaluateConstant(v);
+        size_t want = info.kind == StateKind::Transform ? 16 : 4;
+        if (!k || k->empty() || k->size() > want || (want == 16 && k->size() != 16)) return std::nullopt;
+        std::copy(k->begin(), k->end(), out.numbers.begin());
+        return out;
+    }
+    if (info.value == StateInfo::Value::Object) return std::nullopt;
+    std::optional<DWORD> dword = StateValue(info, v);
+    if (!dword) return std::nullopt;
+    out.value = *dword;
+    return out;
+}
+
+// Does the parameter's type suit the state?
+bool ParameterFits(const StateInfo& info, const Type& t) {
+    switch (info.value) {
+    case StateInfo::Value::Object:
+        return info.kind == StateKind::Texture ? t.base == BaseType::Texture
+                                               : t.shape == Shape::Matrix && t.rows == 4 && t.cols == 4 && !t.arraySize;
+    case StateInfo::Value::Vector: return t.IsNumeric() && t.shape != Shape::Matrix;
+    case StateInfo::Value::Color: return t.IsNumeric() && (t.shape == Shape::Scalar || t.cols >= 3);
+    default: return t.IsNumeric() && t.shape == Shape::Scalar;
+    }
+}
+
+std::optional<CompiledPass> CompilePass(const PassDecl& pass, Diagnostics& diag, ShaderCache& cache) {
     CompiledPass out;
     out.name = pass.name;
     out.annotations = &pass.annotations;
@@ -39,47 +148,32 @@ std::optional<CompiledPass> CompilePass(const Program& program, const PassDecl& 
             bool vertex = strcasecmp(s.name.c_str(), "VertexShader") == 0;
             if (IsNull(v)) {
                 (vertex ? out.setsVertexShader : out.setsPixelShader) = true;
-                if (vertex) out.vertexShader.reset();
-                continue;
-            }
-            if (v.kind != Expr::Kind::Compile) {
-                diag.Error(v.loc, ERR_STATE, s.name + " takes 'compile <profile> <function>(...)' or NULL");
-                ok = false;
-                continue;
-            }
-            Profile profile = ProfileFromName(v.op);
-            bool vertexProfile = profile == Profile::vs_1_1 || profile == Profile::vs_2_0 || profile == Profile::vs_3_0;
-            if (profile != Profile::Unknown && vertexProfile != vertex) {
-                diag.Error(v.loc, ERR_PROFILE,
-                           "profile '" + v.op + "' does not make a " + (vertex ? "vertex" : "pixel") + " shader");
-                ok = false;
-                continue;
-            }
-            if (!vertex || !IsRunnable(profile)) {
-                // Still check that the function exists; then refuse by profile.
-                diag.Error(
-                    v.loc, ERR_PROFILE,
-                    profile == Profile::Unknown
-                        ? "unknown shader profile '" + v.op + "'"
-                        : "profile '" + v.op + "' is not supported: the device runs vertex shaders 1.1 and 2.0 only");
-                ok = false;
-                continue;
-            }
-            if (!v.function) {
-                ok = false;
-                continue;
-            }
-            auto& cached = cache[&v];
-            if (!cached) {
-                std::optional<CompiledShader> shader = GenerateVertexShader(v, diag);
-                if (!shader) {
-                    ok = false;
-                    continue;
+                if (vertex) {
+                    out.vertexShader.reset();
+                    out.vertexShaderChoices.clear();
+                    out.vertexShaderIndex = nullptr;
                 }
-                cached = std::make_shared<CompiledShader>(std::move(*shader));
+                continue;
+            }
+            std::optional<ShaderChoice> choice = ShaderChoiceOf(v, diag);
+            if (!choice) {
+                ok = false;
+                continue;
+            }
+            std::vector<std::shared_ptr<CompiledShader>> shaders;
+            for (const Expr* c : choice->compiles) {
+                if (c->kind != Expr::Kind::Compile) continue;
+                if (auto shader = CompileShader(*c, vertex, diag, cache)) shaders.push_back(std::move(shader));
+            }
+            if (shaders.size() != choice->compiles.size()) {
+                ok = false;
+                continue;
             }
             out.setsVertexShader = true;
-            out.vertexShader = cached;
+            out.vertexShader = shaders[0];
+            out.vertexShaderChoices =
+                choice->index ? std::move(shaders) : std::vector<std::shared_ptr<CompiledShader>>{};
+            out.vertexShaderIndex = choice->index;
             continue;
         }
         const StateInfo* info = FindState(s.name);
@@ -96,32 +190,34 @@ std::optional<CompiledPass> CompilePass(const Program& program, const PassDecl& 
         }
         DWORD type = info->kind == StateKind::Transform ? info->type + static_cast<DWORD>(s.index) : info->type;
         DWORD stage = info->kind == StateKind::Transform ? 0 : static_cast<DWORD>(s.index);
-        bool isFloat = info->value == StateInfo::Value::Float;
-        std::optional<DWORD> value = info->value == StateInfo::Value::Object ? std::nullopt : StateValue(*info, v);
-        if (value) {
-            out.settings.push_back({info->kind, stage, type, *value, nullptr, isFloat});
+        // A parameter is read whenever the pass is applied; anything else is a constant now.
+        const VarDecl* parameter = v.kind == Expr::Kind::Name && v.var && !v.var->isStatic ? v.var : nullptr;
+        if (parameter) {
+            if (!ParameterFits(*info, parameter->type)) {
+                diag.Error(v.loc, ERR_STATE,
+                           "parameter '" + parameter->name + "' of type '" + TypeName(parameter->type) +
+                               "' does not suit state '" + s.name + "'");
+                ok = false;
+                continue;
+            }
+            out.settings.push_back({info->kind, stage, type, 0, {}, parameter, info->value});
             continue;
         }
-        // Otherwise the value names a parameter, read whenever the pass is applied.
-        const VarDecl* parameter = nullptr;
-        if (v.kind == Expr::Kind::Name)
-            for (const auto& g : program.globals)
-                if (g->name == v.op && !g->isStatic) parameter = g.get();
-        bool fits = parameter && (info->kind == StateKind::Texture ? parameter->type.base == BaseType::Texture
-                                  : info->kind == StateKind::Transform
-                                      ? parameter->type.shape == Shape::Matrix && parameter->type.rows == 4 &&
-                                            parameter->type.cols == 4
-                                      : parameter->type.IsNumeric() && parameter->type.shape == Shape::Scalar);
-        if (!fits) {
+        std::optional<CompiledPass::Setting> constant = ConstantSetting(*info, v);
+        if (!constant) {
             diag.Error(v.loc, ERR_STATE,
                        info->value == StateInfo::Value::Object
                            ? "state '" + s.name + "' takes a " +
-                                 (info->kind == StateKind::Texture ? "texture" : "float4x4") + " parameter, as <Name>"
+                                 (info->kind == StateKind::Texture ? "texture parameter, as <Name>"
+                                                                   : "float4x4 parameter, as <Name>, or a constant "
+                                                                     "matrix")
                            : "invalid value for state '" + s.name + "'");
             ok = false;
             continue;
         }
-        out.settings.push_back({info->kind, stage, type, 0, parameter, isFloat});
+        constant->stage = stage;
+        constant->type = type;
+        out.settings.push_back(*constant);
     }
     if (!ok) return std::nullopt;
     return out;
@@ -150,13 +246,13 @@ std::optional<CompiledEffect> CompileEffect(const CompileInput& input, Diagnosti
     Check(effect.program, diag);
     if (diag.ErrorCount()) return std::nullopt;
 
-    std::map<const Expr*, std::shared_ptr<CompiledShader>> cache;
+    ShaderCache cache;
     for (const TechniqueDecl& t : effect.program.techniques) {
         CompiledTechnique ct;
         ct.name = t.name;
         ct.annotations = &t.annotations;
         for (const PassDecl& p : t.passes) {
-            std::optional<CompiledPass> pass = CompilePass(effect.program, p, diag, cache);
+            std::optional<CompiledPass> pass = CompilePass(p, diag, cache);
             if (pass) ct.passes.push_back(std::move(*pass));
         }
         effect.techniques.push_back(std::move(ct));

@@ -11,6 +11,7 @@
 #include "effect/parameters.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cstring>
 #include <new>
 
@@ -46,11 +47,39 @@ D3DXPARAMETER_CLASS ParamClass(const Type& t) {
     return D3DXPC_SCALAR;
 }
 
+// What a pass's setting changes, as Begin found it. A material or a light is
+// saved whole, once, whichever members the passes set.
 struct SavedState {
     StateKind kind;
-    DWORD stage, type, value;
-    D3DMATRIX matrix;                // Transform
-    IDirect3DBaseTexture9* texture;  // Texture, one reference
+    DWORD stage, type;
+    DWORD value = 0;                           // render, stage and sampler states, light enable
+    D3DMATRIX matrix{};                        // Transform
+    IDirect3DBaseTexture9* texture = nullptr;  // Texture, one reference
+    D3DMATERIAL9 material{};                   // Material
+    D3DLIGHT9 light{};                         // Light
+};
+
+// Material and light members share one saved state per material or light.
+std::tuple<StateKind, DWORD, DWORD> SaveKey(StateKind kind, DWORD stage, DWORD type) {
+    if (kind == StateKind::Material) return {kind, 0, 0};
+    if (kind == StateKind::Light) return {kind, stage, 0};
+    return {kind, stage, type};
+}
+
+// The light Direct3D gives an index that was never set.
+D3DLIGHT9 DefaultLight() {
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Diffuse = {1, 1, 1, 0};
+    l.Direction = {0, 0, 1};
+    return l;
+}
+
+struct SavedConstants {
+    RegisterSet set;
+    UINT start;
+    std::vector<float> floats;
+    std::vector<INT> ints;
 };
 
 class Effect final : public umbra::d3dx::ComObject<ID3DXEffect> {
@@ -253,6 +282,8 @@ private:
     void UploadAll();
     void ReleaseSaved();
     void Apply(const CompiledPass::Setting& s);
+    bool ChooseShader(const CompiledPass& p, const CompiledShader** shader) const;
+    static std::vector<const CompiledShader*> ShadersOf(const CompiledPass& p);
     SavedState Save(const CompiledPass::Setting& s);
     void Restore(const SavedState& s);
     const CompiledTechnique* Technique() const {
@@ -265,6 +296,7 @@ private:
     std::vector<std::string> techniqueNames_;
     std::vector<std::vector<std::string>> passNames_;
     std::map<const CompiledShader*, IDirect3DVertexShader9*> shaders_;
+    const CompiledShader* boundShader_ = nullptr;     // the applied pass's shader
     std::map<int, IDirect3DBaseTexture9*> textures_;  // texture parameters' values
 
     int technique_ = -1;
@@ -275,7 +307,7 @@ private:
     bool savedShaders_ = false;
     IDirect3DVertexShader9* savedVertexShader_ = nullptr;
     IDirect3DPixelShader9* savedPixelShader_ = nullptr;
-    std::vector<std::pair<UINT, std::vector<float>>> savedConstants_;
+    std::vector<SavedConstants> savedConstants_;
 };
 
 std::vector<int> Effect::AnnotationsOf(D3DXHANDLE hObject) const {
@@ -332,16 +364,18 @@ HRESULT Effect::Initialize(std::string* error) {
 
     // One device shader per compiled program.
     for (const CompiledTechnique& t : fx_.techniques)
-        for (const CompiledPass& p : t.passes) {
-            if (!p.vertexShader || shaders_.count(p.vertexShader.get())) continue;
-            IDirect3DVertexShader9* shader = nullptr;
-            HRESULT hr = device_->CreateVertexShader(p.vertexShader->tokens.data(), &shader);
-            if (FAILED(hr)) {
-                *error = "the device refused the vertex shader of technique '" + t.name + "', pass '" + p.name + "'";
-                return hr;
+        for (const CompiledPass& p : t.passes)
+            for (const CompiledShader* compiled : ShadersOf(p)) {
+                if (shaders_.count(compiled)) continue;
+                IDirect3DVertexShader9* shader = nullptr;
+                HRESULT hr = device_->CreateVertexShader(compiled->tokens.data(), &shader);
+                if (FAILED(hr)) {
+                    *error =
+                        "the device refused the vertex shader of technique '" + t.name + "', pass '" + p.name + "'";
+                    return hr;
+                }
+                shaders_[compiled] = shader;
             }
-            shaders_[p.vertexShader.get()] = shader;
-        }
     return S_OK;
 }
 
@@ -499,7 +533,7 @@ HRESULT Effect::Begin(UINT* pPasses, DWORD Flags) {
         for (const CompiledPass::Setting& s : p.settings) {
             if (s.kind == StateKind::Sampler && (Flags & D3DXFX_DONOTSAVESAMPLERSTATE)) continue;
             bool known = std::any_of(saved_.begin(), saved_.end(), [&](const SavedState& v) {
-                return v.kind == s.kind && v.stage == s.stage && v.type == s.type;
+                return SaveKey(v.kind, v.stage, v.type) == SaveKey(s.kind, s.stage, s.type);
             });
             if (known) continue;
             saved_.push_back(Save(s));
@@ -510,17 +544,23 @@ HRESULT Effect::Begin(UINT* pPasses, DWORD Flags) {
     for (const CompiledPass& p : tech->passes) {
         vertex = vertex || p.setsVertexShader;
         pixel = pixel || p.setsPixelShader;
-        if (!p.vertexShader) continue;
-        for (const ConstantBinding& b : p.vertexShader->constants) {
-            UINT reg = static_cast<UINT>(b.registerIndex);
-            bool known = std::any_of(savedConstants_.begin(), savedConstants_.end(), [&](const auto& c) {
-                return c.first == reg && c.second.size() == static_cast<size_t>(b.registerCount) * 4;
-            });
-            if (known) continue;
-            std::vector<float> values(static_cast<size_t>(b.registerCount) * 4);
-            device_->GetVertexShaderConstantF(reg, values.data(), static_cast<UINT>(b.registerCount));
-            savedConstants_.push_back({reg, std::move(values)});
-        }
+        for (const CompiledShader* shader : ShadersOf(p))
+            for (const ConstantBinding& b : shader->constants) {
+                UINT start = static_cast<UINT>(b.registerIndex), count = static_cast<UINT>(b.registerCount);
+                bool known = std::any_of(savedConstants_.begin(), savedConstants_.end(), [&](const SavedConstants& c) {
+                    return c.set == b.set && c.start == start && c.floats.size() + c.ints.size() == count * 4;
+                });
+                if (known) continue;
+                SavedConstants saved{b.set, start, {}, {}};
+                if (b.set == RegisterSet::Int4) {
+                    saved.ints.resize(count * 4);
+                    device_->GetVertexShaderConstantI(start, saved.ints.data(), count);
+                } else {
+                    saved.floats.resize(count * 4);
+                    device_->GetVertexShaderConstantF(start, saved.floats.data(), count);
+                }
+                savedConstants_.push_back(std::move(saved));
+            }
     }
     savedShaders_ = true;
     if (vertex) device_->GetVertexShader(&savedVertexShader_);
@@ -532,12 +572,35 @@ HRESULT Effect::Pass(UINT iPass) {
     const CompiledTechnique* tech = Technique();
     if (!begun_ || !tech || iPass >= tech->passes.size()) return D3DERR_INVALIDCALL;
     const CompiledPass& p = tech->passes[iPass];
+    const CompiledShader* shader = nullptr;
+    if (!ChooseShader(p, &shader)) return D3DERR_INVALIDCALL;
     for (const CompiledPass::Setting& s : p.settings) Apply(s);
-    if (p.setsVertexShader) device_->SetVertexShader(p.vertexShader ? shaders_[p.vertexShader.get()] : nullptr);
+    if (p.setsVertexShader) device_->SetVertexShader(shader ? shaders_[shader] : nullptr);
     if (p.setsPixelShader) device_->SetPixelShader(nullptr);
     activePass_ = static_cast<int>(iPass);
+    boundShader_ = shader;
     UploadAll();
     return S_OK;
+}
+
+// The pass's shader, chosen by its index parameter where it has one; false
+// when that index is outside the shader array.
+bool Effect::ChooseShader(const CompiledPass& p, const CompiledShader** shader) const {
+    *shader = p.vertexShader.get();
+    if (!p.vertexShaderIndex) return true;
+    INT i = -1;
+    params_.GetIntegers(params_.TopLevelOf(p.vertexShaderIndex), &i, 1, false);
+    if (i < 0 || static_cast<size_t>(i) >= p.vertexShaderChoices.size()) return false;
+    *shader = p.vertexShaderChoices[static_cast<size_t>(i)].get();
+    return true;
+}
+
+std::vector<const CompiledShader*> Effect::ShadersOf(const CompiledPass& p) {
+    std::vector<const CompiledShader*> all;
+    if (p.vertexShader) all.push_back(p.vertexShader.get());
+    for (const auto& s : p.vertexShaderChoices)
+        if (std::find(all.begin(), all.end(), s.get()) == all.end()) all.push_back(s.get());
+    return all;
 }
 
 HRESULT Effect::End() {
@@ -552,31 +615,45 @@ HRESULT Effect::End() {
         }
         if (vertex) device_->SetVertexShader(savedVertexShader_);
         if (pixel) device_->SetPixelShader(savedPixelShader_);
-        for (const auto& [reg, values] : savedConstants_)
-            device_->SetVertexShaderConstantF(reg, values.data(), static_cast<UINT>(values.size() / 4));
+        for (const SavedConstants& c : savedConstants_) {
+            if (c.set == RegisterSet::Int4)
+                device_->SetVertexShaderConstantI(c.start, c.ints.data(), static_cast<UINT>(c.ints.size() / 4));
+            else
+                device_->SetVertexShaderConstantF(c.start, c.floats.data(), static_cast<UINT>(c.floats.size() / 4));
+        }
     }
     ReleaseSaved();
     begun_ = false;
     activePass_ = -1;
+    boundShader_ = nullptr;
     return S_OK;
 }
 
 // One setting of a pass, with a parameter's current value where it names one.
 void Effect::Apply(const CompiledPass::Setting& s) {
+    using Value = StateInfo::Value;
     int param = s.parameter ? params_.TopLevelOf(s.parameter) : -1;
+    // The value as a DWORD and as numbers (a vector or a matrix).
     DWORD value = s.value;
-    if (param >= 0 &&
-        (s.kind == StateKind::Render || s.kind == StateKind::TextureStage || s.kind == StateKind::Sampler)) {
-        if (s.floatValue) {
-            float f = 0;
-            params_.GetFloats(param, &f, 1);
-            std::memcpy(&value, &f, 4);
+    std::array<float, 16> numbers = s.numbers;
+    if (param >= 0 && params_.HoldsNumbers(param)) {
+        const Type& t = params_[param].type;
+        if (s.format == Value::Vector || s.format == Value::Object || (s.format == Value::Color && t.cols >= 3))
+            params_.GetFloats(param, numbers.data(), static_cast<UINT>(numbers.size()));
+        if (s.format == Value::Color && t.cols >= 3) {
+            if (t.cols == 3) numbers[3] = 1.f;
+            value = ColorFromFloats(std::span<const float>(numbers.data(), 4));
+        } else if (s.format == Value::Float) {
+            params_.GetFloats(param, numbers.data(), 1);
+            std::memcpy(&value, numbers.data(), 4);
         } else {
             INT n = 0;
             params_.GetIntegers(param, &n, 1, false);
             value = static_cast<DWORD>(n);
         }
     }
+    float f;
+    std::memcpy(&f, &value, 4);
     switch (s.kind) {
     case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.type), value); break;
     case StateKind::TextureStage:
@@ -589,17 +666,45 @@ void Effect::Apply(const CompiledPass::Setting& s) {
         break;
     }
     case StateKind::Transform: {
-        D3DXMATRIX m;
-        D3DXMATRIX* into = &m;
-        params_.GetMatrices(param, &into, 1, false);
+        D3DMATRIX m;
+        std::memcpy(&m, numbers.data(), sizeof m);
         device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(s.type), &m);
         break;
     }
+    case StateKind::Material: {
+        D3DMATERIAL9 m{};
+        device_->GetMaterial(&m);
+        D3DCOLORVALUE* colors[] = {&m.Diffuse, &m.Ambient, &m.Specular, &m.Emissive};
+        if (s.type == kMaterialPower)
+            m.Power = f;
+        else
+            std::memcpy(colors[s.type], numbers.data(), sizeof(D3DCOLORVALUE));
+        device_->SetMaterial(&m);
+        break;
+    }
+    case StateKind::Light: {
+        D3DLIGHT9 l;
+        if (FAILED(device_->GetLight(s.stage, &l))) l = DefaultLight();
+        D3DCOLORVALUE* colors[] = {&l.Diffuse, &l.Specular, &l.Ambient};
+        float* scalars[] = {&l.Range, &l.Falloff, &l.Attenuation0, &l.Attenuation1, &l.Attenuation2, &l.Theta, &l.Phi};
+        if (s.type == kLightType)
+            l.Type = static_cast<D3DLIGHTTYPE>(value);
+        else if (s.type >= kLightDiffuse && s.type <= kLightAmbient)
+            std::memcpy(colors[s.type - kLightDiffuse], numbers.data(), sizeof(D3DCOLORVALUE));
+        else if (s.type == kLightPosition || s.type == kLightDirection)
+            std::memcpy(s.type == kLightPosition ? &l.Position : &l.Direction, numbers.data(), sizeof(D3DVECTOR));
+        else
+            *scalars[s.type - kLightRange] = f;
+        device_->SetLight(s.stage, &l);
+        break;
+    }
+    case StateKind::LightEnable: device_->LightEnable(s.stage, value != 0); break;
     }
 }
 
 SavedState Effect::Save(const CompiledPass::Setting& s) {
-    SavedState v{s.kind, s.stage, s.type, 0, {}, nullptr};
+    auto [kind, stage, type] = SaveKey(s.kind, s.stage, s.type);
+    SavedState v{kind, stage, type};
     switch (s.kind) {
     case StateKind::Render: device_->GetRenderState(static_cast<D3DRENDERSTATETYPE>(s.type), &v.value); break;
     case StateKind::TextureStage:
@@ -610,6 +715,16 @@ SavedState Effect::Save(const CompiledPass::Setting& s) {
         break;
     case StateKind::Texture: device_->GetTexture(s.stage, &v.texture); break;
     case StateKind::Transform: device_->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(s.type), &v.matrix); break;
+    case StateKind::Material: device_->GetMaterial(&v.material); break;
+    case StateKind::Light:
+        if (FAILED(device_->GetLight(s.stage, &v.light))) v.light = DefaultLight();
+        break;
+    case StateKind::LightEnable: {
+        BOOL on = FALSE;
+        device_->GetLightEnable(s.stage, &on);
+        v.value = on;
+        break;
+    }
     }
     return v;
 }
@@ -625,6 +740,9 @@ void Effect::Restore(const SavedState& s) {
         break;
     case StateKind::Texture: device_->SetTexture(s.stage, s.texture); break;
     case StateKind::Transform: device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(s.type), &s.matrix); break;
+    case StateKind::Material: device_->SetMaterial(&s.material); break;
+    case StateKind::Light: device_->SetLight(s.stage, &s.light); break;
+    case StateKind::LightEnable: device_->LightEnable(s.stage, s.value); break;
     }
 }
 
@@ -668,18 +786,21 @@ void Effect::ReleaseSaved() {
 void Effect::Upload(const ConstantBinding& b) {
     int top = params_.TopLevelOf(b.global);
     if (top < 0) return;
-    std::vector<float> regs(static_cast<size_t>(b.registerCount) * 4);
+    UINT start = static_cast<UINT>(b.registerIndex), count = static_cast<UINT>(b.registerCount);
+    if (b.set == RegisterSet::Int4) {
+        std::vector<INT> regs(count * 4);
+        ValueToIntRegisters(params_[top].type, params_.Value(top), regs);
+        device_->SetVertexShaderConstantI(start, regs.data(), count);
+        return;
+    }
+    std::vector<float> regs(count * 4);
     ValueToFloatRegisters(params_[top].type, params_.Value(top), regs);
-    device_->SetVertexShaderConstantF(static_cast<UINT>(b.registerIndex), regs.data(),
-                                      static_cast<UINT>(b.registerCount));
+    device_->SetVertexShaderConstantF(start, regs.data(), count);
 }
 
 void Effect::UploadAll() {
-    const CompiledTechnique* tech = Technique();
-    if (activePass_ < 0 || !tech) return;
-    const CompiledPass& p = tech->passes[static_cast<size_t>(activePass_)];
-    if (!p.vertexShader) return;
-    for (const ConstantBinding& b : p.vertexShader->constants) Upload(b);
+    if (activePass_ < 0 || !boundShader_) return;
+    for (const ConstantBinding& b : boundShader_->constants) Upload(b);
 }
 
 void Effect::ValueChanged(int param) {
@@ -689,8 +810,17 @@ void Effect::ValueChanged(int param) {
     const VarDecl* decl = params_[param].decl;
     for (const CompiledPass::Setting& s : p.settings)
         if (s.parameter == decl) Apply(s);
-    if (!p.vertexShader) return;
-    for (const ConstantBinding& b : p.vertexShader->constants)
+    // A new index picks another shader of the array; an index outside it leaves the last one bound.
+    if (decl == p.vertexShaderIndex) {
+        const CompiledShader* shader = nullptr;
+        if (ChooseShader(p, &shader) && shader != boundShader_) {
+            device_->SetVertexShader(shaders_[shader]);
+            boundShader_ = shader;
+            UploadAll();
+        }
+    }
+    if (!boundShader_) return;
+    for (const ConstantBinding& b : boundShader_->constants)
         if (b.global == decl) Upload(b);
 }
 

@@ -333,10 +333,14 @@ std::optional<std::vector<float>> EvaluateConstant(const Expr& e);
 
 // Where a uniform's registers start in a compiled shader. Matrices take one
 // register per column (column-major packing), arrays one block per element.
+// A uniform that decides a loop's count is bound to integer registers, where
+// it may also be bound to float ones.
+enum class RegisterSet { Bool, Int4, Float4 };  // the order of D3DXREGISTER_SET
 struct ConstantBinding {
     const VarDecl* global = nullptr;
     int registerIndex = 0;
     int registerCount = 0;
+    RegisterSet set = RegisterSet::Float4;
 };
 
 struct CompiledShader {
@@ -427,13 +431,39 @@ std::string Disassemble(std::span<const DWORD> tokens);
 
 // ---------------------------------------------------------------- [states]
 
-// Texture binds a texture parameter to a stage; Transform sets a matrix
-// parameter as a fixed-function transform (its index added to `type`).
-enum class StateKind { Render, TextureStage, Sampler, Texture, Transform };
+// Texture binds a texture parameter to a stage; Transform sets a matrix as a
+// fixed-function transform (its index added to `type`); Material and Light
+// set one member of the device's material or of a light (`type` is the
+// member), LightEnable turns a light on or off.
+enum class StateKind { Render, TextureStage, Sampler, Texture, Transform, Material, Light, LightEnable };
+enum MaterialMember : DWORD {
+    kMaterialDiffuse,
+    kMaterialAmbient,
+    kMaterialSpecular,
+    kMaterialEmissive,
+    kMaterialPower
+};
+enum LightMember : DWORD {
+    kLightType,
+    kLightDiffuse,
+    kLightSpecular,
+    kLightAmbient,
+    kLightPosition,
+    kLightDirection,
+    kLightRange,
+    kLightFalloff,
+    kLightAttenuation0,
+    kLightAttenuation1,
+    kLightAttenuation2,
+    kLightTheta,
+    kLightPhi,
+};
 struct StateInfo {
     StateKind kind;
-    DWORD type;  // D3DRENDERSTATETYPE, D3DTEXTURESTAGESTATETYPE, D3DSAMPLERSTATETYPE or D3DTRANSFORMSTATETYPE
-    enum class Value { Dword, Bool, Float, Enum, Object } value;
+    DWORD type;  // D3DRENDERSTATETYPE, D3DTEXTURESTAGESTATETYPE, D3DSAMPLERSTATETYPE, D3DTRANSFORMSTATETYPE or member
+    // Color: a D3DCOLOR, given as a number or as a float4 colour; Vector: up to four floats;
+    // Object: a texture or a matrix.
+    enum class Value { Dword, Bool, Float, Enum, Color, Vector, Object } value;
     DWORD maxIndex;
     const std::pair<const char*, DWORD>* names = nullptr;  // Enum: value names, null-terminated
 };
@@ -441,6 +471,8 @@ struct StateInfo {
 const StateInfo* FindState(const std::string& name);
 // The DWORD a state takes for `value` (a name or a constant); nullopt if unknown.
 std::optional<DWORD> StateValue(const StateInfo& state, const Expr& value);
+// A float4 colour as a D3DCOLOR, each channel clamped to [0, 1] and scaled as D3DCOLOR_COLORVALUE does.
+DWORD ColorFromFloats(std::span<const float> rgba);
 
 // ---------------------------------------------------------------- [compile]
 
@@ -449,16 +481,21 @@ struct CompiledPass {
     const std::vector<Annotation>* annotations = nullptr;
     struct Setting {
         StateKind kind;
-        DWORD stage;
-        DWORD type;
-        DWORD value;
+        DWORD stage;                         // texture stage, sampler or light
+        DWORD type;                          // as StateInfo::type, with a transform's index added
+        DWORD value;                         // a DWORD state's value
+        std::array<float, 16> numbers{};     // a vector's or a matrix's (row by row) value
         const VarDecl* parameter = nullptr;  // the value comes from this parameter when the pass is applied
-        bool floatValue = false;             // a parameter's value is stored as float bits
+        StateInfo::Value format = StateInfo::Value::Dword;  // how the value reaches the device
     };
     std::vector<Setting> settings;
     bool setsVertexShader = false;  // VertexShader = ... (NULL when `vertexShader` is empty)
     bool setsPixelShader = false;   // PixelShader = NULL
     std::shared_ptr<CompiledShader> vertexShader;
+    // VertexShader = (shaders[Index]): the shader is chosen from these by the
+    // int parameter's value when the pass is applied; `vertexShader` is the first.
+    std::vector<std::shared_ptr<CompiledShader>> vertexShaderChoices;
+    const VarDecl* vertexShaderIndex = nullptr;
 };
 
 struct CompiledTechnique {

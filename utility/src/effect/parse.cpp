@@ -161,6 +161,8 @@ private:
     ExprPtr Primary();
     ExprPtr Initializer();
     ExprPtr StateValue();
+    ExprPtr CompileExpression();
+    std::optional<int> ArraySize();
     void Arguments(Expr& call);
 
     // One level deeper into an expression through `parse`, or an error once
@@ -343,12 +345,7 @@ void Parser::StructDeclaration() {
             m.type = *type;
             m.name = Ident("a member name");
             if (Accept("[")) {
-                ExprPtr n = Conditional();
-                auto v = n ? EvaluateConstant(*n) : std::nullopt;
-                if (!v || v->size() != 1 || (*v)[0] < 1 || (*v)[0] > 4096)
-                    Error(Peek(), "array size must be a constant from 1 to 4096");
-                else
-                    m.type.arraySize = static_cast<int>((*v)[0]);
+                if (std::optional<int> n = ArraySize()) m.type.arraySize = *n;
                 Expect("]");
             }
             Semantic(&m.semantic);
@@ -415,13 +412,7 @@ std::unique_ptr<VarDecl> Parser::Declarator(const Modifiers& modifiers, Type typ
     var->name = Ident("a variable name");
     if (var->name.empty()) return nullptr;
     if (Accept("[")) {
-        ExprPtr n = Conditional();
-        auto v = n ? EvaluateConstant(*n) : std::nullopt;
-        if (!v || v->size() != 1 || (*v)[0] < 1 || (*v)[0] > 4096)
-            diag_.Error(var->loc, ERR_NOT_CONSTANT,
-                        "array size of '" + var->name + "' must be a constant from 1 to 4096");
-        else
-            var->type.arraySize = static_cast<int>((*v)[0]);
+        if (std::optional<int> n = ArraySize()) var->type.arraySize = *n;
         Expect("]");
     }
     Semantic(&var->semantic, &var->constantRegister);
@@ -445,8 +436,21 @@ std::unique_ptr<VarDecl> Parser::Declarator(const Modifiers& modifiers, Type typ
     return var;
 }
 
-// initializer := '{' initializer (',' initializer)* ','? '}' | assignment
+// array-size := constant, from 1 to 4096; the caller reads the brackets.
+std::optional<int> Parser::ArraySize() {
+    const Token& at = Peek();
+    ExprPtr n = Conditional();
+    auto v = n ? EvaluateConstant(*n) : std::nullopt;
+    if (!v || v->size() != 1 || !((*v)[0] >= 1 && (*v)[0] <= 4096)) {
+        diag_.Error(at.loc, ERR_NOT_CONSTANT, "array size must be a constant from 1 to 4096");
+        return std::nullopt;
+    }
+    return static_cast<int>((*v)[0]);
+}
+
+// initializer := '{' initializer (',' initializer)* ','? '}' | compile | assignment
 ExprPtr Parser::Initializer() {
+    if (Is("compile")) return CompileExpression();
     if (!Is("{")) return Assignment();
     ExprPtr list = Make(Expr::Kind::InitList, Peek());
     ++pos_;
@@ -570,19 +574,23 @@ PassDecl Parser::Pass() {
     return pass;
 }
 
-// state-value := 'compile' profile name '(' args ')' | '<' name '>' | assignment
+// compile := 'compile' profile name ('(' args ')')?
+ExprPtr Parser::CompileExpression() {
+    ExprPtr e = Make(Expr::Kind::Compile, Peek());
+    ++pos_;
+    e->op = Ident("a shader profile");
+    ExprPtr call = Make(Expr::Kind::Call, Peek());
+    call->op = Ident("a function name");
+    if (call->op.empty()) return nullptr;
+    if (Is("(")) Arguments(*call);
+    e->args.push_back(std::move(call));
+    return e;
+}
+
+// state-value := compile | '<' name '>' | initializer
 ExprPtr Parser::StateValue() {
-    if (Is("compile")) {
-        ExprPtr e = Make(Expr::Kind::Compile, Peek());
-        ++pos_;
-        e->op = Ident("a shader profile");
-        ExprPtr call = Make(Expr::Kind::Call, Peek());
-        call->op = Ident("a function name");
-        if (call->op.empty()) return nullptr;
-        if (Is("(")) Arguments(*call);
-        e->args.push_back(std::move(call));
-        return e;
-    }
+    if (Is("compile")) return CompileExpression();
+    if (Is("{")) return Initializer();
     if (Accept("<")) {
         ExprPtr e = Make(Expr::Kind::Name, Peek());
         e->op = Ident("a parameter name");
@@ -843,11 +851,17 @@ ExprPtr Parser::UnaryBody() {
         return e;
     }
     if (Is("(") && PeekType(1)) {
-        // A cast: '(' type ')' when the type is followed by ')'.
+        // A cast: '(' type ('[' N ']')? ')' when the type is followed by ')' or an array size.
         size_t save = pos_;
         ++pos_;
         const Token& at = t_[save];
         std::optional<Type> type = ParseType();
+        if (type && Is("[")) {
+            ++pos_;
+            std::optional<int> n = ArraySize();
+            if (!n || !Expect("]")) return nullptr;
+            type->arraySize = *n;
+        }
         if (type && Accept(")")) {
             ExprPtr e = Make(Expr::Kind::Cast, at);
             e->castType = *type;

@@ -4,6 +4,7 @@
 // float states take their value bit-cast into the DWORD the device stores.
 #include "effect/hlsl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -91,6 +92,8 @@ const Names kTextureOp[] = {{"DISABLE", D3DTOP_DISABLE},
 const Names kTextureArg[] = {
     {"DIFFUSE", D3DTA_DIFFUSE},   {"CURRENT", D3DTA_CURRENT}, {"TEXTURE", D3DTA_TEXTURE},   {"TFACTOR", D3DTA_TFACTOR},
     {"SPECULAR", D3DTA_SPECULAR}, {"TEMP", D3DTA_TEMP},       {"CONSTANT", D3DTA_CONSTANT}, {nullptr, 0}};
+const Names kLightTypes[] = {
+    {"POINT", D3DLIGHT_POINT}, {"SPOT", D3DLIGHT_SPOT}, {"DIRECTIONAL", D3DLIGHT_DIRECTIONAL}, {nullptr, 0}};
 const Names kFilter[] = {{"NONE", D3DTEXF_NONE},
                          {"POINT", D3DTEXF_POINT},
                          {"LINEAR", D3DTEXF_LINEAR},
@@ -110,6 +113,9 @@ struct Entry {
 constexpr auto R = StateKind::Render;
 constexpr auto T = StateKind::TextureStage;
 constexpr auto S = StateKind::Sampler;
+constexpr auto M = StateKind::Material;
+constexpr auto L = StateKind::Light;
+constexpr DWORD kLights = 255;  // the highest light index an effect may name
 using V = StateInfo::Value;
 
 const Entry kStates[] = {
@@ -129,7 +135,7 @@ const Entry kStates[] = {
     {"AlphaBlendEnable", {R, D3DRS_ALPHABLENDENABLE, V::Bool, 0, kBool}},
     {"FogEnable", {R, D3DRS_FOGENABLE, V::Bool, 0, kBool}},
     {"SpecularEnable", {R, D3DRS_SPECULARENABLE, V::Bool, 0, kBool}},
-    {"FogColor", {R, D3DRS_FOGCOLOR, V::Dword, 0, nullptr}},
+    {"FogColor", {R, D3DRS_FOGCOLOR, V::Color, 0, nullptr}},
     {"FogTableMode", {R, D3DRS_FOGTABLEMODE, V::Enum, 0, kFog}},
     {"FogStart", {R, D3DRS_FOGSTART, V::Float, 0, nullptr}},
     {"FogEnd", {R, D3DRS_FOGEND, V::Float, 0, nullptr}},
@@ -143,14 +149,14 @@ const Entry kStates[] = {
     {"StencilRef", {R, D3DRS_STENCILREF, V::Dword, 0, nullptr}},
     {"StencilMask", {R, D3DRS_STENCILMASK, V::Dword, 0, nullptr}},
     {"StencilWriteMask", {R, D3DRS_STENCILWRITEMASK, V::Dword, 0, nullptr}},
-    {"TextureFactor", {R, D3DRS_TEXTUREFACTOR, V::Dword, 0, nullptr}},
+    {"TextureFactor", {R, D3DRS_TEXTUREFACTOR, V::Color, 0, nullptr}},
     {"Wrap0", {R, D3DRS_WRAP0, V::Dword, 0, nullptr}},
     {"Wrap1", {R, D3DRS_WRAP1, V::Dword, 0, nullptr}},
     {"Wrap2", {R, D3DRS_WRAP2, V::Dword, 0, nullptr}},
     {"Wrap3", {R, D3DRS_WRAP3, V::Dword, 0, nullptr}},
     {"Clipping", {R, D3DRS_CLIPPING, V::Bool, 0, kBool}},
     {"Lighting", {R, D3DRS_LIGHTING, V::Bool, 0, kBool}},
-    {"Ambient", {R, D3DRS_AMBIENT, V::Dword, 0, nullptr}},
+    {"Ambient", {R, D3DRS_AMBIENT, V::Color, 0, nullptr}},
     {"FogVertexMode", {R, D3DRS_FOGVERTEXMODE, V::Enum, 0, kFog}},
     {"ColorVertex", {R, D3DRS_COLORVERTEX, V::Bool, 0, kBool}},
     {"LocalViewer", {R, D3DRS_LOCALVIEWER, V::Bool, 0, kBool}},
@@ -186,7 +192,7 @@ const Entry kStates[] = {
     {"ColorWriteEnable1", {R, D3DRS_COLORWRITEENABLE1, V::Enum, 0, kColorWrite}},
     {"ColorWriteEnable2", {R, D3DRS_COLORWRITEENABLE2, V::Enum, 0, kColorWrite}},
     {"ColorWriteEnable3", {R, D3DRS_COLORWRITEENABLE3, V::Enum, 0, kColorWrite}},
-    {"BlendFactor", {R, D3DRS_BLENDFACTOR, V::Dword, 0, nullptr}},
+    {"BlendFactor", {R, D3DRS_BLENDFACTOR, V::Color, 0, nullptr}},
     {"SRGBWriteEnable", {R, D3DRS_SRGBWRITEENABLE, V::Bool, 0, kBool}},
     {"DepthBias", {R, D3DRS_DEPTHBIAS, V::Float, 0, nullptr}},
     {"SeparateAlphaBlendEnable", {R, D3DRS_SEPARATEALPHABLENDENABLE, V::Bool, 0, kBool}},
@@ -215,7 +221,7 @@ const Entry kStates[] = {
     {"AddressU", {S, D3DSAMP_ADDRESSU, V::Enum, 15, kAddress}},
     {"AddressV", {S, D3DSAMP_ADDRESSV, V::Enum, 15, kAddress}},
     {"AddressW", {S, D3DSAMP_ADDRESSW, V::Enum, 15, kAddress}},
-    {"BorderColor", {S, D3DSAMP_BORDERCOLOR, V::Dword, 15, nullptr}},
+    {"BorderColor", {S, D3DSAMP_BORDERCOLOR, V::Color, 15, nullptr}},
     {"MagFilter", {S, D3DSAMP_MAGFILTER, V::Enum, 15, kFilter}},
     {"MinFilter", {S, D3DSAMP_MINFILTER, V::Enum, 15, kFilter}},
     {"MipFilter", {S, D3DSAMP_MIPFILTER, V::Enum, 15, kFilter}},
@@ -229,6 +235,27 @@ const Entry kStates[] = {
     {"ViewTransform", {StateKind::Transform, D3DTS_VIEW, V::Object, 0, nullptr}},
     {"ProjectionTransform", {StateKind::Transform, D3DTS_PROJECTION, V::Object, 0, nullptr}},
     {"TextureTransform", {StateKind::Transform, D3DTS_TEXTURE0, V::Object, 7, nullptr}},
+
+    {"MaterialDiffuse", {M, kMaterialDiffuse, V::Vector, 0, nullptr}},
+    {"MaterialAmbient", {M, kMaterialAmbient, V::Vector, 0, nullptr}},
+    {"MaterialSpecular", {M, kMaterialSpecular, V::Vector, 0, nullptr}},
+    {"MaterialEmissive", {M, kMaterialEmissive, V::Vector, 0, nullptr}},
+    {"MaterialPower", {M, kMaterialPower, V::Float, 0, nullptr}},
+
+    {"LightType", {L, kLightType, V::Enum, kLights, kLightTypes}},
+    {"LightDiffuse", {L, kLightDiffuse, V::Vector, kLights, nullptr}},
+    {"LightSpecular", {L, kLightSpecular, V::Vector, kLights, nullptr}},
+    {"LightAmbient", {L, kLightAmbient, V::Vector, kLights, nullptr}},
+    {"LightPosition", {L, kLightPosition, V::Vector, kLights, nullptr}},
+    {"LightDirection", {L, kLightDirection, V::Vector, kLights, nullptr}},
+    {"LightRange", {L, kLightRange, V::Float, kLights, nullptr}},
+    {"LightFalloff", {L, kLightFalloff, V::Float, kLights, nullptr}},
+    {"LightAttenuation0", {L, kLightAttenuation0, V::Float, kLights, nullptr}},
+    {"LightAttenuation1", {L, kLightAttenuation1, V::Float, kLights, nullptr}},
+    {"LightAttenuation2", {L, kLightAttenuation2, V::Float, kLights, nullptr}},
+    {"LightTheta", {L, kLightTheta, V::Float, kLights, nullptr}},
+    {"LightPhi", {L, kLightPhi, V::Float, kLights, nullptr}},
+    {"LightEnable", {StateKind::LightEnable, 0, V::Bool, kLights, kBool}},
 };
 
 // A value name, with or without its D3D prefix ("CCW", "D3DCULL_CCW").
@@ -266,6 +293,10 @@ std::optional<DWORD> StateValue(const StateInfo& state, const Expr& value) {
         return std::nullopt;
     }
     std::optional<std::vector<float>> k = EvaluateConstant(value);
+    if (k && state.value == StateInfo::Value::Color && (k->size() == 3 || k->size() == 4)) {
+        if (k->size() == 3) k->push_back(1.f);
+        return ColorFromFloats(*k);
+    }
     if (!k || k->size() != 1) return std::nullopt;
     float f = (*k)[0];
     if (state.value == StateInfo::Value::Float) {
@@ -275,6 +306,11 @@ std::optional<DWORD> StateValue(const StateInfo& state, const Expr& value) {
     }
     if (!(f >= -2147483648.f && f < 4294967296.f)) return std::nullopt;
     return f < 0 ? static_cast<DWORD>(static_cast<int32_t>(f)) : static_cast<DWORD>(f);
+}
+
+DWORD ColorFromFloats(std::span<const float> rgba) {
+    auto channel = [&](size_t i) { return i < rgba.size() ? std::clamp(rgba[i], 0.f, 1.f) : 1.f; };
+    return D3DCOLOR_COLORVALUE(channel(0), channel(1), channel(2), channel(3));
 }
 
 }  // namespace umbra::fx
