@@ -8,6 +8,8 @@
 
 #include <d3d9.h>
 
+#include "umbra/decl_type_size.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,9 +36,6 @@ struct SurfaceStorage {
 
 // Bytes per pixel of the formats surfaces can have; 0 for formats we do not store.
 UINT BytesPerPixel(D3DFORMAT format);
-
-// Bytes of one vertex element of a D3DDECLTYPE; 0 for an unknown type.
-UINT DeclTypeSize(BYTE type);
 
 // Vertices (for an indexed draw, indices) that `primitives` primitives of
 // `type` read; nullopt for an unknown type or a count beyond 32 bits.
