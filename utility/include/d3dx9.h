@@ -1,4 +1,4 @@
-// The utility library: math, meshes and .x files, textures from image files,
+// The utility library: math, meshes, shapes and .x files, textures from image files,
 // and the effect framework with its HLSL compiler.
 #pragma once
 
@@ -7,5 +7,6 @@
 #include "d3dx9core.h"
 #include "d3dx9math.h"
 #include "d3dx9mesh.h"
+#include "d3dx9shape.h"
 #include "d3dx9tex.h"
 #include "d3dx9effect.h"

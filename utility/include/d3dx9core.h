@@ -4,6 +4,9 @@
 
 #include <d3d9.h>
 
+// "Choose for me" in sizes, counts, formats and semantics.
+#define D3DX_DEFAULT ((UINT)-1)
+
 DEFINE_GUID(IID_ID3DXBuffer, 0x8ba5fb08, 0x5195, 0x40e2, 0xac, 0x58, 0x0d, 0x98, 0x9c, 0x3a, 0x01, 0x02);
 
 struct ID3DXBuffer : public IUnknown {

@@ -157,3 +157,105 @@ HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWO
                                          LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXBUFFER* ppAdjacency,
                                          LPD3DXBUFFER* ppMaterials, LPD3DXBUFFER* ppEffectInstances,
                                          DWORD* pNumMaterials, LPD3DXMESH* ppMesh);
+
+// Elements before D3DDECL_END (at most MAX_FVF_DECL_SIZE - 1), and the bytes
+// of one vertex in a stream: the end of the element that ends last.
+UINT WINAPI D3DXGetDeclLength(const D3DVERTEXELEMENT9* pDecl);
+UINT WINAPI D3DXGetDeclVertexSize(const D3DVERTEXELEMENT9* pDecl, DWORD Stream);
+
+// ---- Normals and tangent frames ----
+// Face normals are (p1 - p0) x (p2 - p0): outwards for faces that are
+// clockwise seen from outside, as Direct3D draws front faces.
+
+// The NORMAL element of every vertex: the normals of the faces around it,
+// each weighted by the angle of its corner there, normalised. With adjacency,
+// vertices that the adjacency joins (same point, different vertex) share one
+// normal. D3DERR_INVALIDCALL without a mesh or a float NORMAL element.
+HRESULT WINAPI D3DXComputeNormals(LPD3DXBASEMESH pMesh, const DWORD* pAdjacency);
+
+typedef enum _D3DXTANGENT {
+    D3DXTANGENT_WRAP_U = 0x01,
+    D3DXTANGENT_WRAP_V = 0x02,
+    D3DXTANGENT_WRAP_UV = 0x03,
+    D3DXTANGENT_DONT_NORMALIZE_PARTIALS = 0x04,
+    D3DXTANGENT_DONT_ORTHOGONALIZE = 0x08,
+    D3DXTANGENT_ORTHOGONALIZE_FROM_V = 0x010,
+    D3DXTANGENT_ORTHOGONALIZE_FROM_U = 0x020,
+    D3DXTANGENT_WEIGHT_BY_AREA = 0x040,
+    D3DXTANGENT_WEIGHT_EQUAL = 0x080,
+    D3DXTANGENT_WIND_CW = 0x0100,
+    D3DXTANGENT_CALCULATE_NORMALS = 0x0200,
+    D3DXTANGENT_GENERATE_IN_PLACE = 0x0400
+} D3DXTANGENT;
+
+// Tangent (dP/du), binormal (dP/dv) and normal of every vertex, into the
+// elements named by the *Out semantics and indices (D3DX_DEFAULT: not
+// written); the texture coordinates come from (dwTextureInSemantic,
+// dwTextureInIndex). Corners are weighted by their angle unless
+// WEIGHT_BY_AREA or WEIGHT_EQUAL; the tangent is made orthogonal to the normal
+// and the binormal is normal x tangent, turned to the side of dP/dv (FROM_U,
+// also when no ORTHOGONALIZE flag is given). Normals are computed as
+// D3DXComputeNormals does when CALCULATE_NORMALS is set or the mesh has no
+// normal to read (the normal out element, else NORMAL 0).
+// What this library does not do: vertices are never split, so the three
+// thresholds are not used and *ppVertexMapping, when asked for, maps every
+// vertex to itself; the adjacency only joins vertices for computed normals.
+// With GENERATE_IN_PLACE the results go into pMesh, otherwise into a copy
+// returned in *ppMeshOut. D3DERR_INVALIDCALL: no mesh, no ppMeshOut when one
+// is needed, an element that is missing or not a float type, exclusive flags
+// together, or tangents asked for without texture coordinates.
+HRESULT WINAPI D3DXComputeTangentFrameEx(ID3DXMesh* pMesh, DWORD dwTextureInSemantic, DWORD dwTextureInIndex,
+                                         DWORD dwUPartialOutSemantic, DWORD dwUPartialOutIndex,
+                                         DWORD dwVPartialOutSemantic, DWORD dwVPartialOutIndex,
+                                         DWORD dwNormalOutSemantic, DWORD dwNormalOutIndex, DWORD dwOptions,
+                                         const DWORD* pdwAdjacency, FLOAT fPartialEdgeThreshold,
+                                         FLOAT fSingularPointThreshold, FLOAT fNormalEdgeThreshold,
+                                         ID3DXMesh** ppMeshOut, ID3DXBuffer** ppVertexMapping);
+// TEXCOORD 0 in, TANGENT 0, BINORMAL 0 and NORMAL 0 out, in place.
+HRESULT WINAPI D3DXComputeTangentFrame(ID3DXMesh* pMesh, DWORD dwOptions);
+// TEXCOORD TexStage in, TANGENT TangentIndex and BINORMAL BinormIndex out
+// (D3DX_DEFAULT: not written; not both), in place; Wrap non-zero wraps u and v.
+HRESULT WINAPI D3DXComputeTangent(ID3DXMesh* Mesh, DWORD TexStage, DWORD TangentIndex, DWORD BinormIndex, DWORD Wrap,
+                                  const DWORD* pAdjacency);
+
+// ---- Bounds and picking ----
+// The smallest box around NumVertices positions, each Stride bytes after the
+// one before (a stride below 12 is refused). D3DERR_INVALIDCALL for null
+// pointers or no vertices.
+HRESULT WINAPI D3DXComputeBoundingBox(const D3DXVECTOR3* pFirstPosition, DWORD NumVertices, DWORD dwStride,
+                                      D3DXVECTOR3* pMin, D3DXVECTOR3* pMax);
+// A sphere around the positions: its centre is their mean, its radius the
+// distance to the farthest one. Errors as for the box.
+HRESULT WINAPI D3DXComputeBoundingSphere(const D3DXVECTOR3* pFirstPosition, DWORD NumVertices, DWORD dwStride,
+                                         D3DXVECTOR3* pCenter, FLOAT* pRadius);
+// Whether the ray pRayPosition + t pRayDirection, t >= 0, meets the box or sphere.
+BOOL WINAPI D3DXBoxBoundProbe(const D3DXVECTOR3* pMin, const D3DXVECTOR3* pMax, const D3DXVECTOR3* pRayPosition,
+                              const D3DXVECTOR3* pRayDirection);
+BOOL WINAPI D3DXSphereBoundProbe(const D3DXVECTOR3* pCenter, FLOAT Radius, const D3DXVECTOR3* pRayPosition,
+                                 const D3DXVECTOR3* pRayDirection);
+
+typedef struct _D3DXINTERSECTINFO {
+    DWORD FaceIndex;
+    FLOAT U;
+    FLOAT V;
+    FLOAT Dist;
+} D3DXINTERSECTINFO, *LPD3DXINTERSECTINFO;
+
+// Whether the ray pRayPos + t pRayDir, t >= 0, meets the triangle (either
+// side). The hit point is p0 + U (p1 - p0) + V (p2 - p0); Dist is t, in units
+// of the direction's length.
+BOOL WINAPI D3DXIntersectTri(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* p2,
+                             const D3DXVECTOR3* pRayPos, const D3DXVECTOR3* pRayDir, FLOAT* pU, FLOAT* pV,
+                             FLOAT* pDist);
+// The nearest face of the mesh the ray meets (from either side): *pHit, and
+// for the nearest hit its face, U, V and Dist as D3DXIntersectTri gives them.
+// ppAllHits (optional) receives every hit as D3DXINTERSECTINFO, nearest
+// first, or null when there is none; *pCountOfHits their number. Output
+// pointers other than pHit may be null.
+HRESULT WINAPI D3DXIntersect(LPD3DXBASEMESH pMesh, const D3DXVECTOR3* pRayPos, const D3DXVECTOR3* pRayDir, BOOL* pHit,
+                             DWORD* pFaceIndex, FLOAT* pU, FLOAT* pV, FLOAT* pDist, LPD3DXBUFFER* ppAllHits,
+                             DWORD* pCountOfHits);
+// The same over the faces of one attribute.
+HRESULT WINAPI D3DXIntersectSubset(LPD3DXBASEMESH pMesh, DWORD AttribId, const D3DXVECTOR3* pRayPos,
+                                   const D3DXVECTOR3* pRayDir, BOOL* pHit, DWORD* pFaceIndex, FLOAT* pU, FLOAT* pV,
+                                   FLOAT* pDist, LPD3DXBUFFER* ppAllHits, DWORD* pCountOfHits);

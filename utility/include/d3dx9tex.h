@@ -6,7 +6,6 @@
 
 #include "d3dx9core.h"
 
-#define D3DX_DEFAULT ((UINT)-1)
 #define D3DX_DEFAULT_NONPOW2 ((UINT)-2)
 #define D3DX_FROM_FILE ((UINT)-3)
 
