@@ -215,7 +215,6 @@ private:
     // Whether the bound depth/stencil surface (if any) is at least as large
     // as render target 0, as Direct3D requires of every access to it.
     bool DepthCoversTarget() const;
-    void BuildPipelineState();
 
     struct Recording {
         StateMask mask;

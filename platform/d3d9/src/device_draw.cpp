@@ -336,37 +336,8 @@ HRESULT Direct3DDevice9::SubmitDraw(DrawInput& input, uint64_t vertexEnd) {
             return D3DERR_INVALIDCALL;
         input.streams[i] = {memory.Data() + stream.offset, available, stream.stride};
     }
-    BuildPipelineState();
+    BuildPipelineState(*state_, *pipelineState_);
     return pipeline_->Draw(*pipelineState_, input);
-}
-
-void Direct3DDevice9::BuildPipelineState() {
-    const DeviceState& s = *state_;
-    PipelineState& p = *pipelineState_;
-    std::memcpy(p.renderState, s.renderState, sizeof p.renderState);
-    std::memcpy(p.stageState, s.stageState, sizeof p.stageState);
-    std::memcpy(p.samplerState, s.samplerState, sizeof p.samplerState);
-    p.world = s.transform[D3DTS_WORLD];
-    p.view = s.transform[D3DTS_VIEW];
-    p.projection = s.transform[D3DTS_PROJECTION];
-    for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) p.textureTransform[i] = s.transform[D3DTS_TEXTURE0 + i];
-    p.viewport = s.viewport;
-    p.scissorRect = s.scissorRect;
-    p.material = s.material;
-    p.lightCount = 0;
-    for (const auto& [index, entry] : s.lights)
-        if (entry.enabled && p.lightCount < 8) p.lights[p.lightCount++] = LightSlot{entry.light, index};
-    std::memcpy(p.clipPlanes, s.clipPlane, sizeof p.clipPlanes);
-    for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) p.textures[i] = s.texture[i] ? s.texture[i]->Storage() : nullptr;
-    p.fvf = s.fvf;
-    if (s.declaration)
-        p.declaration = s.declaration->Elements();
-    else
-        p.declaration.clear();
-    p.vertexShader = s.vertexShader ? s.vertexShader->Program() : nullptr;
-    std::memcpy(p.vsConstantsF, s.vsConstantF, sizeof p.vsConstantsF);
-    std::memcpy(p.vsConstantsI, s.vsConstantI, sizeof p.vsConstantsI);
-    std::memcpy(p.vsConstantsB, s.vsConstantB, sizeof p.vsConstantsB);
 }
 
 }  // namespace umbra::d3d9

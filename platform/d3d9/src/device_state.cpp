@@ -1,5 +1,6 @@
 // Direct3D 9's default device state, the state groups of the state-block
-// types, and masked copies between states (see device_state.h).
+// types, masked copies between states, and the renderer's copy of a state
+// (see device_state.h).
 #include "device_state.h"
 
 #include "index_buffer.h"
@@ -446,6 +447,33 @@ void Merge(StateMask& m, const StateMask& o) {
     m.indices |= o.indices;
     m.vertexFormat |= o.vertexFormat;
     m.vertexShader |= o.vertexShader;
+}
+
+void BuildPipelineState(const DeviceState& s, PipelineState& p) {
+    std::memcpy(p.renderState, s.renderState, sizeof p.renderState);
+    std::memcpy(p.stageState, s.stageState, sizeof p.stageState);
+    std::memcpy(p.samplerState, s.samplerState, sizeof p.samplerState);
+    p.world = s.transform[D3DTS_WORLD];
+    p.view = s.transform[D3DTS_VIEW];
+    p.projection = s.transform[D3DTS_PROJECTION];
+    for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) p.textureTransform[i] = s.transform[D3DTS_TEXTURE0 + i];
+    p.viewport = s.viewport;
+    p.scissorRect = s.scissorRect;
+    p.material = s.material;
+    p.lightCount = 0;
+    for (const auto& [index, entry] : s.lights)
+        if (entry.enabled && p.lightCount < 8) p.lights[p.lightCount++] = LightSlot{entry.light, index};
+    std::memcpy(p.clipPlanes, s.clipPlane, sizeof p.clipPlanes);
+    for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) p.textures[i] = s.texture[i] ? s.texture[i]->Storage() : nullptr;
+    p.fvf = s.fvf;
+    if (s.declaration)
+        p.declaration = s.declaration->Elements();
+    else
+        p.declaration.clear();
+    p.vertexShader = s.vertexShader ? s.vertexShader->Program() : nullptr;
+    std::memcpy(p.vsConstantsF, s.vsConstantF, sizeof p.vsConstantsF);
+    std::memcpy(p.vsConstantsI, s.vsConstantI, sizeof p.vsConstantsI);
+    std::memcpy(p.vsConstantsB, s.vsConstantB, sizeof p.vsConstantsB);
 }
 
 }  // namespace umbra::d3d9

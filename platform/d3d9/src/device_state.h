@@ -3,9 +3,11 @@
 // clip planes, scissor, textures, streams, indices, vertex format, shaders
 // and constants. State blocks hold a DeviceState and a StateMask saying which
 // of its parts they carry; Capture and Apply copy exactly the masked parts.
+// At a draw the renderer gets a PipelineState built from it.
 #pragma once
 
 #include "device_object.h"
+#include "pipeline/pipeline.h"
 
 #include <d3d9.h>
 
@@ -71,6 +73,10 @@ struct DeviceState {
 // Direct3D 9's initial state for a device whose render target is
 // width x height; ZENABLE starts TRUE only with an automatic depth buffer.
 void ResetToDefaults(DeviceState& state, UINT width, UINT height, bool autoDepthStencil);
+
+// The copy of `state` that a draw hands the renderer: what the draw reads,
+// with textures and the vertex shader as the renderer keeps them.
+void BuildPipelineState(const DeviceState& state, PipelineState& out);
 
 // The light that LightEnable creates for an index never set.
 D3DLIGHT9 DefaultLight();
