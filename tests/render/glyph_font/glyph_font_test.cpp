@@ -1,7 +1,8 @@
-// The glyph-texture text renderer against a state-keeping stand-in device:
-// the GDI font it builds, the glyph layout and texture size, the texture's
-// texels, the batches and vertices of DrawString, and the states it leaves.
-#include "state_device.h"
+// The glyph-texture text renderer on the real headless device, watched
+// through a proxy: the GDI font it builds, the glyph layout and texture size,
+// the texture's texels, the batches and vertices of DrawString, and the states
+// it leaves.
+#include "observed_device.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,10 @@
 
 namespace {
 
+using glyph_test::ObservedDevice;
+using glyph_test::ReadStates;
 using glyph_test::Rs;
 using glyph_test::Samp;
-using glyph_test::StateDevice;
 using glyph_test::Tex;
 
 // What GDI measures for a string in the font the renderer should build.
@@ -34,7 +36,7 @@ struct Quad {
     float u0, v0, u1, v1;
 };
 
-std::vector<Quad> QuadsOf(const StateDevice& d) {
+std::vector<Quad> QuadsOf(const ObservedDevice& d) {
     std::vector<Quad> quads;
     for (const auto& draw : d.draws)
         for (size_t i = 0; i + 6 <= draw.vertices.size(); i += 6) {
@@ -45,25 +47,54 @@ std::vector<Quad> QuadsOf(const StateDevice& d) {
     return quads;
 }
 
-// A font with its device objects created and restored on a stand-in device.
+// The level description of a texture.
+D3DSURFACE_DESC DescOf(IDirect3DTexture9* texture) {
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    return desc;
+}
+
+// The 16-bit texels of a texture's first level, row after row.
+std::vector<WORD> TexelsOf(IDirect3DTexture9* texture) {
+    const D3DSURFACE_DESC desc = DescOf(texture);
+    std::vector<WORD> texels;
+    D3DLOCKED_RECT rect{};
+    if (FAILED(texture->LockRect(0, &rect, nullptr, D3DLOCK_READONLY))) return texels;
+    for (UINT y = 0; y < desc.Height; ++y) {
+        const auto* row = reinterpret_cast<const WORD*>(static_cast<const BYTE*>(rect.pBits) + y * rect.Pitch);
+        texels.insert(texels.end(), row, row + desc.Width);
+    }
+    texture->UnlockRect(0);
+    return texels;
+}
+
+// A font with its device objects created and restored on the observed device.
 struct Fixture {
-    StateDevice device;
+    ObservedDevice device;
     CGlyphFont font;
+    glyph_test::StateMap initial;  // the device's states before the font came
     HRESULT created, restored;
 
-    explicit Fixture(DWORD points = 12, DWORD flags = GLYPHFONT_BOLD, UINT maxTexture = 4096)
+    explicit Fixture(DWORD points = 12, DWORD flags = GLYPHFONT_BOLD, UINT maxTexture = 4096,
+                     bool padTextureRows = false)
         : font("Arial", points, flags) {
-        device.caps.MaxTextureWidth = device.caps.MaxTextureHeight = maxTexture;
+        EXPECT_EQ(device.created, D3D_OK) << "a device on the headless host";
+        device.maxTextureSize = maxTexture;
+        device.padTextureRows = padTextureRows;
+        initial = ReadStates(device.real);
         created = font.CreateDeviceResources(&device);
         restored = SUCCEEDED(created) ? font.RestoreDeviceResources() : created;
     }
     ~Fixture() {
         font.ReleaseVolatileResources();
         font.DestroyDeviceResources();
+        EXPECT_EQ(device.ReleaseReal(), 0u) << "the font leaves no device object behind";
     }
     std::vector<Quad> Draw(const char* text, float x = 100, float y = 50, DWORD flags = 0) {
         device.draws.clear();
+        device.real->BeginScene();
         EXPECT_EQ(font.DrawString(x, y, 0xFFFFFF00, text, flags), S_OK);
+        device.real->EndScene();
         return QuadsOf(device);
     }
 };
@@ -110,26 +141,27 @@ TEST(GlyphFont, TextureDoublesFromOneTwentyEightUntilTheGlyphsFit) {
         Fixture f(c.points);
         ASSERT_EQ(f.created, S_OK);
         ASSERT_NE(f.device.texture, nullptr);
-        EXPECT_EQ(f.device.texture->width, c.size);
-        EXPECT_EQ(f.device.texture->height, c.size);
-        EXPECT_EQ(f.device.texture->format, D3DFMT_A4R4G4B4);
-        EXPECT_EQ(f.device.texture->pool, D3DPOOL_MANAGED);
+        const D3DSURFACE_DESC desc = DescOf(f.device.texture);
+        EXPECT_EQ(desc.Width, c.size);
+        EXPECT_EQ(desc.Height, c.size);
+        EXPECT_EQ(desc.Format, D3DFMT_A4R4G4B4);
+        EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
     }
 }
 
 TEST(GlyphFont, TexelsAreWhiteWithTheCoverageAsFourBitAlpha) {
     Fixture f;
     ASSERT_EQ(f.created, S_OK);
-    const auto* t = f.device.texture;
+    const D3DSURFACE_DESC desc = DescOf(f.device.texture);
+    const std::vector<WORD> texels = TexelsOf(f.device.texture);
+    ASSERT_EQ(texels.size(), size_t(desc.Width) * desc.Height);
+    auto at = [&](UINT x, UINT y) { return texels[size_t(y) * desc.Width + x]; };
     int opaque = 0;
-    for (UINT y = 0; y < t->height; ++y)
-        for (UINT x = 0; x < t->width; ++x) {
-            const WORD texel = t->At(x, y);
-            ASSERT_TRUE(texel == 0 || (texel & 0x0FFF) == 0x0FFF) << std::hex << texel;
-            opaque += (texel >> 12) == 0xF;
-        }
+    for (WORD texel : texels) {
+        ASSERT_TRUE(texel == 0 || (texel & 0x0FFF) == 0x0FFF) << std::hex << texel;
+        opaque += (texel >> 12) == 0xF;
+    }
     EXPECT_GT(opaque, 200);
-    EXPECT_EQ(t->bytes[t->width * 2], 0xCD) << "the pitch padding is left alone";
 
     // Every printable glyph but the space has ink inside its cell.
     for (char c = 33; c <= 126; ++c) {
@@ -137,10 +169,26 @@ TEST(GlyphFont, TexelsAreWhiteWithTheCoverageAsFourBitAlpha) {
         const std::vector<Quad> q = f.Draw(text);
         ASSERT_EQ(q.size(), 1u) << c;
         int ink = 0;
-        for (UINT y = (UINT)std::lround(q[0].v0 * t->height); y < (UINT)std::lround(q[0].v1 * t->height); ++y)
-            for (UINT x = (UINT)std::lround(q[0].u0 * t->width); x < (UINT)std::lround(q[0].u1 * t->width); ++x)
-                ink += t->At(x, y) != 0;
+        for (UINT y = (UINT)std::lround(q[0].v0 * desc.Height); y < (UINT)std::lround(q[0].v1 * desc.Height); ++y)
+            for (UINT x = (UINT)std::lround(q[0].u0 * desc.Width); x < (UINT)std::lround(q[0].u1 * desc.Width); ++x)
+                ink += at(x, y) != 0;
         EXPECT_GT(ink, 0) << "character " << c;
+    }
+}
+
+TEST(GlyphFont, TexelsFollowTheLockedPitchAndLeaveThePaddingAlone) {
+    Fixture plain;
+    Fixture padded(12, GLYPHFONT_BOLD, 4096, true);
+    ASSERT_EQ(padded.created, S_OK);
+    ASSERT_NE(padded.device.padded, nullptr);
+    const glyph_test::PaddedTexture& t = *padded.device.padded;
+    const std::vector<WORD> expected = TexelsOf(plain.device.texture);
+    ASSERT_EQ(expected.size(), size_t(t.width) * t.height);
+    for (UINT y = 0; y < t.height; ++y) {
+        const BYTE* row = t.bytes.data() + size_t(y) * t.pitch;
+        for (UINT x = 0; x < t.width; ++x)
+            ASSERT_EQ(WORD(row[2 * x] | row[2 * x + 1] << 8), expected[size_t(y) * t.width + x]) << x << "," << y;
+        for (UINT i = t.width * 2; i < t.pitch; ++i) ASSERT_EQ(row[i], 0xCD) << "padding of row " << y;
     }
 }
 
@@ -148,7 +196,7 @@ TEST(GlyphFont, SmallMaximumTextureShrinksTheGlyphsButDrawsThemAtNominalSize) {
     Fixture nominal;
     Fixture shrunk(12, GLYPHFONT_BOLD, 128);
     ASSERT_EQ(shrunk.created, S_OK);
-    EXPECT_EQ(shrunk.device.texture->width, 128u);
+    EXPECT_EQ(DescOf(shrunk.device.texture).Width, 128u);
     const Quad big = nominal.Draw("W")[0];
     const Quad small = shrunk.Draw("W")[0];
     const float texels = (small.u1 - small.u0) * 128;
@@ -162,8 +210,10 @@ TEST(GlyphFont, ShrinkingHasAFloorAndThenNothingIsDrawn) {
     EXPECT_EQ(f.created, E_FAIL);
     EXPECT_EQ(f.device.texturesCreated, 0);
     const int before = f.device.calls;
+    const auto states = ReadStates(f.device.real);
     EXPECT_EQ(f.font.DrawString(0, 0, 0xFFFFFFFF, "abc", 0), E_FAIL);
-    EXPECT_EQ(f.device.calls, before) << "no state touched";
+    EXPECT_EQ(f.device.calls, before) << "no call made";
+    EXPECT_EQ(ReadStates(f.device.real), states) << "no state touched";
 }
 
 TEST(GlyphFont, OneHundredTwentyCharactersDrawInBatchesOfFifty) {
@@ -181,9 +231,11 @@ TEST(GlyphFont, OneHundredTwentyCharactersDrawInBatchesOfFifty) {
     EXPECT_EQ(f.device.stream, f.device.buffer);
     EXPECT_TRUE(f.device.pixelShaderSet);
     EXPECT_EQ(f.device.pixelShader, nullptr);
-    EXPECT_EQ(f.device.buffer->desc.Size, 300u * 32);
-    EXPECT_EQ(f.device.buffer->desc.Usage, (DWORD)(D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC));
-    EXPECT_EQ(f.device.buffer->desc.Pool, D3DPOOL_DEFAULT);
+    D3DVERTEXBUFFER_DESC desc{};
+    ASSERT_EQ(f.device.buffer->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Size, 300u * 32);
+    EXPECT_EQ(desc.Usage, (DWORD)(D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC));
+    EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
 }
 
 TEST(GlyphFont, VerticesAreTwoClockwiseTrianglesWithTheGivenColour) {
@@ -237,8 +289,8 @@ TEST(GlyphFont, SpacesNewlinesAndSkippedBytesMoveThePenAsSpecified) {
 
 TEST(GlyphFont, CentringMeasuresTheFirstLineAgainstTheViewport) {
     Fixture f;
-    f.device.viewport.Width = 500;
-    f.device.viewport.Height = 300;
+    D3DVIEWPORT9 viewport{0, 0, 500, 300, 0.0f, 1.0f};
+    ASSERT_EQ(f.device.real->SetViewport(&viewport), D3D_OK);
     const std::vector<Quad> plain = f.Draw("AB", 0, 0);
     const float spacing = -0.5f - plain[0].left;
     const float width = plain[1].right - plain[0].left - 2 * spacing;  // pen travel over "AB"
@@ -253,18 +305,19 @@ TEST(GlyphFont, CentringMeasuresTheFirstLineAgainstTheViewport) {
 
 TEST(GlyphFont, CallerStatesComeBackAfterDrawing) {
     Fixture f;
-    auto* callerTexture = reinterpret_cast<IDirect3DBaseTexture9*>(0x1234);
-    StateDevice& d = f.device;
-    d.SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    d.SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d.SetRenderState(D3DRS_ZENABLE, TRUE);
-    d.SetRenderState(D3DRS_STENCILENABLE, TRUE);
-    d.SetTexture(0, callerTexture);
-    d.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
-    d.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_NONE);
-    const auto before = d.states;
+    ObservedDevice& d = f.device;
+    IDirect3DTexture9* callerTexture = nullptr;
+    ASSERT_EQ(d.real->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &callerTexture, nullptr), D3D_OK);
+    d.real->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    d.real->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    d.real->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    d.real->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d.real->SetRenderState(D3DRS_ZENABLE, TRUE);
+    d.real->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    d.real->SetTexture(0, callerTexture);
+    d.real->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
+    d.real->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_NONE);
+    const auto before = ReadStates(d.real);
 
     for (DWORD flags : {0u, (DWORD)DRAWSTRING_FILTERED}) {
         SCOPED_TRACE(flags);
@@ -282,8 +335,17 @@ TEST(GlyphFont, CallerStatesComeBackAfterDrawing) {
         const uintptr_t filter = flags ? D3DTEXF_LINEAR : D3DTEXF_POINT;
         EXPECT_EQ(at(Samp(0, D3DSAMP_MINFILTER)), filter);
         EXPECT_EQ(at(Samp(0, D3DSAMP_MAGFILTER)), filter);
-        for (const auto& [key, value] : before) EXPECT_EQ(d.State(key), value) << "state restored";
+        const auto after = ReadStates(d.real);
+        for (const auto& [key, value] : before) EXPECT_EQ(after.at(key), value) << "state restored";
     }
+    d.real->SetTexture(0, nullptr);
+    callerTexture->Release();
+}
+
+TEST(GlyphFont, RecordingTheStateBlocksLeavesTheDeviceAsItWas) {
+    Fixture f;
+    ASSERT_EQ(f.restored, S_OK);
+    EXPECT_EQ(ReadStates(f.device.real), f.initial);
 }
 
 TEST(GlyphFont, DepthTestFlagKeepsDepthOnForText) {
@@ -314,12 +376,14 @@ TEST(GlyphFont, DrawingNeedsEveryDeviceObject) {
     // Restored again, a failing Lock draws nothing but still gives the states back.
     f.device.failVertexBuffer = false;
     ASSERT_EQ(f.font.RestoreDeviceResources(), S_OK);
-    f.device.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    f.device.real->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     f.device.buffer->failLocks = true;
     f.device.draws.clear();
     EXPECT_TRUE(FAILED(f.font.DrawString(0, 0, 0, "AB", 0)));
     EXPECT_TRUE(f.device.draws.empty());
-    EXPECT_EQ(f.device.State(Rs(D3DRS_CULLMODE)), (uintptr_t)D3DCULL_NONE);
+    DWORD cull = 0;
+    f.device.real->GetRenderState(D3DRS_CULLMODE, &cull);
+    EXPECT_EQ(cull, (DWORD)D3DCULL_NONE);
 }
 
 }  // namespace
