@@ -3,12 +3,15 @@
 // copies, missing store, and paths that cannot step outside what they name.
 #include <windows.h>
 
+#include <umbra/win32_paths.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +45,37 @@ TEST_F(Folder, CreateFileTellsWhetherAFileExistsWithEitherSeparator) {
         EXPECT_EQ(h, INVALID_HANDLE_VALUE) << path;
     }
     EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+}
+
+// Files written on Windows name others in any case: where the name as written
+// is not found, each component is matched ignoring case, the exact one first.
+TEST_F(Folder, NamesNotFoundAsWrittenAreMatchedIgnoringCasePerComponent) {
+    fs::create_directories(root / "media" / "SubDir");
+    std::ofstream(root / "media" / "SubDir" / "red.ppm") << "P6";
+    std::ofstream(root / "media" / "Twin.txt") << "upper";
+    std::ofstream(root / "media" / "twin.txt") << "lower";
+    auto opens = [](const std::string& path) {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(h);
+        return true;
+    };
+    const std::string absolute = root.string();
+    for (const std::string& path :
+         std::vector<std::string>{"media\\subdir\\Red.PPM", "MEDIA/SUBDIR/RED.PPM", "./Media/SubDir/../subdir/red.ppm",
+                                  "media\\BOX.X", absolute + "/MEDIA/subDIR/red.PPM"}) {
+        EXPECT_TRUE(opens(path)) << path;
+        EXPECT_EQ(GetFileAttributesA(path.c_str()), DWORD(FILE_ATTRIBUTE_NORMAL)) << path;
+    }
+    EXPECT_EQ(GetFileAttributesA("MEDIA\\subdir"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    for (const char* path : {"media\\subdir\\blue.ppm", "media\\red.ppm\\SubDir", "nowhere\\BOX.X"}) {
+        EXPECT_FALSE(opens(path)) << path;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND)) << path;
+    }
+    // The exact name wins; among names that differ only in case, the first in byte order.
+    EXPECT_EQ(umbra::win32::ResolvePath("media\\twin.txt"), "media/twin.txt");
+    EXPECT_EQ(umbra::win32::ResolvePath("media\\TWIN.TXT"), "media/Twin.txt");
+    EXPECT_EQ(umbra::win32::ResolvePath("Media\\Nothing\\box.x"), "media/Nothing/box.x");
 }
 
 TEST_F(Folder, FullPathNamesFoldDotsAndPointAtTheFilePart) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -96,6 +97,19 @@ TEST_F(SceneMeshTest, TexturesAreFoundByBareNameAndMissingOnesLeaveTheSubsetUnte
     EXPECT_EQ(device_->draws[0].texture, nullptr);  // alpha 1.0: no texture found
     EXPECT_EQ(device_->draws[1].texture, nullptr);
     EXPECT_EQ(device_->draws[2].texture, mesh.textures[0]);
+}
+
+// A file written on Windows names its texture in another case than the disk.
+TEST_F(SceneMeshTest, ATextureNamedInAnotherCaseIsFound) {
+    std::filesystem::create_directories("subdir");
+    std::ofstream("subdir/red.ppm", std::ios::binary) << "P6 1 1 255\n" << std::string("\xff\x00\x00", 3);
+    std::string x = kThreeMaterials;
+    x.replace(x.find("no_such_folder\\\\scene_mesh_red.ppm"), std::strlen("no_such_folder\\\\scene_mesh_red.ppm"),
+              "SubDir\\\\Red.PPM");
+    std::ofstream("Upper.X") << x;
+    CSceneMesh mesh;
+    ASSERT_EQ(mesh.LoadFromFile(device_, "upper.x"), S_OK);
+    EXPECT_NE(mesh.textures[0], nullptr);
 }
 
 TEST_F(SceneMeshTest, TheDeviceCopyFollowsResetsAndKeepsColourChanges) {

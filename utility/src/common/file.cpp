@@ -1,6 +1,8 @@
 // Whole-file reads for the loaders.
 #include "common/file.h"
 
+#include <umbra/win32_paths.h>
+
 #include <cstdio>
 #include <new>
 #include <string>
@@ -10,9 +12,7 @@ namespace umbra::d3dx {
 HRESULT ReadWholeFile(const char* path, std::vector<std::byte>& out) {
     out.clear();
     if (!path) return E_POINTER;
-    std::string native(path);
-    for (char& c : native)
-        if (c == '\\') c = '/';
+    std::string native = umbra::win32::ResolvePath(path);
     std::FILE* f = native.empty() ? nullptr : std::fopen(native.c_str(), "rb");
     if (!f) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     std::byte chunk[65536];

@@ -3,6 +3,8 @@
 // Includes without a handler resolve beside the including file.
 #include "effect/hlsl.h"
 
+#include <umbra/win32_paths.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -13,7 +15,7 @@ namespace umbra::fx {
 namespace {
 
 std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(umbra::win32::ResolvePath(path.c_str()), std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream s;
     s << in.rdbuf();

@@ -1,9 +1,11 @@
 // Files, as far as this program family uses them: opening to test that a file
 // exists and can be read, closing, full path names and attributes. Paths take
-// '\' or '/' and a relative path starts at the current folder.
+// '\' or '/', a relative path starts at the current folder, and a name that is
+// not found as written is looked up ignoring case (umbra/win32_paths.h).
 #include <windows.h>
 
 #include "handle_table.h"
+#include "umbra/win32_paths.h"
 
 #include <cerrno>
 #include <climits>
@@ -56,7 +58,7 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTE
     case OPEN_EXISTING: break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
     }
-    std::string path = Native(name);
+    std::string path = umbra::win32::ResolvePath(name);
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);  // a folder is not a file
@@ -131,11 +133,12 @@ DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR out, LPSTR* filePar
 
 DWORD WINAPI GetFileAttributesA(LPCSTR name) {
     struct stat st {};
-    if (!name || stat(Native(name).c_str(), &st) != 0) {
+    std::string path = umbra::win32::ResolvePath(name);
+    if (!name || stat(path.c_str(), &st) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
     DWORD a = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-    if (access(Native(name).c_str(), W_OK) != 0 && !S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_READONLY;
+    if (access(path.c_str(), W_OK) != 0 && !S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_READONLY;
     return a;
 }
