@@ -130,8 +130,17 @@ failed() {
     status=1
 }
 fmt() { [ -n "$1" ] && printf "$2" "$1" || printf '–'; }
+# The median of the turns' ratios and, over several turns, their range: how far
+# to trust it.
+spread() {
+    printf '%s\n' "$@" | grep . | sort -g | awk '{ v[NR] = $1 } END {
+        if (!NR) { printf "–"; exit }
+        printf "%.2f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        if (NR > 1) printf " (%.2f–%.2f)", v[1], v[NR] }'
+}
 
-echo "Shadow-volume frame, runs in turns on the same cores; medians of $reps turns of ${seconds} s each."
+echo "Shadow-volume frame, runs in turns on the same cores; medians of $reps turns of ${seconds} s each,"
+echo "the ratios with their range over the turns."
 echo "llvmpipe: $("$gl" -w 8 -h 8 -t 0 -warm 0 2>&1 | sed -n 's/.*renderer="\([^"]*\)".*/\1/p'); cores to use: $all."
 echo "Other load: the rest of the machine's busy cores during the llvmpipe runs."
 echo
@@ -152,12 +161,18 @@ for cell in "${cells[@]}"; do
     # Wine has no reference device; its column is for HAL only.
     with_wine=$([ -n "$wine_ok" ] && [ "$dev" = HAL ] && echo 1)
     U=() L=() X=() RL=() RX=() LOAD=()
-    for ((i = 0; i < reps; i++)); do
+    umbra_turn() {
         u=$(run_umbra "$umbra" "$k" "$on" "$w" "$h") || true
         [ -n "$u" ] || failed "Umbra ($dev)" "$cell"
+    }
+    gl_turn() {
         l=$(run_gl "$k" "$on" "$w" "$h") || true
         [ -n "$l" ] || failed llvmpipe "$cell"
         LOAD+=("$(cat "$scratch/load")")
+    }
+    for ((i = 0; i < reps; i++)); do
+        # Every other turn llvmpipe goes first, so that neither always follows the other.
+        if ((i % 2)); then gl_turn; umbra_turn; else umbra_turn; gl_turn; fi
         U+=("$u") L+=("$l") RL+=("$(ratio "$u" "$l")")
         if [ -n "$with_wine" ]; then
             x=$(run_wine "$k" "$on" "$w" "$h") || true
@@ -168,9 +183,9 @@ for cell in "${cells[@]}"; do
     m() { printf '%s\n' "$@" | grep . | median; }
     row="| $c | ${w}×${h} | $dev | $(fmt "$(m "${U[@]}")" %.1f) | $(fmt "$(m "${L[@]}")" %.1f)"
     if [ -n "$wine_ok" ]; then
-        row+=" | $(fmt "$(m "${X[@]:-}")" %.1f) | $(fmt "$(m "${RL[@]}")" %.2f) | $(fmt "$(m "${RX[@]:-}")" %.2f)"
+        row+=" | $(fmt "$(m "${X[@]:-}")" %.1f) | $(spread "${RL[@]}") | $(spread "${RX[@]:-}")"
     else
-        row+=" | $(fmt "$(m "${RL[@]}")" %.2f)"
+        row+=" | $(spread "${RL[@]}")"
     fi
     echo "$row | $(fmt "$(m "${LOAD[@]}")" %.1f) |"
 done
