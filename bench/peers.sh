@@ -13,8 +13,8 @@
 # CORES a number or "all" (1:500x375, all:1920x1080, 1:500x375:ref). Without
 # cells: 1, 2 and all cores at 500x375 and 1920x1080 on HAL, and one core on REF at
 # both sizes. Each run warms up for a second and then measures for S seconds
-# (default 0.5); a cell takes N turns (default 3). --no-wine leaves Wine out, which
-# halves the time of a cell.
+# (default 0.5); a cell takes N turns (default 3): about 10 s, or 25 s with Wine,
+# whose runs start slowly. --no-wine leaves Wine out.
 # The programs come from the build folder (UMBRA_BUILD_DIR, default build/),
 # target "peers"; bench/run.sh builds them.
 set -uo pipefail
