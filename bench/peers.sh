@@ -62,13 +62,17 @@ for cell in "${cells[@]}"; do
 done
 
 umbra_hal=$peers/peer_d3d9 umbra_ref=$peers/peer_d3d9_ref gl=$peers/gl_shadow exe=$peers/d3d9_bench.exe
+# Without the peers there is nothing to compare with: say what is missing and skip.
 for p in "$umbra_hal" "$umbra_ref"; do
-    [ -x "$p" ] || { echo "peers: $p is missing (is ../shared/peers beside the checkout? bench/run.sh builds it)" >&2; exit 1; }
+    [ -x "$p" ] || {
+        echo "peers: skipped: $p is not built (is ../shared/peers beside the checkout? bench/run.sh builds it)" >&2
+        exit 0
+    }
 done
 if [ ! -x "$gl" ]; then
-    echo "peers: the OpenGL peer is not built, so there is nothing to compare with: its packages are missing" >&2
-    echo "peers: (scripts/setup.sh --peers installs libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev, as root)" >&2
-    exit 1
+    echo "peers: skipped: the OpenGL peer is not built; it needs the packages libegl-dev libopengl-dev libgl-dev" >&2
+    echo "peers: libegl-mesa0 libgl1-mesa-dri libpng-dev, which scripts/setup.sh --peers installs (as root)" >&2
+    exit 0
 fi
 
 # Wine draws through OpenGL into a window, so it gets a virtual X display and a
