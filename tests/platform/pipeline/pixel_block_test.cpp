@@ -22,8 +22,7 @@ TEST(PixelBlock, QuantizedDepthLanesMatchQuantizeDepthAtEveryBufferWidth) {
     constexpr size_t kN = 16;
     for (uint32_t depthMax : {0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu}) {
         for (const Plane& p : planes) {
-            Lanes<uint32_t, kN> out;
-            QuantizeDepthLanes<kN>(p.a, p.row, 0, float(depthMax), depthMax, out);
+            const Mask<kN> out = QuantizeDepthLanes<kN>(p.a, p.row, 0, float(depthMax), depthMax);
             for (size_t i = 0; i < kN; ++i)
                 EXPECT_EQ(out[i], QuantizeDepth(p.a * float(i) + p.row, depthMax))
                     << "plane " << p.a << " x + " << p.row << ", lane " << i << ", depth max " << depthMax;
@@ -37,11 +36,10 @@ TEST(PixelBlock, QuantizedDepthLanesMatchQuantizeDepthAtEveryBufferWidth) {
 }
 
 TEST(PixelBlock, CompareLanesGiveFullMasksWhereCompareHolds) {
-    const Lanes<uint32_t, 8> value{0, 1, 2, 5, 0xFFFFFFFFu, 7, 0x80000000u, 3};
-    const Lanes<uint32_t, 8> reference{1, 1, 1, 5, 0, 0xFFFFFFFFu, 0x7FFFFFFFu, 3};
+    const Mask<8> value{0, 1, 2, 5, 0xFFFFFFFFu, 7, 0x80000000u, 3};
+    const Mask<8> reference{1, 1, 1, 5, 0, 0xFFFFFFFFu, 0x7FFFFFFFu, 3};
     for (DWORD func = D3DCMP_NEVER; func <= D3DCMP_ALWAYS + 1; ++func) {
-        Lanes<uint32_t, 8> mask;
-        WithCompare(func, [&](auto test) { CompareLanes<8>(test, value, reference, mask); });
+        const Mask<8> mask = CompareLanes<8>(func, value, reference);
         for (size_t i = 0; i < 8; ++i)
             EXPECT_EQ(mask[i], Compare(func, value[i], reference[i]) ? ~0u : 0u)
                 << "function " << func << ", lane " << i;
@@ -49,10 +47,9 @@ TEST(PixelBlock, CompareLanesGiveFullMasksWhereCompareHolds) {
 }
 
 TEST(PixelBlock, StencilOpLanesMatchStencilOpAtTheEndsOfTheRange) {
-    const Lanes<uint32_t, 8> s{0, 1, 2, 0x7F, 0x80, 0xFE, 0xFF, 0x55};
+    const Mask<8> s{0, 1, 2, 0x7F, 0x80, 0xFE, 0xFF, 0x55};
     for (DWORD op = D3DSTENCILOP_KEEP; op <= D3DSTENCILOP_DECR + 1; ++op) {
-        Lanes<uint32_t, 8> out;
-        StencilOpLanes<8>(op, s, 0x1A5, 0xFF, out);
+        const Mask<8> out = StencilOpLanes<8>(op, s, 0x1A5, 0xFF);
         for (size_t i = 0; i < 8; ++i)
             EXPECT_EQ(out[i], StencilOp(op, s[i], 0x1A5, 0xFF)) << "operation " << op << ", lane " << i;
     }

@@ -6,9 +6,14 @@
 #include "pixel_block.h"
 #include "sampler.h"
 
-#include <bit>
+#ifndef UMBRA_LANES_ISA
+#define UMBRA_LANES_ISA baseline
+#endif
 
 namespace umbra::d3d9 {
+// One namespace per instruction set that includes this, so that the
+// functions compiled for one never stand in for those of another.
+inline namespace UMBRA_LANES_ISA {
 
 // The texel-space coordinate of a block of lanes on a level `size` texels
 // wide, as SampleLevel's linear filter works it out: the texel before it
@@ -18,29 +23,25 @@ template <size_t N>
 struct LinearLanes {
     Lanes<int32_t, N> whole;
     Lanes<float, N> fraction;
-    Lanes<uint32_t, N> weight;
+    Mask<N> weight;
 
-    LinearLanes(const Lanes<float, N>& c, int size) {
-        Lanes<float, N> x, t;
-        ForLanes<N>([&](size_t i) { x[i] = c[i] * float(size); });
-        ForLanes<N>([&](size_t i) { x[i] -= 0.5f; });
+    LinearLanes(Lanes<float, N> c, int size) {
+        using F = Lanes<float, N>;
+        const F x = c * float(size) - 0.5f;
         // FloorInt, its clamp as two selects.
-        ForLanes<N>([&](size_t i) {
-            float c = x[i] < 1.0e8f ? x[i] : 1.0e8f;
-            t[i] = x[i] > -1.0e8f ? c : -1.0e8f;
-        });
-        ForLanes<N>([&](size_t i) { whole[i] = int32_t(t[i]); });
-        ForLanes<N>([&](size_t i) { whole[i] -= int32_t(t[i] < float(whole[i])); });
-        ForLanes<N>([&](size_t i) { fraction[i] = x[i] - float(whole[i]); });
-        ClampUnitLanes<N>(fraction);
-        ForLanes<N>([&](size_t i) { weight[i] = uint32_t(int32_t(fraction[i] * 256.0f + 0.5f)); });
+        F t = Select<N>(BitsAs<Mask<N>>(x < 1.0e8f), x, Splat<float, N>(1.0e8f));
+        t = Select<N>(BitsAs<Mask<N>>(x > -1.0e8f), t, Splat<float, N>(-1.0e8f));
+        whole = __builtin_convertvector(t, Lanes<int32_t, N>);
+        whole += BitsAs<Lanes<int32_t, N>>(t < __builtin_convertvector(whole, F));  // -1 where truncation rounded up
+        fraction = ClampUnitLanes<N>(x - __builtin_convertvector(whole, F));
+        weight = BitsAs<Mask<N>>(__builtin_convertvector(fraction * 256.0f + 0.5f, Lanes<int32_t, N>));
     }
 };
 
 // SampleLevel's linear filter for the lanes of `lanes` of a packed level.
 template <sampling::Packer pack, size_t N>
 void SampleLinearLanes(const SamplerSetup& sm, const sampling::Level& l, const LinearLanes<N>& x,
-                       const LinearLanes<N>& y, const Lanes<uint32_t, N>& lanes, ColorLanes<N>& out) {
+                       const LinearLanes<N>& y, Mask<N> lanes, ColorLanes<N>& out) {
     using namespace sampling;
     const int w = int(l.s->width), h = int(l.s->height);
     for (size_t i = 0; i < N; ++i) {
@@ -56,19 +57,15 @@ void SampleLinearLanes(const SamplerSetup& sm, const sampling::Level& l, const L
 // SampleTexture(sampler, u[i], v[i], 0) into `out` for the lanes of `lanes`
 // (a mask), the others left as they are.
 template <size_t N>
-void SampleTextureLanes(const SamplerSetup& sm, const Lanes<float, N>& u, const Lanes<float, N>& v,
-                        const Lanes<uint32_t, N>& lanes, ColorLanes<N>& out) {
+void SampleTextureLanes(const SamplerSetup& sm, Lanes<float, N> u, Lanes<float, N> v, Mask<N> lanes,
+                        ColorLanes<N>& out) {
     using namespace sampling;
-    // Infinities and NaN read as 0, as in SampleTexture; by the bits, so that the step vectorises.
-    auto finite = [](const Lanes<float, N>& c, Lanes<float, N>& f) {
-        Lanes<uint32_t, N> bits;
-        ForLanes<N>([&](size_t i) { bits[i] = std::bit_cast<uint32_t>(c[i]); });
-        ForLanes<N>([&](size_t i) { bits[i] = (bits[i] & 0x7F800000u) != 0x7F800000u ? bits[i] : 0u; });
-        ForLanes<N>([&](size_t i) { f[i] = std::bit_cast<float>(bits[i]); });
+    // Infinities and NaN read as 0, as in SampleTexture; by the bits.
+    auto finite = [](Lanes<float, N> c) {
+        const Mask<N> bits = BitsAs<Mask<N>>(c);
+        return BitsAs<Lanes<float, N>>(bits & BitsAs<Mask<N>>((bits & 0x7F800000u) != 0x7F800000u));
     };
-    Lanes<float, N> fu, fv;
-    finite(u, fu);
-    finite(v, fv);
+    const Lanes<float, N> fu = finite(u), fv = finite(v);
     const Level l = LevelOf(sm, std::min<size_t>(sm.maxMipLevel, sm.texture->levels.size() - 1));
     if (!l.packed || !IsLinear(sm.magFilter)) {
         for (size_t i = 0; i < N; ++i) {
@@ -85,4 +82,5 @@ void SampleTextureLanes(const SamplerSetup& sm, const Lanes<float, N>& u, const 
     }
 }
 
+}  // namespace UMBRA_LANES_ISA
 }  // namespace umbra::d3d9

@@ -4,8 +4,9 @@
 // hidden blocks cost no shading). Each SpanShape member fixes one choice at
 // compile time or, as kAny, leaves it to the draw's state; the shape with
 // every member kAny is the general span. Included by one file per vector
-// width, inside a namespace of that width (UMBRA_SPAN_NAMESPACE), after the
-// instruction-set pragma, so that every function here is compiled for it.
+// width after its instruction-set pragma, with UMBRA_LANES_ISA naming the
+// namespace of that width, so that everything here and in the lane helpers
+// is compiled for it.
 #pragma once
 
 #include "draw_context.h"
@@ -17,11 +18,12 @@
 #include <algorithm>
 #include <utility>
 
-namespace umbra::d3d9::UMBRA_SPAN_NAMESPACE {
+namespace umbra::d3d9 {
+inline namespace UMBRA_LANES_ISA {
 
 template <size_t N, SpanShape S>
 void Span(const SpanRow& row, int x0, int x1) {
-    using U = Lanes<uint32_t, N>;
+    using U = Mask<N>;
     using F = Lanes<float, N>;
     const Triangle& t = *row.triangle;
     const DrawContext& d = *row.draw;
@@ -38,7 +40,7 @@ void Span(const SpanRow& row, int x0, int x1) {
     // Depth and stencil of the row's invariants.
     const float za = t.z.a, zRow = t.z.b * float(row.y) + t.z.c;
     const StencilFace& face = d.stencilFace[d.twoSided && t.backFace ? 1 : 0];
-    const uint32_t readMask = d.stencilMask, refMasked = d.stencilRef & d.stencilMask;
+    const U readMask = Splat<uint32_t, N>(d.stencilMask), refMasked = readMask & (d.stencilRef & d.stencilMask);
     const uint32_t writeMask = d.stencilWriteMask & 0xFF;
     // The counting steps: the stencil test always passes, so each pixel adds the step of its depth result.
     auto step = [](DWORD op) { return op == D3DSTENCILOP_INCR ? 1u : op == D3DSTENCILOP_DECR ? 0xFFu : 0u; };
@@ -49,55 +51,37 @@ void Span(const SpanRow& row, int x0, int x1) {
     auto depthStencil = [&](int x, U& live) {
         uint32_t* zp = row.depth + (x - row.tileX);
         uint8_t* sp = row.stencil + (x - row.tileX);
-        U zq{}, zbuf{}, zpass, pass;
+        U zq{}, zbuf{}, zpass = ~U{};
         if (depthTest) {
-            QuantizeDepthLanes<N>(za, zRow, x, d.depthScale, d.depthMax, zq);
-            LoadLanes<N>(zp, zbuf);
+            zq = QuantizeDepthLanes<N>(za, zRow, x, d.depthScale, d.depthMax);
+            zbuf = Load<N>(zp);
             if constexpr (S.depth == DepthWork::kLessEqual)
-                CompareLanes<N>(CompareWith<D3DCMP_LESSEQUAL>{}, zq, zbuf, zpass);
+                zpass = CompareLanes<D3DCMP_LESSEQUAL, N>(zq, zbuf);
             else if constexpr (S.depth == DepthWork::kLess)
-                CompareLanes<N>(CompareWith<D3DCMP_LESS>{}, zq, zbuf, zpass);
+                zpass = CompareLanes<D3DCMP_LESS, N>(zq, zbuf);
             else
-                CompareLanes<N>(d.depthFunc, zq, zbuf, zpass);
-        } else {
-            zpass.fill(~0u);
+                zpass = CompareLanes<N>(d.depthFunc, zq, zbuf);
         }
-        pass = zpass;
+        U pass = zpass;
         if (stencil) {
-            U s;
-            LoadLanes<N>(sp, s);
+            const U s = Load<N>(sp);
             if constexpr (S.stencil == StencilWork::kCount) {
-                U ns;
-                ForLanes<N>([&](size_t i) { ns[i] = (s[i] + (failStep ^ (stepFlip & zpass[i]))) & 0xFFu; });
-                ForLanes<N>([&](size_t i) { ns[i] = (s[i] & ~writeMask) | (ns[i] & writeMask); });
-                SelectLanes<N>(live, ns, s, s);
-                StoreLanes<N>(s, sp);
+                const U counted = (s + (failStep ^ (stepFlip & zpass))) & 0xFFu;
+                Store<N>(Select<N>(live & writeMask, counted, s), sp);
             } else {
-                U masked, ref, spass;
-                ForLanes<N>([&](size_t i) { masked[i] = s[i] & readMask; });
-                ref.fill(refMasked);
-                CompareLanes<N>(face.func, ref, masked, spass);
+                const U spass = CompareLanes<N>(face.func, refMasked, s & readMask);
                 if constexpr (S.stencil != StencilWork::kTestOnly) {
-                    U onFail, onZfail, onPass, ns;
-                    StencilOpLanes<N>(face.fail, s, d.stencilRef, 0xFF, onFail);
-                    StencilOpLanes<N>(face.zfail, s, d.stencilRef, 0xFF, onZfail);
-                    StencilOpLanes<N>(face.pass, s, d.stencilRef, 0xFF, onPass);
-                    SelectLanes<N>(zpass, onPass, onZfail, ns);
-                    SelectLanes<N>(spass, ns, onFail, ns);
-                    ForLanes<N>([&](size_t i) { ns[i] = (s[i] & ~writeMask) | (ns[i] & writeMask); });
-                    SelectLanes<N>(live, ns, s, s);
-                    StoreLanes<N>(s, sp);
+                    const U onFail = StencilOpLanes<N>(face.fail, s, d.stencilRef, 0xFF);
+                    const U onZfail = StencilOpLanes<N>(face.zfail, s, d.stencilRef, 0xFF);
+                    const U onPass = StencilOpLanes<N>(face.pass, s, d.stencilRef, 0xFF);
+                    const U ns = Select<N>(spass, Select<N>(zpass, onPass, onZfail), onFail);
+                    Store<N>(Select<N>(live & writeMask, ns, s), sp);
                 }
-                ForLanes<N>([&](size_t i) { pass[i] = spass[i] & zpass[i]; });
+                pass = spass & zpass;
             }
         }
-        if (depthWrite) {
-            U written;
-            ForLanes<N>([&](size_t i) { written[i] = pass[i] & live[i]; });
-            SelectLanes<N>(written, zq, zbuf, zbuf);
-            StoreLanes<N>(zbuf, zp);
-        }
-        ForLanes<N>([&](size_t i) { live[i] &= pass[i]; });
+        if (depthWrite) Store<N>(Select<N>(pass & live, zq, zbuf), zp);
+        live &= pass;
     };
 
     // Shading: the varyings of the row, the texture of the modulate combiner.
@@ -110,85 +94,54 @@ void Span(const SpanRow& row, int x0, int x1) {
     const int uvAt = sampler ? d.stages[0].coordVarying : 0;
 
     // The colour of the lanes of `live` of the block at x.
-    auto shade = [&](int x, const U& live, ColorLanes<N>& c) {
+    auto shade = [&](int x, U live, ColorLanes<N>& c) {
         if constexpr (S.shade == ShadeWork::kAny) {
             for (size_t i = 0; i < N; ++i)
                 if (live[i]) c.Set(i, ShadePixel(t, d, row.planes, rp, x + int(i)));
-            return;
-        }
-        F fx, q, w;
-        ForLanes<N>([&](size_t i) { fx[i] = float(x + int(i)); });
-        ForLanes<N>([&](size_t i) { q[i] = rp.qa * fx[i] + rp.qc; });
-        ReciprocalLanes<N>(q, w);
-        // Varying k of each lane, divided back by 1/w.
-        auto varying = [&](int k, F& v) {
-            const float a = rp.a[k], cr = rp.c[k];
-            ForLanes<N>([&](size_t i) { v[i] = (a * fx[i] + cr) * w[i]; });
-        };
-        auto color = [&](int k, F& v) {
-            if (flat)
-                v.fill(rp.c[k]);  // flat colours are constants, not divided by w
-            else
-                varying(k, v);
-            ClampUnitLanes<N>(v);
-        };
-        color(0, c.r);
-        color(1, c.g);
-        color(2, c.b);
-        color(3, c.a);
-        if constexpr (S.shade == ShadeWork::kModulate) {
-            ColorLanes<N> tex;
-            tex.r.fill(1.0f), tex.g.fill(1.0f), tex.b.fill(1.0f), tex.a.fill(1.0f);
-            if (sampler) {
-                F u, v;
-                varying(uvAt, u);
-                varying(uvAt + 1, v);
-                SampleTextureLanes<N>(*sampler, u, v, live, tex);
+        } else {
+            const F fx = __builtin_convertvector(LaneIndex<N>() + x, F);
+            const F w = ReciprocalLanes<N>(rp.qa * fx + rp.qc);
+            // Varying k of each lane, divided back by 1/w.
+            auto varying = [&](int k) { return (rp.a[k] * fx + rp.c[k]) * w; };
+            // Flat colours are constants, not divided by w.
+            auto color = [&](int k) { return ClampUnitLanes<N>(flat ? Splat<float, N>(rp.c[k]) : varying(k)); };
+            c = {color(0), color(1), color(2), color(3)};
+            if constexpr (S.shade == ShadeWork::kModulate) {
+                const F one = Splat<float, N>(1.0f);
+                ColorLanes<N> tex{one, one, one, one};
+                if (sampler) SampleTextureLanes<N>(*sampler, varying(uvAt), varying(uvAt + 1), live, tex);
+                switch (d.alphaSource) {
+                case AlphaSource::kTextureTimesDiffuse: c.a = tex.a * c.a; break;
+                case AlphaSource::kTexture: c.a = tex.a; break;
+                case AlphaSource::kDiffuse: break;
+                }
+                c.r = tex.r * c.r;
+                c.g = tex.g * c.g;
+                c.b = tex.b * c.b;
             }
-            switch (d.alphaSource) {
-            case AlphaSource::kTextureTimesDiffuse: ForLanes<N>([&](size_t i) { c.a[i] = tex.a[i] * c.a[i]; }); break;
-            case AlphaSource::kTexture: c.a = tex.a; break;
-            case AlphaSource::kDiffuse: break;
-            }
-            ForLanes<N>([&](size_t i) { c.r[i] = tex.r[i] * c.r[i]; });
-            ForLanes<N>([&](size_t i) { c.g[i] = tex.g[i] * c.g[i]; });
-            ForLanes<N>([&](size_t i) { c.b[i] = tex.b[i] * c.b[i]; });
         }
     };
 
     // Writes the lanes of `live` of the block at x, the first n pixels.
-    auto writeColor = [&](int x, int n, const U& live, ColorLanes<N>& c) {
+    auto writeColor = [&](int x, int n, U live, ColorLanes<N>& c) {
         if constexpr (S.color == ColorWork::kAny) {
             for (size_t i = 0; i < N; ++i)
                 if (live[i]) WriteColor(d, row.color + size_t(x + int(i)) * d.colorBytes, c.At(i));
-            return;
+        } else {
+            uint32_t* out = reinterpret_cast<uint32_t*>(row.color) + x;
+            const U old = LoadFirst<N>(out, n);
+            if constexpr (S.color == ColorWork::kBlendSourceAlpha) {
+                const ColorLanes<N> dst = ColorFromArgbLanes<N>(old | d.opaque);
+                const F s = c.a, inv = 1 - c.a;
+                c = {c.r * s + dst.r * inv, c.g * s + dst.g * inv, c.b * s + dst.b * inv, c.a * s + dst.a * inv};
+            }
+            StoreFirst<N>(Select<N>(live, ArgbFromColorLanes<N>(c) | d.opaque, old), n, out);
         }
-        uint32_t* out = reinterpret_cast<uint32_t*>(row.color) + x;
-        const uint32_t opaque = d.opaque;
-        U old, argb;
-        LoadFirstLanes<N>(out, n, old);
-        if constexpr (S.color == ColorWork::kBlendSourceAlpha) {
-            ColorLanes<N> dst;
-            ForLanes<N>([&](size_t i) { argb[i] = old[i] | opaque; });
-            ColorFromArgbLanes<N>(argb, dst);
-            ForLanes<N>([&](size_t i) {
-                const float s = c.a[i], inv = 1 - c.a[i];
-                c.r[i] = c.r[i] * s + dst.r[i] * inv;
-                c.g[i] = c.g[i] * s + dst.g[i] * inv;
-                c.b[i] = c.b[i] * s + dst.b[i] * inv;
-                c.a[i] = c.a[i] * s + dst.a[i] * inv;
-            });
-        }
-        ArgbFromColorLanes<N>(c, argb);
-        ForLanes<N>([&](size_t i) { argb[i] |= opaque; });
-        SelectLanes<N>(live, argb, old, old);
-        StoreFirstLanes<N>(old, n, out);
     };
 
     for (int x = x0; x < x1; x += int(N)) {
         const int n = std::min(int(N), x1 - x);
-        U live;
-        FirstLanes<N>(n, live);
+        U live = FirstLanes<N>(n);
         if (!alphaTest && testsDepthStencil) {
             depthStencil(x, live);
             if (!AnyLane<N>(live)) continue;
@@ -196,11 +149,7 @@ void Span(const SpanRow& row, int x0, int x1) {
         ColorLanes<N> c{};
         if (shades) shade(x, live, c);
         if (alphaTest) {
-            U alpha, ref, passes;
-            UnitToByteLanes<N>(c.a, alpha);
-            ref.fill(d.alphaRef);
-            CompareLanes<N>(d.alphaFunc, alpha, ref, passes);
-            ForLanes<N>([&](size_t i) { live[i] &= passes[i]; });
+            live &= CompareLanes<N>(d.alphaFunc, UnitToByteLanes<N>(c.a), Splat<uint32_t, N>(d.alphaRef));
             if (testsDepthStencil) depthStencil(x, live);
             if (!AnyLane<N>(live)) continue;
         }
@@ -217,4 +166,5 @@ constexpr std::array<SpanFunction, sizeof...(I)> SpanTableOf(std::index_sequence
 template <size_t N>
 inline constexpr auto kSpanTable = SpanTableOf<N>(std::make_index_sequence<std::size(kSpanShapes)>{});
 
-}  // namespace umbra::d3d9::UMBRA_SPAN_NAMESPACE
+}  // namespace UMBRA_LANES_ISA
+}  // namespace umbra::d3d9

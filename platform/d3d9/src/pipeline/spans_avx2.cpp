@@ -1,19 +1,25 @@
 // The span functions at one width: eight pixels per step in AVX2.
-// Every header comes before the instruction-set pragma, so that only the
-// template's own functions are compiled for it.
+// The headers of other code come before the instruction-set pragma; the
+// lanes, the block sampler and the span template after it, in a namespace of
+// their own.
 #include "draw_context.h"
-#include "pixel_block.h"
 #include "pixel_stages.h"
-#include "sampler_lanes.h"
+#include "sampler.h"
 #include "spans.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
-#define UMBRA_SPAN_NAMESPACE avx2
+#define UMBRA_LANES_ISA avx2
+#include "pixel_block.h"
+#include "sampler_lanes.h"
 #include "span_template.h"
 #pragma GCC pop_options
 

@@ -1,17 +1,23 @@
 // The span functions at one width: one pixel per step, the baseline instruction set: the reference that every width matches.
-// Every header comes before the instruction-set pragma, so that only the
-// template's own functions are compiled for it.
+// The headers of other code come before the instruction-set pragma; the
+// lanes, the block sampler and the span template after it, in a namespace of
+// their own.
 #include "draw_context.h"
-#include "pixel_block.h"
 #include "pixel_stages.h"
-#include "sampler_lanes.h"
+#include "sampler.h"
 #include "spans.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
-#define UMBRA_SPAN_NAMESPACE scalar
+#define UMBRA_LANES_ISA scalar
+#include "pixel_block.h"
+#include "sampler_lanes.h"
 #include "span_template.h"
 
 namespace umbra::d3d9 {
