@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <immintrin.h>
+
 #ifndef UMBRA_LANES_ISA
 #define UMBRA_LANES_ISA baseline
 #endif
@@ -71,15 +73,21 @@ inline Mask<N> FirstLanes(int n) {
     return BitsAs<Mask<N>>(LaneIndex<N>() < n);
 }
 
-// Whether any lane of a mask is set: the halves or-ed down to one lane.
+// Whether any lane of a mask is set: one test where the width's file says
+// it has one (UMBRA_LANES_AVX2, UMBRA_LANES_AVX512), else the halves or-ed
+// down to one lane.
 template <size_t N>
 inline bool AnyLane(Mask<N> m) {
+#if defined(UMBRA_LANES_AVX512)
+    if constexpr (N == 16) return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) != 0;
+#endif
+#if defined(UMBRA_LANES_AVX2)
+    if constexpr (N == 8) return !_mm256_testz_si256(__m256i(m), __m256i(m));
+#endif
     if constexpr (N == 1) {
         return m[0] != 0;
-    } else if constexpr (N == 2) {
-        return AnyLane<1>(Mask<1>(__builtin_shufflevector(m, m, 0) | __builtin_shufflevector(m, m, 1)));
     } else if constexpr (N == 4) {
-        return AnyLane<2>(Mask<2>(__builtin_shufflevector(m, m, 0, 1) | __builtin_shufflevector(m, m, 2, 3)));
+        return _mm_movemask_epi8(__m128i(m)) != 0;  // SSE2, the x86-64 baseline
     } else if constexpr (N == 8) {
         return AnyLane<4>(
             Mask<4>(__builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7)));
@@ -115,14 +123,16 @@ inline void Store(Mask<N> v, T* p) {
 // other lanes read as 0.
 template <size_t N>
 inline Mask<N> LoadFirst(const uint32_t* p, int n) {
+    if (n == int(N)) return Load<N>(p);
     Mask<N> v{};
-    std::memcpy(&v, p, size_t(n) * 4);
+    for (int i = 0; i < n; ++i) v[i] = p[i];
     return v;
 }
 
 template <size_t N>
 inline void StoreFirst(Mask<N> v, int n, uint32_t* p) {
-    std::memcpy(p, &v, size_t(n) * 4);
+    if (n == int(N)) return Store<N>(v, p);
+    for (int i = 0; i < n; ++i) p[i] = v[i];
 }
 
 // QuantizeDepth(za · (x + i) + zRow) for each lane i (formats.h): the same

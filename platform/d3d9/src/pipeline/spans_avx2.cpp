@@ -15,9 +15,12 @@
 #include <cstring>
 #include <utility>
 
+#include <immintrin.h>
+
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #define UMBRA_LANES_ISA avx2
+#define UMBRA_LANES_AVX2 1
 #include "pixel_block.h"
 #include "sampler_lanes.h"
 #include "span_template.h"

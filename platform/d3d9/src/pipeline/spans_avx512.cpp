@@ -15,9 +15,12 @@
 #include <cstring>
 #include <utility>
 
+#include <immintrin.h>
+
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512")
 #define UMBRA_LANES_ISA avx512
+#define UMBRA_LANES_AVX512 1
 #include "pixel_block.h"
 #include "sampler_lanes.h"
 #include "span_template.h"

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <utility>
 
+#include <immintrin.h>
+
 #define UMBRA_LANES_ISA scalar
 #include "pixel_block.h"
 #include "sampler_lanes.h"

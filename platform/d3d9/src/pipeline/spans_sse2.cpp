@@ -15,6 +15,8 @@
 #include <cstring>
 #include <utility>
 
+#include <immintrin.h>
+
 #define UMBRA_LANES_ISA sse2
 #include "pixel_block.h"
 #include "sampler_lanes.h"
