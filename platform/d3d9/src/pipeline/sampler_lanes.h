@@ -38,6 +38,74 @@ struct LinearLanes {
     }
 };
 
+// FloorInt of each lane.
+template <size_t N>
+inline Lanes<int32_t, N> FloorLanes(Lanes<float, N> x) {
+    Lanes<float, N> t = Select<N>(BitsAs<Mask<N>>(x < 1.0e8f), x, Splat<float, N>(1.0e8f));
+    t = Select<N>(BitsAs<Mask<N>>(x > -1.0e8f), t, Splat<float, N>(-1.0e8f));
+    const Lanes<int32_t, N> whole = __builtin_convertvector(t, Lanes<int32_t, N>);
+    return whole + BitsAs<Lanes<int32_t, N>>(t < __builtin_convertvector(whole, Lanes<float, N>));
+}
+
+// Address of each lane for the modes that need no division: WRAP on a size
+// that is a power of two, and CLAMP. False for any other mode.
+template <size_t N>
+inline bool AddressLanes(DWORD mode, int size, Lanes<int32_t, N>& i) {
+    if (mode == D3DTADDRESS_WRAP && (size & (size - 1)) == 0) {
+        i &= size - 1;
+        return true;
+    }
+    if (mode == D3DTADDRESS_CLAMP) {
+        const Mask<N> at = BitsAs<Mask<N>>(i), last = Splat<uint32_t, N>(uint32_t(size - 1));
+        const Mask<N> low = Select<N>(BitsAs<Mask<N>>(i < 0), Mask<N>{}, at);
+        i = BitsAs<Lanes<int32_t, N>>(Select<N>(BitsAs<Mask<N>>(i > size - 1), last, low));
+        return true;
+    }
+    return false;
+}
+
+// SampleLevel's point filter for the lanes of `lanes` of a packed level, when
+// both address modes have a vector form; false, with nothing done, when not.
+template <size_t N>
+bool SamplePointLanes(const SamplerSetup& sm, const sampling::Level& l, Lanes<float, N> u, Lanes<float, N> v,
+                      Mask<N> lanes, ColorLanes<N>& out) {
+    const int w = int(l.s->width), h = int(l.s->height);
+    Lanes<int32_t, N> x = FloorLanes<N>(u * float(w)), y = FloorLanes<N>(v * float(h));
+    if (!AddressLanes<N>(sm.addressU, w, x) || !AddressLanes<N>(sm.addressV, h, y)) return false;
+    Mask<N> texels{};
+    for (size_t i = 0; i < N; ++i) {
+        if (!lanes[i]) continue;
+        const uint8_t* p = l.s->Row(UINT(y[i])) + size_t(x[i]) * l.bpp;
+        if (l.bpp == 4) {
+            uint32_t t;
+            std::memcpy(&t, p, 4);
+            texels[i] = t;
+        } else {
+            uint16_t t;
+            std::memcpy(&t, p, 2);
+            texels[i] = t;
+        }
+    }
+    const Mask<N> live = lanes;
+    auto keep = [&](const ColorLanes<N>& c) {
+        out = {Select<N>(live, c.r, out.r), Select<N>(live, c.g, out.g), Select<N>(live, c.b, out.b),
+               Select<N>(live, c.a, out.a)};
+    };
+    switch (l.s->format) {
+    case D3DFMT_A8R8G8B8: keep(ColorFromArgbLanes<N>(texels)); break;
+    case D3DFMT_X8R8G8B8: keep(ColorFromArgbLanes<N>(texels | 0xFF000000u)); break;
+    default: {  // A4R4G4B4: the sixteen levels n · (1/15) of DecodeArgb4
+        auto level = [&](unsigned shift) {
+            return __builtin_convertvector(BitsAs<Lanes<int32_t, N>>((texels >> shift) & 15u), Lanes<float, N>) *
+                   (1.0f / 15.0f);
+        };
+        keep({level(8), level(4), level(0), level(12)});
+        break;
+    }
+    }
+    return true;
+}
+
 // SampleLevel's linear filter for the lanes of `lanes` of a packed level.
 template <sampling::Packer pack, size_t N>
 void SampleLinearLanes(const SamplerSetup& sm, const sampling::Level& l, const LinearLanes<N>& x,
@@ -67,6 +135,7 @@ void SampleTextureLanes(const SamplerSetup& sm, Lanes<float, N> u, Lanes<float, 
     };
     const Lanes<float, N> fu = finite(u), fv = finite(v);
     const Level l = LevelOf(sm, std::min<size_t>(sm.maxMipLevel, sm.texture->levels.size() - 1));
+    if (l.packed && !IsLinear(sm.magFilter) && SamplePointLanes<N>(sm, l, fu, fv, lanes, out)) return;
     if (!l.packed || !IsLinear(sm.magFilter)) {
         for (size_t i = 0; i < N; ++i) {
             if (!lanes[i]) continue;
