@@ -27,7 +27,7 @@ function(umbra_test_folder name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources} ${T_EXTRA_SOURCES})
+  add_executable(${name} ${sources} ${T_EXTRA_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/private_temp_dir.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
