@@ -120,6 +120,10 @@ struct ID3DXBaseMesh : public IUnknown {
 typedef ID3DXBaseMesh* LPD3DXBASEMESH;
 
 struct ID3DXMesh : public ID3DXBaseMesh {
+    // Unlocking after a lock without D3DLOCK_READONLY rebuilds an attribute
+    // table from the new ids (or drops it when an id comes back in a second
+    // run, until OptimizeInplace sorts the faces), so that DrawSubset and
+    // GetAttributeTable follow the buffer. A mesh without a table keeps none.
     virtual HRESULT LockAttributeBuffer(DWORD Flags, DWORD** ppData) = 0;
     virtual HRESULT UnlockAttributeBuffer() = 0;
     virtual HRESULT Optimize(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,

@@ -71,7 +71,7 @@ public:
 
     // ID3DXMesh
     HRESULT LockAttributeBuffer(DWORD Flags, DWORD** ppData) override;
-    HRESULT UnlockAttributeBuffer() override { return S_OK; }
+    HRESULT UnlockAttributeBuffer() override;
     HRESULT Optimize(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
                      LPD3DXBUFFER* ppVertexRemap, LPD3DXMESH* ppOptMesh) override;
     HRESULT OptimizeInplace(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
@@ -102,6 +102,7 @@ private:
     DWORD numVertices_ = 0;
     std::vector<DWORD> attributes_;
     std::vector<D3DXATTRIBUTERANGE> attributeTable_;
+    bool attributesWritten_ = false;  // locked for writing since the last unlock
 };
 
 HRESULT Mesh::Create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out) {
@@ -237,7 +238,21 @@ HRESULT Mesh::LockIndexBuffer(DWORD Flags, LPVOID* ppData) {
 
 HRESULT Mesh::LockAttributeBuffer(DWORD Flags, DWORD** ppData) {
     if (!ppData) return D3DERR_INVALIDCALL;
+    if (!(Flags & D3DLOCK_READONLY)) attributesWritten_ = true;
     *ppData = attributes_.data();
+    return S_OK;
+}
+
+HRESULT Mesh::UnlockAttributeBuffer() {
+    // A table made for the old ids would draw faces in their old subsets: it
+    // is rebuilt from the buffer, and dropped when an id comes back in a second
+    // run (DrawSubset then scans the buffer) until faces are sorted again.
+    if (attributesWritten_ && !attributeTable_.empty()) {
+        std::vector<uint32_t> indices;
+        attributeTable_ =
+            SUCCEEDED(ReadIndices(indices)) ? AttributeRuns(indices, attributes_) : std::vector<D3DXATTRIBUTERANGE>{};
+    }
+    attributesWritten_ = false;
     return S_OK;
 }
 
