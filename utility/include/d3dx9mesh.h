@@ -98,8 +98,12 @@ struct ID3DXBaseMesh : public IUnknown {
     virtual DWORD GetOptions() = 0;
     virtual HRESULT GetDevice(LPDIRECT3DDEVICE9* ppDevice) = 0;
     virtual HRESULT CloneMeshFVF(DWORD Options, DWORD FVF, LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppCloneMesh) = 0;
-    // Clones into the vertex format that the declaration describes; only
-    // declarations that a vertex format can express are accepted.
+    // Clones into another vertex layout: each element is copied from the
+    // source's element of the same usage and index (a transformed position
+    // from an untransformed one and back), converted between the float types
+    // and D3DCOLOR, and zero where the source has none. Any declaration of
+    // stream 0 without repeated usages or overlaps is accepted; an element
+    // that would need another conversion gives D3DERR_INVALIDCALL.
     virtual HRESULT CloneMesh(DWORD Options, const D3DVERTEXELEMENT9* pDeclaration, LPDIRECT3DDEVICE9 pD3DDevice,
                               LPD3DXMESH* ppCloneMesh) = 0;
     virtual HRESULT GetVertexBuffer(LPDIRECT3DVERTEXBUFFER9* ppVB) = 0;
@@ -115,6 +119,8 @@ struct ID3DXBaseMesh : public IUnknown {
     virtual HRESULT ConvertAdjacencyToPointReps(const DWORD* pAdjacency, DWORD* pPRep) = 0;
     // Vertices whose positions lie within Epsilon of each other (per component) count as one.
     virtual HRESULT GenerateAdjacency(FLOAT Epsilon, DWORD* pAdjacency) = 0;
+    // New names and types for the same vertex bytes: the declaration must lay
+    // out vertices of the mesh's size, or D3DERR_INVALIDCALL.
     virtual HRESULT UpdateSemantics(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) = 0;
 };
 typedef ID3DXBaseMesh* LPD3DXBASEMESH;
@@ -141,6 +147,12 @@ struct ID3DXMesh : public ID3DXBaseMesh {
 // buffers zero-filled. Options: D3DXMESH_* (pool and index size).
 HRESULT WINAPI D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWORD FVF,
                                  LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh);
+
+// The same for a vertex declaration (stream 0 only; see CloneMesh). GetFVF
+// gives the format that lays vertices out exactly so, or 0 when none does;
+// such a mesh is drawn through a vertex declaration.
+HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWORD Options, const D3DVERTEXELEMENT9* pDeclaration,
+                              LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh);
 
 // Bytes per vertex of a flexible vertex format; 0 for a format we cannot lay out.
 UINT WINAPI D3DXGetFVFVertexSize(DWORD FVF);

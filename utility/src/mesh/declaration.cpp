@@ -1,5 +1,6 @@
-// Vertex declarations of meshes: validation, sizes and element access; and
-// the public D3DXGetDecl* functions.
+// Vertex declarations of meshes: validation, sizes, element access and the
+// copy of vertices from one declaration into another; and the public
+// D3DXGetDecl* functions.
 #include "mesh/declaration.h"
 
 #include <algorithm>
@@ -58,6 +59,41 @@ void WriteElement(std::byte* vertex, const D3DVERTEXELEMENT9& element, const D3D
     } else if (element.Type == D3DDECLTYPE_D3DCOLOR) {
         const float* v = value;
         for (int i = 0; i < 4; ++i) at[i == 3 ? 3 : 2 - i] = std::byte(std::clamp(v[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+    }
+}
+
+namespace {
+
+// The source element that feeds a destination one: the same usage and index,
+// or a position of the other kind (transformed or not) for a position.
+const D3DVERTEXELEMENT9* SourceOf(std::span<const D3DVERTEXELEMENT9> from, const D3DVERTEXELEMENT9& to) {
+    if (const D3DVERTEXELEMENT9* e = FindElement(from, to.Usage, to.UsageIndex)) return e;
+    if (to.Usage == D3DDECLUSAGE_POSITION) return FindElement(from, D3DDECLUSAGE_POSITIONT, to.UsageIndex);
+    if (to.Usage == D3DDECLUSAGE_POSITIONT) return FindElement(from, D3DDECLUSAGE_POSITION, to.UsageIndex);
+    return nullptr;
+}
+
+}  // namespace
+
+bool CanConvert(std::span<const D3DVERTEXELEMENT9> from, std::span<const D3DVERTEXELEMENT9> to) {
+    for (const D3DVERTEXELEMENT9& d : to)
+        if (const D3DVERTEXELEMENT9* s = SourceOf(from, d))
+            if (s->Type != d.Type && !(IsConvertibleType(s->Type) && IsConvertibleType(d.Type))) return false;
+    return true;
+}
+
+void ConvertVertices(std::span<const D3DVERTEXELEMENT9> from, UINT fromSize, const std::byte* src,
+                     std::span<const D3DVERTEXELEMENT9> to, UINT toSize, std::byte* dst, size_t count) {
+    for (size_t v = 0; v < count; ++v, src += fromSize, dst += toSize) {
+        std::memset(dst, 0, toSize);
+        for (const D3DVERTEXELEMENT9& d : to) {
+            const D3DVERTEXELEMENT9* s = SourceOf(from, d);
+            if (!s) continue;
+            if (s->Type == d.Type)
+                std::memcpy(dst + d.Offset, src + s->Offset, DeclTypeSize(d.Type));
+            else if (IsConvertibleType(s->Type) && IsConvertibleType(d.Type))
+                WriteElement(dst, d, ReadElement(src, *s));
+        }
     }
 }
 

@@ -34,4 +34,13 @@ D3DXVECTOR4 ReadElement(const std::byte* vertex, const D3DVERTEXELEMENT9& elemen
 // convert is left untouched.
 void WriteElement(std::byte* vertex, const D3DVERTEXELEMENT9& element, const D3DXVECTOR4& value);
 
+// Copies count vertices between two layouts, element by element matched by
+// usage and usage index. Elements of the same type are copied as bytes,
+// convertible ones converted; the rest of each destination vertex is zero.
+void ConvertVertices(std::span<const D3DVERTEXELEMENT9> from, UINT fromSize, const std::byte* src,
+                     std::span<const D3DVERTEXELEMENT9> to, UINT toSize, std::byte* dst, size_t count);
+
+// True when every element of `to` that has a match in `from` can be copied or converted.
+bool CanConvert(std::span<const D3DVERTEXELEMENT9> from, std::span<const D3DVERTEXELEMENT9> to);
+
 }  // namespace umbra::d3dx

@@ -1,10 +1,9 @@
-// Flexible vertex formats: sizes, component offsets, conversion between
-// formats, and the matching vertex declarations.
+// Flexible vertex formats: sizes, component offsets and the matching vertex
+// declarations.
 #include "mesh/fvf.h"
 
 #include <d3dx9mesh.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace umbra::d3dx {
@@ -48,26 +47,6 @@ FvfLayout FvfLayoutOf(DWORD fvf) {
     l.size = offset;
     l.valid = true;
     return l;
-}
-
-void ConvertVertices(const FvfLayout& from, const std::byte* src, const FvfLayout& to, std::byte* dst, size_t count) {
-    auto copy = [](std::byte* d, int dOff, const std::byte* s, int sOff, UINT dBytes, UINT sBytes) {
-        if (dOff < 0) return;
-        if (sOff < 0) sBytes = 0;
-        const UINT n = std::min(dBytes, sBytes);
-        if (n) std::memcpy(d + dOff, s + sOff, n);
-    };
-    for (size_t v = 0; v < count; ++v, src += from.size, dst += to.size) {
-        std::memset(dst, 0, to.size);
-        copy(dst, 0, src, 0, to.positionFloats * 4, from.positionFloats * 4);
-        copy(dst, to.normal, src, from.normal, 12, 12);
-        copy(dst, to.psize, src, from.psize, 4, 4);
-        copy(dst, to.diffuse, src, from.diffuse, 4, 4);
-        copy(dst, to.specular, src, from.specular, 4, 4);
-        for (UINT t = 0; t < to.texCount; ++t)
-            copy(dst, to.texOffset[t], src, t < from.texCount ? from.texOffset[t] : -1, to.texFloats[t] * 4,
-                 t < from.texCount ? from.texFloats[t] * 4 : 0);
-    }
 }
 
 }  // namespace umbra::d3dx

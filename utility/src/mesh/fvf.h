@@ -1,11 +1,7 @@
-// Where each component of a flexible-vertex-format vertex lies, and the copy
-// of vertices from one format into another.
+// Where each component of a flexible-vertex-format vertex lies.
 #pragma once
 
 #include <d3d9.h>
-
-#include <cstddef>
-#include <span>
 
 namespace umbra::d3dx {
 
@@ -23,8 +19,5 @@ struct FvfLayout {
 };
 
 FvfLayout FvfLayoutOf(DWORD fvf);
-
-// Copies count vertices; components the source lacks are zero in the destination.
-void ConvertVertices(const FvfLayout& from, const std::byte* src, const FvfLayout& to, std::byte* dst, size_t count);
 
 }  // namespace umbra::d3dx

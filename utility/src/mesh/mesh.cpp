@@ -1,9 +1,11 @@
 // ID3DXMesh: a triangle list in a device vertex buffer and index buffer, with
-// an attribute id per face kept by the mesh itself. The mesh holds one
-// reference on its device and on each of its buffers.
+// an attribute id per face kept by the mesh itself. Its vertices are laid out
+// by a vertex declaration, which a flexible vertex format may also name. The
+// mesh holds one reference on its device and on each of its buffers.
 #include <d3dx9mesh.h>
 
 #include "common/com_object.h"
+#include "mesh/declaration.h"
 #include "mesh/fvf.h"
 #include "mesh/topology.h"
 
@@ -39,19 +41,36 @@ void ReleaseAndClear(T*& p) {
     p = nullptr;
 }
 
+// The elements of a flexible vertex format; empty for one a mesh cannot hold.
+std::vector<D3DVERTEXELEMENT9> DeclarationOfFvf(DWORD fvf) {
+    D3DVERTEXELEMENT9 elements[MAX_FVF_DECL_SIZE];
+    const FvfLayout layout = FvfLayoutOf(fvf);
+    if (!layout.valid || layout.size == 0 || FAILED(D3DXDeclaratorFromFVF(fvf, elements))) return {};
+    return MeshDeclaration(elements);
+}
+
+// The flexible vertex format that lays vertices out exactly as the
+// declaration does, or 0 when there is none.
+DWORD FvfOfDeclaration(std::span<const D3DVERTEXELEMENT9> elements) {
+    std::vector<D3DVERTEXELEMENT9> terminated(elements.begin(), elements.end());
+    terminated.push_back(D3DDECL_END());
+    DWORD fvf = 0;
+    return SUCCEEDED(D3DXFVFFromDeclarator(terminated.data(), &fvf)) ? fvf : 0;
+}
+
 class Mesh final : public ComObject<ID3DXMesh> {
 public:
-    static HRESULT Create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out);
+    // fvf is the format that names the declaration, or 0.
+    static HRESULT Create(DWORD faces, DWORD vertices, DWORD options, std::vector<D3DVERTEXELEMENT9> declaration,
+                          DWORD fvf, IDirect3DDevice9* device, Mesh** out);
 
     // ID3DXBaseMesh
     HRESULT DrawSubset(DWORD AttribId) override;
     DWORD GetNumFaces() override { return numFaces_; }
     DWORD GetNumVertices() override { return numVertices_; }
     DWORD GetFVF() override { return fvf_; }
-    HRESULT GetDeclaration(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) override {
-        return D3DXDeclaratorFromFVF(fvf_, Declaration);
-    }
-    DWORD GetNumBytesPerVertex() override { return layout_.size; }
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) override;
+    DWORD GetNumBytesPerVertex() override { return stride_; }
     DWORD GetOptions() override { return options_; }
     HRESULT GetDevice(LPDIRECT3DDEVICE9* ppDevice) override;
     HRESULT CloneMeshFVF(DWORD Options, DWORD FVF, LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppCloneMesh) override;
@@ -90,14 +109,17 @@ private:
     HRESULT ReadIndices(std::vector<uint32_t>& out);
     HRESULT WriteIndices(std::span<const uint32_t> indices);
     HRESULT ReadPositions(std::vector<D3DXVECTOR3>& out);
-    HRESULT CloneInto(DWORD options, DWORD fvf, IDirect3DDevice9* device, LPD3DXMESH* out);
+    HRESULT CloneInto(DWORD options, std::vector<D3DVERTEXELEMENT9> declaration, DWORD fvf, IDirect3DDevice9* device,
+                      LPD3DXMESH* out);
 
     IDirect3DDevice9* device_ = nullptr;
     IDirect3DVertexBuffer9* vb_ = nullptr;
     IDirect3DIndexBuffer9* ib_ = nullptr;
+    IDirect3DVertexDeclaration9* vertexDeclaration_ = nullptr;  // made at the first draw of a mesh without fvf_
     DWORD options_ = 0;
     DWORD fvf_ = 0;
-    FvfLayout layout_;
+    std::vector<D3DVERTEXELEMENT9> declaration_;
+    UINT stride_ = 0;
     DWORD numFaces_ = 0;
     DWORD numVertices_ = 0;
     std::vector<DWORD> attributes_;
@@ -105,19 +127,21 @@ private:
     bool attributesWritten_ = false;  // locked for writing since the last unlock
 };
 
-HRESULT Mesh::Create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, Mesh** out) {
+HRESULT Mesh::Create(DWORD faces, DWORD vertices, DWORD options, std::vector<D3DVERTEXELEMENT9> declaration, DWORD fvf,
+                     IDirect3DDevice9* device, Mesh** out) {
     *out = nullptr;
-    const FvfLayout layout = FvfLayoutOf(fvf);
-    if (!device || !layout.valid || layout.size == 0 || faces == 0 || vertices == 0) return D3DERR_INVALIDCALL;
+    const UINT stride = VertexSize(declaration);
+    if (!device || stride == 0 || faces == 0 || vertices == 0) return D3DERR_INVALIDCALL;
     if (!(options & D3DXMESH_32BIT) && vertices > 0x10000) return D3DERR_INVALIDCALL;
-    if (uint64_t(faces) * 3 * 4 > UINT32_MAX || uint64_t(vertices) * layout.size > UINT32_MAX) return E_OUTOFMEMORY;
+    if (uint64_t(faces) * 3 * 4 > UINT32_MAX || uint64_t(vertices) * stride > UINT32_MAX) return E_OUTOFMEMORY;
     Mesh* mesh = new (std::nothrow) Mesh();
     if (!mesh) return E_OUTOFMEMORY;
     mesh->device_ = device;
     device->AddRef();
     mesh->options_ = options;
     mesh->fvf_ = fvf;
-    mesh->layout_ = layout;
+    mesh->declaration_ = std::move(declaration);
+    mesh->stride_ = stride;
     mesh->numFaces_ = faces;
     mesh->numVertices_ = vertices;
     HRESULT hr = S_OK;
@@ -152,18 +176,19 @@ HRESULT Mesh::Create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDir
 
 HRESULT Mesh::CreateVertexBuffer(DWORD vertices, IDirect3DVertexBuffer9** out) {
     HRESULT hr = device_->CreateVertexBuffer(
-        vertices * layout_.size,
+        vertices * stride_,
         UsageFor(options_, D3DXMESH_VB_WRITEONLY, D3DXMESH_VB_DYNAMIC, D3DXMESH_VB_SOFTWAREPROCESSING), fvf_,
         PoolFor(options_, D3DXMESH_VB_SYSTEMMEM, D3DXMESH_VB_MANAGED), out, nullptr);
     if (FAILED(hr)) return hr;
     void* p = nullptr;
     if (FAILED(hr = (*out)->Lock(0, 0, &p, 0))) return hr;
-    std::memset(p, 0, vertices * layout_.size);
+    std::memset(p, 0, vertices * stride_);
     (*out)->Unlock();
     return S_OK;
 }
 
 Mesh::~Mesh() {
+    ReleaseAndClear(vertexDeclaration_);
     ReleaseAndClear(vb_);
     ReleaseAndClear(ib_);
     ReleaseAndClear(device_);
@@ -193,9 +218,19 @@ HRESULT Mesh::DrawSubset(DWORD AttribId) {
         }
     }
     if (ranges.empty()) return S_OK;
-    device_->SetStreamSource(0, vb_, 0, layout_.size);
+    if (fvf_) {
+        device_->SetFVF(fvf_);
+    } else {
+        if (!vertexDeclaration_) {
+            std::vector<D3DVERTEXELEMENT9> terminated = declaration_;
+            terminated.push_back(D3DDECL_END());
+            if (HRESULT hr = device_->CreateVertexDeclaration(terminated.data(), &vertexDeclaration_); FAILED(hr))
+                return hr;
+        }
+        device_->SetVertexDeclaration(vertexDeclaration_);
+    }
+    device_->SetStreamSource(0, vb_, 0, stride_);
     device_->SetIndices(ib_);
-    device_->SetFVF(fvf_);
     HRESULT result = S_OK;
     for (const D3DXATTRIBUTERANGE& r : ranges) {
         const HRESULT hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, r.VertexStart, r.VertexCount,
@@ -203,6 +238,13 @@ HRESULT Mesh::DrawSubset(DWORD AttribId) {
         if (FAILED(hr)) result = hr;
     }
     return result;
+}
+
+HRESULT Mesh::GetDeclaration(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) {
+    if (!Declaration) return D3DERR_INVALIDCALL;
+    std::copy(declaration_.begin(), declaration_.end(), Declaration);
+    Declaration[declaration_.size()] = D3DVERTEXELEMENT9 D3DDECL_END();
+    return S_OK;
 }
 
 HRESULT Mesh::GetDevice(LPDIRECT3DDEVICE9* ppDevice) {
@@ -301,13 +343,16 @@ HRESULT Mesh::WriteIndices(std::span<const uint32_t> indices) {
 }
 
 HRESULT Mesh::ReadPositions(std::vector<D3DXVECTOR3>& out) {
-    if (layout_.positionFloats < 3) return D3DERR_INVALIDCALL;
+    const D3DVERTEXELEMENT9* position = FindElement(declaration_, D3DDECLUSAGE_POSITION, 0);
+    if (!position || (position->Type != D3DDECLTYPE_FLOAT3 && position->Type != D3DDECLTYPE_FLOAT4))
+        return D3DERR_INVALIDCALL;
     void* p = nullptr;
     HRESULT hr = vb_->Lock(0, 0, &p, D3DLOCK_READONLY);
     if (FAILED(hr)) return hr;
     out.resize(numVertices_);
     for (DWORD v = 0; v < numVertices_; ++v)
-        std::memcpy(&out[v], static_cast<const std::byte*>(p) + size_t(v) * layout_.size, sizeof(D3DXVECTOR3));
+        std::memcpy(&out[v], static_cast<const std::byte*>(p) + size_t(v) * stride_ + position->Offset,
+                    sizeof(D3DXVECTOR3));
     vb_->Unlock();
     return S_OK;
 }
@@ -369,26 +414,30 @@ HRESULT Mesh::GenerateAdjacency(FLOAT Epsilon, DWORD* pAdjacency) {
 }
 
 HRESULT Mesh::UpdateSemantics(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) {
-    // Only a declaration that describes this mesh's own vertex format is accepted.
-    DWORD fvf = 0;
-    if (FAILED(D3DXFVFFromDeclarator(Declaration, &fvf)) || fvf != fvf_) return D3DERR_INVALIDCALL;
+    // New names for the same bytes: the vertex size must stay as it is.
+    std::vector<D3DVERTEXELEMENT9> declaration = MeshDeclaration(Declaration);
+    if (declaration.empty() || VertexSize(declaration) != stride_) return D3DERR_INVALIDCALL;
+    fvf_ = FvfOfDeclaration(declaration);
+    declaration_ = std::move(declaration);
+    ReleaseAndClear(vertexDeclaration_);
     return S_OK;
 }
 
-HRESULT Mesh::CloneInto(DWORD options, DWORD fvf, IDirect3DDevice9* device, LPD3DXMESH* out) {
+HRESULT Mesh::CloneInto(DWORD options, std::vector<D3DVERTEXELEMENT9> declaration, DWORD fvf, IDirect3DDevice9* device,
+                        LPD3DXMESH* out) {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
-    if (!device) return D3DERR_INVALIDCALL;
+    if (!device || !CanConvert(declaration_, declaration)) return D3DERR_INVALIDCALL;
     Mesh* clone = nullptr;
-    HRESULT hr = Create(numFaces_, numVertices_, options, fvf, device, &clone);
+    HRESULT hr = Create(numFaces_, numVertices_, options, std::move(declaration), fvf, device, &clone);
     if (FAILED(hr)) return hr;
     std::vector<uint32_t> indices;
     void *src = nullptr, *dst = nullptr;
     if (SUCCEEDED(hr = ReadIndices(indices))) hr = clone->WriteIndices(indices);
     if (SUCCEEDED(hr) && SUCCEEDED(hr = vb_->Lock(0, 0, &src, D3DLOCK_READONLY))) {
         if (SUCCEEDED(hr = clone->vb_->Lock(0, 0, &dst, 0))) {
-            ConvertVertices(layout_, static_cast<const std::byte*>(src), clone->layout_, static_cast<std::byte*>(dst),
-                            numVertices_);
+            ConvertVertices(declaration_, stride_, static_cast<const std::byte*>(src), clone->declaration_,
+                            clone->stride_, static_cast<std::byte*>(dst), numVertices_);
             clone->vb_->Unlock();
         }
         vb_->Unlock();
@@ -404,14 +453,23 @@ HRESULT Mesh::CloneInto(DWORD options, DWORD fvf, IDirect3DDevice9* device, LPD3
 }
 
 HRESULT Mesh::CloneMeshFVF(DWORD Options, DWORD FVF, LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppCloneMesh) {
-    return CloneInto(Options, FVF, pD3DDevice, ppCloneMesh);
+    std::vector<D3DVERTEXELEMENT9> declaration = DeclarationOfFvf(FVF);
+    if (declaration.empty()) {
+        if (ppCloneMesh) *ppCloneMesh = nullptr;
+        return D3DERR_INVALIDCALL;
+    }
+    return CloneInto(Options, std::move(declaration), FVF, pD3DDevice, ppCloneMesh);
 }
 
 HRESULT Mesh::CloneMesh(DWORD Options, const D3DVERTEXELEMENT9* pDeclaration, LPDIRECT3DDEVICE9 pD3DDevice,
                         LPD3DXMESH* ppCloneMesh) {
-    DWORD fvf = 0;
-    if (FAILED(D3DXFVFFromDeclarator(pDeclaration, &fvf))) return D3DERR_INVALIDCALL;
-    return CloneInto(Options, fvf, pD3DDevice, ppCloneMesh);
+    std::vector<D3DVERTEXELEMENT9> declaration = MeshDeclaration(pDeclaration);
+    if (declaration.empty()) {
+        if (ppCloneMesh) *ppCloneMesh = nullptr;
+        return D3DERR_INVALIDCALL;
+    }
+    const DWORD fvf = FvfOfDeclaration(declaration);
+    return CloneInto(Options, std::move(declaration), fvf, pD3DDevice, ppCloneMesh);
 }
 
 HRESULT Mesh::Optimize(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
@@ -420,7 +478,7 @@ HRESULT Mesh::Optimize(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAdjacency
     // The low bits are D3DXMESH_* options of the new mesh, the high ones D3DXMESHOPT_* flags.
     constexpr DWORD kMeshOptions = 0x000fffff;
     LPD3DXMESH clone = nullptr;
-    HRESULT hr = CloneInto(Flags & kMeshOptions, fvf_, device_, &clone);
+    HRESULT hr = CloneInto(Flags & kMeshOptions, declaration_, fvf_, device_, &clone);
     if (FAILED(hr)) return hr;
     hr = clone->OptimizeInplace(Flags & ~kMeshOptions, pAdjacencyIn, pAdjacencyOut, pFaceRemap, ppVertexRemap);
     if (FAILED(hr)) {
@@ -463,7 +521,7 @@ HRESULT Mesh::OptimizeInplace(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAd
     // Vertices into their new places, in a new buffer when the count changed.
     IDirect3DVertexBuffer9* target = vb_;
     if (newVertices != numVertices_ && FAILED(hr = CreateVertexBuffer(newVertices, &target))) return hr;
-    std::vector<std::byte> old(size_t(numVertices_) * layout_.size);
+    std::vector<std::byte> old(size_t(numVertices_) * stride_);
     void* p = nullptr;
     if (SUCCEEDED(hr = vb_->Lock(0, 0, &p, D3DLOCK_READONLY))) {
         std::memcpy(old.data(), p, old.size());
@@ -471,8 +529,8 @@ HRESULT Mesh::OptimizeInplace(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAd
     }
     if (SUCCEEDED(hr) && SUCCEEDED(hr = target->Lock(0, 0, &p, 0))) {
         for (DWORD v = 0; v < newVertices; ++v)
-            std::memcpy(static_cast<std::byte*>(p) + size_t(v) * layout_.size,
-                        old.data() + size_t(plan.vertexRemap[v]) * layout_.size, layout_.size);
+            std::memcpy(static_cast<std::byte*>(p) + size_t(v) * stride_,
+                        old.data() + size_t(plan.vertexRemap[v]) * stride_, stride_);
         target->Unlock();
     }
     if (FAILED(hr)) {
@@ -522,7 +580,20 @@ HRESULT WINAPI D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Option
                                  LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh) {
     if (!ppMesh) return D3DERR_INVALIDCALL;
     umbra::d3dx::Mesh* mesh = nullptr;
-    const HRESULT hr = umbra::d3dx::Mesh::Create(NumFaces, NumVertices, Options, FVF, pD3DDevice, &mesh);
+    const HRESULT hr = umbra::d3dx::Mesh::Create(NumFaces, NumVertices, Options, umbra::d3dx::DeclarationOfFvf(FVF),
+                                                 FVF, pD3DDevice, &mesh);
+    *ppMesh = mesh;
+    return hr;
+}
+
+HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWORD Options, const D3DVERTEXELEMENT9* pDeclaration,
+                              LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh) {
+    if (!ppMesh) return D3DERR_INVALIDCALL;
+    std::vector<D3DVERTEXELEMENT9> declaration = umbra::d3dx::MeshDeclaration(pDeclaration);
+    const DWORD fvf = umbra::d3dx::FvfOfDeclaration(declaration);
+    umbra::d3dx::Mesh* mesh = nullptr;
+    const HRESULT hr =
+        umbra::d3dx::Mesh::Create(NumFaces, NumVertices, Options, std::move(declaration), fvf, pD3DDevice, &mesh);
     *ppMesh = mesh;
     return hr;
 }
