@@ -2,6 +2,7 @@
 // parsing, checking and code generation; each shader made must be well formed
 // (version first, end token last) and must disassemble.
 #include "effect/hlsl.h"
+#include "shader/shader.h"
 
 #include <cstdlib>
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (tokens.size() < 2 || tokens.back() != D3DVS_END() ||
                 (tokens[0] != D3DVS_VERSION(1, 1) && tokens[0] != D3DVS_VERSION(2, 0)))
                 std::abort();
-            fx::Disassemble(tokens);
+            umbra::shader::Disassemble(tokens);
         }
     return 0;
 }

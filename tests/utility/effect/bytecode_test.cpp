@@ -1,6 +1,7 @@
 // The token stream of compiled shaders, in the documented format, and the
 // disassembler that shows it; plus the register limits of vs_1_1.
 #include "effect/hlsl.h"
+#include "shader/shader.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST(Bytecode, DisassemblyNamesRegistersMasksAndSwizzles) {
         }
     )",
                                        "vs_1_1");
-    EXPECT_EQ(fx::Disassemble(tokens),
+    EXPECT_EQ(umbra::shader::Disassemble(tokens),
               "vs_1_1\n"
               "    dcl_position v0\n"
               "    dcl_normal v1\n"
@@ -82,7 +83,7 @@ TEST(Bytecode, ExtraConstantAndInputRegistersGoThroughTemporaries) {
         float4 VS(float4 p : POSITION, float4 q : NORMAL) : POSITION { return A * B + p * q; }
     )",
                                        "vs_1_1");
-    std::string text = fx::Disassemble(tokens);
+    std::string text = umbra::shader::Disassemble(tokens);
     for (size_t line = 0; line != std::string::npos; line = text.find('\n', line + 1)) {
         std::string l = text.substr(line + 1, text.find('\n', line + 1) - line - 1);
         EXPECT_FALSE(l.find(", c") != std::string::npos && l.find(", c", l.find(", c") + 1) != std::string::npos &&

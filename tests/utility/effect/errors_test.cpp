@@ -49,8 +49,15 @@ const BadProgram kBadPrograms[] = {
      "expression"},
     {"float4 VS(float4 p : POSITION) : POSITION {\n  float4 s = 0;\n  for (int i = 0; i < p.x; i++) s += p;\n  return "
      "s;\n}" VS_TECHNIQUE("vs_1_1"),
-     "memory(3,21): error X3011: loop condition must be known at compile time: loops are unrolled in vertex shaders "
-     "1.1 and 2.0"},
+     "memory(3,21): error X3011: loop condition must be known at compile time, or be 'i < Count' for an int uniform "
+     "Count (vs_2_0), counting i up from 0 by 1"},
+    {"int N;\nfloat4 VS(float4 p : POSITION) : POSITION {\n  for (int i = 0; i < N; i++) p.x += 1;\n  return "
+     "p;\n}" VS_TECHNIQUE("vs_1_1"),
+     "memory(3,21): error X3011: a loop counted by the uniform 'N' needs vs_2_0: vertex shaders 1.1 have no loop "
+     "instructions"},
+    {"int N;\nfloat4 VS(float4 p : POSITION) : POSITION {\n  for (int i = 0; i < N; i++) { if (p.x > 3) break; p.x "
+     "+= 1; }\n  return p;\n}" VS_TECHNIQUE("vs_2_0"),
+     "memory(3,3): error X3600: return, break or continue cannot leave a loop counted by the uniform 'N'"},
     {"float4 A[100];\nfloat4 VS(float4 p : POSITION) : POSITION { return A[99] + A[0]; }" VS_TECHNIQUE("vs_1_1"),
      "memory(3,54): error X5001: the shader needs more than 96 constant registers"},
     {"float4x4 M;\nfloat4 VS(float4 p : POSITION) : POSITION { return M[5]; }" VS_TECHNIQUE("vs_1_1"),

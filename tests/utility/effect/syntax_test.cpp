@@ -87,6 +87,69 @@ TEST_F(Syntax, ShaderArraysAreChosenByAnIntParameterAndCompiledWithLiteralArgume
     }
 }
 
+TEST_F(Syntax, LoopsCountedByAUniformRunOnTheIntegerRegisters) {
+    ASSERT_EQ(Load("uniform_loop.fx"), S_OK) << errors_;
+    const float colors[4][4] = {{1, 0, 0, 1}, {0, 0.5f, 0, 1}, {0, 0, 0.25f, 1}, {0.5f, 0.5f, 0.5f, 1}};
+    const float dirs[4][3] = {{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 1, 0}};
+    ASSERT_EQ(effect_->SetVectorArray("LightColors", reinterpret_cast<const D3DXVECTOR4*>(colors), 4), S_OK);
+    ASSERT_EQ(effect_->SetFloatArray("LightDirs", &dirs[0][0], 12), S_OK);
+    Apply("T");
+    EXPECT_EQ(BoundTokens()[0], D3DVS_VERSION(2, 0));
+    const Vec4 n = {0.6f, 0.8f, 0, 0};
+    for (int count = 0; count <= 4; ++count) {
+        ASSERT_EQ(effect_->SetInt("NumLights", count), S_OK);
+        Vec4 want = {0.125f, 0, 0, 1};
+        for (int i = 0; i < count; ++i) {
+            float d = std::max(0.f, -(n[0] * dirs[i][0] + n[1] * dirs[i][1] + n[2] * dirs[i][2]));
+            for (int c = 0; c < 3; ++c) want[c] += colors[i][c] * d;
+        }
+        for (float& c : want) c = std::min(c, 1.f);  // colour outputs are clamped
+        Vec4 got = RunBound({{0, 0, 0, 1}, n}).d0;
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], want[c], 1e-6f) << count << " lights, component " << c;
+    }
+}
+
+// Every variable a counted loop writes is carried from run to run: swapped
+// pairs, struct members, static globals written by a called function, and
+// the counter of an inner counted loop.
+TEST_F(Syntax, CountedLoopsNestAndCarryWhatTheyWrite) {
+    ASSERT_EQ(Compile(R"(
+        int Outer = 2, Inner = 3;
+        static float Calls = 0;
+        void Count() { Calls += 1; }
+        float4 VS(float4 p : POSITION, out float4 t : TEXCOORD0) : POSITION
+        {
+            float a = 1, b = 10;
+            float sum = 0;
+            for (int i = 0; i < Outer; i++) {
+                float swap = a;
+                a = b;
+                b = swap;
+                for (int j = 0; j < Inner; j++) {
+                    sum += i * 10 + j;
+                    Count();
+                }
+            }
+            t = float4(a, b, sum, Calls);
+            return p;
+        }
+        technique T { pass P { VertexShader = compile vs_2_0 VS(); } }
+    )"),
+              S_OK)
+        << errors_;
+    Apply("T");
+    for (auto [outer, inner] : {std::pair{0, 3}, std::pair{1, 3}, std::pair{2, 3}, std::pair{3, 2}, std::pair{2, 0}}) {
+        ASSERT_EQ(effect_->SetInt("Outer", outer), S_OK);
+        ASSERT_EQ(effect_->SetInt("Inner", inner), S_OK);
+        float a = 1, b = 10, sum = 0, calls = 0;
+        for (int i = 0; i < outer; i++) {
+            std::swap(a, b);
+            for (int j = 0; j < inner; j++) sum += static_cast<float>(i * 10 + j), calls += 1;
+        }
+        EXPECT_EQ(RunBound({{0, 0, 0, 1}}).texcoord[0], (Vec4{a, b, sum, calls})) << outer << " x " << inner;
+    }
+}
+
 TEST_F(Syntax, StaticConstMatricesAreTransformsAndMacrosNameProfiles) {
     const D3DXMACRO macros[] = {{"VS_PROFILE", "vs_2_0"}, {nullptr, nullptr}};
     ASSERT_EQ(Load("globals.fx", macros), S_OK) << errors_;

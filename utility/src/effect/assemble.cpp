@@ -8,10 +8,16 @@
 //                     placed around register(cN) bindings
 // [SECTION] encoding  the token stream
 //
-// The program is straight-line code, so every pass is a simple walk over one list.
+// The program is straight-line code apart from loops (rep ... endrep), so each
+// pass is a walk over one list that treats a loop's body as running any
+// number of times: copies do not live across its ends, liveness reaches a
+// fixed point over it, and what lives into it lives through all of it.
 #include "effect/hlsl.h"
+#include "shader/bytecode.h"
 
 #include <algorithm>
+#include <climits>
+#include <set>
 #include <bit>
 #include <cstring>
 #include <tuple>
@@ -35,8 +41,8 @@ Profile ProfileFromName(const std::string& name) {
 // A profile is made for once it has a row here.
 const ProfileInfo* FindProfile(Profile p) {
     static const ProfileInfo kProfiles[] = {
-        {Profile::vs_1_1, D3DVS_VERSION(1, 1), 12, 96, 128, false, false},
-        {Profile::vs_2_0, D3DVS_VERSION(2, 0), 12, 256, 256, true, true},
+        {Profile::vs_1_1, D3DVS_VERSION(1, 1), 12, 96, 128, false, false, 0},
+        {Profile::vs_2_0, D3DVS_VERSION(2, 0), 12, 256, 256, true, true, 16},
     };
     for (const ProfileInfo& info : kProfiles)
         if (info.profile == p) return &info;
@@ -87,10 +93,39 @@ int SlotsRead(const IrInstr& in, size_t source) {
     }
 }
 
-// Copy propagation over the straight-line code: a read of temporary
-// components that a mov filled from another register reads that register
-// instead, as long as it has not been written since. The movs then die.
+// For each rep the index of its endrep and back; -1 elsewhere.
+std::vector<int> MatchLoops(const std::vector<IrInstr>& code) {
+    std::vector<int> match(code.size(), -1);
+    std::vector<int> open;
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (code[i].op == D3DSIO_REP) open.push_back(static_cast<int>(i));
+        if (code[i].op == D3DSIO_ENDREP && !open.empty()) {
+            match[i] = open.back();
+            match[static_cast<size_t>(open.back())] = static_cast<int>(i);
+            open.pop_back();
+        }
+    }
+    return match;
+}
+
+// How many loops each instruction is inside of.
+std::vector<int> LoopDepths(const std::vector<IrInstr>& code) {
+    std::vector<int> depth(code.size(), 0);
+    int d = 0;
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (code[i].op == D3DSIO_ENDREP) --d;
+        depth[i] = d;
+        if (code[i].op == D3DSIO_REP) ++d;
+    }
+    return depth;
+}
+
+// Copy propagation: a read of temporary components that a mov filled from
+// another register reads that register instead, as long as it has not been
+// written since. The movs then die. At both ends of a loop every copy that
+// involves a temporary the loop writes is forgotten.
 void PropagateCopies(std::vector<IrInstr>& code) {
+    std::vector<int> match = MatchLoops(code);
     struct Copy {
         bool valid = false;
         RegFile file;
@@ -99,7 +134,20 @@ void PropagateCopies(std::vector<IrInstr>& code) {
         bool neg;
     };
     std::map<int, std::array<Copy, 4>> copies;  // per temporary, per component
-    for (IrInstr& in : code) {
+    for (size_t at = 0; at < code.size(); ++at) {
+        IrInstr& in = code[at];
+        if ((in.op == D3DSIO_REP || in.op == D3DSIO_ENDREP) && match[at] >= 0) {
+            size_t from = std::min<size_t>(at, static_cast<size_t>(match[at]));
+            size_t to = std::max<size_t>(at, static_cast<size_t>(match[at]));
+            std::set<int> written;
+            for (size_t j = from; j < to; ++j)
+                if (code[j].dstFile == RegFile::Temp) written.insert(code[j].dstIndex);
+            for (auto& [temp, comps] : copies)
+                for (Copy& c : comps)
+                    if (written.count(temp) || (c.valid && c.file == RegFile::Temp && written.count(c.index)))
+                        c.valid = false;
+            continue;
+        }
         for (size_t k = 0; k < in.src.size(); ++k) {
             IrSource& s = in.src[k];
             if (s.file != RegFile::Temp) continue;
@@ -163,6 +211,7 @@ void PropagateCopies(std::vector<IrInstr>& code) {
 // A temporary that exists only to be copied into an output register is
 // computed in the output register directly.
 void ForwardOutputs(std::vector<IrInstr>& code) {
+    std::vector<int> depth = LoopDepths(code);
     std::map<int, int> reads;
     for (const IrInstr& in : code)
         for (const IrSource& s : in.src)
@@ -171,7 +220,7 @@ void ForwardOutputs(std::vector<IrInstr>& code) {
     for (size_t m = 0; m < code.size(); ++m) {
         const IrInstr& mov = code[m];
         if (mov.op != D3DSIO_MOV || mov.dstFile == RegFile::Temp || mov.dstFile == RegFile::Address ||
-            mov.src[0].file != RegFile::Temp || mov.src[0].neg)
+            mov.src[0].file != RegFile::Temp || mov.src[0].neg || depth[m] > 0)
             continue;
         const IrSource& s = mov.src[0];
         if (reads[s.index] != 1) continue;
@@ -183,7 +232,7 @@ void ForwardOutputs(std::vector<IrInstr>& code) {
         bool ok = true;
         for (size_t j = 0; j < m && ok; ++j) {
             if (code[j].dstFile != RegFile::Temp || code[j].dstIndex != s.index) continue;
-            if ((code[j].mask & ~mov.mask) != 0) ok = false;
+            if ((code[j].mask & ~mov.mask) != 0 || depth[j] > 0) ok = false;
             for (const IrSource& o : code[j].src)
                 if (o.file == RegFile::Temp && o.index == s.index) ok = false;  // outputs cannot be read back
             writers.push_back(j);
@@ -214,27 +263,89 @@ void ReplicateScalarSources(std::vector<IrInstr>& code) {
 }
 
 // Dead code: walk backwards keeping the live components of each temporary.
-std::vector<IrInstr> RemoveDeadCode(std::vector<IrInstr> code, int tempCount) {
-    std::vector<int> live(static_cast<size_t>(tempCount), 0);
-    std::vector<IrInstr> kept;
-    for (auto it = code.rbegin(); it != code.rend(); ++it) {
-        IrInstr& in = *it;
-        if (in.dstFile == RegFile::Temp) {
-            int needed = live[in.dstIndex] & in.mask;
-            if (!needed) continue;
-            // Componentwise instructions compute only what is needed.
-            if (in.op != D3DSIO_DP3 && in.op != D3DSIO_DP4 && in.op != D3DSIO_LIT && in.op != D3DSIO_DST &&
-                in.op != D3DSIO_EXPP)
-                in.mask = needed;
-            live[in.dstIndex] &= ~in.mask;
-        }
-        for (const IrSource& s : in.src)
-            if (s.file == RegFile::Temp) live[s.index] |= ReadMask(in, s);
-        kept.push_back(std::move(in));
+// An instruction whose result nobody reads goes; a componentwise one computes
+// only the components that are read.
+class DeadCode {
+public:
+    DeadCode(std::vector<IrInstr>& code, int tempCount) : code_(code), match_(MatchLoops(code)), temps_(tempCount) {}
+
+    std::vector<IrInstr> Run() {
+        Live live(static_cast<size_t>(temps_), 0);
+        Before(0, code_.size(), live, false);  // finds each loop's fixed point
+        live.assign(static_cast<size_t>(temps_), 0);
+        keep_.assign(code_.size(), true);
+        Before(0, code_.size(), live, true);
+        std::vector<IrInstr> kept;
+        for (size_t i = 0; i < code_.size(); ++i)
+            if (keep_[i]) kept.push_back(std::move(code_[i]));
+        return kept;
     }
-    std::reverse(kept.begin(), kept.end());
-    return kept;
-}
+
+private:
+    using Live = std::vector<int>;
+
+    static Live Union(Live a, const Live& b) {
+        for (size_t i = 0; i < a.size(); ++i) a[i] |= b[i];
+        return a;
+    }
+
+    // Turns the live components after [begin, end) into those before it. The
+    // first walk finds what lives at each loop's end (what lives after the
+    // loop and what lives at its start, to a fixed point); the second uses
+    // those, removes dead instructions and narrows masks.
+    void Before(size_t begin, size_t end, Live& live, bool apply) {
+        for (size_t k = end; k-- > begin;) {
+            IrInstr& in = code_[k];
+            if (in.op == D3DSIO_ENDREP && match_[k] >= 0) {
+                size_t start = static_cast<size_t>(match_[k]);
+                if (!apply) {
+                    Live after = live, entry(live.size(), 0);
+                    while (true) {
+                        Live body = Union(after, entry);
+                        Before(start + 1, k, body, false);
+                        if (body == entry) break;
+                        entry = std::move(body);
+                    }
+                    atEnd_[k] = Union(after, entry);
+                    afterLoop_[k] = after;
+                    live = Union(entry, after);
+                } else {
+                    live = atEnd_[k];
+                    Before(start + 1, k, live, true);
+                    live = Union(live, afterLoop_[k]);  // the loop may run no time at all
+                }
+                k = start;
+                continue;
+            }
+            if (in.dstFile == RegFile::Temp) {
+                int needed = live[in.dstIndex] & in.mask;
+                if (!needed) {
+                    if (apply) keep_[k] = false;
+                    continue;
+                }
+                // Componentwise instructions compute only what is needed.
+                int mask = in.mask;
+                if (in.op != D3DSIO_DP3 && in.op != D3DSIO_DP4 && in.op != D3DSIO_LIT && in.op != D3DSIO_DST &&
+                    in.op != D3DSIO_EXPP)
+                    mask = needed;
+                if (apply) in.mask = mask;
+                live[in.dstIndex] &= ~mask;
+                IrInstr narrowed{in.op, in.dstFile, in.dstIndex, mask, {}};
+                for (const IrSource& s : in.src)
+                    if (s.file == RegFile::Temp) live[s.index] |= ReadMask(narrowed, s);
+                continue;
+            }
+            for (const IrSource& s : in.src)
+                if (s.file == RegFile::Temp) live[s.index] |= ReadMask(in, s);
+        }
+    }
+
+    std::vector<IrInstr>& code_;
+    std::vector<int> match_;
+    int temps_;
+    std::vector<bool> keep_;
+    std::map<size_t, Live> atEnd_, afterLoop_;  // by the endrep's index
+};
 
 // One constant register and one input register per instruction: extra ones
 // are copied to temporaries first.
@@ -269,10 +380,25 @@ std::vector<IrInstr> LegaliseOperands(std::vector<IrInstr> code, int& tempCount)
 // Each temporary lives from its first write to its last read; physical
 // registers are reused once free. False when more than `maxTemps` are live at once.
 bool AllocateTemporaries(std::vector<IrInstr>& code, int tempCount, int maxTemps) {
-    std::vector<int> lastUse(static_cast<size_t>(tempCount), -1);
-    for (size_t i = 0; i < code.size(); ++i)
+    std::vector<int> firstUse(static_cast<size_t>(tempCount), INT_MAX), lastUse(static_cast<size_t>(tempCount), -1);
+    for (size_t i = 0; i < code.size(); ++i) {
+        int at = static_cast<int>(i);
         for (const IrSource& s : code[i].src)
-            if (s.file == RegFile::Temp) lastUse[s.index] = static_cast<int>(i);
+            if (s.file == RegFile::Temp) {
+                lastUse[s.index] = at;
+                firstUse[s.index] = std::min(firstUse[s.index], at);
+            }
+        if (code[i].dstFile == RegFile::Temp) firstUse[code[i].dstIndex] = std::min(firstUse[code[i].dstIndex], at);
+    }
+    // A temporary that lives into a loop is read again by its next run, so it lives to the loop's end.
+    std::vector<int> match = MatchLoops(code);
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t e = 0; e < code.size(); ++e) {
+            if (code[e].op != D3DSIO_ENDREP || match[e] < 0) continue;
+            int start = match[e];
+            for (size_t t = 0; t < lastUse.size(); ++t)
+                if (firstUse[t] < start && lastUse[t] >= start) lastUse[t] = std::max(lastUse[t], static_cast<int>(e));
+        }
     std::vector<int> physical(static_cast<size_t>(tempCount), -1);
     std::vector<int> owner(static_cast<size_t>(maxTemps), -1);
     for (size_t i = 0; i < code.size(); ++i) {
@@ -354,14 +480,13 @@ DWORD RegisterType(RegFile f) {
     case RegFile::AttrOut: return D3DSPR_ATTROUT;
     case RegFile::TexOut: return D3DSPR_TEXCRDOUT;
     case RegFile::Address: return D3DSPR_ADDR;
+    case RegFile::IntUniform: return D3DSPR_CONSTINT;
+    case RegFile::None: break;
     }
     return D3DSPR_TEMP;
 }
 
-DWORD RegisterBits(DWORD type, int index) {
-    return 0x80000000u | (static_cast<DWORD>(index) & D3DSP_REGNUM_MASK) | ((type & 7) << D3DSP_REGTYPE_SHIFT) |
-           (((type >> 3) & 3) << 11);
-}
+DWORD RegisterBits(DWORD type, int index) { return shader::RegisterToken(type, static_cast<unsigned>(index)); }
 
 std::vector<DWORD> Encode(const ProfileInfo& target, const IrProgram& program, const std::vector<IrInstr>& code,
                           int literalBase) {
@@ -385,8 +510,11 @@ std::vector<DWORD> Encode(const ProfileInfo& target, const IrProgram& program, c
     for (const IrInstr& in : code) {
         DWORD relatives = static_cast<DWORD>(
             std::count_if(in.src.begin(), in.src.end(), [](const IrSource& s) { return s.relative; }));
-        t.push_back(opToken(in.op, static_cast<DWORD>(1 + in.src.size()) + (target.relativeToken ? relatives : 0)));
-        t.push_back(RegisterBits(RegisterType(in.dstFile), in.dstIndex) | (static_cast<DWORD>(in.mask) << 16));
+        bool destination = in.dstFile != RegFile::None;
+        t.push_back(
+            opToken(in.op, static_cast<DWORD>(destination + in.src.size()) + (target.relativeToken ? relatives : 0)));
+        if (destination)
+            t.push_back(RegisterBits(RegisterType(in.dstFile), in.dstIndex) | (static_cast<DWORD>(in.mask) << 16));
         for (const IrSource& s : in.src) {
             int index = s.file == RegFile::Literal ? literalBase + s.index : s.index;
             DWORD swz = 0;
@@ -412,7 +540,7 @@ std::optional<CompiledShader> Assemble(IrProgram program, SourceLoc at, Diagnost
     std::vector<IrInstr> code = std::move(program.code);
     ReplicateScalarSources(code);
     PropagateCopies(code);
-    code = RemoveDeadCode(std::move(code), program.tempCount);
+    code = DeadCode(code, program.tempCount).Run();
     ForwardOutputs(code);
     code = LegaliseOperands(std::move(code), program.tempCount);
     if (!AllocateTemporaries(code, program.tempCount, target->temps)) {
@@ -439,10 +567,17 @@ std::optional<CompiledShader> Assemble(IrProgram program, SourceLoc at, Diagnost
                    "the shader needs more than " + std::to_string(target->constants) + " constant registers");
         return std::nullopt;
     }
-    if (static_cast<int>(code.size()) > target->instructions) {
+    int slots = 0;
+    for (const IrInstr& in : code) slots += shader::FindOpcode(in.op)->slots;
+    if (slots > target->instructions) {
         diag.Error(at, ERR_LIMIT,
-                   "the shader needs " + std::to_string(code.size()) + " instructions, more than the " +
+                   "the shader needs " + std::to_string(slots) + " instruction slots, more than the " +
                        std::to_string(target->instructions) + " of this profile");
+        return std::nullopt;
+    }
+    if (static_cast<int>(program.intUniforms.size()) > target->intConstants) {
+        diag.Error(at, ERR_LIMIT,
+                   "the shader needs more than " + std::to_string(target->intConstants) + " integer registers");
         return std::nullopt;
     }
 
@@ -450,6 +585,9 @@ std::optional<CompiledShader> Assemble(IrProgram program, SourceLoc at, Diagnost
     out.tokens = Encode(*target, program, code, literalBase);
     for (size_t i = 0; i < program.uniforms.size(); ++i)
         out.constants.push_back({program.uniforms[i].global, (*base)[i], program.uniforms[i].count});
+    // Integer registers are numbered in the order the loops met their uniforms.
+    for (size_t i = 0; i < program.intUniforms.size(); ++i)
+        out.constants.push_back({program.intUniforms[i].global, static_cast<int>(i), 1, RegisterSet::Int4});
     std::sort(out.constants.begin(), out.constants.end(),
               [](const ConstantBinding& a, const ConstantBinding& b) { return a.registerIndex < b.registerIndex; });
     return out;

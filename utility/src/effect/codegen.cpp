@@ -181,6 +181,11 @@ private:
     Val InitialValue(const VarDecl& v);
     Flow Exec(std::vector<const Stmt*> seq);
     Flow Loop(const Stmt& s);
+    const VarDecl* UniformCount(const Stmt& s) const;
+    Flow CountedLoop(const Stmt& s, const VarDecl* count);
+    Val Materialize(const Val& v);
+    Val Stage(const Val& now, const Val& held);
+    void CopyInto(const Val& target, const Val& value);
     Val FlattenedInit(const Expr& list, const Type& t);
     std::vector<Val> Flatten(const Val& v, const Type& t);
     Val FromComponents(std::span<const Val> comps, BaseType from, const Type& t);
@@ -197,6 +202,7 @@ private:
     std::map<const VarDecl*, std::pair<int, int>> uniforms_;  // first virtual register, count
     int uniformRegisters_ = 0;
     std::vector<IrInput> inputs_;
+    std::vector<const VarDecl*> intUniforms_;  // the uniforms that count loops, by integer register
     std::vector<Frame> frames_;
     std::vector<const FunctionDecl*> inlining_;  // the calls being inlined, outermost first
     size_t work_ = 0;                            // calls inlined and loop iterations run
@@ -1428,12 +1434,197 @@ void CodeGen::Store(const Expr& target, const Val& value, const Type&) {
     env_[v] = Replace(whole, target, 0, value);
 }
 
+// Does the statement contain a return, break or continue?
+bool Jumps(const Stmt* s) {
+    if (!s) return false;
+    if (s->kind == Stmt::Kind::Return || s->kind == Stmt::Kind::Break || s->kind == Stmt::Kind::Continue) return true;
+    if (s->kind == Stmt::Kind::Block)
+        return std::any_of(s->body.begin(), s->body.end(), [](const StmtPtr& b) { return Jumps(b.get()); });
+    if (s->kind == Stmt::Kind::If) return Jumps(s->then.get()) || Jumps(s->otherwise.get());
+    return false;  // jumps inside loops stay inside them
+}
+
+// The variables code may write, in the order it names them, and those it
+// declares. Calls add the static globals their functions write.
+struct Writes {
+    std::vector<const VarDecl*> written;
+    std::vector<const VarDecl*> declared;
+    std::vector<const FunctionDecl*> visited;
+
+    void Add(const VarDecl* v) {
+        if (std::find(written.begin(), written.end(), v) == written.end()) written.push_back(v);
+    }
+    static const VarDecl* Root(const Expr& e) {
+        const Expr* r = &e;
+        while (r->kind != Expr::Kind::Name && !r->args.empty()) r = r->args[0].get();
+        return r->kind == Expr::Kind::Name ? r->var : nullptr;
+    }
+    void Of(const Expr& e) {
+        for (const auto& a : e.args) Of(*a);
+        bool step = (e.kind == Expr::Kind::Unary || e.kind == Expr::Kind::Postfix) && (e.op == "++" || e.op == "--");
+        if ((e.kind == Expr::Kind::Assign || step) && Root(*e.args[0])) Add(Root(*e.args[0]));
+        if (e.kind != Expr::Kind::Call || !e.function) return;
+        for (size_t i = 0; i < e.args.size() && i < e.function->params.size(); ++i)
+            if (e.function->params[i].isOut && Root(*e.args[i])) Add(Root(*e.args[i]));
+        if (std::find(visited.begin(), visited.end(), e.function) != visited.end() || !e.function->body) return;
+        visited.push_back(e.function);
+        Writes inner;
+        inner.visited = visited;
+        inner.Of(*e.function->body);
+        visited = inner.visited;
+        for (const VarDecl* v : inner.written)
+            if (v->isStatic) Add(v);
+    }
+    void Of(const Stmt& s) {
+        for (const auto& b : s.body) Of(*b);
+        for (const auto& d : s.decls) {
+            declared.push_back(d.get());
+            if (d->init) Of(*d->init);
+        }
+        for (const ExprPtr* e : {&s.expr, &s.step})
+            if (*e) Of(**e);
+        for (const StmtPtr* b : {&s.init, &s.then, &s.otherwise})
+            if (*b) Of(**b);
+    }
+};
+
+// A loop `for (int i = 0; i < Count; i++)` whose Count is an int uniform, and
+// whose body leaves i alone: the uniform, or null for any other loop.
+const VarDecl* CodeGen::UniformCount(const Stmt& s) const {
+    if (s.kind != Stmt::Kind::For || !s.expr || !s.step || s.expr->kind != Expr::Kind::Binary || s.expr->op != "<")
+        return nullptr;
+    const Expr& counter = *s.expr->args[0];
+    const Expr& count = *s.expr->args[1];
+    if (counter.kind != Expr::Kind::Name || count.kind != Expr::Kind::Name || !counter.var || !count.var)
+        return nullptr;
+    const VarDecl* c = count.var;
+    bool uniform = !env_.count(c) && !c->isStatic && !c->isConst && c->type.base == BaseType::Int &&
+                   c->type.shape == Shape::Scalar && !c->type.arraySize;
+    auto start = env_.find(counter.var);
+    if (!uniform || start == env_.end() || !start->second.IsConst() || start->second.known[0] != 0) return nullptr;
+    const Expr& step = *s.step;
+    bool increment = ((step.kind == Expr::Kind::Postfix || step.kind == Expr::Kind::Unary) && step.op == "++") ||
+                     (step.kind == Expr::Kind::Assign && step.op == "+=" && step.args[1]->kind == Expr::Kind::Literal &&
+                      step.args[1]->value == 1);
+    if (!increment || step.args[0]->kind != Expr::Kind::Name || step.args[0]->var != counter.var) return nullptr;
+    Writes body;
+    body.Of(*s.then);
+    if (std::find(body.written.begin(), body.written.end(), counter.var) != body.written.end()) return nullptr;
+    return c;
+}
+
+// A value held in fresh temporaries, copied there now: what a loop's body
+// reads and writes back on every run.
+Val CodeGen::Materialize(const Val& v) {
+    if (v.kind == Val::Kind::Composite) {
+        Val r = v;
+        for (Val& p : r.parts) p = Materialize(p);
+        return r;
+    }
+    int n = std::max(1, v.count);
+    Val value = v;
+    if (v.kind == Val::Kind::Undefined) value = Val::Const(std::vector<float>(static_cast<size_t>(n), 0.f));
+    int t = NewTemp();
+    std::vector<int> slots;
+    for (int i = 0; i < n; ++i) slots.push_back(i);
+    Emit(D3DSIO_MOV, RegFile::Temp, t, SlotsMask(slots), {SourceFor(value, slots)});
+    return Val::Reg(RegFile::Temp, t, n);
+}
+
+// The parts of `now` that differ from the materialized `held`, copied to
+// fresh temporaries; the others are `held`'s own.
+Val CodeGen::Stage(const Val& now, const Val& held) {
+    if (held.kind == Val::Kind::Composite) {
+        Val r = held;
+        for (size_t i = 0; i < r.parts.size(); ++i)
+            r.parts[i] =
+                Stage(now.kind == Val::Kind::Composite && i < now.parts.size() ? now.parts[i] : Val{}, held.parts[i]);
+        return r;
+    }
+    return SameVal(now, held) ? held : Materialize(now);
+}
+
+// Copies `value` into the temporaries of a materialized `target` where they differ.
+void CodeGen::CopyInto(const Val& target, const Val& value) {
+    if (target.kind == Val::Kind::Composite) {
+        for (size_t i = 0; i < target.parts.size(); ++i)
+            CopyInto(target.parts[i],
+                     value.kind == Val::Kind::Composite && i < value.parts.size() ? value.parts[i] : Val{});
+        return;
+    }
+    if (SameVal(target, value)) return;
+    std::vector<int> slots;
+    for (int i = 0; i < target.count; ++i) slots.push_back(i);
+    Val v = value.kind == Val::Kind::Undefined ? Val::Const(std::vector<float>(slots.size(), 0.f)) : value;
+    Emit(D3DSIO_MOV, RegFile::Temp, target.reg.index, SlotsMask(slots), {SourceFor(v, slots)});
+}
+
+// A loop counted by an int uniform runs as `rep` on the uniform's integer
+// register: the body is compiled once, and every variable it writes lives
+// in temporaries that each run reads and writes back.
+CodeGen::Flow CodeGen::CountedLoop(const Stmt& s, const VarDecl* count) {
+    const ProfileInfo* target = FindProfile(profile_);
+    if (!target || target->intConstants == 0) {
+        Error(s.expr->loc, ERR_NOT_CONSTANT,
+              "a loop counted by the uniform '" + count->name +
+                  "' needs vs_2_0: vertex shaders 1.1 have no loop instructions");
+        return Flow::Normal;
+    }
+    if (Jumps(s.then.get())) {
+        Error(s.loc, ERR_UNSUPPORTED,
+              "return, break or continue cannot leave a loop counted by the uniform '" + count->name + "'");
+        return Flow::Normal;
+    }
+    Writes body;
+    body.Of(*s.then);
+    std::vector<const VarDecl*> carried = {s.expr->args[0]->var};
+    for (const VarDecl* v : body.written)
+        if (std::find(body.declared.begin(), body.declared.end(), v) == body.declared.end() &&
+            std::find(carried.begin(), carried.end(), v) == carried.end())
+            carried.push_back(v);
+    std::vector<Val> before, held;
+    for (const VarDecl* v : carried) {
+        before.push_back(env_.count(v) ? env_[v] : v->isStatic ? ReadVar(v, s.loc) : UndefinedOf(v->type));
+        held.push_back(Materialize(before.back()));
+        env_[v] = held.back();
+    }
+    auto known = std::find(intUniforms_.begin(), intUniforms_.end(), count);
+    int reg = static_cast<int>(known - intUniforms_.begin());
+    if (known == intUniforms_.end()) intUniforms_.push_back(count);
+    Emit(D3DSIO_REP, RegFile::None, 0, 0, {IrSource{RegFile::IntUniform, reg, {0, 1, 2, 3}, false}});
+    ++frames_.back().loopDepth;
+    Exec({s.then.get()});
+    Eval(*s.step);
+    --frames_.back().loopDepth;
+    // The new values go through fresh temporaries first, so that one variable's
+    // new value may be another's old one.
+    std::vector<Val> staged;
+    for (size_t i = 0; i < carried.size(); ++i) staged.push_back(Stage(env_[carried[i]], held[i]));
+    for (size_t i = 0; i < carried.size(); ++i) CopyInto(held[i], staged[i]);
+    Emit(D3DSIO_ENDREP, RegFile::None, 0, 0, {});
+    // After the loop, the parts it never changed keep their old values, so that
+    // their copies die where nothing in the loop read them.
+    std::function<Val(const Val&, const Val&, const Val&)> merge = [&](const Val& before, const Val& h,
+                                                                       const Val& now) {
+        if (h.kind != Val::Kind::Composite) return SameVal(now, h) ? before : h;
+        Val r = h;
+        for (size_t k = 0; k < r.parts.size(); ++k)
+            r.parts[k] =
+                merge(before.kind == Val::Kind::Composite && k < before.parts.size() ? before.parts[k] : Val{},
+                      h.parts[k], now.kind == Val::Kind::Composite && k < now.parts.size() ? now.parts[k] : h.parts[k]);
+        return r;
+    };
+    for (size_t i = 0; i < carried.size(); ++i) env_[carried[i]] = merge(before[i], held[i], staged[i]);
+    return Flow::Normal;
+}
+
 CodeGen::Flow CodeGen::Loop(const Stmt& s) {
     constexpr int kMaxIterations = 1024;
     if (s.init) {
         Flow f = Exec({s.init.get()});
         if (f != Flow::Normal) return f;
     }
+    if (const VarDecl* count = UniformCount(s)) return CountedLoop(s, count);
     ++frames_.back().loopDepth;
     Flow result = Flow::Normal;
     for (int iteration = 0;; ++iteration) {
@@ -1448,8 +1639,8 @@ CodeGen::Flow CodeGen::Loop(const Stmt& s) {
                 Val c = ToBool(Eval(*s.expr), s.expr->type);
                 if (!c.IsConst()) {
                     Error(s.expr->loc, ERR_NOT_CONSTANT,
-                          "loop condition must be known at compile time: loops are unrolled in vertex shaders 1.1 and "
-                          "2.0");
+                          "loop condition must be known at compile time, or be 'i < Count' for an int uniform Count "
+                          "(vs_2_0), counting i up from 0 by 1");
                     break;
                 }
                 if (c.known[0] == 0) break;
@@ -1469,16 +1660,6 @@ CodeGen::Flow CodeGen::Loop(const Stmt& s) {
     }
     --frames_.back().loopDepth;
     return result;
-}
-
-// Does the statement contain a return, break or continue?
-bool Jumps(const Stmt* s) {
-    if (!s) return false;
-    if (s->kind == Stmt::Kind::Return || s->kind == Stmt::Kind::Break || s->kind == Stmt::Kind::Continue) return true;
-    if (s->kind == Stmt::Kind::Block)
-        return std::any_of(s->body.begin(), s->body.end(), [](const StmtPtr& b) { return Jumps(b.get()); });
-    if (s->kind == Stmt::Kind::If) return Jumps(s->then.get()) || Jumps(s->otherwise.get());
-    return false;  // jumps inside loops stay inside them
 }
 
 // Runs a statement sequence. A block's statements are spliced into the
@@ -1741,8 +1922,10 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
         Error(f.loc, ERR_SEMANTIC, "vertex shader '" + f.name + "' must write an output with semantic POSITION");
         return std::nullopt;
     }
-    IrProgram program{profile_, std::move(code_), tempCount_, std::move(literals_), {}, std::move(inputs_)};
+    IrProgram program{profile_, std::move(code_), tempCount_, std::move(literals_), {}, {}, std::move(inputs_)};
     for (const auto& [var, range] : uniforms_) program.uniforms.push_back({var, range.first, range.second});
+    for (size_t i = 0; i < intUniforms_.size(); ++i)
+        program.intUniforms.push_back({intUniforms_[i], static_cast<int>(i), 1});
     return Assemble(std::move(program), at, diag_);
 }
 

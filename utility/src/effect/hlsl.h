@@ -7,24 +7,28 @@
 //   [parse]       tokens -> syntax tree
 //   [check]       names, types and intrinsics of the tree
 //   [codegen]     a vertex function -> IR: inlined, unrolled, flattened
-//   [ir]          straight-line instructions over virtual registers
+//   [ir]          instructions over virtual registers; loops the only flow
 //   [assemble]    IR -> shader bytecode: dead code, register allocation, tokens
-//   [disasm]      bytecode -> assembly text
 //   [states]      names and values of pass state assignments
 //   [compile]     the whole chain, as the effect object uses it
 //
 // The supported subset, for vertex shaders 1.1 and 2.0:
-// - globals (uniform parameters, static and static const), structs, functions
-//   (inlined; no recursion), locals, in/out/inout parameters, semantics and
-//   annotations; scalar, vector and matrix types of float, half, int and bool;
+// - globals (uniform parameters, shared, static and static const), structs,
+//   functions (inlined; no recursion), locals, arrays, in/out/inout
+//   parameters, semantics and annotations; scalar, vector and matrix types of
+//   float, half, int and bool; shader variables and arrays of them;
 // - every arithmetic, comparison and logical operator; swizzles, write masks,
-//   matrix swizzles (_m00, _11), constructors, casts, initializer lists;
+//   matrix swizzles (_m00, _11), constructors, casts (to arrays as well),
+//   initializer lists;
 // - if/else and ?: on values known per vertex are flattened (both sides run,
-//   then a select); loops need bounds known at compile time and are unrolled;
-//   break, continue and return work where their conditions are known, and an
-//   early return also under a per-vertex condition outside loops;
-// - uniform arrays may be indexed per vertex (address register); other arrays
-//   need constant indices; there are no integer registers, so no bitwise operators;
+//   then a select); loops with bounds known at compile time are unrolled, and
+//   in vs_2_0 `for (int i = 0; i < N; i++)` with N an int uniform runs as rep
+//   on N's integer register; break, continue and return work where their
+//   conditions are known, and an early return also under a per-vertex
+//   condition outside loops;
+// - uniform arrays may be indexed per vertex (address register); other
+//   arrays, vectors and matrix rows through a chain of selects (at most 64);
+//   integers live in float registers, so there are no bitwise operators;
 // - pixel shaders and vs_3_0 are parsed and checked but not compiled.
 #pragma once
 
@@ -370,7 +374,9 @@ std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnost
 // program order. Temporaries are numbered without limit; uniforms own ranges
 // of virtual constant registers; literals are whole registers filled by def.
 
-enum class RegFile : uint8_t { Temp, Input, Uniform, Literal, RastOut, AttrOut, TexOut, Address };
+// IntUniform: the integer registers of a uniform that counts a loop; None:
+// no destination (rep, endrep).
+enum class RegFile : uint8_t { Temp, Input, Uniform, Literal, RastOut, AttrOut, TexOut, Address, IntUniform, None };
 
 struct IrSource {
     RegFile file;
@@ -398,12 +404,14 @@ struct IrUniform {
     int first, count;  // virtual constant registers
 };
 
+// Loops are `rep` ... `endrep` around their body, counted by an IntUniform.
 struct IrProgram {
     Profile profile = Profile::vs_2_0;
     std::vector<IrInstr> code;
     int tempCount = 0;
     std::vector<std::array<float, 4>> literals;
     std::vector<IrUniform> uniforms;
+    std::vector<IrUniform> intUniforms;  // one integer register each, numbered in order
     std::vector<IrInput> inputs;
 };
 
@@ -416,6 +424,7 @@ struct ProfileInfo {
     int instructions;    // instruction slots
     bool lengths;        // instruction tokens carry their length (2.0 and later)
     bool relativeToken;  // a relative source names its address register in a token of its own
+    int intConstants;    // i registers, for loops counted by a uniform; 0: no such loops
 };
 const ProfileInfo* FindProfile(Profile p);
 
@@ -423,11 +432,6 @@ const ProfileInfo* FindProfile(Profile p);
 
 // Optimises and encodes a program; `at` is where limit errors are reported.
 std::optional<CompiledShader> Assemble(IrProgram program, SourceLoc at, Diagnostics& diag);
-
-// ---------------------------------------------------------------- [disasm]
-
-// One instruction per line, as "    dp4 oPos.x, v0, c0". Unknown tokens print as such.
-std::string Disassemble(std::span<const DWORD> tokens);
 
 // ---------------------------------------------------------------- [states]
 
