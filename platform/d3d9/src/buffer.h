@@ -42,11 +42,15 @@ private:
     UINT locks_ = 0;  // buffer locks nest
 };
 
-// The resource part of both buffer interfaces; each adds its type, its
-// description and what it holds (a vertex format, an index format).
-template <class I>
+// The resource part of both buffer interfaces, of resource type `kType` and
+// interface `kIid`; each adds its description and what it holds (a vertex
+// format, an index format).
+template <class I, D3DRESOURCETYPE kType, const IID& kIid>
 class Buffer : public Resource<I> {
 public:
+    // IDirect3DResource9
+    D3DRESOURCETYPE GetType() override { return kType; }
+
     // IDirect3DVertexBuffer9 and IDirect3DIndexBuffer9
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override {
         return memory_.Lock(OffsetToLock, SizeToLock, ppbData);
@@ -63,6 +67,10 @@ protected:
     DWORD Usage() const { return usage_; }
 
 private:
+    bool Implements(REFIID riid) const override {
+        return IsEqualGUID(riid, kIid) || IsEqualGUID(riid, IID_IDirect3DResource9);
+    }
+
     BufferMemory memory_;
     DWORD usage_;
 };

@@ -5,13 +5,11 @@
 
 namespace umbra::d3d9 {
 
-class Direct3DIndexBuffer9 final : public Buffer<IDirect3DIndexBuffer9> {
+class Direct3DIndexBuffer9 final
+    : public Buffer<IDirect3DIndexBuffer9, D3DRTYPE_INDEXBUFFER, IID_IDirect3DIndexBuffer9> {
 public:
     Direct3DIndexBuffer9(Direct3DDevice9* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
         : Buffer(device, length, usage, pool), format_(format) {}
-
-    // IDirect3DResource9
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
 
     // IDirect3DIndexBuffer9
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* pDesc) override {
@@ -24,10 +22,6 @@ public:
     D3DFORMAT Format() const { return format_; }
 
 private:
-    bool Implements(REFIID riid) const override {
-        return IsEqualGUID(riid, IID_IDirect3DIndexBuffer9) || IsEqualGUID(riid, IID_IDirect3DResource9);
-    }
-
     D3DFORMAT format_;
 };
 

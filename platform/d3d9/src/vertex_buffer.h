@@ -5,13 +5,11 @@
 
 namespace umbra::d3d9 {
 
-class Direct3DVertexBuffer9 final : public Buffer<IDirect3DVertexBuffer9> {
+class Direct3DVertexBuffer9 final
+    : public Buffer<IDirect3DVertexBuffer9, D3DRTYPE_VERTEXBUFFER, IID_IDirect3DVertexBuffer9> {
 public:
     Direct3DVertexBuffer9(Direct3DDevice9* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
         : Buffer(device, length, usage, pool), fvf_(fvf) {}
-
-    // IDirect3DResource9
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
 
     // IDirect3DVertexBuffer9
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override {
@@ -21,10 +19,6 @@ public:
     }
 
 private:
-    bool Implements(REFIID riid) const override {
-        return IsEqualGUID(riid, IID_IDirect3DVertexBuffer9) || IsEqualGUID(riid, IID_IDirect3DResource9);
-    }
-
     DWORD fvf_;
 };
 

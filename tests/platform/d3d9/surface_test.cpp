@@ -213,6 +213,41 @@ TEST_F(DeviceTest, ADepthBufferSmallerThanTheTargetIsRefusedToDrawsThatUseIt) {
     small->Release();
 }
 
+TEST_F(DeviceTest, BuffersNameTheirTypeAndAnswerOnlyTheirOwnInterfaces) {
+    CreateDefault();
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(device_->CreateVertexBuffer(64, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateIndexBuffer(64, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+    EXPECT_EQ(vb->GetType(), D3DRTYPE_VERTEXBUFFER);
+    EXPECT_EQ(ib->GetType(), D3DRTYPE_INDEXBUFFER);
+    struct Case {
+        IUnknown* buffer;
+        const IID& iid;
+        bool answers;
+    } cases[] = {
+        {vb, IID_IDirect3DVertexBuffer9, true}, {vb, IID_IDirect3DResource9, true},
+        {vb, IID_IDirect3DIndexBuffer9, false}, {ib, IID_IDirect3DIndexBuffer9, true},
+        {ib, IID_IDirect3DResource9, true},     {ib, IID_IDirect3DVertexBuffer9, false},
+    };
+    for (const Case& c : cases) {
+        void* answer = nullptr;
+        EXPECT_EQ(c.buffer->QueryInterface(c.iid, &answer), c.answers ? S_OK : E_NOINTERFACE);
+        EXPECT_EQ(answer, c.answers ? static_cast<void*>(c.buffer) : nullptr);
+        if (answer) c.buffer->Release();
+    }
+    D3DVERTEXBUFFER_DESC vd{};
+    D3DINDEXBUFFER_DESC id{};
+    ASSERT_EQ(vb->GetDesc(&vd), D3D_OK);
+    ASSERT_EQ(ib->GetDesc(&id), D3D_OK);
+    EXPECT_EQ(vd.FVF, DWORD(D3DFVF_XYZ));
+    EXPECT_EQ(vd.Size, 64u);
+    EXPECT_EQ(id.Format, D3DFMT_INDEX32);
+    EXPECT_EQ(id.Size, 64u);
+    vb->Release();
+    ib->Release();
+}
+
 TEST_F(DeviceTest, DrawsAreCheckedAgainstTheirStreamsAndIndices) {
     CreateDefault();
     struct Vertex {
