@@ -2,6 +2,7 @@
 // paths, mip levels, clears with rectangles clipped to the viewport, and the
 // checks a draw makes against its buffers.
 #include "device_fixture.h"
+#include "interface_checks.h"
 
 #include <cstring>
 #include <vector>
@@ -221,21 +222,10 @@ TEST_F(DeviceTest, BuffersNameTheirTypeAndAnswerOnlyTheirOwnInterfaces) {
     ASSERT_EQ(device_->CreateIndexBuffer(64, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
     EXPECT_EQ(vb->GetType(), D3DRTYPE_VERTEXBUFFER);
     EXPECT_EQ(ib->GetType(), D3DRTYPE_INDEXBUFFER);
-    struct Case {
-        IUnknown* buffer;
-        const IID& iid;
-        bool answers;
-    } cases[] = {
-        {vb, IID_IDirect3DVertexBuffer9, true}, {vb, IID_IDirect3DResource9, true},
-        {vb, IID_IDirect3DIndexBuffer9, false}, {ib, IID_IDirect3DIndexBuffer9, true},
-        {ib, IID_IDirect3DResource9, true},     {ib, IID_IDirect3DVertexBuffer9, false},
-    };
-    for (const Case& c : cases) {
-        void* answer = nullptr;
-        EXPECT_EQ(c.buffer->QueryInterface(c.iid, &answer), c.answers ? S_OK : E_NOINTERFACE);
-        EXPECT_EQ(answer, c.answers ? static_cast<void*>(c.buffer) : nullptr);
-        if (answer) c.buffer->Release();
-    }
+    umbra_test::ExpectAnswersOnly(vb, {IID_IUnknown, IID_IDirect3DResource9, IID_IDirect3DVertexBuffer9},
+                                  IID_IDirect3DIndexBuffer9);
+    umbra_test::ExpectAnswersOnly(ib, {IID_IUnknown, IID_IDirect3DResource9, IID_IDirect3DIndexBuffer9},
+                                  IID_IDirect3DVertexBuffer9);
     D3DVERTEXBUFFER_DESC vd{};
     D3DINDEXBUFFER_DESC id{};
     ASSERT_EQ(vb->GetDesc(&vd), D3D_OK);

@@ -5,6 +5,8 @@
 
 #include <d3dx9.h>
 
+#include "interface_checks.h"
+
 namespace {
 
 class EffectOnDevice : public d3d9test::DeviceTest {};
@@ -52,15 +54,7 @@ TEST_F(EffectOnDevice, AnswersBothEffectInterfacesAndNoOther) {
     ASSERT_EQ(D3DXCreateEffect(device_, kColorEffect, static_cast<UINT>(strlen(kColorEffect)), nullptr, nullptr, 0,
                                nullptr, &effect, nullptr),
               D3D_OK);
-    for (REFIID iid : {IID_IUnknown, IID_ID3DXBaseEffect, IID_ID3DXEffect}) {
-        void* answer = nullptr;
-        ASSERT_EQ(effect->QueryInterface(iid, &answer), S_OK);
-        EXPECT_EQ(answer, effect);
-        EXPECT_EQ(effect->Release(), 1u) << "the query added one reference";
-    }
-    void* other = reinterpret_cast<void*>(1);
-    EXPECT_EQ(effect->QueryInterface(IID_ID3DXMesh, &other), E_NOINTERFACE);
-    EXPECT_EQ(other, nullptr);
+    umbra_test::ExpectAnswersOnly(effect, {IID_IUnknown, IID_ID3DXBaseEffect, IID_ID3DXEffect}, IID_ID3DXMesh);
     EXPECT_EQ(effect->Release(), 0u);
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "interface_checks.h"
+
 TEST(Buffer, IsZeroFilledWithTheAskedSize) {
     ID3DXBuffer* buffer = nullptr;
     ASSERT_EQ(D3DXCreateBuffer(17, &buffer), S_OK);
@@ -15,16 +17,8 @@ TEST(Buffer, IsZeroFilledWithTheAskedSize) {
 TEST(Buffer, CountsReferencesAndAnswersItsInterfaces) {
     ID3DXBuffer* buffer = nullptr;
     ASSERT_EQ(D3DXCreateBuffer(4, &buffer), S_OK);
-    void* unknown = nullptr;
-    ASSERT_EQ(buffer->QueryInterface(IID_IUnknown, &unknown), S_OK);
-    EXPECT_EQ(unknown, static_cast<IUnknown*>(buffer));
-    void* same = nullptr;
-    ASSERT_EQ(buffer->QueryInterface(IID_ID3DXBuffer, &same), S_OK);
-    EXPECT_EQ(same, buffer);
-    void* other = reinterpret_cast<void*>(1);
-    EXPECT_EQ(buffer->QueryInterface(IID_IDirect3DTexture9, &other), E_NOINTERFACE);
-    EXPECT_EQ(other, nullptr);
-    EXPECT_EQ(buffer->Release(), 2u);
+    umbra_test::ExpectAnswersOnly(buffer, {IID_IUnknown, IID_ID3DXBuffer}, IID_IDirect3DTexture9);
+    EXPECT_EQ(buffer->AddRef(), 2u);
     EXPECT_EQ(buffer->Release(), 1u);
     EXPECT_EQ(buffer->Release(), 0u);
 }

@@ -3,6 +3,7 @@
 #include <d3dx9.h>
 
 #include "fake_device.h"
+#include "interface_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -143,15 +144,7 @@ TEST_F(MeshTest, OptionsChooseThePoolsAndTheIndexSize) {
 
 TEST_F(MeshTest, AnswersBothMeshInterfacesAndNoOther) {
     ID3DXMesh* mesh = Make(D3DXMESH_SYSTEMMEM, kStrip, kStripIndices, kStripAttributes);
-    for (REFIID iid : {IID_IUnknown, IID_ID3DXBaseMesh, IID_ID3DXMesh}) {
-        void* answer = nullptr;
-        ASSERT_EQ(mesh->QueryInterface(iid, &answer), S_OK);
-        EXPECT_EQ(answer, mesh);
-        EXPECT_EQ(mesh->Release(), 1u) << "the query added one reference";
-    }
-    void* other = reinterpret_cast<void*>(1);
-    EXPECT_EQ(mesh->QueryInterface(IID_ID3DXBuffer, &other), E_NOINTERFACE);
-    EXPECT_EQ(other, nullptr);
+    umbra_test::ExpectAnswersOnly(mesh, {IID_IUnknown, IID_ID3DXBaseMesh, IID_ID3DXMesh}, IID_ID3DXBuffer);
     EXPECT_EQ(mesh->Release(), 0u);
 }
 
