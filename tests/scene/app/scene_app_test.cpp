@@ -237,6 +237,16 @@ const D3DXVECTOR3 LIT_ROOM[] = {{-1.0f, 0, 2.2f}, {2.6f, 0, 4.0f}, {0.6f, 4.6f, 
 // tall box's front.
 const D3DXVECTOR3 LIT_BOX_FACES[] = {{0.88f, 1.65f, 1.69f}, {-0.719f, 1.65f, 2.699f}};
 
+// The points in both boxes' shadows are darkened (and lie outside the overlay).
+void ExpectBoxShadowsDarkened(const Picture& got, const Picture& lit) {
+    for (const auto& points : {SHADOW_OF_SHORT_BOX, SHADOW_OF_TALL_BOX})
+        for (int i = 0; i < 3; ++i) {
+            const POINT p = Project(points[i]);
+            ASSERT_FALSE(InOverlay(p.x, p.y, kClientHeight));
+            EXPECT_TRUE(IsDarkened(got.At(p.x, p.y), lit.At(p.x, p.y))) << "shadow at pixel " << p.x << ", " << p.y;
+        }
+}
+
 }  // namespace
 
 TEST(SceneApp, FirstFrameMatchesItsGolden) {
@@ -255,12 +265,7 @@ TEST(SceneApp, ShadowsDarkenOnceAndOnlyWhereTheLightIsHidden) {
     const Picture got = Capture(shadowed, "frame.png"), lit = Capture(unshadowed, "frame.png");
 
     EXPECT_GT(CountDarkened(got, lit), 1000);
-    for (const auto& points : {SHADOW_OF_SHORT_BOX, SHADOW_OF_TALL_BOX})
-        for (int i = 0; i < 3; ++i) {
-            const POINT p = Project(points[i]);
-            ASSERT_FALSE(InOverlay(p.x, p.y, kClientHeight));
-            EXPECT_TRUE(IsDarkened(got.At(p.x, p.y), lit.At(p.x, p.y))) << "shadow at pixel " << p.x << ", " << p.y;
-        }
+    ExpectBoxShadowsDarkened(got, lit);
     for (const D3DXVECTOR3& world : LIT_ROOM) {
         const POINT p = Project(world);
         EXPECT_TRUE(IsUnchanged(got.At(p.x, p.y), lit.At(p.x, p.y))) << "lit room at " << p.x << ", " << p.y;
@@ -294,11 +299,7 @@ TEST(SceneApp, OverlappingShadowsDarkenOnce) {
     ASSERT_EQ(unshadowed.exitCode, 0) << unshadowed.errors;
     const Picture got = Capture(shadowed, "frame.png"), lit = Capture(unshadowed, "frame.png");
     EXPECT_GT(CountDarkened(got, lit), 1000);
-    for (const auto& points : {SHADOW_OF_SHORT_BOX, SHADOW_OF_TALL_BOX})
-        for (int i = 0; i < 3; ++i) {
-            const POINT p = Project(points[i]);
-            EXPECT_TRUE(IsDarkened(got.At(p.x, p.y), lit.At(p.x, p.y))) << "shadow at pixel " << p.x << ", " << p.y;
-        }
+    ExpectBoxShadowsDarkened(got, lit);
 }
 
 // Holding Left for one second of virtual time turns the scene by one radian,

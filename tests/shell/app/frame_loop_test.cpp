@@ -14,12 +14,28 @@ DWORD millis = 0;
 BOOL WINAPI NoCounter(LARGE_INTEGER*) { return FALSE; }
 DWORD WINAPI Millis() { return millis; }
 
+// The frame clock reads `millis`, as it reads timeGetTime without a counter.
+void UseMillisClock() {
+    static const FrameTimeSource kSource = {NoCounter, NoCounter, Millis};
+    SetFrameTimeSource(&kSource);
+}
+
+// An application started on the typical system, its clock on `millis`.
+struct StartedApp {
+    FakeDirect3D d3d;
+    TestApp app;
+    StartedApp() {
+        shell_test::TypicalSystem(d3d);
+        EXPECT_EQ(app.StartOn(d3d), S_OK);
+        UseMillisClock();
+    }
+};
+
 }  // namespace
 
 TEST(Pause, NestedRequestsKeepTheAppInactiveAndTheClockStopped) {
     TestApp app;
-    const FrameTimeSource source = {NoCounter, NoCounter, Millis};
-    SetFrameTimeSource(&source);
+    UseMillisClock();
     millis = 1000;
     EXPECT_FALSE(app.appActive) << "the constructor holds one request";
     app.Pause(false);
@@ -40,8 +56,7 @@ TEST(Pause, NestedRequestsKeepTheAppInactiveAndTheClockStopped) {
 
 TEST(Pause, LeavesTheClockAloneWhileNotAnimating) {
     TestApp app;
-    const FrameTimeSource source = {NoCounter, NoCounter, Millis};
-    SetFrameTimeSource(&source);
+    UseMillisClock();
     millis = 1000;
     app.Pause(false);
     app.animating = false;
@@ -53,12 +68,8 @@ TEST(Pause, LeavesTheClockAloneWhileNotAnimating) {
 }
 
 TEST(RenderFrame, ZeroElapsedTimeSkipsTheFrameOnlyWhileAnimating) {
-    FakeDirect3D d3d;
-    shell_test::TypicalSystem(d3d);
-    TestApp app;
-    ASSERT_EQ(app.StartOn(d3d), S_OK);
-    const FrameTimeSource source = {NoCounter, NoCounter, Millis};
-    SetFrameTimeSource(&source);
+    StartedApp started;
+    TestApp& app = started.app;
     millis = 5000;
     app.Pause(false);
     app.log.clear();
@@ -123,12 +134,8 @@ TEST(ForwardAcceptDevice, MapsModesToBehaviourFlagsAndNegativeResultsToRefusal) 
 }
 
 TEST(Commands, AnimationToggleAndSingleStepDriveTheClock) {
-    FakeDirect3D d3d;
-    shell_test::TypicalSystem(d3d);
-    TestApp app;
-    ASSERT_EQ(app.StartOn(d3d), S_OK);
-    const FrameTimeSource source = {NoCounter, NoCounter, Millis};
-    SetFrameTimeSource(&source);
+    StartedApp started;
+    TestApp& app = started.app;
     millis = 1000;
     app.Pause(false);
     millis = 2000;
