@@ -276,14 +276,6 @@ int SamplerSlot(DWORD sampler) {
     return -1;
 }
 
-D3DLIGHT9 DefaultLight() {
-    D3DLIGHT9 light{};
-    light.Type = D3DLIGHT_DIRECTIONAL;
-    light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
-    light.Direction = {0.0f, 0.0f, 1.0f};
-    return light;
-}
-
 void ResetToDefaults(DeviceState& s, UINT width, UINT height, bool autoDepthStencil) {
     std::memset(s.renderState, 0, sizeof s.renderState);
     for (const auto& entry : kRenderStateDefaults) s.renderState[entry.state] = entry.value;

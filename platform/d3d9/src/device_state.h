@@ -78,9 +78,6 @@ void ResetToDefaults(DeviceState& state, UINT width, UINT height, bool autoDepth
 // with textures and the vertex shader as the renderer keeps them.
 void BuildPipelineState(const DeviceState& state, PipelineState& out);
 
-// The light that LightEnable creates for an index never set.
-D3DLIGHT9 DefaultLight();
-
 struct StateMask {
     std::bitset<D3D_RENDERSTATE_COUNT> renderState;
     std::bitset<D3D_TEXTURESTAGESTATE_COUNT> stageState[D3D_MAX_TEXTURE_STAGES];

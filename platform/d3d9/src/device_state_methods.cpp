@@ -11,6 +11,7 @@
 #include "vertex_declaration.h"
 #include "vertex_shader.h"
 
+#include "umbra/default_light.h"
 #include "umbra/trace.h"
 
 #include <algorithm>
@@ -156,7 +157,7 @@ HRESULT Direct3DDevice9::GetLight(DWORD Index, D3DLIGHT9* pLight) {
 
 HRESULT Direct3DDevice9::LightEnable(DWORD Index, BOOL Enable) {
     auto [entry, created] = Target().lights.try_emplace(Index);
-    if (created) entry->second.light = DefaultLight();
+    if (created) entry->second.light = umbra::DefaultLight();
     entry->second.enabled = Enable != FALSE;
     if (auto* m = Recorded()) {
         m->lightEnable.insert(Index);

@@ -9,6 +9,7 @@
 #include "common/com_object.h"
 #include "common/file.h"
 #include "effect/parameters.h"
+#include "umbra/default_light.h"
 
 #include <algorithm>
 #include <tuple>
@@ -64,15 +65,6 @@ std::tuple<StateKind, DWORD, DWORD> SaveKey(StateKind kind, DWORD stage, DWORD t
     if (kind == StateKind::Material) return {kind, 0, 0};
     if (kind == StateKind::Light) return {kind, stage, 0};
     return {kind, stage, type};
-}
-
-// The light Direct3D gives an index that was never set.
-D3DLIGHT9 DefaultLight() {
-    D3DLIGHT9 l{};
-    l.Type = D3DLIGHT_DIRECTIONAL;
-    l.Diffuse = {1, 1, 1, 0};
-    l.Direction = {0, 0, 1};
-    return l;
 }
 
 struct SavedConstants {
@@ -684,7 +676,7 @@ void Effect::Apply(const CompiledPass::Setting& s) {
     }
     case StateKind::Light: {
         D3DLIGHT9 l;
-        if (FAILED(device_->GetLight(s.stage, &l))) l = DefaultLight();
+        if (FAILED(device_->GetLight(s.stage, &l))) l = umbra::DefaultLight();
         D3DCOLORVALUE* colors[] = {&l.Diffuse, &l.Specular, &l.Ambient};
         float* scalars[] = {&l.Range, &l.Falloff, &l.Attenuation0, &l.Attenuation1, &l.Attenuation2, &l.Theta, &l.Phi};
         if (s.type == kLightType)
@@ -717,7 +709,7 @@ SavedState Effect::Save(const CompiledPass::Setting& s) {
     case StateKind::Transform: device_->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(s.type), &v.matrix); break;
     case StateKind::Material: device_->GetMaterial(&v.material); break;
     case StateKind::Light:
-        if (FAILED(device_->GetLight(s.stage, &v.light))) v.light = DefaultLight();
+        if (FAILED(device_->GetLight(s.stage, &v.light))) v.light = umbra::DefaultLight();
         break;
     case StateKind::LightEnable: {
         BOOL on = FALSE;
