@@ -270,10 +270,24 @@ BOOL Direct3DDevice9::ShowCursor(BOOL bShow) {
     return was;
 }
 
-HRESULT Direct3DDevice9::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain9** pSwapChain) {
-    UMBRA_FIXME("additional swap chains are not offered");
-    if (pSwapChain) *pSwapChain = nullptr;
-    return D3DERR_NOTAVAILABLE;
+// Additional swap chains are windowed; a zero size takes the window's
+// client size, as for the device's own.
+HRESULT Direct3DDevice9::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* pPresentationParameters,
+                                                   IDirect3DSwapChain9** pSwapChain) {
+    if (!pSwapChain) return D3DERR_INVALIDCALL;
+    *pSwapChain = nullptr;
+    if (!pPresentationParameters || !pPresentationParameters->Windowed) return D3DERR_INVALIDCALL;
+    D3DPRESENT_PARAMETERS filled = *pPresentationParameters;
+    if (HRESULT hr = ValidatePresentParameters(*d3d_->AdapterAt(adapter_), focusWindow_, filled); FAILED(hr)) return hr;
+    auto* chain = new (std::nothrow) Direct3DSwapChain9(this, filled, false);
+    if (!chain) return E_OUTOFMEMORY;
+    if (!chain->Valid()) {
+        chain->Release();
+        return E_OUTOFMEMORY;
+    }
+    *pPresentationParameters = filled;
+    *pSwapChain = chain;
+    return D3D_OK;
 }
 
 HRESULT Direct3DDevice9::GetSwapChain(UINT iSwapChain, IDirect3DSwapChain9** pSwapChain) {
@@ -329,17 +343,22 @@ HRESULT Direct3DDevice9::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
 
 HRESULT Direct3DDevice9::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                                  const RGNDATA*) {
+    return PresentSwapChain(*swapChain_.get(), pSourceRect, pDestRect, hDestWindowOverride);
+}
+
+HRESULT Direct3DDevice9::PresentSwapChain(Direct3DSwapChain9& chain, const RECT* sourceRect, const RECT* destRect,
+                                          HWND windowOverride) {
     UpdateCooperation();
     if (cooperation_ != Cooperation::OK) return D3DERR_DEVICELOST;
-    const D3DPRESENT_PARAMETERS& p = swapChain_->Parameters();
-    if ((pSourceRect || pDestRect) && p.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
+    const D3DPRESENT_PARAMETERS& p = chain.Parameters();
+    if ((sourceRect || destRect) && p.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
     // Depth and stencil are undefined after a Present that discards them: they need not be stored.
     pipeline_->Flush((p.Flags & D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL) ? Pipeline::Depth::kDiscard
                                                                      : Pipeline::Depth::kStore);
-    const SurfaceStorage& backBuffer = *swapChain_->BackBuffer()->Storage();
+    const SurfaceStorage& backBuffer = *chain.BackBuffer()->Storage();
+    HWND window = windowOverride ? windowOverride : WindowOf(chain);
     int pitch = 0;
-    const uint32_t* pixels = Picture(backBuffer, &pitch);
-    HWND window = hDestWindowOverride ? hDestWindowOverride : DeviceWindow();
+    const uint32_t* pixels = Picture(window, backBuffer, &pitch);
     int refreshes = RefreshesOf(p.PresentationInterval);
     bool shown = true;
     for (int i = 0; i < std::max(1, refreshes); ++i)
@@ -555,8 +574,10 @@ void Direct3DDevice9::EnterPresentationMode(const D3DPRESENT_PARAMETERS& p, bool
     displayChanges_ = win32::DisplayChangeCount();
 }
 
-HWND Direct3DDevice9::DeviceWindow() const {
-    HWND window = swapChain_ ? swapChain_->Parameters().hDeviceWindow : nullptr;
+HWND Direct3DDevice9::DeviceWindow() const { return swapChain_ ? WindowOf(*swapChain_.get()) : focusWindow_; }
+
+HWND Direct3DDevice9::WindowOf(const Direct3DSwapChain9& chain) const {
+    HWND window = chain.Parameters().hDeviceWindow;
     return window ? window : focusWindow_;
 }
 
@@ -587,10 +608,9 @@ void Direct3DDevice9::UpdateTargets() {
 // The cursor position is in back-buffer pixels in fullscreen; a window's
 // device takes it on the desktop, like the pointer, and it lands where the
 // pointer is over the stretched picture.
-POINT Direct3DDevice9::CursorInBackBuffer(int width, int height) const {
+POINT Direct3DDevice9::CursorInBackBuffer(HWND window, int width, int height) const {
     POINT at{cursor_.x, cursor_.y};
     if (Fullscreen()) return at;
-    HWND window = DeviceWindow();
     RECT client{};
     if (!ScreenToClient(window, &at) || !GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0)
         return at;
@@ -600,7 +620,7 @@ POINT Direct3DDevice9::CursorInBackBuffer(int width, int height) const {
 // The back buffer as it is shown, 32 bits a pixel: in place when it is a
 // 32-bit buffer without the device cursor over it, else a copy (converted
 // from R5G6B5, with the cursor blended over it when it is visible).
-const uint32_t* Direct3DDevice9::Picture(const SurfaceStorage& backBuffer, int* pitch) {
+const uint32_t* Direct3DDevice9::Picture(HWND window, const SurfaceStorage& backBuffer, int* pitch) {
     const bool cursor = cursor_.visible && !cursor_.pixels.empty();
     if (!cursor && BytesPerPixel(backBuffer.format) == 4) {
         *pitch = int(backBuffer.pitch);
@@ -615,7 +635,7 @@ const uint32_t* Direct3DDevice9::Picture(const SurfaceStorage& backBuffer, int* 
         for (int x = 0; x < width; ++x) picture_[size_t(y) * width + x] = ReadColor(backBuffer.format, row + x * bytes);
     }
     if (!cursor) return picture_.data();
-    const POINT at = CursorInBackBuffer(width, height);
+    const POINT at = CursorInBackBuffer(window, width, height);
     const int left = at.x - int(cursor_.hotX), top = at.y - int(cursor_.hotY);
     for (int cy = 0; cy < int(cursor_.height); ++cy) {
         int y = top + cy;

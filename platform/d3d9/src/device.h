@@ -188,6 +188,8 @@ public:
     // Sets the masked parts of `state` as the application's setters would.
     void ApplyState(const StateMask& mask, const DeviceState& state);
     unsigned ThreadCount() const { return pipeline_->ThreadCount(); }
+    // Shows a swap chain's back buffer in its window (or `window`).
+    HRESULT PresentSwapChain(Direct3DSwapChain9& chain, const RECT* sourceRect, const RECT* destRect, HWND window);
 
 private:
     enum class Cooperation { OK, LOST, NOT_RESET };
@@ -198,11 +200,12 @@ private:
     HRESULT BuildSwapChain(const D3DPRESENT_PARAMETERS& parameters);
     void EnterPresentationMode(const D3DPRESENT_PARAMETERS& parameters, bool wasFullscreen);
     HWND DeviceWindow() const;
+    HWND WindowOf(const Direct3DSwapChain9& chain) const;
     bool Fullscreen() const;
     void UpdateCooperation();
     void UpdateTargets();
-    POINT CursorInBackBuffer(int width, int height) const;
-    const uint32_t* Picture(const SurfaceStorage& backBuffer, int* pitch);
+    POINT CursorInBackBuffer(HWND window, int width, int height) const;
+    const uint32_t* Picture(HWND window, const SurfaceStorage& backBuffer, int* pitch);
 
     // Where setters write: the state block being recorded, or the device.
     DeviceState& Target() { return recording_ ? *recording_->state : *state_; }

@@ -6,6 +6,7 @@
 #include "format.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace umbra::d3d9 {
@@ -46,6 +47,8 @@ Direct3DSurface9::Direct3DSurface9(Direct3DDevice9* device, DeviceObject* contai
                                    std::shared_ptr<SurfaceStorage> storage, const Kind& kind)
     : Resource(device, container, implicit, kind.pool), storage_(std::move(storage)), kind_(kind) {}
 
+Direct3DSurface9::~Direct3DSurface9() { CloseGdiView(); }
+
 // IDirect3DSurface9
 
 HRESULT Direct3DSurface9::GetContainer(REFIID riid, void** ppContainer) {
@@ -71,12 +74,26 @@ HRESULT Direct3DSurface9::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRec
     if (!pLockedRect) return D3DERR_INVALIDCALL;
     pLockedRect->pBits = nullptr;
     pLockedRect->Pitch = 0;
-    RECT rect;
-    if (!kind_.lockable || locked_ || !ResolveRect(pRect, &rect)) return D3DERR_INVALIDCALL;
+    if (!kind_.lockable || IsLocked()) return D3DERR_INVALIDCALL;
+    // Direct3D 9 does not check a lock's rectangle and points at its top-left
+    // corner, even for empty and inverted rectangles; one that reaches outside
+    // the surface is refused here, because writing through it would run past
+    // the surface's memory.
+    LONG left = 0, top = 0;
+    if (pRect) {
+        const LONG w = LONG(storage_->width), h = LONG(storage_->height);
+        for (LONG x : {pRect->left, pRect->right})
+            if (x < 0 || x > w) return D3DERR_INVALIDCALL;
+        for (LONG y : {pRect->top, pRect->bottom})
+            if (y < 0 || y > h) return D3DERR_INVALIDCALL;
+        if (pRect->left == w || pRect->top == h) return D3DERR_INVALIDCALL;
+        left = pRect->left;
+        top = pRect->top;
+    }
     Device()->FlushRendering();
     locked_ = true;
     pLockedRect->Pitch = INT(storage_->pitch);
-    pLockedRect->pBits = storage_->Row(UINT(rect.top)) + size_t(rect.left) * BytesPerPixel(storage_->format);
+    pLockedRect->pBits = storage_->Row(UINT(top)) + size_t(left) * BytesPerPixel(storage_->format);
     return D3D_OK;
 }
 
@@ -86,15 +103,82 @@ HRESULT Direct3DSurface9::UnlockRect() {
     return D3D_OK;
 }
 
+// GDI draws into the formats Direct3D 9 gives a DC for, in any pool (GDI
+// itself keeps a 32-bit copy, which ReleaseDC writes back).
 HRESULT Direct3DSurface9::GetDC(HDC* phdc) {
-    // Drawing with GDI into a surface is not offered.
-    if (phdc) *phdc = nullptr;
-    return D3DERR_INVALIDCALL;
+    if (!phdc) return D3DERR_INVALIDCALL;
+    switch (storage_->format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: break;
+    default: return D3DERR_INVALIDCALL;
+    }
+    if (IsLocked() || IsDepthStencil()) return D3DERR_INVALIDCALL;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = LONG(storage_->width);
+    info.bmiHeader.biHeight = -LONG(storage_->height);  // top-down, as the surface
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    GdiView view;
+    void* bits = nullptr;
+    view.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    view.dc = view.bitmap ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!view.dc) {
+        if (view.bitmap) DeleteObject(view.bitmap);
+        return D3DERR_INVALIDCALL;
+    }
+    view.bits = static_cast<uint32_t*>(bits);
+    view.previous = SelectObject(view.dc, view.bitmap);
+    Device()->FlushRendering();
+    dc_ = view;
+    CopyForGdi(true);
+    *phdc = dc_.dc;
+    return D3D_OK;
 }
 
-HRESULT Direct3DSurface9::ReleaseDC(HDC) { return D3DERR_INVALIDCALL; }
+HRESULT Direct3DSurface9::ReleaseDC(HDC hdc) {
+    if (!dc_.dc || hdc != dc_.dc) return D3DERR_INVALIDCALL;
+    CopyForGdi(false);
+    CloseGdiView();
+    return D3D_OK;
+}
 
 // Internal methods
+
+// 32-bit pixels keep every byte, the alpha (or unused) one included, as GDI
+// would find them in the surface itself; 16-bit ones are converted.
+void Direct3DSurface9::CopyForGdi(bool toGdi) {
+    const UINT bytes = BytesPerPixel(storage_->format);
+    for (UINT y = 0; y < storage_->height; ++y) {
+        uint8_t* row = storage_->Row(y);
+        uint32_t* gdi = dc_.bits + size_t(y) * storage_->width;
+        if (bytes == 4) {
+            if (toGdi)
+                std::memcpy(gdi, row, size_t(storage_->width) * 4);
+            else
+                std::memcpy(row, gdi, size_t(storage_->width) * 4);
+            continue;
+        }
+        for (UINT x = 0; x < storage_->width; ++x) {
+            if (toGdi)
+                gdi[x] = ReadColor(storage_->format, row + x * bytes);
+            else
+                WriteColor(storage_->format, row + x * bytes, gdi[x]);
+        }
+    }
+}
+
+void Direct3DSurface9::CloseGdiView() {
+    if (!dc_.dc) return;
+    SelectObject(dc_.dc, dc_.previous);
+    DeleteDC(dc_.dc);
+    DeleteObject(dc_.bitmap);
+    dc_ = {};
+}
 
 bool Direct3DSurface9::ResolveRect(const RECT* rect, RECT* out) const {
     if (!rect) {

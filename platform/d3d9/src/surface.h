@@ -33,6 +33,7 @@ public:
     // surfaces are implicit and their references and bindings hold the container.
     Direct3DSurface9(Direct3DDevice9* device, DeviceObject* container, bool implicit,
                      std::shared_ptr<SurfaceStorage> storage, const Kind& kind);
+    ~Direct3DSurface9() override;
 
     // IDirect3DResource9
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
@@ -51,7 +52,9 @@ public:
     UINT Width() const { return storage_->width; }
     UINT Height() const { return storage_->height; }
     DWORD Usage() const { return kind_.usage; }
-    bool IsLocked() const { return locked_; }
+    // Locked, or drawn into through GDI (GetDC): either way the application
+    // owns the pixels until it gives them back.
+    bool IsLocked() const { return locked_ || dc_.dc; }
     bool IsRenderTarget() const { return kind_.usage & D3DUSAGE_RENDERTARGET; }
     bool IsDepthStencil() const { return kind_.usage & D3DUSAGE_DEPTHSTENCIL; }
     // The whole surface when `rect` is null; false when it does not lie inside.
@@ -59,10 +62,22 @@ public:
 
 private:
     bool Implements(REFIID riid) const override;
+    // Copies the pixels into the GDI view (true) or back from it.
+    void CopyForGdi(bool toGdi);
+    void CloseGdiView();
+
+    // A GDI device context over a 32-bit copy of the pixels, written back at ReleaseDC.
+    struct GdiView {
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ previous = nullptr;
+        uint32_t* bits = nullptr;
+    };
 
     std::shared_ptr<SurfaceStorage> storage_;
     Kind kind_;
     bool locked_ = false;
+    GdiView dc_;
 };
 
 }  // namespace umbra::d3d9

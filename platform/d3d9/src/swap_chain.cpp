@@ -7,8 +7,8 @@
 
 namespace umbra::d3d9 {
 
-Direct3DSwapChain9::Direct3DSwapChain9(Direct3DDevice9* device, const D3DPRESENT_PARAMETERS& parameters)
-    : DeviceChild(device, nullptr, true, false), parameters_(parameters) {
+Direct3DSwapChain9::Direct3DSwapChain9(Direct3DDevice9* device, const D3DPRESENT_PARAMETERS& parameters, bool implicit)
+    : DeviceChild(device, nullptr, implicit, !implicit), parameters_(parameters) {
     auto storage =
         MakeSurfaceStorage(parameters.BackBufferFormat, parameters.BackBufferWidth, parameters.BackBufferHeight);
     if (!storage) return;
@@ -22,8 +22,8 @@ Direct3DSwapChain9::~Direct3DSwapChain9() { delete backBuffer_; }
 // IDirect3DSwapChain9
 
 HRESULT Direct3DSwapChain9::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
-                                    const RGNDATA* pDirtyRegion, DWORD) {
-    return Device()->Present(pSourceRect, pDestRect, hDestWindowOverride, pDirtyRegion);
+                                    const RGNDATA*, DWORD) {
+    return Device()->PresentSwapChain(*this, pSourceRect, pDestRect, hDestWindowOverride);
 }
 
 HRESULT Direct3DSwapChain9::GetFrontBufferData(IDirect3DSurface9* pDestSurface) {

@@ -1,5 +1,7 @@
-// IDirect3DSwapChain9: the device's implicit swap chain, its back buffer and
-// presentation parameters; presenting goes through the device.
+// IDirect3DSwapChain9: the device's implicit swap chain, or an additional
+// one for another window (which the application holds, and which blocks
+// Reset while it lives), with its back buffer and presentation parameters;
+// presenting goes through the device.
 #pragma once
 
 #include "device_object.h"
@@ -9,7 +11,7 @@ namespace umbra::d3d9 {
 
 class Direct3DSwapChain9 final : public DeviceChild<IDirect3DSwapChain9> {
 public:
-    Direct3DSwapChain9(Direct3DDevice9* device, const D3DPRESENT_PARAMETERS& parameters);
+    Direct3DSwapChain9(Direct3DDevice9* device, const D3DPRESENT_PARAMETERS& parameters, bool implicit = true);
     ~Direct3DSwapChain9() override;
 
     // IDirect3DSwapChain9

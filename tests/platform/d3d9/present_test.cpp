@@ -100,4 +100,44 @@ TEST_F(DeviceTest, ASixteenBitFullscreenPictureIsConvertedForTheWindow) {
     EXPECT_EQ(ClientPixel(window_, client.right / 2, client.bottom / 2), RGB(255, 0, 255));
 }
 
+// An additional swap chain draws into a second window: a zero size takes that
+// window's client size, it is not one of the device's implicit chains, and
+// it holds Reset off while it lives, like any default-pool object.
+TEST_F(DeviceTest, AnAdditionalSwapChainPresentsIntoItsOwnWindow) {
+    CreateDefault();
+    HWND second = umbra_test::CreateTestWindow(
+        {.className = "D3D9Second", .style = WS_OVERLAPPEDWINDOW, .width = 120, .height = 90});
+    ASSERT_NE(second, nullptr);
+    ShowWindow(second, SW_SHOW);
+    const RECT client = ClientRect(second);
+    D3DPRESENT_PARAMETERS p{};
+    p.Windowed = TRUE;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.hDeviceWindow = second;
+    IDirect3DSwapChain9* chain = nullptr;
+    ASSERT_EQ(device_->CreateAdditionalSwapChain(&p, &chain), D3D_OK);
+    EXPECT_EQ(LONG(p.BackBufferWidth), client.right);
+    EXPECT_EQ(LONG(p.BackBufferHeight), client.bottom);
+    EXPECT_EQ(p.BackBufferFormat, D3DFMT_X8R8G8B8) << "the desktop's format";
+    EXPECT_EQ(device_->GetNumberOfSwapChains(), 1u);
+
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    IDirect3DSurface9* own = nullptr;
+    device_->GetRenderTarget(0, &own);
+    ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 255, 0), 1.0f, 0), D3D_OK);
+    device_->SetRenderTarget(0, own);
+    own->Release();
+    back->Release();
+    ASSERT_EQ(chain->Present(nullptr, nullptr, nullptr, nullptr, 0), D3D_OK);
+    EXPECT_EQ(ClientPixel(second, client.right / 2, client.bottom / 2), RGB(0, 255, 0));
+
+    D3DPRESENT_PARAMETERS again = Windowed();
+    EXPECT_EQ(device_->Reset(&again), D3DERR_INVALIDCALL) << "the chain holds Reset off";
+    EXPECT_EQ(chain->Release(), 0u);
+    EXPECT_EQ(device_->Reset(&again), D3D_OK);
+    DestroyWindow(second);
+}
+
 }  // namespace
