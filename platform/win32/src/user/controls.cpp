@@ -11,10 +11,9 @@ void RegisterControlClasses() {
         const char* name;
         WNDPROC proc;
     } const classes[] = {
-        {kButtonClass, ButtonProc},
-        {kStaticClass, StaticProc},
-        {kComboClass, ComboProc},
-        {kComboListClass, ComboListProc},
+        {kButtonClass, ButtonProc},       {kStaticClass, StaticProc}, {kComboClass, ComboProc},
+        {kComboListClass, ComboListProc}, {kEditClass, EditProc},     {kListBoxClass, ListBoxProc},
+        {kScrollBarClass, ScrollBarProc},
     };
     for (const auto& c : classes) {
         WNDCLASSA wc{};

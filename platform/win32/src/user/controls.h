@@ -1,13 +1,15 @@
-// The predefined control classes that dialogs are made of (BUTTON, STATIC,
-// COMBOBOX and the combo box's drop-down list), drawn by our GDI in the classic
-// raised-and-sunken look, and the drawing helpers they share.
+// The predefined control classes: those dialogs are made of (BUTTON, STATIC,
+// COMBOBOX and the combo box's drop-down list) and the other system classes
+// Windows has from the start (EDIT, LISTBOX, SCROLLBAR), drawn by our GDI in
+// the classic raised-and-sunken look, and the drawing helpers they share.
 #pragma once
 
 #include <windows.h>
 
 namespace umbra::win32 {
 
-// Registers the control classes once; safe to call again.
+// Registers the control classes once; safe to call again. Every lookup of a
+// window class calls it, so that they exist before anything else runs.
 void RegisterControlClasses();
 
 // Classic 3D edges: raised (buttons, the combo box's arrow) or sunken (fields).
@@ -32,10 +34,16 @@ constexpr const char* kButtonClass = "BUTTON";
 constexpr const char* kStaticClass = "STATIC";
 constexpr const char* kComboClass = "COMBOBOX";
 constexpr const char* kComboListClass = "ComboLBox";
+constexpr const char* kEditClass = "EDIT";
+constexpr const char* kListBoxClass = "LISTBOX";
+constexpr const char* kScrollBarClass = "SCROLLBAR";
 
 LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ComboProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ComboListProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 
 }  // namespace umbra::win32

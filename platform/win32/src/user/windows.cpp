@@ -2,6 +2,7 @@
 // longs, rectangles and placement, visibility, parents and control ids, text.
 // A top-level window's rectangle is its menu bar plus its client area, at the
 // host surface's place; the host's window manager draws title bar and frame.
+#include "controls.h"
 #include "user.h"
 
 #include "umbra/trace.h"
@@ -34,6 +35,13 @@ std::string Lower(const char* s) {
     std::string out = s ? s : "";
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+// The registered classes, the system's control classes among them from the
+// first lookup on, as Windows has them before a program's first dialog.
+std::map<std::string, std::shared_ptr<WindowClass>>& Classes() {
+    RegisterControlClasses();
+    return TheWindowTable().classes;
 }
 
 // Class names may be atoms (MAKEINTATOM) as well as text.
@@ -182,7 +190,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
         return 0;
     }
     std::string key = ClassKey(wc->lpszClassName);
-    if (TheWindowTable().classes.count(key)) {
+    if (Classes().count(key)) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
@@ -195,7 +203,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
     }
     cls->info.lpszClassName = cls->name.c_str();
     cls->extra.assign(static_cast<size_t>(wc->cbClsExtra), 0);
-    TheWindowTable().classes[key] = cls;
+    Classes()[key] = cls;
     return TheWindowTable().nextAtom++;
 }
 
@@ -209,20 +217,20 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
 
 BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE) {
     std::string key = ClassKey(name);
-    auto it = TheWindowTable().classes.find(key);
-    if (it == TheWindowTable().classes.end()) {
+    auto it = Classes().find(key);
+    if (it == Classes().end()) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
     for (auto& [h, w] : TheWindowTable().windows)
         if (w->cls == it->second) return FALSE;  // still in use
-    TheWindowTable().classes.erase(it);
+    Classes().erase(it);
     return TRUE;
 }
 
 BOOL WINAPI GetClassInfoA(HINSTANCE, LPCSTR name, LPWNDCLASSA out) {
-    auto it = TheWindowTable().classes.find(ClassKey(name));
-    if (it == TheWindowTable().classes.end() || !out) {
+    auto it = Classes().find(ClassKey(name));
+    if (it == Classes().end() || !out) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
@@ -234,8 +242,8 @@ BOOL WINAPI GetClassInfoA(HINSTANCE, LPCSTR name, LPWNDCLASSA out) {
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                             int height, HWND parentHandle, HMENU menu, HINSTANCE instance, LPVOID param) {
-    auto it = TheWindowTable().classes.find(ClassKey(className));
-    if (it == TheWindowTable().classes.end()) {
+    auto it = Classes().find(ClassKey(className));
+    if (it == Classes().end()) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
