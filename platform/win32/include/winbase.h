@@ -4,6 +4,10 @@
 #include "windef.h"
 #include "winerror.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 #define INFINITE 0xFFFFFFFF
 
 #define GENERIC_READ 0x80000000
@@ -84,3 +88,7 @@ BOOL WINAPI FreeResource(HGLOBAL hResData);
 
 // The program's entry point, which the program defines; its main() calls it.
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);
+
+#ifdef __cplusplus
+}
+#endif

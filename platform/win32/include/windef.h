@@ -1,10 +1,15 @@
 // Base types of the Win32 subset: sizes as on 32-bit Windows (LONG and DWORD are
 // 32 bits even on LP64 Linux), pointer-sized message parameters, handles as
-// distinct opaque pointer types so that mixing them up fails to compile.
+// distinct opaque pointer types so that mixing them up fails to compile. C and
+// C++ programs both include it (GUIDs are passed by reference in C++ and by
+// pointer in C, as on Windows).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <string.h>
+#endif
 
 #define WINAPI
 #define CALLBACK
@@ -15,7 +20,11 @@
 #define VOID void
 
 #ifndef NULL
+#ifdef __cplusplus
 #define NULL nullptr
+#else
+#define NULL ((void*)0)
+#endif
 #endif
 #ifndef FALSE
 #define FALSE 0
@@ -38,7 +47,11 @@ typedef unsigned int UINT;
 typedef float FLOAT;
 typedef char CHAR;
 typedef unsigned char UCHAR;
+#ifdef __cplusplus
 typedef char16_t WCHAR;
+#else
+typedef uint16_t WCHAR;
+#endif
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
 typedef uint64_t DWORD64;
@@ -156,6 +169,7 @@ typedef struct _GUID {
     WORD Data3;
     BYTE Data4[8];
 } GUID, IID, CLSID;
+#ifdef __cplusplus
 typedef const GUID& REFGUID;
 typedef const IID& REFIID;
 typedef const CLSID& REFCLSID;
@@ -172,6 +186,18 @@ inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 
 #define DEFINE_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
     inline constexpr GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
+#else
+typedef const GUID* REFGUID;
+typedef const IID* REFIID;
+typedef const CLSID* REFCLSID;
+
+#define IsEqualGUID(a, b) (!memcmp((a), (b), sizeof(GUID)))
+#define IsEqualIID(a, b) IsEqualGUID(a, b)
+
+// Each C translation unit gets its own copy, as if INITGUID were defined.
+#define DEFINE_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
+    static const GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
+#endif
 
 #define MAKEWORD(a, b) ((WORD)(((BYTE)((DWORD_PTR)(a)&0xff)) | ((WORD)((BYTE)((DWORD_PTR)(b)&0xff))) << 8))
 #define MAKELONG(a, b) ((LONG)(((WORD)((DWORD_PTR)(a)&0xffff)) | ((DWORD)((WORD)((DWORD_PTR)(b)&0xffff))) << 16))

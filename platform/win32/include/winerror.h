@@ -16,7 +16,13 @@
 #define HRESULT_SEVERITY(hr) (((hr) >> 31) & 0x1)
 #define MAKE_HRESULT(sev, fac, code) ((HRESULT)(((uint32_t)(sev) << 31) | ((uint32_t)(fac) << 16) | ((uint32_t)(code))))
 
-constexpr HRESULT HRESULT_FROM_WIN32(uint32_t x) {
+#ifdef __cplusplus
+constexpr
+#else
+static inline
+#endif
+    HRESULT
+    HRESULT_FROM_WIN32(uint32_t x) {
     return (HRESULT)x <= 0 ? (HRESULT)x : (HRESULT)((x & 0x0000FFFF) | (FACILITY_WIN32 << 16) | 0x80000000);
 }
 

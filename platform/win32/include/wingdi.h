@@ -4,6 +4,10 @@
 #include "windef.h"
 #include "winerror.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // Types that Direct3D's interfaces mention; the rest of GDI follows below.
 typedef struct tagPALETTEENTRY {
     BYTE peRed;
@@ -335,7 +339,9 @@ typedef struct tagBITMAPINFOHEADER {
     DWORD biClrUsed;
     DWORD biClrImportant;
 } BITMAPINFOHEADER, *PBITMAPINFOHEADER, *LPBITMAPINFOHEADER;
+#ifdef __cplusplus
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "the header is 40 bytes in files and resources");
+#endif
 
 typedef struct tagBITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
@@ -351,7 +357,9 @@ typedef struct tagBITMAPFILEHEADER {
     DWORD bfOffBits;
 } BITMAPFILEHEADER, *PBITMAPFILEHEADER, *LPBITMAPFILEHEADER;
 #pragma pack(pop)
+#ifdef __cplusplus
 static_assert(sizeof(BITMAPFILEHEADER) == 14, "the file header is 14 bytes");
+#endif
 
 typedef struct tagDIBSECTION {
     BITMAP dsBm;
@@ -510,3 +518,7 @@ BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect);
 HBRUSH WINAPI GetSysColorBrush(int index);  // GetSysColor itself is declared with the user calls
 
 #define DrawText DrawTextA
+
+#ifdef __cplusplus
+}
+#endif

@@ -5,6 +5,10 @@
 #include "windef.h"
 #include "winerror.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 typedef LONG LSTATUS;
 typedef DWORD REGSAM;
 
@@ -39,3 +43,7 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey);
 
 #define RegOpenKeyEx RegOpenKeyExA
 #define RegQueryValueEx RegQueryValueExA
+
+#ifdef __cplusplus
+}
+#endif

@@ -5,7 +5,11 @@
 #include "windef.h"
 #include "winerror.h"
 
-#include <cstdarg>
+#include <stdarg.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -1030,3 +1034,7 @@ BOOL WINAPI EqualRect(const RECT* lprc1, const RECT* lprc2);
 #define LoadIcon LoadIconA
 #define MessageBox MessageBoxA
 #define wsprintf wsprintfA
+
+#ifdef __cplusplus
+}
+#endif

@@ -66,7 +66,9 @@ TEST_F(DeviceTest, GetDcDrawsWithGdiIntoTheSurfaceAndExcludesALock) {
         ASSERT_EQ(device_->CreateOffscreenPlainSurface(8, 8, c.format, D3DPOOL_SYSTEMMEM, &surface, nullptr), D3D_OK);
         HDC dc = nullptr;
         EXPECT_EQ(surface->GetDC(&dc), c.offered ? D3D_OK : D3DERR_INVALIDCALL) << c.format;
-        if (dc) EXPECT_EQ(surface->ReleaseDC(dc), D3D_OK);
+        if (dc) {
+            EXPECT_EQ(surface->ReleaseDC(dc), D3D_OK);
+        }
         surface->Release();
     }
 

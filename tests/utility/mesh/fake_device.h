@@ -15,6 +15,9 @@ namespace fake {
 template <class Interface>
 class Unknown : public Interface {
 public:
+    // COM interfaces have no virtual destructor (their tables match C's);
+    // the fakes, which delete themselves through this class, do.
+    virtual ~Unknown() = default;
     HRESULT QueryInterface(REFIID, void** ppv) override {
         *ppv = this;
         AddRef();

@@ -79,7 +79,7 @@ public:
     Effect(IDirect3DDevice9* device, CompiledEffect compiled) : device_(device), fx_(std::move(compiled)) {
         device_->AddRef();
     }
-    ~Effect() override {
+    ~Effect() {
         ReleaseSaved();
         for (auto& [param, texture] : textures_)
             if (texture) texture->Release();

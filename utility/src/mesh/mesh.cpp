@@ -99,7 +99,7 @@ public:
 
 private:
     Mesh() = default;
-    ~Mesh() override;
+    ~Mesh();
 
     bool Implements(REFIID riid) const override { return riid == IID_ID3DXBaseMesh || riid == IID_ID3DXMesh; }
 
