@@ -65,6 +65,8 @@ const BadProgram kBadPrograms[] = {
     {"float4 F(float4 p) { if (p.x > 0) return p; }\nfloat4 VS(float4 p : POSITION) : POSITION { return F(p); "
      "}" VS_TECHNIQUE("vs_1_1"),
      "memory(1,22): error X3080: one side of this 'if' returns and the other does not reach a return"},
+    {"float4 VS(float4 p : POSITION) : POSITION { return noise(p); }" VS_TECHNIQUE("vs_2_0"),
+     "memory(1,52): error X3600: intrinsic 'noise' works in texture shaders only, not in vertex shaders"},
     {"#if 1\n#error stop here\n#endif", "memory(2,1): error X1503: #error stop here"},
     {"#ifdef X\nfloat4 a;\n", "memory(1,1): error X1504: #if without a matching #endif"},
     {"#define F(a, b) a + b\nfloat x = F(1);", "memory(2,11): error X1506: macro 'F' takes 2 arguments, not 1"},

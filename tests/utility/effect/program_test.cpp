@@ -255,6 +255,58 @@ const IntrinsicCase kIntrinsics[] = {
          return Vec4{a[0] == b[0] ? 1.f : 0.f, a[1] != b[1] ? 1.f : 0.f, a[2] <= b[2] ? 1.f : 0.f,
                      a[3] >= b[3] ? 1.f : 2.f};
      }},
+    {"float4(tan(b.x), atan(a.z), atan2(a.x, b.z), atan2(b.w, a.z)) + atan2(-a.y, -b.y) * 10",
+     [](Vec4 a, Vec4 b) {
+         float q3 = std::atan2(-a[1], -b[1]) * 10;
+         return Vec4{std::tan(b[0]) + q3, std::atan(a[2]) + q3, std::atan2(a[0], b[2]) + q3,
+                     std::atan2(b[3], a[2]) + q3};
+     }},
+    {"float4(asin(a.y * 0.2), acos(b.z * 0.5), asin(-b.y * 0.4), acos(-a.z * 0.3))",
+     [](Vec4 a, Vec4 b) {
+         return Vec4{std::asin(a[1] * 0.2f), std::acos(b[2] * 0.5f), std::asin(-b[1] * 0.4f), std::acos(-a[2] * 0.3f)};
+     }},
+    {"float4(degrees(a.x), radians(b.w), determinant(float2x2(a.xy, b.xy)), determinant(float3x3(a.xyz, b.xyz, "
+     "a.zxy)))",
+     [](Vec4 a, Vec4 b) {
+         float m[3][3] = {{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {a[2], a[0], a[1]}};
+         float d3 = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                    m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                    m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+         return Vec4{a[0] * 180 / 3.14159265f, b[3] * 3.14159265f / 180, a[0] * b[1] - a[1] * b[0], d3};
+     }},
+    {"determinant(float4x4(a, b, a.yzwx, b.wzyx)).xxxx",
+     [](Vec4 a, Vec4 b) {
+         D3DXMATRIX m(a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3], a[1], a[2], a[3], a[0], b[3], b[2], b[1], b[0]);
+         float d = D3DXMatrixDeterminant(&m);
+         return Vec4{d, d, d, d};
+     }},
+    {"float4(refract(normalize(a.xyz), normalize(b.xyz), 0.5), length(refract(normalize(a.xyz), normalize(b.xyz), "
+     "4)))",
+     [](Vec4 a, Vec4 b) {
+         auto unit = [](Vec4 v) {
+             float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+             return Vec4{v[0] / l, v[1] / l, v[2] / l, 0};
+         };
+         Vec4 i = unit(a), n = unit(b), r{};
+         auto refract = [&](float eta) {
+             float d = n[0] * i[0] + n[1] * i[1] + n[2] * i[2];
+             float k = 1 - eta * eta * (1 - d * d);
+             Vec4 out{};
+             for (int c = 0; c < 3 && k >= 0; ++c) out[c] = eta * i[c] - (eta * d + std::sqrt(k)) * n[c];
+             return out;
+         };
+         r = refract(0.5f);
+         Vec4 t = refract(4);
+         r[3] = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+         return r;
+     }},
+    {"float4(faceforward(a.xyz, b.xyz, a.zyx), 1) + D3DCOLORtoUBYTE4(saturate(b * 0.3))",
+     [](Vec4 a, Vec4 b) {
+         float d = b[0] * a[2] + b[1] * a[1] + b[2] * a[0];
+         float sign = d > 0 ? 1.f : d < 0 ? -1.f : 0.f;
+         auto byte = [&](int k) { return std::trunc(std::fmin(std::fmax(b[k] * 0.3f, 0.f), 1.f) * 255.001953f); };
+         return Vec4{-a[0] * sign + byte(2), -a[1] * sign + byte(1), -a[2] * sign + byte(0), 1 + byte(3)};
+     }},
     {"float4(a.x > 0 && b.z > 0, a.z > 0 || b.z > 0, !(a.z > 0), any(a.zw > 1) + all(a.xy > 0) * 2)",
      [](Vec4 a, Vec4 b) {
          return Vec4{(a[0] > 0 && b[2] > 0) ? 1.f : 0.f, (a[2] > 0 || b[2] > 0) ? 1.f : 0.f, a[2] > 0 ? 0.f : 1.f,
@@ -276,6 +328,22 @@ TEST_P(Intrinsics, MatchTheirDefinitions) {
         SCOPED_TRACE(c.expression);
         ExpectNear(h.Vertex({in[0], in[1]}).position, c.expected(in[0], in[1]), 2e-3f);
     }
+}
+
+TEST_P(Profiles, SinCosWritesBothOutParameters) {
+    EffectHarness h;
+    h.Start(WithTechnique(R"(
+        float4 VS(float4 p : POSITION, out float3 s : TEXCOORD0, out float3 c : TEXCOORD1) : POSITION
+        {
+            sincos(p.xyz, s, c);
+            return p;
+        }
+    )",
+                          "VS", GetParam()));
+    Vec4 p = {0.5f, -2, 7, 1};
+    VertexRun run = h.Vertex({p});
+    ExpectNear(run.texcoord[0], {std::sin(p[0]), std::sin(p[1]), std::sin(p[2]), 0}, 2e-3f);
+    ExpectNear(run.texcoord[1], {std::cos(p[0]), std::cos(p[1]), std::cos(p[2]), 0}, 2e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Profiles, ::testing::Values("vs_1_1", "vs_2_0"));

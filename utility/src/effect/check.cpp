@@ -60,6 +60,19 @@ const IntrinsicInfo kIntrinsics[] = {
     {"smoothstep", Intrinsic::Smoothstep, 3, 3},
     {"dst", Intrinsic::Dst, 2, 2},
     {"round", Intrinsic::Round, 1, 1},
+    {"sincos", Intrinsic::SinCos, 3, 3},
+    {"tan", Intrinsic::Tan, 1, 1},
+    {"asin", Intrinsic::Asin, 1, 1},
+    {"acos", Intrinsic::Acos, 1, 1},
+    {"atan", Intrinsic::Atan, 1, 1},
+    {"atan2", Intrinsic::Atan2, 2, 2},
+    {"refract", Intrinsic::Refract, 3, 3},
+    {"determinant", Intrinsic::Determinant, 1, 1},
+    {"degrees", Intrinsic::Degrees, 1, 1},
+    {"radians", Intrinsic::Radians, 1, 1},
+    {"faceforward", Intrinsic::FaceForward, 3, 3},
+    {"D3DCOLORtoUBYTE4", Intrinsic::ColorToUbyte4, 1, 1},
+    {"noise", Intrinsic::Noise, 1, 1},
 };
 
 int Rank(BaseType b) { return b == BaseType::Bool ? 0 : b == BaseType::Int ? 1 : 2; }
@@ -679,6 +692,34 @@ bool Checker::CheckIntrinsic(Expr& e, const IntrinsicInfo& info) {
         return true;
     case Intrinsic::Lit:
     case Intrinsic::Dst: e.type = Type::Vector(BaseType::Float, 4); return true;
+    case Intrinsic::SinCos:
+        // sincos(x, out s, out c): s and c take x's shape.
+        if (a.shape == Shape::Matrix) return fail();
+        for (int i = 1; i < 3; ++i) {
+            const Type& out = e.args[i]->type;
+            if (out.shape != a.shape || out.cols != a.cols) return fail();
+            if (!CheckLvalue(*e.args[i])) return false;
+        }
+        e.type = Type::Scalar(BaseType::Void);
+        return true;
+    case Intrinsic::Refract:
+        if (a.shape != Shape::Vector || e.args[1]->type.shape != Shape::Vector ||
+            e.args[2]->type.shape != Shape::Scalar)
+            return fail();
+        e.type = WithBase(a, BaseType::Float);
+        return true;
+    case Intrinsic::FaceForward:
+        if (a.shape == Shape::Matrix) return fail();
+        e.type = WithBase(a, BaseType::Float);
+        return true;
+    case Intrinsic::Determinant:
+        if (a.shape != Shape::Matrix || a.rows != a.cols) return fail();
+        e.type = Type::Scalar(BaseType::Float);
+        return true;
+    case Intrinsic::ColorToUbyte4:
+        if (a.shape != Shape::Vector || a.cols != 4) return fail();
+        e.type = Type::Vector(BaseType::Int, 4);
+        return true;
     case Intrinsic::Transpose:
         e.type = a.shape == Shape::Matrix ? Type::Matrix(a.base, a.cols, a.rows) : a;
         return true;

@@ -154,6 +154,10 @@ private:
     Val Select(const Val& cond, const Val& a, const Val& b);
     Val Trunc(const Val& a);
     Val Sin(const Val& a);
+    Val Cos(const Val& a) { return Sin(Add(a, Val::Scalar(std::numbers::pi_v<float> / 2))); }
+    Val Acos(const Val& a);
+    Val Atan2(const Val& y, const Val& x);
+    Val Determinant(const Val& m, int n);
     Val Convert(const Val& v, const Type& from, const Type& to);
     Val Shape(const Val& v, const Type& from, const Type& to);
     Val Fill(const Val& scalar, const Type& from, const Type& to);
@@ -570,6 +574,56 @@ Val CodeGen::Sin(const Val& a) {
     return Mul(p, t);
 }
 
+// acos(x) for x in [-1, 1]: sqrt(1 - |x|) times a cubic in |x| (Abramowitz
+// and Stegun 4.4.45, error below 7e-5), mirrored for x < 0 as pi - acos(-x).
+Val CodeGen::Acos(const Val& a) {
+    if (a.IsConst()) return FoldUnary(a, [](float x) { return std::acos(x); });
+    const float pi = std::numbers::pi_v<float>;
+    Val x = Max(a, Neg(a));
+    Val p = Mad(Mad(Mad(Val::Scalar(-0.0187293f), x, Val::Scalar(0.0742610f)), x, Val::Scalar(-0.2121144f)), x,
+                Val::Scalar(1.5707288f));
+    Val r = Mul(Rcp(Rsq(Sub(Val::Scalar(1), x))), p);
+    return Select(Slt(a, Val::Scalar(0)), Sub(Val::Scalar(pi), r), r);
+}
+
+// atan2(y, x) from atan of min/max of |x| and |y| on [0, 1], a polynomial in
+// its square (Abramowitz and Stegun 4.4.49, error below 1e-5), then moved to
+// the octant and the quadrant of (x, y). atan2(0, 0) is 0.
+Val CodeGen::Atan2(const Val& y, const Val& x) {
+    if (y.IsConst() && x.IsConst()) return FoldConst(y, x, [](float a, float b) { return std::atan2(a, b); });
+    const float pi = std::numbers::pi_v<float>;
+    Val ax = Max(x, Neg(x)), ay = Max(y, Neg(y));
+    Val big = Max(ax, ay), small = Min(ax, ay);
+    Val t = Mul(small, Rcp(Max(big, Val::Scalar(1e-30f))));
+    Val t2 = Mul(t, t);
+    Val p = Mad(Val::Scalar(0.0208351f), t2, Val::Scalar(-0.0851330f));
+    p = Mad(p, t2, Val::Scalar(0.1801410f));
+    p = Mad(p, t2, Val::Scalar(-0.3302995f));
+    p = Mad(p, t2, Val::Scalar(0.9998660f));
+    Val r = Mul(p, t);
+    r = Select(Slt(ax, ay), Sub(Val::Scalar(pi / 2), r), r);
+    r = Select(Slt(x, Val::Scalar(0)), Sub(Val::Scalar(pi), r), r);
+    return Select(Slt(y, Val::Scalar(0)), Neg(r), r);
+}
+
+// The determinant of an n x n matrix (columns in parts) by cofactors along the first row.
+Val CodeGen::Determinant(const Val& m, int n) {
+    std::function<Val(std::vector<int>, int)> minor = [&](std::vector<int> cols, int row) -> Val {
+        if (cols.size() == 1) return Component(m.parts[static_cast<size_t>(cols[0])], row);
+        Val sum = Val::Scalar(0);
+        for (size_t k = 0; k < cols.size(); ++k) {
+            std::vector<int> rest = cols;
+            rest.erase(rest.begin() + static_cast<long>(k));
+            Val term = Mul(Component(m.parts[static_cast<size_t>(cols[k])], row), minor(rest, row + 1));
+            sum = k % 2 ? Sub(sum, term) : Add(sum, term);
+        }
+        return sum;
+    };
+    std::vector<int> all;
+    for (int c = 0; c < n; ++c) all.push_back(c);
+    return minor(all, 0);
+}
+
 // Implicit and explicit conversions between numeric types: truncation,
 // scalar splats, and float-to-int or -to-bool rounding rules.
 Val CodeGen::Convert(const Val& v, const Type& from, const Type& to) {
@@ -794,6 +848,7 @@ Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args) {
         return f(s);
     };
     const float ln2 = std::numbers::ln2_v<float>;
+    const float pi = std::numbers::pi_v<float>;
     switch (e.intrinsic) {
     case Intrinsic::Mul: return MulIntrinsic(args[0], args[1], type(0), type(1));
     case Intrinsic::Dot: return Dot(args[0], args[1]);
@@ -840,8 +895,7 @@ Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args) {
             return Sub(h, Frac(h));
         });
     case Intrinsic::Sin: return componentwise([&](auto& s) { return Sin(s[0]); });
-    case Intrinsic::Cos:
-        return componentwise([&](auto& s) { return Sin(Add(s[0], Val::Scalar(std::numbers::pi_v<float> / 2))); });
+    case Intrinsic::Cos: return componentwise([&](auto& s) { return Cos(s[0]); });
     case Intrinsic::Fmod:
         return componentwise([&](auto& s) {
             Type t = Type::Vector(BaseType::Float, s[0].count);
@@ -855,6 +909,42 @@ Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args) {
     case Intrinsic::Reflect: {
         Val d = Dot(args[1], args[0]);
         return Mad(Mul(args[1], d), Val::Scalar(-2), args[0]);
+    }
+    case Intrinsic::SinCos: {
+        Type t = type(0);
+        t.base = BaseType::Float;
+        Store(*e.args[1], Convert(Sin(args[0]), t, type(1)), type(1));
+        Store(*e.args[2], Convert(Cos(args[0]), t, type(2)), type(2));
+        return Val{};
+    }
+    case Intrinsic::Tan: return componentwise([&](auto& s) { return Div(Sin(s[0]), Cos(s[0])); });
+    case Intrinsic::Asin: return componentwise([&](auto& s) { return Sub(Val::Scalar(pi / 2), Acos(s[0])); });
+    case Intrinsic::Acos: return componentwise([&](auto& s) { return Acos(s[0]); });
+    case Intrinsic::Atan: return componentwise([&](auto& s) { return Atan2(s[0], Val::Scalar(1)); });
+    case Intrinsic::Atan2: return componentwise([&](auto& s) { return Atan2(s[0], s[1]); });
+    case Intrinsic::Degrees: return componentwise([&](auto& s) { return Mul(s[0], Val::Scalar(180 / pi)); });
+    case Intrinsic::Radians: return componentwise([&](auto& s) { return Mul(s[0], Val::Scalar(pi / 180)); });
+    case Intrinsic::Refract: {
+        // k = 1 - eta^2 (1 - dot(n, i)^2); k < 0 gives 0, else eta i - (eta dot(n, i) + sqrt(k)) n.
+        const Val& i = args[0];
+        const Val& n = args[1];
+        Val eta = Component(args[2], 0);
+        Val d = Dot(n, i);
+        Val k = Sub(Val::Scalar(1), Mul(Mul(eta, eta), Sub(Val::Scalar(1), Mul(d, d))));
+        Val r = Sub(Mul(i, eta), Mul(n, Add(Mul(eta, d), Rcp(Rsq(k)))));
+        return Mul(r, Sge(k, Val::Scalar(0)));
+    }
+    case Intrinsic::FaceForward: {
+        // -n * sign(dot(i, ng))
+        Val d = Dot(args[1], args[2]);
+        Val sign = Sub(Slt(Val::Scalar(0), d), Slt(d, Val::Scalar(0)));
+        return Mul(Neg(args[0]), sign);
+    }
+    case Intrinsic::Determinant: return Determinant(args[0], type(0).rows);
+    case Intrinsic::ColorToUbyte4: {
+        // The bytes of a D3DCOLOR in the order UBYTE4 reads them: (int4)(x.zyxw * 255.001953).
+        Val c[4] = {Component(args[0], 2), Component(args[0], 1), Component(args[0], 0), Component(args[0], 3)};
+        return Trunc(Mul(Gather(c), Val::Scalar(255.001953f)));
     }
     case Intrinsic::Lit: {
         Val parts[4] = {Component(args[0], 0), Component(args[1], 0), Val::Scalar(0), Component(args[2], 0)};
@@ -903,6 +993,9 @@ Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args) {
         }
         return acc;
     }
+    case Intrinsic::Noise:
+        Error(e.loc, ERR_UNSUPPORTED, "intrinsic 'noise' works in texture shaders only, not in vertex shaders");
+        return Val::Scalar(0);
     default:
         Error(e.loc, ERR_UNSUPPORTED, "intrinsic '" + e.op + "' cannot be used in a vertex shader of this profile");
         return Val::Scalar(0);

@@ -243,6 +243,19 @@ enum class Intrinsic {
     Smoothstep,
     Dst,
     Round,
+    SinCos,
+    Tan,
+    Asin,
+    Acos,
+    Atan,
+    Atan2,
+    Refract,
+    Determinant,
+    Degrees,
+    Radians,
+    FaceForward,
+    ColorToUbyte4,
+    Noise,
 };
 
 struct Expr {
