@@ -143,4 +143,9 @@ private:
     void CatchUpStoppedClock();
     // Releases the Direct3D object, if any, and forgets it.
     void ReleaseDirect3D();
+
+    // The close is under way: a fatal message shown during it (a leak found
+    // when the device is released) sends WM_CLOSE again, which must not run
+    // the close, and ShutdownScene, a second time inside the first.
+    bool closing = false;
 };

@@ -50,6 +50,8 @@ LRESULT CRenderApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         break;
 
     case WM_CLOSE: {
+        if (closing) return 0;
+        closing = true;
         ReleaseDevice();
         ReleaseDirect3D();
         ShutdownScene();

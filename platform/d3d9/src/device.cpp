@@ -4,8 +4,9 @@
 //
 // Lost devices: a fullscreen device whose focus window loses the focus or is
 // minimised becomes LOST (Present answers DEVICELOST); once the window is back
-// it is NOT_RESET until a Reset succeeds. A change of the desktop mode makes a
-// windowed device NOT_RESET.
+// it is NOT_RESET until a Reset succeeds. A minimise counts even when nothing
+// asked the device while it lasted (a paused program calls nothing). A change
+// of the desktop mode makes a windowed device NOT_RESET.
 #include "device.h"
 
 #include "adapter.h"
@@ -572,6 +573,8 @@ void Direct3DDevice9::EnterPresentationMode(const D3DPRESENT_PARAMETERS& p, bool
         win32::SetWindowFullscreen(window, false, int(adapter_), 0, 0, 0);
     cooperation_ = Cooperation::OK;
     displayChanges_ = win32::DisplayChangeCount();
+    win32::WindowInfo info;
+    minimizesSeen_ = win32::QueryWindow(FocusOrDeviceWindow(), &info) ? info.minimizeCount : 0;
 }
 
 HWND Direct3DDevice9::DeviceWindow() const { return swapChain_ ? WindowOf(*swapChain_.get()) : focusWindow_; }
@@ -581,17 +584,18 @@ HWND Direct3DDevice9::WindowOf(const Direct3DSwapChain9& chain) const {
     return window ? window : focusWindow_;
 }
 
+HWND Direct3DDevice9::FocusOrDeviceWindow() const { return focusWindow_ ? focusWindow_ : DeviceWindow(); }
+
 bool Direct3DDevice9::Fullscreen() const { return swapChain_ && !swapChain_->Parameters().Windowed; }
 
 void Direct3DDevice9::UpdateCooperation() {
     const Cooperation before = cooperation_;
     if (Fullscreen()) {
         win32::WindowInfo info;
-        HWND window = focusWindow_ ? focusWindow_ : DeviceWindow();
-        bool away = !win32::QueryWindow(window, &info) || !info.focused || info.minimized;
+        bool away = !win32::QueryWindow(FocusOrDeviceWindow(), &info) || !info.focused || info.minimized;
         if (away)
             cooperation_ = Cooperation::LOST;
-        else if (cooperation_ == Cooperation::LOST)
+        else if (cooperation_ == Cooperation::LOST || info.minimizeCount != minimizesSeen_)
             cooperation_ = Cooperation::NOT_RESET;
     } else if (cooperation_ == Cooperation::OK && win32::DisplayChangeCount() != displayChanges_) {
         cooperation_ = Cooperation::NOT_RESET;

@@ -202,6 +202,8 @@ private:
     HWND DeviceWindow() const;
     HWND WindowOf(const Direct3DSwapChain9& chain) const;
     bool Fullscreen() const;
+    // The window whose focus and minimising decide whether a fullscreen device is lost.
+    HWND FocusOrDeviceWindow() const;
     void UpdateCooperation();
     void UpdateTargets();
     POINT CursorInBackBuffer(HWND window, int width, int height) const;
@@ -241,6 +243,7 @@ private:
     std::unique_ptr<Pipeline> pipeline_;
     Cooperation cooperation_ = Cooperation::OK;
     uint64_t displayChanges_ = 0;
+    uint64_t minimizesSeen_ = 0;  // the focus window's minimise count when the device took the display
     int resetBlockers_ = 0;
 
     Binding<Direct3DSwapChain9> swapChain_;

@@ -34,8 +34,8 @@ TEST(DisplayError, CodesActionsTextsIconsAndSuffixes) {
         "This sample requires functionality that is\nnot available on your Direct3D hardware\naccelerator with the "
         "current desktop display\nsettings.\nPress F2 while the app is running to see a\nlist of available devices "
         "and modes.";
+    // The one fatal row comes last: every message after a fatal one is silent.
     const Case cases[] = {
-        {APPERR_NO_D3D, ERR_FATAL, noD3d + kExit, MB_ICONERROR},
         {APPERR_NO_D3D, ERR_USING_REF, noD3d + kRef, MB_ICONWARNING},
         {APPERR_HW_NO_DESKTOP_MODE, ERR_USING_REF, noMode + kRef, MB_ICONWARNING},
         {APPERR_NO_USABLE_DEVICE, ERR_NOTIFY, "Could not find any compatible Direct3D\ndevices.", MB_ICONWARNING},
@@ -63,6 +63,7 @@ TEST(DisplayError, CodesActionsTextsIconsAndSuffixes) {
         {E_FAIL, ERR_USING_REF, std::string(kGeneric) + kRef, MB_ICONWARNING},
         {static_cast<HRESULT>(0x82000002), ERR_NOTIFY, kGeneric, MB_ICONWARNING},
         {S_OK, ERR_NOTIFY, kGeneric, MB_ICONWARNING},
+        {APPERR_NO_D3D, ERR_FATAL, noD3d + kExit, MB_ICONERROR},
     };
     TestApp app;
     for (const Case& c : cases) {
@@ -72,7 +73,6 @@ TEST(DisplayError, CodesActionsTextsIconsAndSuffixes) {
         EXPECT_EQ(boxes[0].text, c.text) << std::hex << c.code;
         EXPECT_EQ(boxes[0].type, c.icon) << std::hex << c.code;
         EXPECT_EQ(boxes[0].caption, "test");
-        if (c.action == ERR_FATAL) break;  // every later message is silent
     }
 }
 

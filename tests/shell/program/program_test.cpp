@@ -16,6 +16,10 @@ using Log = std::vector<std::string>;
 
 namespace {
 
+// Set when the application loses activation: the clock of the focus test then
+// jumps thirty seconds, as if the user were away that long.
+bool awayPending = false;
+
 class ProgramApp : public shell_test::TestApp {
 public:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -30,11 +34,19 @@ public:
             break;
         case WM_ENTERMENULOOP: log.push_back("WM_ENTERMENULOOP"); break;
         case WM_EXITMENULOOP: log.push_back("WM_EXITMENULOOP"); break;
-        case WM_ACTIVATE: log.push_back(LOWORD(wParam) == WA_INACTIVE ? "deactivated" : "activated"); break;
+        case WM_ACTIVATE:
+            log.push_back(LOWORD(wParam) == WA_INACTIVE ? "deactivated" : "activated");
+            awayPending = awayPending || LOWORD(wParam) == WA_INACTIVE;
+            break;
         }
         return CRenderApp::HandleMessage(window, message, wParam, lParam);
     }
+    HRESULT Animate() override {
+        frameTimes.push_back(frameTime);
+        return TestApp::Animate();
+    }
     bool closedWindowed = false;
+    std::vector<float> frameTimes;
     using CRenderApp::Create;
     using CRenderApp::detachedMenu;
     using CRenderApp::savedStyle;
@@ -151,8 +163,12 @@ TEST_F(Program, MinimisedApplicationDrawsNothingAndRestoringDoesNotReset) {
     const Log minimised = Between("WM_SIZE 1", "WM_SIZE 0");
     EXPECT_FALSE(Contains(minimised, "RenderScene"));
     EXPECT_FALSE(Contains(minimised, "Animate"));
-    const Log restored = Between("WM_SIZE 0", "WM_CLOSE");
-    EXPECT_TRUE(Contains(restored, "RenderScene"));
+    // The restore's WM_SIZE 0, not the one sent when the window was created.
+    const auto minimisedAt = std::find(app->log.begin(), app->log.end(), "WM_SIZE 1");
+    const auto restoredAt = std::find(minimisedAt, app->log.end(), "WM_SIZE 0");
+    ASSERT_NE(restoredAt, app->log.end());
+    const Log restored(restoredAt, std::find(restoredAt, app->log.end(), "WM_CLOSE"));
+    EXPECT_TRUE(Contains(restored, "Animate")) << "frames again after the restore, not only repaints";
     EXPECT_EQ(Count("RestoreDeviceResources"), 1) << "same client size: no reset";
 }
 
@@ -333,6 +349,52 @@ TEST_F(Program, ALeakFoundWhenTheDialogRestartsTheDeviceClosesWithOneMessage) {
     EXPECT_EQ(boxes[0].text.rfind("A D3D object has a non-zero reference", 0), 0u);
     EXPECT_EQ(app->mainWindow, nullptr);
     EXPECT_EQ(Count("CreateDeviceResources"), 0) << "no new device once the window has closed";
+    app->keptTexture->Release();
+}
+
+int64_t awayClock = 0;
+BOOL WINAPI AwayFrequency(LARGE_INTEGER* f) {
+    f->QuadPart = 1000;
+    return TRUE;
+}
+BOOL WINAPI AwayCounter(LARGE_INTEGER* c) {
+    awayClock += awayPending ? 30000 : 1;
+    awayPending = false;
+    c->QuadPart = awayClock;
+    return TRUE;
+}
+constexpr FrameTimeSource kAwayClock = {AwayFrequency, AwayCounter, shell_test::NoMilliseconds};
+
+TEST_F(Program, AFullscreenWindowThatLosesFocusIsMinimisedAndItsClockStandsStill) {
+    Start("wait 3\nfocus lost\nwait 5\nfocus back\nwait 5\n");
+    SetFrameTimeSource(&kAwayClock);
+    ASSERT_EQ(Create(), S_OK);
+    SendMessageA(app->mainWindow, WM_COMMAND, CMD_TOGGLE_FULLSCREEN, 0);
+    ASSERT_FALSE(app->windowedMode);
+    app->log.clear();
+    app->frameTimes.clear();
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_TRUE(Contains(Between("deactivated", "activated"), "WM_SIZE 1")) << "minimised when it lost the focus";
+    EXPECT_FALSE(Contains(Between("WM_SIZE 1", "WM_SIZE 0"), "RenderScene"));
+    EXPECT_TRUE(Contains(Between("WM_SIZE 1", "activated"), "WM_SIZE 0")) << "restored when the focus is back";
+    ASSERT_FALSE(app->frameTimes.empty());
+    EXPECT_LT(*std::max_element(app->frameTimes.begin(), app->frameTimes.end()), 1.0f)
+        << "no frame is given the time away";
+    EXPECT_EQ(Count("RestoreDeviceResources"), 1) << "the device was lost and is reset once";
+}
+
+TEST_F(Program, ALeakFoundAtCloseRunsTheCloseOnce) {
+    Start("wait 2\nkey VK_ESCAPE\n");
+    app->keepTexture = true;
+    ASSERT_EQ(Create(), S_OK);
+    app->log.clear();
+    EXPECT_EQ(app->Run(), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("A D3D object has a non-zero reference", 0), 0u);
+    EXPECT_EQ(Count("ShutdownScene"), 1);
+    EXPECT_EQ(Count("DestroyDeviceResources"), 1);
+    EXPECT_EQ(app->mainWindow, nullptr);
+    EXPECT_EQ(app->direct3d, nullptr);
     app->keptTexture->Release();
 }
 

@@ -17,6 +17,7 @@ struct WindowInfo {
     bool minimized = false;
     bool focused = false;  // its top-level window has the keyboard focus
     bool fullscreen = false;
+    uint64_t minimizeCount = 0;  // rises each time the top-level window is minimised
     int clientWidth = 0;
     int clientHeight = 0;
     int display = 0;  // index into the host's displays

@@ -174,6 +174,7 @@ void OnSize(Window* w, const host::Event& e) {
     case host::EventType::Minimized:
         if (!w->minimized) {
             w->minimized = true;
+            ++w->minimizeCount;
             SendMessageA(handle, WM_SIZE, SIZE_MINIMIZED, 0);
         }
         break;
@@ -228,7 +229,12 @@ void OnEvent(const host::Event& e) {
         }
         break;
     case T::FocusGained:
-        if (top && top->enabled)
+        // The desktop gave the keyboard to a window that is minimised (the
+        // user switched back to it): it is restored, as an activated minimised
+        // window is on Windows.
+        if (top && top->enabled && top->minimized)
+            ShowWindow(top->handle, SW_RESTORE);
+        else if (top && top->enabled)
             ActivateWindow(top->handle);
         else if (top) {
             // Focus on a disabled owner goes to the window it waits for.

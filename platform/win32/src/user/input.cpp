@@ -104,6 +104,12 @@ void DeactivateApp() {
         in.appActive = false;
         for (Window* t : TopLevelWindows()) SendMessageA(t->handle, WM_ACTIVATEAPP, FALSE, 0);
     }
+    // Only a Direct3D device makes a window fullscreen, and Direct3D 9
+    // minimises its fullscreen window when the application loses activation,
+    // giving the display back to the desktop; the application sees
+    // SIZE_MINIMIZED and its device is lost.
+    for (Window* t : TopLevelWindows())
+        if (t->fullscreen && t->visible && !t->minimized) ShowWindow(t->handle, SW_MINIMIZE);
 }
 
 POINT& CursorPosition() { return TheInput().cursor; }

@@ -45,6 +45,9 @@ struct Window {
     bool maximized = false;
     bool fullscreen = false;
     bool destroying = false;
+    // Times the window was minimised: a fullscreen device that sees it change
+    // knows it lost the display meanwhile, even when the window is back.
+    uint64_t minimizeCount = 0;
     bool created = false;
     RECT normalRect{};  // the place to go back to from maximised or fullscreen
     std::vector<HWND> children;

@@ -114,6 +114,7 @@ bool QueryWindow(HWND window, WindowInfo* info) {
     info->minimized = top->minimized;
     info->focused = ActiveWindow() == top->handle && host::Current().hasFocus(top->surface);
     info->fullscreen = top->fullscreen;
+    info->minimizeCount = top->minimizeCount;
     info->clientWidth = client.right;
     info->clientHeight = client.bottom;
     std::vector<host::Display> displays = host::Current().displays();

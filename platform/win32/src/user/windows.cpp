@@ -597,6 +597,7 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
         setVisible(true);
         if (w && !w->IsChild() && !w->minimized) {
             w->minimized = true;
+            ++w->minimizeCount;
             host.minimize(w->surface);
             SendMessageA(handle, WM_SIZE, SIZE_MINIMIZED, 0);
         }
@@ -623,10 +624,12 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
             w->minimized = false;
             w->maximized = false;
             host.restore(w->surface);
-            if (wasMaximized)
+            if (wasMaximized) {
                 PlaceWindow(w, w->normalRect, SWP_NOZORDER);
-            else
+            } else {
                 SendSizeAndMove(w);
+                if ((w = FindWindowRecord(handle))) InvalidateAll(w);  // shown again: painted again
+            }
         }
         if (w && !w->IsChild()) ActivateWindow(handle);
         break;
