@@ -354,12 +354,19 @@ HRESULT Direct3DDevice9::PresentSwapChain(Direct3DSwapChain9& chain, const RECT*
     const D3DPRESENT_PARAMETERS& p = chain.Parameters();
     if ((sourceRect || destRect) && p.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
     // Depth and stencil are undefined after a Present that discards them: they need not be stored.
-    pipeline_->Flush((p.Flags & D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL) ? Pipeline::Depth::kDiscard
-                                                                     : Pipeline::Depth::kStore);
+    const Pipeline::Depth depth =
+        (p.Flags & D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL) ? Pipeline::Depth::kDiscard : Pipeline::Depth::kStore;
     const SurfaceStorage& backBuffer = *chain.BackBuffer()->Storage();
     HWND window = windowOverride ? windowOverride : WindowOf(chain);
+    // A picture of the client area's size goes straight into the window, each
+    // tile copying itself as it is finished; anything else through Picture.
+    win32::ClientPixels client;
+    const bool direct = !(cursor_.visible && !cursor_.pixels.empty()) && win32::ClientPixelsOf(window, &client) &&
+                        client.width == int(backBuffer.width) && client.height == int(backBuffer.height) &&
+                        pipeline_->FlushInto(depth, &backBuffer, client.pixels, size_t(client.pitchBytes));
+    if (!direct) pipeline_->Flush(depth);
     int pitch = 0;
-    const uint32_t* pixels = Picture(window, backBuffer, &pitch);
+    const uint32_t* pixels = direct ? nullptr : Picture(window, backBuffer, &pitch);
     int refreshes = RefreshesOf(p.PresentationInterval);
     bool shown = true;
     for (int i = 0; i < std::max(1, refreshes); ++i)

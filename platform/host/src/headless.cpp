@@ -379,9 +379,18 @@ bool SetFullscreen(SurfaceId id, bool fullscreen, int display, const DisplayMode
     return true;
 }
 
+// Whether a capture is still to come in the script: the only reader of the
+// pictures kept, which need not be copied for a run that never captures.
+bool CaptureAhead() {
+    const Desktop& s = TheDesktop();
+    for (size_t i = s.next; i < s.script.size(); ++i)
+        if (s.script[i].kind == ScriptLine::Kind::Capture) return true;
+    return false;
+}
+
 void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int pitch, bool) {
     Surface* surface = Find(id);
-    if (!surface || !pixels || width <= 0 || height <= 0) return;
+    if (!surface || !pixels || width <= 0 || height <= 0 || !CaptureAhead()) return;
     surface->pictureWidth = width;
     surface->pictureHeight = height;
     surface->picture.resize(static_cast<size_t>(width) * height);

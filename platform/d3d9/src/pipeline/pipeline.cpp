@@ -84,11 +84,18 @@ public:
         return RecordDraw(state, input, color_.get(), depth_.get(), frame_);
     }
 
-    void Flush(Pipeline::Depth depth = Pipeline::Depth::kStore) {
-        if (frame_.Empty()) return;
-        RenderTargets targets{color_.get(), depth_.get(), depth == Pipeline::Depth::kDiscard};
+    bool Flush(Pipeline::Depth depth = Pipeline::Depth::kStore, const ColorCopy* copy = nullptr) {
+        if (frame_.Empty()) return false;
+        RenderTargets targets{color_.get(), depth_.get(), depth == Pipeline::Depth::kDiscard, copy};
         pool_.Run(unsigned(frame_.tiles.size()), [&](unsigned tile) { RenderTile(frame_, tile, targets); });
         frame_.Reset(frame_.width, frame_.height);
+        return true;
+    }
+
+    bool FlushInto(Pipeline::Depth depth, const SurfaceStorage* source, uint32_t* pixels, size_t pitch) {
+        if (!color_ || color_.get() != source || BytesPerPixel(color_->format) != 4 || frame_.Empty()) return false;
+        const ColorCopy copy{pixels, pitch};
+        return Flush(depth, &copy);
     }
 
 private:
@@ -114,6 +121,10 @@ void Pipeline::Clear(std::span<const D3DRECT> rects, DWORD flags, D3DCOLOR color
 HRESULT Pipeline::Draw(const PipelineState& state, const DrawInput& input) { return renderer_->Draw(state, input); }
 
 void Pipeline::Flush(Depth depth) { renderer_->Flush(depth); }
+
+bool Pipeline::FlushInto(Depth depth, const SurfaceStorage* source, uint32_t* pixels, size_t pitchBytes) {
+    return renderer_->FlushInto(depth, source, pixels, pitchBytes);
+}
 
 unsigned DefaultHalThreadCount() {
     if (const char* env = std::getenv("UMBRA_THREADS")) {

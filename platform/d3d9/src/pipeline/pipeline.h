@@ -165,6 +165,13 @@ public:
     enum class Depth { kStore, kDiscard };
     void Flush(Depth depth = Depth::kStore);
 
+    // The same for a Present, each tile also copying its finished colour into
+    // `pixels` (32-bit, rows `pitchBytes` apart, the size of the target) while
+    // it is still in the cache, so that showing the frame needs no pass of its
+    // own over it. False, with nothing copied, when nothing was recorded or
+    // `source` is not the colour target: the caller copies.
+    bool FlushInto(Depth depth, const SurfaceStorage* source, uint32_t* pixels, size_t pitchBytes);
+
 private:
     std::unique_ptr<Renderer> renderer_;
 };

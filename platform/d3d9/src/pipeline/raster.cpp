@@ -170,12 +170,26 @@ void DrawTriangle(const Triangle& t, const Frame& frame, const TileRect& r, Surf
     }
 }
 
+// The tile's finished colour into the Present's copy.
+void CopyColor(const RenderTargets& targets, const TileRect& r) {
+    if (!targets.copy || !targets.color) return;
+    const size_t bytes = size_t(r.x1 - r.x0) * 4;
+    for (int y = r.y0; y < r.y1; ++y) {
+        auto* to = reinterpret_cast<uint8_t*>(targets.copy->pixels) + size_t(y) * targets.copy->pitchBytes;
+        std::memcpy(to + size_t(r.x0) * 4, targets.color->Row(UINT(y)) + size_t(r.x0) * 4, bytes);
+    }
+}
+
 }  // namespace
 
 void RenderTile(const Frame& frame, unsigned tile, const RenderTargets& targets) {
     const int tx0 = int(tile % unsigned(frame.tilesX)) << kTileShift;
     const int ty0 = int(tile / unsigned(frame.tilesX)) << kTileShift;
     const TileRect r{tx0, ty0, std::min(tx0 + kTileSize, frame.width), std::min(ty0 + kTileSize, frame.height)};
+    if (frame.tiles[tile].empty()) {
+        CopyColor(targets, r);
+        return;
+    }
     const DepthLayout layout = targets.depth ? DepthLayoutOf(targets.depth->format) : DepthLayout{};
     TileMemory& m = ThreadTileMemory();
     // The part of the tile the depth surface has: a depth buffer smaller
@@ -199,6 +213,7 @@ void RenderTile(const Frame& frame, unsigned tile, const RenderTargets& targets)
         if ((c.flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depthInTile) ClearTile(c, layout, r, m);
     }
     if (depthInTile && !targets.discardDepth) StoreTile(*targets.depth, layout, dr, m);
+    CopyColor(targets, r);
 }
 
 }  // namespace umbra::d3d9

@@ -6,10 +6,17 @@
 
 namespace umbra::d3d9 {
 
+// Where each tile copies its finished colour (32-bit pixels) for a Present.
+struct ColorCopy {
+    uint32_t* pixels;
+    size_t pitchBytes;
+};
+
 struct RenderTargets {
     SurfaceStorage* color = nullptr;
     SurfaceStorage* depth = nullptr;
     bool discardDepth = false;  // the depth surface is not stored into
+    const ColorCopy* copy = nullptr;
 };
 
 void RenderTile(const Frame& frame, unsigned tile, const RenderTargets& targets);

@@ -28,8 +28,22 @@ bool QueryWindow(HWND window, WindowInfo* info);
 
 // Shows a BGRX picture in the window's client area, stretched to its size when
 // the sizes differ; the menu bar stays as drawn. Waits for the display's refresh
-// when `vsync`. False when the window does not exist.
+// when `vsync`. With null pixels it shows what the client area holds. False
+// when the window does not exist.
 bool PresentToClient(HWND window, const uint32_t* pixels, int width, int height, int pitchBytes, bool vsync);
+
+// The window's client area inside its top-level window's pixels (BGRX, rows
+// `pitchBytes` apart from the client's top-left pixel), for a device that
+// writes a picture of the client's size straight into it and then shows it
+// with PresentToClient(window, nullptr, ...). False when the window has no
+// pixels or its client area is not wholly inside them.
+struct ClientPixels {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitchBytes = 0;
+};
+bool ClientPixelsOf(HWND window, ClientPixels* client);
 
 // Makes the top-level window take display `display` in the given mode (width,
 // height, refresh; the picture is scaled keeping its aspect when the mode is

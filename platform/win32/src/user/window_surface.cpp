@@ -93,6 +93,18 @@ bool SurfaceOfWindow(HWND window, WindowSurface* surface) {
     return true;
 }
 
+bool ClientPixelsOf(HWND window, ClientPixels* client) {
+    WindowSurface s;
+    if (!client || !SurfaceOfWindow(window, &s) || !s.pixels || s.clientLeft < 0 || s.clientTop < 0 ||
+        s.clientLeft + s.clientWidth > s.width || s.clientTop + s.clientHeight > s.height)
+        return false;
+    client->pixels = s.pixels + static_cast<size_t>(s.clientTop) * static_cast<size_t>(s.width) + s.clientLeft;
+    client->width = s.clientWidth;
+    client->height = s.clientHeight;
+    client->pitchBytes = s.pitch;
+    return true;
+}
+
 void MarkSurfaceDirty(HWND window, bool now) {
     Window* top = TopLevelOf(FindWindowRecord(window));
     if (!top) return;
