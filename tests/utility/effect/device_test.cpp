@@ -9,7 +9,12 @@
 
 namespace {
 
-class EffectOnDevice : public d3d9test::DeviceTest {};
+class EffectOnDevice : public d3d9test::DeviceTest {
+protected:
+    // The colour effect below on the default device; null, with the
+    // compiler's errors reported, when it does not compile.
+    ID3DXEffect* CreateColorEffect();
+};
 
 const char* const kColorEffect = R"(
     float4x4 M;
@@ -48,24 +53,28 @@ D3DCOLOR CenterPixel(IDirect3DDevice9* device) {
     return c;
 }
 
-TEST_F(EffectOnDevice, AnswersBothEffectInterfacesAndNoOther) {
+ID3DXEffect* EffectOnDevice::CreateColorEffect() {
     CreateDefault();
     ID3DXEffect* effect = nullptr;
-    ASSERT_EQ(D3DXCreateEffect(device_, kColorEffect, static_cast<UINT>(strlen(kColorEffect)), nullptr, nullptr, 0,
-                               nullptr, &effect, nullptr),
-              D3D_OK);
+    ID3DXBuffer* errors = nullptr;
+    EXPECT_EQ(D3DXCreateEffect(device_, kColorEffect, static_cast<UINT>(strlen(kColorEffect)), nullptr, nullptr, 0,
+                               nullptr, &effect, &errors),
+              D3D_OK)
+        << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    if (errors) errors->Release();
+    return effect;
+}
+
+TEST_F(EffectOnDevice, AnswersBothEffectInterfacesAndNoOther) {
+    ID3DXEffect* effect = CreateColorEffect();
+    ASSERT_NE(effect, nullptr);
     umbra_test::ExpectAnswersOnly(effect, {IID_IUnknown, IID_ID3DXBaseEffect, IID_ID3DXEffect}, IID_ID3DXMesh);
     EXPECT_EQ(effect->Release(), 0u);
 }
 
 TEST_F(EffectOnDevice, DrawsWithValuesSetAfterPassAndRestoresOnEnd) {
-    CreateDefault();
-    ID3DXEffect* effect = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    ASSERT_EQ(D3DXCreateEffect(device_, kColorEffect, static_cast<UINT>(strlen(kColorEffect)), nullptr, nullptr, 0,
-                               nullptr, &effect, &errors),
-              D3D_OK)
-        << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    ID3DXEffect* effect = CreateColorEffect();
+    ASSERT_NE(effect, nullptr);
 
     // A triangle over the whole target in clip space.
     const float triangle[] = {-1, -1, 0.5f, -1, 3, 0.5f, 3, -1, 0.5f};
@@ -94,17 +103,13 @@ TEST_F(EffectOnDevice, DrawsWithValuesSetAfterPassAndRestoresOnEnd) {
     IDirect3DVertexShader9* shader = reinterpret_cast<IDirect3DVertexShader9*>(1);
     device_->GetVertexShader(&shader);
     EXPECT_EQ(shader, nullptr);
-    if (errors) errors->Release();
     effect->Release();
 }
 
 // Nothing of an effect blocks a reset, and it works after one.
 TEST_F(EffectOnDevice, SurvivesAResetBetweenOnLostDeviceAndOnResetDevice) {
-    CreateDefault();
-    ID3DXEffect* effect = nullptr;
-    ASSERT_EQ(D3DXCreateEffect(device_, kColorEffect, static_cast<UINT>(strlen(kColorEffect)), nullptr, nullptr, 0,
-                               nullptr, &effect, nullptr),
-              D3D_OK);
+    ID3DXEffect* effect = CreateColorEffect();
+    ASSERT_NE(effect, nullptr);
     ASSERT_EQ(effect->OnLostDevice(), D3D_OK);
     D3DPRESENT_PARAMETERS p = Windowed();
     ASSERT_EQ(device_->Reset(&p), D3D_OK);
