@@ -2,6 +2,7 @@
 // far beyond the far plane, vertices at w near zero and behind the eye, and
 // huge coordinates held by the guard band — each against what the visible
 // part must cover, with no stray pixels.
+#include "adapter.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -139,4 +140,16 @@ TEST(Clipping, ViewportMapsClipSpaceAndLimitsPixels) {
     DrawUp(d.pipeline, *d.state, kXyzFvf, D3DPT_TRIANGLELIST, 1,
            std::vector<XyzVertex>{P(-3, -1, 0.5f), P(-3, 5, 0.5f), P(3, -1, 0.5f)});
     EXPECT_NEAR(double(d.Depth(1, 1)), 0.4 * 0xFFFFFF, 2);
+}
+
+// The caps do not claim D3DPMISCCAPS_CLIPTLVERTS, and pre-transformed
+// vertices are indeed not clipped: a quad whose z runs from -0.5 to 1.5
+// covers every pixel with the depth test off.
+TEST(Clipping, PreTransformedVerticesAreNotClippedAsTheCapsSay) {
+    EXPECT_FALSE(DeviceCapsOf(0, D3DDEVTYPE_HAL).PrimitiveMiscCaps & D3DPMISCCAPS_CLIPTLVERTS);
+    Target t(16, 4);
+    t.CountInStencil();
+    t.Rhw(D3DPT_TRIANGLESTRIP, 2,
+          {{0, 4, -0.5f, 1, ~0u}, {0, 0, -0.5f, 1, ~0u}, {16, 4, 1.5f, 1, ~0u}, {16, 0, 1.5f, 1, ~0u}});
+    EXPECT_EQ(t.Stencils(), std::vector<uint32_t>(64, 1));
 }

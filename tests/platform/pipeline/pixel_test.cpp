@@ -346,21 +346,27 @@ TEST(Sampling, AddressModesFiltersFormatsAndMipLevels) {
     DrawUp(lin.pipeline, *lin.state, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, D3DPT_TRIANGLESTRIP, 2, q);
     ExpectColorNear(lin.Color(2, 0), 0xFF808000, "bilinear midpoint");
 
-    // Minification picks the smaller level with a mip filter.
+    // Minification picks the smaller level with a mip filter; MAXMIPLEVEL
+    // sets the largest level used, and only with a mip filter (without one
+    // level 0 is sampled, as in Direct3D 9).
     auto mips = MakeTexture(D3DFMT_X8R8G8B8, 8, 8, std::vector<uint32_t>(64, 0xFFFF0000));
     mips->levels.push_back(MakeTexture(D3DFMT_X8R8G8B8, 4, 4, std::vector<uint32_t>(16, 0xFF00FF00))->levels[0]);
     mips->levels.push_back(MakeTexture(D3DFMT_X8R8G8B8, 2, 2, std::vector<uint32_t>(4, 0xFF0000FF))->levels[0]);
-    for (auto [size, mip, expected] : {std::tuple{8.0f, D3DTEXF_POINT, R}, std::tuple{4.0f, D3DTEXF_POINT, G},
-                                       std::tuple{2.0f, D3DTEXF_POINT, B}, std::tuple{2.0f, D3DTEXF_NONE, R}}) {
+    for (auto [size, mip, maxLevel, expected] :
+         {std::tuple{8.0f, D3DTEXF_POINT, 0u, R}, std::tuple{4.0f, D3DTEXF_POINT, 0u, G},
+          std::tuple{2.0f, D3DTEXF_POINT, 0u, B}, std::tuple{2.0f, D3DTEXF_NONE, 0u, R},
+          std::tuple{8.0f, D3DTEXF_POINT, 1u, G}, std::tuple{8.0f, D3DTEXF_NONE, 1u, R},
+          std::tuple{2.0f, D3DTEXF_NONE, 2u, R}}) {
         Target m(8, 8);
         m.state->textures[0] = mips;
         m.state->samplerState[0][D3DSAMP_MIPFILTER] = mip;
+        m.state->samplerState[0][D3DSAMP_MAXMIPLEVEL] = maxLevel;
         std::vector<TexVertex> quad = {{0, size, 0.5f, 1, 0xFFFFFFFF, 0, 1},
                                        {0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
                                        {size, size, 0.5f, 1, 0xFFFFFFFF, 1, 1},
                                        {size, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0}};
         DrawUp(m.pipeline, *m.state, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, D3DPT_TRIANGLESTRIP, 2, quad);
-        EXPECT_EQ(m.Color(0, 0), expected) << size << " " << mip;
+        EXPECT_EQ(m.Color(0, 0), expected) << size << " mip filter " << mip << " max level " << maxLevel;
     }
 
     // Texel formats.

@@ -78,8 +78,9 @@ void RandomState(std::mt19937& rng, PipelineState& s, const std::shared_ptr<Text
     rs[D3DRS_ALPHAREF] = pick({0, 0x40, 0x80, 0xFF});
     rs[D3DRS_SPECULARENABLE] = chance(10);
     DWORD* ts = s.stageState[0];
-    // The diffuse colour alone, the texture modulating it (or white, when
-    // none is set), or a combination only the general span does.
+    // The diffuse colour alone, the texture modulating it (or, when none is
+    // set, the stage passing the diffuse colour through), or a combination
+    // only the general span does.
     const int combiner = std::uniform_int_distribution<int>(0, 3)(rng);
     s.textures[0] = combiner == 1 ? nullptr : texture;
     const DWORD colorOps[] = {D3DTOP_SELECTARG2, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DTOP_ADDSIGNED};
@@ -94,11 +95,12 @@ void RandomState(std::mt19937& rng, PipelineState& s, const std::shared_ptr<Text
     // A third of the states are the passes of a shadow-volume frame, the
     // common work that the specialised spans are for.
     switch (std::uniform_int_distribution<int>(0, 8)(rng)) {
-    case 0:  // lit surfaces
+    case 0:  // lit surfaces, half of them textured
         rs[D3DRS_ZENABLE] = TRUE, rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL, rs[D3DRS_ZWRITEENABLE] = TRUE;
         rs[D3DRS_STENCILENABLE] = rs[D3DRS_ALPHABLENDENABLE] = rs[D3DRS_ALPHATESTENABLE] = FALSE;
         rs[D3DRS_COLORWRITEENABLE] = 0xF, rs[D3DRS_SPECULARENABLE] = FALSE;
         ts[D3DTSS_COLOROP] = ts[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG2;
+        if (chance(50)) s.textures[0] = texture, ts[D3DTSS_COLOROP] = D3DTOP_MODULATE;
         break;
     case 1:  // shadow volumes
         rs[D3DRS_ZENABLE] = TRUE, rs[D3DRS_ZWRITEENABLE] = FALSE, rs[D3DRS_COLORWRITEENABLE] = 0;

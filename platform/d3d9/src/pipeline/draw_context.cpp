@@ -25,6 +25,29 @@ static unsigned ArgumentsRead(DWORD op) {
 
 static bool IsTextureOp(DWORD op) { return op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM; }
 
+// Whether an operation names D3DTA_TEXTURE in an argument it reads.
+static bool NamesTexture(DWORD op, const DWORD (&args)[3]) {
+    const unsigned read = ArgumentsRead(op);
+    for (int a = 0; a < 3; ++a)
+        if ((read >> a) & 1 && (args[a] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) return true;
+    return false;
+}
+
+// A stage without a texture whose colour (or alpha) operation names the
+// texture passes the colour (or alpha) it is given through to its result
+// register, as Direct3D 9 does; an operation that only blends by the
+// texture's alpha reads it as 1.
+static void PassThroughWithoutTexture(StageSetup& st) {
+    if (NamesTexture(st.colorOp, st.colorArg)) {
+        st.colorOp = D3DTOP_SELECTARG1;
+        st.colorArg[1] = D3DTA_CURRENT;
+    }
+    if (NamesTexture(st.alphaOp, st.alphaArg)) {
+        st.alphaOp = D3DTOP_SELECTARG1;
+        st.alphaArg[1] = D3DTA_CURRENT;
+    }
+}
+
 // Stage 0's texture and diffuse terms, without modifiers (CURRENT is the
 // diffuse colour at stage 0).
 static bool IsPlain(DWORD arg, DWORD source) {
@@ -94,6 +117,9 @@ std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const 
         st.alphaArg[1] = ts[D3DTSS_ALPHAARG1];
         st.alphaArg[2] = ts[D3DTSS_ALPHAARG2];
         st.resultArg = (ts[D3DTSS_RESULTARG] & D3DTA_SELECTMASK) == D3DTA_TEMP ? D3DTA_TEMP : D3DTA_CURRENT;
+        const TextureStorage* tex = state.textures[s].get();
+        const bool bound = tex && !tex->levels.empty() && tex->levels[0] && tex->levels[0]->width > 0;
+        if (!bound) PassThroughWithoutTexture(st);
         bool texture = IsTextureOp(st.colorOp) || IsTextureOp(st.alphaOp);
         unsigned cr = ArgumentsRead(st.colorOp), ar = ArgumentsRead(st.alphaOp);
         for (int a = 0; a < 3; ++a) {
@@ -107,8 +133,7 @@ std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const 
         st.readsTexture = texture;
         st.coordSet = state.vertexShader ? int(ts[D3DTSS_TEXCOORDINDEX] & 7) : s;
         st.coordVarying = -1;
-        const TextureStorage* tex = state.textures[s].get();
-        if (texture && tex && !tex->levels.empty() && tex->levels[0] && tex->levels[0]->width > 0) {
+        if (texture && bound) {
             d->textures[s] = state.textures[s];
             const DWORD* ss = state.samplerState[s];
             SamplerSetup& sm = st.sampler;
@@ -119,7 +144,8 @@ std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const 
             sm.minFilter = ss[D3DSAMP_MINFILTER];
             sm.mipFilter = ss[D3DSAMP_MIPFILTER];
             sm.border = ColorFromArgb(ss[D3DSAMP_BORDERCOLOR]);
-            sm.maxMipLevel = ss[D3DSAMP_MAXMIPLEVEL];
+            // Without mip filtering Direct3D 9 samples level 0, whatever MAXMIPLEVEL says.
+            sm.maxMipLevel = sm.mipFilter == D3DTEXF_NONE ? 0 : ss[D3DSAMP_MAXMIPLEVEL];
             sm.lodBias = FloatOf(ss[D3DSAMP_MIPMAPLODBIAS]);
             bool mips = sm.mipFilter != D3DTEXF_NONE && tex->levels.size() > 1;
             sm.needsLod = mips || (sm.minFilter != sm.magFilter);
