@@ -94,7 +94,7 @@ static void Classify(DrawContext& d) {
 }
 
 std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const SurfaceStorage* color,
-                                              const SurfaceStorage* depth) {
+                                              const SurfaceStorage* depth, bool pretransformed) {
     auto d = std::make_shared<DrawContext>();
     const DWORD* rs = state.renderState;
 
@@ -154,11 +154,31 @@ std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const 
     }
     d->stageCount = stageCount;
 
+    // Fog: the table mode when it is set, else the vertices' factor. Table
+    // fog goes by the eye distance w when fixed-function vertices pass a
+    // projection with a perspective divide, else by the depth z.
+    if (rs[D3DRS_FOGENABLE]) {
+        d->fogColor = ColorFromArgb(rs[D3DRS_FOGCOLOR]);
+        d->fogTableMode = rs[D3DRS_FOGTABLEMODE];
+        d->fogStart = FloatOf(rs[D3DRS_FOGSTART]);
+        d->fogEnd = FloatOf(rs[D3DRS_FOGEND]);
+        d->fogDensity = FloatOf(rs[D3DRS_FOGDENSITY]);
+        if (d->fogTableMode == D3DFOG_LINEAR || d->fogTableMode == D3DFOG_EXP || d->fogTableMode == D3DFOG_EXP2) {
+            d->fog = FogWork::kTable;
+            const D3DMATRIX& p = state.projection;
+            const bool affine = p._14 == 0 && p._24 == 0 && p._34 == 0 && p._44 == 1;
+            d->fogFromW = !state.vertexShader && !pretransformed && !affine;
+        } else {
+            d->fog = FogWork::kVertex;
+        }
+    }
+
     int next = 4;
     if (readsSpecular) {
         d->specularVarying = next;
         next += 4;
     }
+    if (d->fog == FogWork::kVertex) d->fogVarying = next++;
     for (int s = 0; s < stageCount; ++s) {
         if (d->stages[s].sampler.texture) {
             d->stages[s].coordVarying = next;

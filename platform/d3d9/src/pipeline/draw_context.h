@@ -15,8 +15,9 @@
 namespace umbra::d3d9 {
 
 // Varyings, interpolated per pixel: the diffuse colour first, the specular
-// colour next when something reads it, then two coordinates per textured stage.
-constexpr int kMaxVaryings = 8 + 2 * D3D_MAX_TEXTURE_STAGES;
+// colour next when something reads it, the vertex fog factor when there is
+// vertex fog, then two coordinates per textured stage.
+constexpr int kMaxVaryings = 9 + 2 * D3D_MAX_TEXTURE_STAGES;
 
 struct SamplerSetup {
     const TextureStorage* texture = nullptr;  // null: the stage reads white
@@ -49,6 +50,11 @@ enum class Combiner : uint8_t {
 // Where the fast combiner's alpha comes from.
 enum class AlphaSource : uint8_t { kTextureTimesDiffuse, kTexture, kDiffuse };
 
+// Where a draw's fog factor comes from: none, the vertices (fixed-function
+// vertex fog, the specular alpha, or a vertex program's oFog), or the
+// pixel's depth through the table mode.
+enum class FogWork : uint8_t { kNone, kVertex, kTable };
+
 struct StencilFace {
     DWORD func, fail, zfail, pass;
 };
@@ -66,6 +72,13 @@ struct DrawContext {
     AlphaSource alphaSource = AlphaSource::kTextureTimesDiffuse;
     Color4 textureFactor{1, 1, 1, 1};
     bool specularAdd = false;
+
+    FogWork fog = FogWork::kNone;
+    int fogVarying = -1;
+    Color4 fogColor{0, 0, 0, 0};
+    DWORD fogTableMode = D3DFOG_NONE;
+    float fogStart = 0, fogEnd = 1, fogDensity = 1;
+    bool fogFromW = false;  // table fog by the eye distance w, not by the depth z
 
     bool alphaTest = false;
     DWORD alphaFunc = D3DCMP_ALWAYS;
@@ -101,7 +114,8 @@ struct DrawContext {
 
 // With a vertex program a stage reads the oT register its TEXCOORDINDEX names;
 // fixed-function processing computes one coordinate set per stage.
+// `pretransformed`: the draw's vertices are screen positions (XYZRHW / POSITIONT).
 std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const SurfaceStorage* color,
-                                              const SurfaceStorage* depth);
+                                              const SurfaceStorage* depth, bool pretransformed = false);
 
 }  // namespace umbra::d3d9

@@ -1,6 +1,8 @@
 // Fixed-function vertex processing.
 #include "fixed_function.h"
 
+#include "fog.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -109,6 +111,10 @@ struct FixedFunctionSetup {
     Light lights[8];
     unsigned lightCount = 0;
     float pointSize = 1;
+    // Vertex fog: the mode (NONE: the specular alpha is the factor), by range or by depth.
+    DWORD fogMode = D3DFOG_NONE;
+    bool rangeFog = false;
+    float fogStart = 0, fogEnd = 1, fogDensity = 1;
 
     struct Stage {
         bool used = false;
@@ -137,6 +143,13 @@ FixedFunction::FixedFunction(const PipelineState& st, const InputLayout& layout,
     NormalMatrix(s.worldView, s.normalMatrix);
 
     s.lighting = rs[D3DRS_LIGHTING] && !s.pretransformed;
+    if (draw.fog == FogWork::kVertex && !s.pretransformed) {
+        s.fogMode = rs[D3DRS_FOGVERTEXMODE];
+        s.rangeFog = rs[D3DRS_RANGEFOGENABLE] != FALSE;
+        s.fogStart = draw.fogStart;
+        s.fogEnd = draw.fogEnd;
+        s.fogDensity = draw.fogDensity;
+    }
     s.normalize = rs[D3DRS_NORMALIZENORMALS] != FALSE;
     s.localViewer = rs[D3DRS_LOCALVIEWER] != FALSE;
     s.specular = rs[D3DRS_SPECULARENABLE] != FALSE;
@@ -210,7 +223,7 @@ void FixedFunction::Process(uint32_t vertex, VertexOutputs& out) const {
     }
 
     Vec3 P{0, 0, 0}, N{0, 0, 0};
-    bool needEye = s.lighting;
+    bool needEye = s.lighting || s.fogMode != D3DFOG_NONE;
     for (const auto& st : s.stages) needEye |= st.used && (st.index & 0xFFFF0000u) != 0;
     if (needEye) {
         P = TransformPoint(s.worldView, {pos[0], pos[1], pos[2]});
@@ -282,6 +295,11 @@ void FixedFunction::Process(uint32_t vertex, VertexOutputs& out) const {
         std::memcpy(out.diffuse, c0, sizeof c0);
         std::memcpy(out.specular, c1, sizeof c1);
     }
+    // The fog factor: from the eye-space depth (or distance) in a vertex fog
+    // mode, else the specular alpha, as Direct3D 9 takes it.
+    out.fog = s.fogMode != D3DFOG_NONE
+                  ? FogFactor(s.fogMode, s.rangeFog ? std::sqrt(Dot(P, P)) : P.z, s.fogStart, s.fogEnd, s.fogDensity)
+                  : out.specular[3];
 
     for (int i = 0; i < 8; ++i) {
         const auto& st = s.stages[i];

@@ -92,6 +92,7 @@ public:
         }
         std::memcpy(c.v, o.diffuse, 4 * sizeof(float));
         if (draw_.specularVarying >= 0) std::memcpy(c.v + draw_.specularVarying, o.specular, 4 * sizeof(float));
+        if (draw_.fogVarying >= 0) c.v[draw_.fogVarying] = o.fog;
         for (int s = 0; s < draw_.stageCount; ++s) {
             const StageSetup& st = draw_.stages[s];
             if (st.coordVarying < 0) continue;
@@ -402,8 +403,8 @@ HRESULT RecordDraw(const PipelineState& state, const DrawInput& input, const Sur
         for (UINT i = 0; i < count; ++i) indices[i] = input.startVertex + i;
     }
 
-    auto draw = BuildDrawContext(state, color, depth);
     InputLayout layout = BuildInputLayout(state, input);
+    auto draw = BuildDrawContext(state, color, depth, layout.pretransformed && !state.vertexShader);
 
     Viewport vp;
     const D3DVIEWPORT9& v = state.viewport;

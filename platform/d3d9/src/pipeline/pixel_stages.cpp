@@ -1,6 +1,7 @@
 // Pixel stages: texture stages, comparisons, stencil operations, blending.
 #include "pixel_stages.h"
 
+#include "fog.h"
 #include "sampler.h"
 
 #include <algorithm>
@@ -285,10 +286,30 @@ void Interpolate(const Triangle& t, const DrawContext& d, const Plane* planes, c
 
 }  // namespace
 
+// Fog after the stages and the specular colour: f·colour + (1 - f)·fog
+// colour, alpha untouched. Table fog takes the factor of the pixel's depth z
+// (as stored) or eye distance w, vertex fog the interpolated vertex factor.
+static Color4 ApplyFog(const Triangle& t, const DrawContext& d, const RowPlanes& r, const PixelInputs& in, float x,
+                       Color4 c) {
+    float f;
+    if (d.fog == FogWork::kTable) {
+        const float q = r.qa * x + r.qc;
+        const float depth = d.fogFromW ? (q != 0.0f ? 1.0f / q : 0.0f) : t.z.a * x + t.z.b * r.y + t.z.c;
+        f = FogFactor(d.fogTableMode, depth, d.fogStart, d.fogEnd, d.fogDensity);
+    } else {
+        f = std::clamp(in.v[d.fogVarying], 0.0f, 1.0f);
+    }
+    c.r = f * c.r + (1 - f) * d.fogColor.r;
+    c.g = f * c.g + (1 - f) * d.fogColor.g;
+    c.b = f * c.b + (1 - f) * d.fogColor.b;
+    return c;
+}
+
 Color4 ShadePixel(const Triangle& t, const DrawContext& d, const Plane* planes, const RowPlanes& r, int x) {
     PixelInputs in;
     Interpolate(t, d, planes, r, float(x), in);
-    return RunTextureStages(d, in);
+    const Color4 c = RunTextureStages(d, in);
+    return d.fog == FogWork::kNone ? c : ApplyFog(t, d, r, in, float(x), c);
 }
 
 void WriteColor(const DrawContext& d, uint8_t* p, Color4 c) {

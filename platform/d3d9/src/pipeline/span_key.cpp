@@ -42,6 +42,7 @@ SpanKey MakeSpanKey(const DrawContext& d, const SurfaceStorage* color, const Sur
     k.flat = d.flat;
     k.specularAdd = d.specularAdd;
     k.samplerLod = d.stageCount > 0 && d.stages[0].sampler.texture && d.stages[0].sampler.needsLod;
+    k.fog = uint8_t(d.fog);
     return k;
 }
 

@@ -31,6 +31,7 @@ struct SurfaceStorage;
 // | shading | Combiner of the texture stages (draw_context.h) |
 // | alphaSource, flat, specularAdd | how the fast combiners take alpha; flat colours; specular added |
 // | samplerLod | 1 when stage 0's sampler needs a level of detail per pixel |
+// | fog | FogWork of the draw (0 none, 1 from the vertices, 2 by the table); only the general shading fogs |
 //
 // To add a dimension (fog, a pixel shader, samples per pixel, a sampled
 // format): add a field in the reserved bytes (keep the size), fill it in
@@ -59,7 +60,8 @@ struct SpanKey {
     uint8_t flat;
     uint8_t specularAdd;
     uint8_t samplerLod;
-    uint8_t reserved[9];  // room for new dimensions; always zero
+    uint8_t fog;
+    uint8_t reserved[8];  // room for new dimensions; always zero
 
     bool operator==(const SpanKey& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
 };

@@ -106,8 +106,9 @@ bool ShapeFits(const SpanShape& s, const SpanKey& k) {
     if (!StencilFits(s.stencil, k)) return false;
     if (s.color != ColorWork::kAny && s.color != ColorOf(k)) return false;
     if (!s.alphaTest && k.alphaFunc) return false;
-    // Without a colour or an alpha test nothing is shaded.
+    // Without a colour or an alpha test nothing is shaded; fog is the general shading's.
     const bool shades = k.colorWriteMask || k.alphaFunc;
+    if (shades && k.fog && s.shade != ShadeWork::kAny) return false;
     return !shades || s.shade == ShadeWork::kAny || s.shade == ShadeOf(k);
 }
 
