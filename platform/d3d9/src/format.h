@@ -1,9 +1,10 @@
 // Facts about the pixel formats this device stores: which ones may serve as
-// display, back-buffer, depth or texture formats, their bits, and conversion
-// of one pixel to and from 8-bit ARGB for copies, fills and presentation.
+// display, back-buffer, depth or texture formats, and their bits.
 #pragma once
 
 #include <d3d9.h>
+
+#include "umbra/pixel_format.h"
 
 #include <cstdint>
 
@@ -26,8 +27,8 @@ bool IsRenderTargetFormat(D3DFORMAT format);
 UINT DepthBitsOf(D3DFORMAT format);
 UINT StencilBitsOf(D3DFORMAT format);
 
-// One pixel of a colour format as 0xAARRGGBB; formats without alpha read 0xFF.
-D3DCOLOR ReadColor(D3DFORMAT format, const uint8_t* pixel);
-void WriteColor(D3DFORMAT format, uint8_t* pixel, D3DCOLOR color);
+// One pixel to and from 0xAARRGGBB.
+using umbra::ReadColor;
+using umbra::WriteColor;
 
 }  // namespace umbra::d3d9

@@ -9,6 +9,7 @@
 #include <d3d9.h>
 
 #include "umbra/decl_type_size.h"
+#include "umbra/pixel_format.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace umbra::d3d9 {
+
+using umbra::BytesPerPixel;
+using umbra::DeclTypeSize;
 
 // Pixel memory of one surface (a back buffer, depth buffer, render target,
 // texture level or plain surface). Rows are `pitch` bytes apart. Owned through
@@ -33,9 +37,6 @@ struct SurfaceStorage {
     uint8_t* Row(UINT y) { return bits.data() + size_t(y) * pitch; }
     const uint8_t* Row(UINT y) const { return bits.data() + size_t(y) * pitch; }
 };
-
-// Bytes per pixel of the formats surfaces can have; 0 for formats we do not store.
-UINT BytesPerPixel(D3DFORMAT format);
 
 // Vertices (for an indexed draw, indices) that `primitives` primitives of
 // `type` read; nullopt for an unknown type or a count beyond 32 bits.
