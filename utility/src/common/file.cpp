@@ -1,4 +1,4 @@
-// Whole-file reads for the loaders.
+// Whole-file reads for the loaders, and writes for the savers.
 #include "common/file.h"
 
 #include <umbra/win32_paths.h>
@@ -27,6 +27,21 @@ HRESULT ReadWholeFile(const char* path, std::vector<std::byte>& out) {
     }
     std::fclose(f);
     return failed ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : S_OK;
+}
+
+HRESULT WriteWholeFile(const char* path, std::span<const std::byte> bytes) {
+    if (!path) return E_POINTER;
+    const std::string native = umbra::win32::ResolvePath(path);
+    if (native.empty()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    const std::string part = native + ".part";
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    if (!f) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !written || std::rename(part.c_str(), native.c_str()) != 0) {
+        std::remove(part.c_str());
+        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    }
+    return S_OK;
 }
 
 }  // namespace umbra::d3dx

@@ -1,8 +1,11 @@
 // D3DXCreateTextureFromFile* and D3DXGetImageInfoFromFile*: a decoded image
-// written into every level of a new texture, each level the box-filtered
-// half of the one above.
+// written into every level of a new texture in the format chosen for it,
+// each level the box-filtered half of the one above.
 #include "common/file.h"
 #include "texture/image.h"
+#include "texture/requirements.h"
+
+#include "umbra/pixel_format.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,12 +14,6 @@
 using namespace umbra::d3dx;
 
 namespace {
-
-UINT FullChainLength(UINT w, UINT h) {
-    UINT levels = 1;
-    for (UINT side = std::max(w, h); side > 1; side >>= 1) ++levels;
-    return levels;
-}
 
 bool TakesImageSize(UINT size) { return size == 0 || size == D3DX_DEFAULT || size == D3DX_DEFAULT_NONPOW2; }
 
@@ -37,14 +34,16 @@ void FillInfo(const Image& image, D3DXIMAGE_INFO* info) {
     *info = {image.width, image.height, 1, image.sourceLevels, image.sourceFormat, D3DRTYPE_TEXTURE, image.fileFormat};
 }
 
-HRESULT WriteLevel(IDirect3DTexture9* texture, UINT level, const Image& image, bool keepAlpha) {
+HRESULT WriteLevel(IDirect3DTexture9* texture, UINT level, const Image& image, D3DFORMAT format) {
     D3DLOCKED_RECT rect;
     HRESULT hr = texture->LockRect(level, &rect, nullptr, 0);
     if (FAILED(hr)) return hr;
+    const UINT bytes = umbra::BytesPerPixel(format);
+    const uint32_t opaque = HasAlpha(format) ? 0 : 0xFF000000u;
     for (UINT y = 0; y < image.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<std::byte*>(rect.pBits) + size_t(y) * rect.Pitch);
+        auto* row = static_cast<uint8_t*>(rect.pBits) + size_t(y) * rect.Pitch;
         const uint32_t* src = &image.argb[size_t(y) * image.width];
-        for (UINT x = 0; x < image.width; ++x) row[x] = keepAlpha ? src[x] : src[x] | 0xFF000000u;
+        for (UINT x = 0; x < image.width; ++x) umbra::WriteColor(format, row + x * bytes, src[x] | opaque);
     }
     return texture->UnlockRect(level);
 }
@@ -59,29 +58,28 @@ HRESULT CreateFromMemory(IDirect3DDevice9* device, std::span<const std::byte> fi
         Image image;
         if (HRESULT hr = DecodeImage(file, image); FAILED(hr)) return hr;
         FillInfo(image, info);
-        const UINT w = TakesImageSize(width) ? image.width : width;
-        const UINT h = TakesImageSize(height) ? image.height : height;
+        UINT w = TakesImageSize(width) ? image.width : width;
+        UINT h = TakesImageSize(height) ? image.height : height;
         if (w > kMaxImageSide || h > kMaxImageSide) return D3DERR_INVALIDCALL;
-        if (w != image.width || h != image.height) image = Resample(image, w, h);
         if (colorKey)
             for (uint32_t& t : image.argb)
                 if (t == colorKey) t = 0;
         if (colorKey) image.alpha = true;
 
-        if (format == D3DFMT_UNKNOWN) format = image.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-        if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
-        const UINT full = FullChainLength(w, h);
-        UINT levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT ? full
-                      : mipLevels == D3DX_FROM_FILE               ? image.sourceLevels
-                                                                  : mipLevels;
-        levels = std::min(levels, full);
+        // Formats we do not write (the compressed ones) load uncompressed.
+        if (format == D3DFMT_UNKNOWN || !IsWritableFormat(format))
+            format = image.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        UINT levels = mipLevels == D3DX_FROM_FILE ? image.sourceLevels : mipLevels;
+        if (HRESULT hr = D3DXCheckTextureRequirements(device, &w, &h, &levels, usage, &format, pool); FAILED(hr))
+            return hr;
+        if (w != image.width || h != image.height) image = Resample(image, w, h);
 
         IDirect3DTexture9* texture = nullptr;
         HRESULT hr = device->CreateTexture(w, h, levels, usage, format, pool, &texture, nullptr);
         if (FAILED(hr)) return hr;
         for (UINT level = 0; level < levels && SUCCEEDED(hr); ++level) {
             if (level) image = Halve(image);
-            hr = WriteLevel(texture, level, image, format == D3DFMT_A8R8G8B8);
+            hr = WriteLevel(texture, level, image, format);
         }
         if (FAILED(hr)) {
             texture->Release();

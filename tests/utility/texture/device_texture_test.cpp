@@ -1,0 +1,331 @@
+// Textures on the real device of the headless host: texel formats written by
+// the loader, textures fitted to the device, saving to files and filling.
+#include <d3dx9.h>
+
+#include "headless_device.h"
+#include "headless_host.h"
+#include "texture/requirements.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void Append(void* context, void* data, int size) {
+    auto* out = static_cast<Bytes*>(context);
+    out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+}
+
+// Two texels as ARGB: a bright orange at quarter alpha and an opaque dark blue.
+constexpr D3DCOLOR kTexels[2] = {0x40FF8000, 0xFF204060};
+
+Bytes TwoTexelPng() {
+    Bytes rgba;
+    for (D3DCOLOR c : kTexels)
+        rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+    Bytes png;
+    stbi_write_png_to_func(Append, &png, 2, 1, 4, rgba.data(), 8);
+    return png;
+}
+
+class DeviceTextureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        umbra_test::StartHeadlessHost(nullptr);
+        ASSERT_EQ(umbra_test::CreateWindowedDevice("DeviceTextureTest", 8, 8, &window_), D3D_OK);
+        device_ = window_.device;
+    }
+    void TearDown() override {
+        if (device_) {
+            EXPECT_EQ(device_->Release(), 0u) << "a texture or surface still holds the device";
+        }
+        if (window_.d3d) window_.d3d->Release();
+        DestroyWindow(window_.window);
+    }
+
+    IDirect3DTexture9* Load(const Bytes& file, D3DFORMAT format, UINT levels = 1) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, levels, 0, format, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+                  S_OK);
+        return texture;
+    }
+
+    // Level 0's texels as stored, row after row.
+    static Bytes StoredTexels(IDirect3DTexture9* texture, UINT level = 0) {
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(level, &desc);
+        const UINT bytes = desc.Format == D3DFMT_L8 || desc.Format == D3DFMT_A8               ? 1
+                           : desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8 ? 4
+                                                                                              : 2;
+        D3DLOCKED_RECT locked;
+        Bytes out;
+        if (FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY))) return out;
+        for (UINT y = 0; y < desc.Height; ++y) {
+            const auto* row = static_cast<const unsigned char*>(locked.pBits) + size_t(y) * locked.Pitch;
+            out.insert(out.end(), row, row + desc.Width * bytes);
+        }
+        texture->UnlockRect(level);
+        return out;
+    }
+
+    umbra_test::WindowedDevice window_;
+    IDirect3DDevice9* device_ = nullptr;
+};
+
+// Little-endian bytes of 16- and 32-bit texels.
+Bytes Le16(std::initializer_list<uint16_t> values) {
+    Bytes out;
+    for (uint16_t v : values) out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)});
+    return out;
+}
+Bytes Le32(std::initializer_list<uint32_t> values) {
+    Bytes out;
+    for (uint32_t v : values) out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DeviceTextureTest, TheLoaderWritesEveryFormatItOffers) {
+    // Worked out by hand: channels narrowed with rounding, alpha made opaque
+    // where the format has none, luminance 0.30 R + 0.59 G + 0.11 B.
+    struct Case {
+        D3DFORMAT format;
+        Bytes texels;
+    };
+    const Case cases[] = {
+        {D3DFMT_A8R8G8B8, Le32({0x40FF8000, 0xFF204060})},
+        {D3DFMT_X8R8G8B8, Le32({0xFFFF8000, 0xFF204060})},
+        {D3DFMT_R5G6B5, Le16({0xFC00, 0x220C})},
+        {D3DFMT_X1R5G5B5, Le16({0xFE00, 0x910C})},
+        {D3DFMT_A1R5G5B5, Le16({0x7E00, 0x910C})},
+        {D3DFMT_A4R4G4B4, Le16({0x4F80, 0xF246})},
+        {D3DFMT_X4R4G4B4, Le16({0xFF80, 0xF246})},
+        {D3DFMT_L8, Bytes{0x98, 0x3A}},
+        {D3DFMT_A8L8, Le16({0x4098, 0xFF3A})},
+        {D3DFMT_A8, Bytes{0x40, 0xFF}},
+    };
+    const Bytes png = TwoTexelPng();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        IDirect3DTexture9* texture = Load(png, c.format);
+        ASSERT_NE(texture, nullptr);
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Format, c.format);
+        EXPECT_EQ(StoredTexels(texture), c.texels);
+        texture->Release();
+    }
+}
+
+TEST_F(DeviceTextureTest, TexturesAreFittedToTheDevice) {
+    struct Case {
+        const char* name;
+        UINT width, height, levels;
+        DWORD usage;
+        D3DFORMAT format;
+        D3DPOOL pool;
+        UINT wantWidth, wantHeight, wantLevels;
+        D3DFORMAT wantFormat;
+    };
+    const Case cases[] = {
+        {"defaults", D3DX_DEFAULT, 0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 256, 256, 9, D3DFMT_A8R8G8B8},
+        {"one side given", 64, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_L8, D3DPOOL_MANAGED, 64, 64, 7, D3DFMT_L8},
+        {"too large", 10000, 20, 3, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, 4096, 20, 3, D3DFMT_R5G6B5},
+        {"too many levels", 4, 2, 10, 0, D3DFMT_A8, D3DPOOL_SYSTEMMEM, 4, 2, 3, D3DFMT_A8},
+        // Render targets come only in the back-buffer formats: the nearest is taken.
+        {"a render target of 4-bit channels", 16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT, 16,
+         16, 1, D3DFMT_A8R8G8B8},
+        {"a render target of luminance", 16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_L8, D3DPOOL_DEFAULT, 16, 16, 1,
+         D3DFMT_X8R8G8B8},
+        {"a render target of alpha", 16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8, D3DPOOL_DEFAULT, 16, 16, 1,
+         D3DFMT_A8R8G8B8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UINT w = c.width, h = c.height, levels = c.levels;
+        D3DFORMAT format = c.format;
+        ASSERT_EQ(D3DXCheckTextureRequirements(device_, &w, &h, &levels, c.usage, &format, c.pool), S_OK);
+        EXPECT_EQ(w, c.wantWidth);
+        EXPECT_EQ(h, c.wantHeight);
+        EXPECT_EQ(levels, c.wantLevels);
+        EXPECT_EQ(format, c.wantFormat);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(D3DXCreateTexture(device_, c.width, c.height, c.levels, c.usage, c.format, c.pool, &texture), S_OK);
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Format, c.wantFormat);
+        EXPECT_EQ(desc.Width, c.wantWidth);
+        EXPECT_EQ(texture->GetLevelCount(), c.wantLevels);
+        texture->Release();
+    }
+    D3DFORMAT format = D3DFMT_DXT1;  // the device offers no compressed format, and nothing is near one
+    EXPECT_EQ(D3DXCheckTextureRequirements(device_, nullptr, nullptr, nullptr, 0, &format, D3DPOOL_MANAGED),
+              D3DERR_NOTAVAILABLE);
+    IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(1);
+    EXPECT_EQ(D3DXCreateTexture(nullptr, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3DERR_INVALIDCALL);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(D3DXCheckTextureRequirements(nullptr, nullptr, nullptr, nullptr, 0, nullptr, D3DPOOL_MANAGED),
+              D3DERR_INVALIDCALL);
+}
+
+TEST(NearestFormat, TakesTheSameChannelsFirstThenMoreBitsThenFewer) {
+    struct Case {
+        D3DFORMAT wanted;
+        std::set<D3DFORMAT> offered;
+        D3DFORMAT chosen;
+    };
+    const std::set<D3DFORMAT> thirtyTwo = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
+    const std::set<D3DFORMAT> sixteen = {D3DFMT_R5G6B5, D3DFMT_A1R5G5B5};
+    const Case cases[] = {
+        {D3DFMT_R5G6B5, thirtyTwo, D3DFMT_X8R8G8B8},   {D3DFMT_X1R5G5B5, thirtyTwo, D3DFMT_X8R8G8B8},
+        {D3DFMT_A1R5G5B5, thirtyTwo, D3DFMT_A8R8G8B8}, {D3DFMT_A4R4G4B4, thirtyTwo, D3DFMT_A8R8G8B8},
+        {D3DFMT_L8, thirtyTwo, D3DFMT_X8R8G8B8},       {D3DFMT_A8L8, thirtyTwo, D3DFMT_A8R8G8B8},
+        {D3DFMT_A8, thirtyTwo, D3DFMT_A8R8G8B8},       {D3DFMT_X8R8G8B8, {D3DFMT_A8R8G8B8}, D3DFMT_A8R8G8B8},
+        {D3DFMT_A8R8G8B8, sixteen, D3DFMT_A1R5G5B5},   {D3DFMT_X8R8G8B8, sixteen, D3DFMT_R5G6B5},
+        {D3DFMT_A4R4G4B4, sixteen, D3DFMT_A1R5G5B5},   {D3DFMT_A8, {D3DFMT_A8L8, D3DFMT_L8}, D3DFMT_A8L8},
+        {D3DFMT_L8, {D3DFMT_L8}, D3DFMT_L8},           {D3DFMT_R5G6B5, {}, D3DFMT_UNKNOWN},
+        {D3DFMT_DXT1, thirtyTwo, D3DFMT_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        EXPECT_EQ(umbra::d3dx::NearestFormat(c.wanted, [&](D3DFORMAT f) { return c.offered.count(f) > 0; }), c.chosen);
+    }
+}
+
+TEST_F(DeviceTextureTest, SavedFilesLoadBackTheSameTexels) {
+    struct Case {
+        const char* name;
+        D3DXIMAGE_FILEFORMAT file;
+        D3DFORMAT format;
+        D3DXIMAGE_FILEFORMAT readAs;
+    };
+    const Case cases[] = {
+        {"PNG", D3DXIFF_PNG, D3DFMT_A8R8G8B8, D3DXIFF_PNG},
+        {"PNG of luminance", D3DXIFF_PNG, D3DFMT_L8, D3DXIFF_PNG},
+        {"PNG of luminance and alpha", D3DXIFF_PNG, D3DFMT_A8L8, D3DXIFF_PNG},
+        {"BMP", D3DXIFF_BMP, D3DFMT_A8R8G8B8, D3DXIFF_BMP},
+        {"BMP without alpha", D3DXIFF_BMP, D3DFMT_X8R8G8B8, D3DXIFF_BMP},
+        {"TGA", D3DXIFF_TGA, D3DFMT_A4R4G4B4, D3DXIFF_TGA},
+        {"PPM", D3DXIFF_PPM, D3DFMT_R5G6B5, D3DXIFF_PPM},
+        {"DDS", D3DXIFF_DDS, D3DFMT_A8R8G8B8, D3DXIFF_DDS},
+        {"DDS of 5-6-5", D3DXIFF_DDS, D3DFMT_R5G6B5, D3DXIFF_DDS},
+        {"DDS of 1-bit alpha", D3DXIFF_DDS, D3DFMT_A1R5G5B5, D3DXIFF_DDS},
+        {"DDS of 4-bit channels", D3DXIFF_DDS, D3DFMT_A4R4G4B4, D3DXIFF_DDS},
+        {"DDS of luminance and alpha", D3DXIFF_DDS, D3DFMT_A8L8, D3DXIFF_DDS},
+        {"DDS of alpha", D3DXIFF_DDS, D3DFMT_A8, D3DXIFF_DDS},
+    };
+    const Bytes png = TwoTexelPng();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirect3DTexture9* texture = Load(png, c.format);
+        ID3DXBuffer* file = nullptr;
+        ASSERT_EQ(D3DXSaveTextureToFileInMemory(&file, c.file, texture, nullptr), S_OK);
+        D3DXIMAGE_INFO info;
+        ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file->GetBufferPointer(), file->GetBufferSize(), &info), S_OK);
+        EXPECT_EQ(info.ImageFileFormat, c.readAs);
+        EXPECT_EQ(info.Width, 2u);
+        EXPECT_EQ(info.Height, 1u);
+        const Bytes saved(static_cast<unsigned char*>(file->GetBufferPointer()),
+                          static_cast<unsigned char*>(file->GetBufferPointer()) + file->GetBufferSize());
+        IDirect3DTexture9* back = Load(saved, c.format);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(StoredTexels(back), StoredTexels(texture));
+        back->Release();
+        file->Release();
+        texture->Release();
+    }
+}
+
+TEST_F(DeviceTextureTest, SavingToAFileAPartOfASurfaceOrTheBackBuffer) {
+    IDirect3DTexture9* texture = Load(TwoTexelPng(), D3DFMT_A8R8G8B8);
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+    const std::string path = ::testing::TempDir() + "umbra_saved.bmp";
+    const RECT second = {1, 0, 2, 1};
+    ASSERT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_BMP, surface, nullptr, &second), S_OK);
+    IDirect3DTexture9* back = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &back), S_OK);
+    EXPECT_EQ(StoredTexels(back), Le32({kTexels[1]}));
+    back->Release();
+
+    // Errors: a rectangle outside, an unknown file format, no surface, no folder to write into.
+    const RECT outside = {1, 0, 3, 1};
+    ID3DXBuffer* buffer = reinterpret_cast<ID3DXBuffer*>(1);
+    EXPECT_EQ(D3DXSaveSurfaceToFileInMemory(&buffer, D3DXIFF_PNG, surface, nullptr, &outside), D3DERR_INVALIDCALL);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(D3DXSaveSurfaceToFileInMemory(&buffer, D3DXIMAGE_FILEFORMAT(99), surface, nullptr, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXSaveTextureToFileA(path.c_str(), D3DXIFF_PNG, nullptr, nullptr), D3DERR_INVALIDCALL);
+    const std::string nowhere = ::testing::TempDir() + "no/such/folder/out.png";
+    EXPECT_EQ(D3DXSaveSurfaceToFileA(nowhere.c_str(), D3DXIFF_PNG, surface, nullptr, nullptr),
+              HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    surface->Release();
+    texture->Release();
+
+    // The back buffer cannot be locked; it is read through a copy.
+    IDirect3DSurface9* backBuffer = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(D3DXSaveSurfaceToFileInMemory(&buffer, D3DXIFF_PNG, backBuffer, nullptr, nullptr), S_OK);
+    backBuffer->Release();
+    const Bytes picture(static_cast<unsigned char*>(buffer->GetBufferPointer()),
+                        static_cast<unsigned char*>(buffer->GetBufferPointer()) + buffer->GetBufferSize());
+    buffer->Release();
+    IDirect3DTexture9* shot = Load(picture, D3DFMT_X8R8G8B8);
+    ASSERT_NE(shot, nullptr);
+    const Bytes texels = StoredTexels(shot);
+    ASSERT_EQ(texels.size(), 8u * 8 * 4);
+    for (size_t i = 0; i < texels.size(); i += 4)
+        ASSERT_EQ(texels[i] | texels[i + 1] << 8 | texels[i + 2] << 16, 0x336699) << i / 4;
+    shot->Release();
+}
+
+namespace {
+
+// Red from u, green from v, blue from the texel's width, opaque; counts its calls.
+void WINAPI Gradient(D3DXVECTOR4* out, const D3DXVECTOR2* uv, const D3DXVECTOR2* size, LPVOID data) {
+    *out = D3DXVECTOR4(uv->x, uv->y, size->x, 1.5f);  // alpha beyond 1 is clamped
+    ++*static_cast<int*>(data);
+}
+
+}  // namespace
+
+TEST_F(DeviceTextureTest, FillTextureWritesEveryLevelFromTexelCentres) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTexture(device_, 4, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), S_OK);
+    int calls = 0;
+    ASSERT_EQ(D3DXFillTexture(texture, Gradient, &calls), S_OK);
+    EXPECT_EQ(calls, 4 * 2 + 2 * 1);
+    // Level 0: u = 0.125, 0.375, ...; v = 0.25, 0.75; texel width 0.25; each
+    // channel times 255, rounded (0.625 is 159.4, 0.75 is 191.25).
+    EXPECT_EQ(StoredTexels(texture, 0),
+              Le32({0xFF204040, 0xFF604040, 0xFF9F4040, 0xFFDF4040, 0xFF20BF40, 0xFF60BF40, 0xFF9FBF40, 0xFFDFBF40}));
+    // Level 1, 2 x 1: u = 0.25, 0.75; v = 0.5; texel width 0.5.
+    EXPECT_EQ(StoredTexels(texture, 1), Le32({0xFF408080, 0xFFBF8080}));
+    texture->Release();
+
+    ASSERT_EQ(D3DXCreateTexture(device_, 2, 1, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &texture), S_OK);
+    ASSERT_EQ(D3DXFillTexture(texture, Gradient, &calls), S_OK);
+    EXPECT_EQ(StoredTexels(texture), Le16({(8 << 11) | (32 << 5) | 16, (23 << 11) | (32 << 5) | 16}));
+    EXPECT_EQ(D3DXFillTexture(texture, nullptr, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXFillTexture(nullptr, Gradient, &calls), D3DERR_INVALIDCALL);
+    texture->Release();
+}
