@@ -300,8 +300,10 @@ HRESULT CGlyphFont::DrawString(float x, float y, D3DCOLOR color, const char* tex
     // Codes 32..126 have cells; 127 has none and is skipped like the control
     // bytes, and so is every byte from 128 up (negative as a signed byte).
     auto drawable = [](signed char c) { return c >= (signed char)kFirstChar && c <= (signed char)kLastPaintedChar; };
-    const float spacing = (float)glyphSpacing;
-    const float lineHeight = (glyphCoords[0][3] - glyphCoords[0][1]) * textureHeight;
+    // Margins and line height are measured in texels of the (maybe shrunk)
+    // glyph font; on screen they are nominal pixels, as the cells are.
+    const float spacing = (float)glyphSpacing / textScale;
+    const float lineHeight = (glyphCoords[0][3] - glyphCoords[0][1]) * textureHeight / textScale;
 
     if (flags & (DRAWSTRING_CENTER_X | DRAWSTRING_CENTER_Y)) {
         D3DVIEWPORT9 viewport{};

@@ -42,7 +42,9 @@ public:
     HRESULT DestroyDeviceResources();
 
     // (x, y): the top-left corner of the text in screen pixels. E_FAIL when
-    // there is no device or the device objects are not all in place.
+    // there is no device or the device objects are not all in place. Glyphs
+    // shrunk to fit the device's largest texture are drawn at the nominal
+    // font's size, with its advances, margins and line height.
     HRESULT DrawString(float x, float y, D3DCOLOR color, const char* text, DWORD flags = 0);
 
 private:

@@ -205,6 +205,27 @@ TEST(GlyphFont, SmallMaximumTextureShrinksTheGlyphsButDrawsThemAtNominalSize) {
     EXPECT_NEAR(small.bottom - small.top, big.bottom - big.top, 0.2f * (big.bottom - big.top));
 }
 
+TEST(GlyphFont, ShrunkGlyphsStandWhereGdiPutsTheNominalFont) {
+    // 300 points bold: the glyphs would need more than the device's 4096
+    // texels, so they are laid out from a smaller font and drawn scaled up.
+    Fixture f(300);
+    ASSERT_EQ(f.created, S_OK);
+    ASSERT_EQ(DescOf(f.device.texture).Width, 4096u) << "fixture premise: the largest texture";
+    const int pixelHeight = -MulDiv(300, 96, 72);
+    const SIZE h = Measure("H", pixelHeight, FW_BOLD), hh = Measure("HH", pixelHeight, FW_BOLD);
+    const float margin = 0.3f * Measure("x", pixelHeight, FW_BOLD).cy;  // the spacing of the nominal font
+    const std::vector<Quad> q = f.Draw("HH\nH", 0, 0);
+    ASSERT_EQ(q.size(), 3u);
+    // The pen moves as GDI's does, each cell reaches one margin past the pen
+    // on either side, and lines are the nominal font's height apart; the
+    // shrunk font's own rounding may leave a few pixels.
+    EXPECT_NEAR(q[1].left - q[0].left, (float)h.cx, 3.0f) << "the advance from H to H";
+    EXPECT_NEAR(q[0].left + 0.5f, -margin, 3.0f) << "the first cell starts a margin before the pen";
+    EXPECT_NEAR(q[1].right + 0.5f, hh.cx + margin, 4.0f) << "the second cell ends a margin after the pen";
+    EXPECT_NEAR(q[0].bottom - q[0].top, (float)h.cy, 3.0f) << "a cell is the nominal font's height";
+    EXPECT_NEAR(q[2].top - q[0].top, (float)h.cy, 3.0f) << "the next line is one nominal line lower";
+}
+
 TEST(GlyphFont, ShrinkingHasAFloorAndThenNothingIsDrawn) {
     Fixture f(12, GLYPHFONT_BOLD, 8);
     EXPECT_EQ(f.created, E_FAIL);
