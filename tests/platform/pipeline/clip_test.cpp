@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 using namespace pipeline_test;
 
@@ -152,4 +155,83 @@ TEST(Clipping, PreTransformedVerticesAreNotClippedAsTheCapsSay) {
     t.Rhw(D3DPT_TRIANGLESTRIP, 2,
           {{0, 4, -0.5f, 1, ~0u}, {0, 0, -0.5f, 1, ~0u}, {16, 4, 1.5f, 1, ~0u}, {16, 0, 1.5f, 1, ~0u}});
     EXPECT_EQ(t.Stencils(), std::vector<uint32_t>(64, 1));
+}
+
+// User clip planes keep A·x + B·y + C·z + D·w >= 0: in world space for
+// fixed-function vertices, in clip space for a vertex program; the clipped
+// edge takes the fill rule of any triangle edge (pixel centres at integer
+// coordinates), several planes clip together, and screen positions are not
+// clipped. The columns and rows are Direct3D 9's for the same draws.
+TEST(Clipping, UserClipPlanesCutWhereDirect3DCutsThem) {
+    auto covered = [](Target& t) {
+        int firstX = -1, lastX = -1, firstY = -1, lastY = -1;
+        const std::vector<uint32_t> st = t.Stencils();
+        for (UINT y = 0; y < t.height; ++y)
+            for (UINT x = 0; x < t.width; ++x)
+                if (st[y * t.width + x]) {
+                    if (firstX < 0 || int(x) < firstX) firstX = int(x);
+                    lastX = std::max(lastX, int(x));
+                    if (firstY < 0) firstY = int(y);
+                    lastY = int(y);
+                }
+        return std::array<int, 4>{firstX, lastX, firstY, lastY};
+    };
+    const std::vector<XyzVertex> full = {
+        {-1, 1, 0.5f, ~0u}, {1, 1, 0.5f, ~0u}, {-1, -1, 0.5f, ~0u}, {1, -1, 0.5f, ~0u}};
+    struct Case {
+        const char* what;
+        float plane0[4], plane1[4];
+        DWORD enable;
+        float viewScaleX;
+        std::array<int, 4> expected;  // first and last column, first and last row
+    } cases[] = {
+        {"x >= 0.25 in world space, the view doubling x", {1, 0, 0, -0.25f}, {}, 1, 2, {48, 63, 0, 63}},
+        {"an edge through the centres of row 16 leaves them out", {0, 1, 0, -0.5f}, {}, 1, 1, {0, 63, 0, 15}},
+        {"an edge a quarter pixel below the centres keeps row 16",
+         {0, 1, 0, 16.25f / 32 - 1},
+         {},
+         1,
+         1,
+         {0, 63, 0, 16}},
+        {"only the enabled plane", {1, 0, 0, -0.25f}, {0, -1, 0, 0}, 2, 1, {0, 63, 32, 63}},
+        {"two planes together", {1, 0, 0, -0.25f}, {0, -1, 0, 0}, 3, 1, {40, 63, 32, 63}},
+    };
+    for (const Case& c : cases) {
+        Target t(64, 64);
+        t.CountInStencil();
+        std::memcpy(t.state->clipPlanes[0], c.plane0, sizeof c.plane0);
+        std::memcpy(t.state->clipPlanes[1], c.plane1, sizeof c.plane1);
+        t.state->renderState[D3DRS_CLIPPLANEENABLE] = c.enable;
+        t.state->view._11 = c.viewScaleX;
+        std::vector<XyzVertex> quad = full;
+        for (auto& v : quad) v.x /= c.viewScaleX;
+        DrawUp(t.pipeline, *t.state, kXyzFvf, D3DPT_TRIANGLESTRIP, 2, quad);
+        EXPECT_EQ(covered(t), c.expected) << c.what;
+    }
+
+    // A vertex program's planes are in clip space.
+    const DWORD tokens[] = {0xFFFE0101, 0x0000001F, 0x80000000, 0x900F0000, 0x0000001F, 0x8000000A, 0x900F0001,
+                            0x00000001, 0xC00F0000, 0x90E40000, 0x00000001, 0xD00F0000, 0x90E40001, 0x0000FFFF};
+    std::string error;
+    Target program(64, 64);
+    program.CountInStencil();
+    program.state->vertexShader = CompileVertexProgram(tokens, &error);
+    ASSERT_NE(program.state->vertexShader, nullptr) << error;
+    program.state->declaration = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                  {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0}};
+    program.state->view._11 = 2;  // a program ignores the fixed-function transforms
+    const float plane[4] = {1, 0, 0, -0.25f};
+    std::memcpy(program.state->clipPlanes[0], plane, sizeof plane);
+    program.state->renderState[D3DRS_CLIPPLANEENABLE] = 1;
+    DrawUp(program.pipeline, *program.state, 0, D3DPT_TRIANGLESTRIP, 2, full);
+    EXPECT_EQ(covered(program), (std::array<int, 4>{40, 63, 0, 63})) << "a vertex program";
+
+    // Pre-transformed vertices are not clipped by them.
+    Target screen(16, 16);
+    screen.CountInStencil();
+    std::memcpy(screen.state->clipPlanes[0], plane, sizeof plane);
+    screen.state->renderState[D3DRS_CLIPPLANEENABLE] = 1;
+    screen.Rhw(D3DPT_TRIANGLESTRIP, 2,
+               {{0, 16, 0.5f, 1, ~0u}, {0, 0, 0.5f, 1, ~0u}, {16, 16, 0.5f, 1, ~0u}, {16, 0, 0.5f, 1, ~0u}});
+    EXPECT_EQ(screen.Stencils(), std::vector<uint32_t>(256, 1));
 }

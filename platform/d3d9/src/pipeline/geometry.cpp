@@ -1,8 +1,9 @@
 // Geometry stages of a draw: vertices are processed once each, primitives
-// are assembled, clipped in homogeneous space (0 <= z <= w, w > 0, and a
-// guard band in x and y that keeps screen positions inside the fixed-point
-// range), mapped to the viewport, culled on their screen winding (clockwise
-// is front) and set up as edge functions and attribute planes.
+// are assembled, clipped in homogeneous space (0 <= z <= w, w > 0, a guard
+// band in x and y that keeps screen positions inside the fixed-point range,
+// and the enabled user clip planes), mapped to the viewport, culled on their
+// screen winding (clockwise is front) and set up as edge functions and
+// attribute planes.
 #include "geometry.h"
 
 #include "draw_context.h"
@@ -35,6 +36,44 @@ struct Viewport {
     int px0, py0, px1, py1;  // pixel rectangle that may be written
 };
 
+constexpr int kUserPlanes = 6;
+
+// The inverse of a 4 x 4 matrix by cofactors; false when it is singular.
+bool Invert(const D3DMATRIX& in, double out[4][4]) {
+    double m[4][4], inv[4][4];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) m[i][j] = in.m[i][j];
+    auto minor3 = [&](int skipRow, int skipCol) {
+        double a[3][3];
+        for (int i = 0, r = 0; i < 4; ++i) {
+            if (i == skipRow) continue;
+            for (int j = 0, c = 0; j < 4; ++j)
+                if (j != skipCol) a[r][c++] = m[i][j];
+            ++r;
+        }
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    double det = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            inv[j][i] = ((i + j) & 1 ? -1 : 1) * minor3(i, j);  // the adjugate, transposed cofactors
+            if (i == 0) det += m[0][j] * inv[j][0];
+        }
+    if (det == 0 || !std::isfinite(det)) return false;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) out[i][j] = inv[i][j] / det;
+    return true;
+}
+
+D3DMATRIX Product(const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+    return r;
+}
+
 class Setup {
 public:
     Setup(const PipelineState& state, const DrawContext& draw, const Viewport& vp, bool pretransformed, Frame& frame)
@@ -44,6 +83,23 @@ public:
         wireframe_ = rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME;
         points_ = rs[D3DRS_FILLMODE] == D3DFILL_POINT;
         clipZ_ = !pretransformed;
+        // User clip planes keep A·x + B·y + C·z + D·w >= 0: in world space for
+        // fixed-function vertices (taken to clip space through the inverse of
+        // view · projection), in clip space for a vertex program's output;
+        // screen positions are not clipped by them.
+        const DWORD enabled = rs[D3DRS_CLIPPING] && !pretransformed ? rs[D3DRS_CLIPPLANEENABLE] : 0;
+        double toClip[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        if ((enabled & ((1u << kUserPlanes) - 1)) && !state.vertexShader &&
+            !Invert(Product(state.view, state.projection), toClip))
+            std::memset(toClip, 0, sizeof toClip);  // a singular projection: the planes keep everything
+        for (int k = 0; k < kUserPlanes; ++k) {
+            if (!(enabled & (1u << k))) continue;
+            const float* p = state.clipPlanes[k];
+            float* u = userPlanes_[userPlaneCount_++];
+            for (int i = 0; i < 4; ++i)
+                u[i] = float(toClip[i][0] * p[0] + toClip[i][1] * p[1] + toClip[i][2] * p[2] + toClip[i][3] * p[3]);
+            if (std::all_of(u, u + 4, [](float c) { return c == 0; })) u[3] = 1;
+        }
         std::memcpy(&pointMin_, &rs[D3DRS_POINTSIZE_MIN], 4);
         std::memcpy(&pointSize_, &rs[D3DRS_POINTSIZE], 4);
         std::memcpy(&pointMax_, &rs[D3DRS_POINTSIZE_MAX], 4);
@@ -183,7 +239,7 @@ public:
     }
 
 private:
-    static constexpr int kPlaneCount = 7;
+    static constexpr int kPlaneCount = 7 + kUserPlanes;
     static constexpr int kMaxClipVertices = 3 + kPlaneCount + 2;
 
     // Signed distance to a clip plane, >= 0 inside: w > 0, x and y within the
@@ -197,7 +253,12 @@ private:
         case 3: return GuardY(c, -1);
         case 4: return GuardY(c, 1);
         case 5: return clipZ_ ? c[2] : 1.0f;
-        default: return clipZ_ ? c[3] - c[2] : 1.0f;
+        case 6: return clipZ_ ? c[3] - c[2] : 1.0f;
+        default: {
+            if (plane - 7 >= userPlaneCount_) return 1.0f;
+            const float* u = userPlanes_[plane - 7];
+            return u[0] * c[0] + u[1] * c[1] + u[2] * c[2] + u[3] * c[3];
+        }
         }
     }
 
@@ -352,6 +413,8 @@ private:
     Frame& frame_;
     DWORD cull_;
     bool wireframe_, points_, clipZ_;
+    float userPlanes_[kUserPlanes][4];  // the enabled user clip planes, in clip space
+    int userPlaneCount_ = 0;
     float pointMin_ = 0, pointMax_ = 64;
     float pointSize_ = 1;  // of the point fill mode
 };
