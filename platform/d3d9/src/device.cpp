@@ -361,9 +361,12 @@ HRESULT Direct3DDevice9::PresentSwapChain(Direct3DSwapChain9& chain, const RECT*
     // A picture of the client area's size goes straight into the window, each
     // tile copying itself as it is finished; anything else through Picture.
     win32::ClientPixels client;
-    const bool direct = !(cursor_.visible && !cursor_.pixels.empty()) && win32::ClientPixelsOf(window, &client) &&
-                        client.width == int(backBuffer.width) && client.height == int(backBuffer.height) &&
-                        pipeline_->FlushInto(depth, &backBuffer, client.pixels, size_t(client.pitchBytes));
+    const bool direct =
+        !(cursor_.visible && !cursor_.pixels.empty()) && win32::ClientPixelsOf(window, &client) &&
+        client.width == int(backBuffer.width) && client.height == int(backBuffer.height) &&
+        pipeline_->FlushInto(
+            depth, p.SwapEffect == D3DSWAPEFFECT_DISCARD ? Pipeline::Color::kDiscard : Pipeline::Color::kStore,
+            &backBuffer, client.pixels, size_t(client.pitchBytes));
     if (!direct) pipeline_->Flush(depth);
     int pitch = 0;
     const uint32_t* pixels = direct ? nullptr : Picture(window, backBuffer, &pitch);

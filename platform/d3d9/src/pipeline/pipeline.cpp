@@ -92,9 +92,10 @@ public:
         return true;
     }
 
-    bool FlushInto(Pipeline::Depth depth, const SurfaceStorage* source, uint32_t* pixels, size_t pitch) {
+    bool FlushInto(Pipeline::Depth depth, Pipeline::Color color, const SurfaceStorage* source, uint32_t* pixels,
+                   size_t pitch) {
         if (!color_ || color_.get() != source || BytesPerPixel(color_->format) != 4 || frame_.Empty()) return false;
-        const ColorCopy copy{pixels, pitch};
+        const ColorCopy copy{pixels, pitch, color == Pipeline::Color::kDiscard};
         return Flush(depth, &copy);
     }
 
@@ -122,8 +123,8 @@ HRESULT Pipeline::Draw(const PipelineState& state, const DrawInput& input) { ret
 
 void Pipeline::Flush(Depth depth) { renderer_->Flush(depth); }
 
-bool Pipeline::FlushInto(Depth depth, const SurfaceStorage* source, uint32_t* pixels, size_t pitchBytes) {
-    return renderer_->FlushInto(depth, source, pixels, pitchBytes);
+bool Pipeline::FlushInto(Depth depth, Color color, const SurfaceStorage* source, uint32_t* pixels, size_t pitchBytes) {
+    return renderer_->FlushInto(depth, color, source, pixels, pitchBytes);
 }
 
 unsigned DefaultHalThreadCount() {

@@ -169,9 +169,12 @@ public:
     // The same for a Present, each tile also copying its finished colour into
     // `pixels` (32-bit, rows `pitchBytes` apart, the size of the target) while
     // it is still in the cache, so that showing the frame needs no pass of its
-    // own over it. False, with nothing copied, when nothing was recorded or
-    // `source` is not the colour target: the caller copies.
-    bool FlushInto(Depth depth, const SurfaceStorage* source, uint32_t* pixels, size_t pitchBytes);
+    // own over it; Color::kDiscard leaves the colour target unwritten, for a
+    // swap chain whose back buffer is undefined after a Present. False, with
+    // nothing copied, when nothing was recorded or `source` is not the colour
+    // target: the caller copies.
+    enum class Color { kStore, kDiscard };
+    bool FlushInto(Depth depth, Color color, const SurfaceStorage* source, uint32_t* pixels, size_t pitchBytes);
 
 private:
     std::unique_ptr<Renderer> renderer_;

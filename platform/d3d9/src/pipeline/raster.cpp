@@ -1,8 +1,9 @@
-// Tile rendering: clears and triangles in recording order. A tile's depth and
-// stencil live in the rendering thread's own tile memory while the tile is
-// worked on, depth as 32-bit values and stencil as bytes, loaded from the
-// depth surface at the start unless a clear covers the tile and stored back
-// at the end. Each row of a triangle is one span, its ends solved exactly
+// Tile rendering: clears and triangles in recording order. A tile's colour,
+// depth and stencil live in the rendering thread's own tile memory while the
+// tile is worked on (depth as 32-bit values, stencil as bytes), loaded from
+// the surfaces at the start unless a clear covers the tile, and stored back
+// at the end with stores that bypass the cache, so that neither a clear nor
+// the store reads the surface from memory. Each row of a triangle is one span, its ends solved exactly
 // from the three edge functions, shaded by the span function the draw's key
 // chose (spans.h).
 #include "raster.h"
@@ -17,34 +18,23 @@
 #include <cstring>
 #include <memory>
 
+#include <emmintrin.h>
+
 namespace umbra::d3d9 {
 
 namespace {
 
-void ClearColor(SurfaceStorage& s, int x0, int y0, int x1, int y1, uint32_t argb) {
-    unsigned bpp = BytesPerPixel(s.format);
-    uint8_t probe[4] = {};
-    WriteTargetPixel(s.format, probe, argb);
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* p = s.Row(UINT(y)) + size_t(x0) * bpp;
-        if (bpp == 4) {
-            uint32_t v;
-            std::memcpy(&v, probe, 4);
-            std::fill_n(reinterpret_cast<uint32_t*>(p), x1 - x0, v);
-        } else {
-            for (int x = x0; x < x1; ++x, p += bpp) std::memcpy(p, probe, bpp);
-        }
-    }
-}
-
-// A tile's depth and stencil while it renders, row by row kTileSize apart.
-// The padding lets a block of the widest vectors at the end of the last row
-// load and store whole.
+// A tile's colour, depth and stencil while it renders, row by row kTileSize
+// pixels apart (colour in the target's format, kColorPitch bytes a row). The
+// padding lets a block of the widest vectors at the end of the last row load
+// and store whole.
 struct TileMemory {
     static constexpr int kPixels = kTileSize * kTileSize;
     static constexpr int kPadding = 64;
+    static constexpr size_t kColorPitch = kTileSize * 4;
     alignas(64) uint32_t depth[kPixels + kPadding];
     alignas(64) uint8_t stencil[kPixels + kPadding];
+    alignas(64) uint8_t color[(kPixels + kPadding) * 4];
 };
 
 TileMemory& ThreadTileMemory() {
@@ -111,18 +101,55 @@ void ClearTile(const ClearCommand& c, const DepthLayout& l, const TileRect& r, T
     }
 }
 
-// Whether the tile's first command clears all of its depth and stencil, so
-// that nothing needs loading.
-bool StartsWithFullClear(const Frame& frame, unsigned tile, const DepthLayout& l, const TileRect& r) {
-    const auto& commands = frame.tiles[tile];
-    for (uint32_t cmd : commands) {
+// Whether the first of the tile's commands that touches `touched` (clear
+// flags) clears all of `needed` over `r`, so that nothing needs loading.
+bool StartsWithFullClear(const Frame& frame, unsigned tile, DWORD touched, DWORD needed, const TileRect& r) {
+    for (uint32_t cmd : frame.tiles[tile]) {
         if (!(cmd & Frame::kClearBit)) return false;
         const ClearCommand& c = frame.clears[cmd & ~Frame::kClearBit];
-        const DWORD needed = D3DCLEAR_ZBUFFER | (l.stencilBits ? D3DCLEAR_STENCIL : 0);
-        if (!(c.flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) continue;  // a colour clear: look on
+        if (!(c.flags & touched)) continue;  // a clear of the other buffer: look on
         return (c.flags & needed) == needed && c.x0 <= r.x0 && c.y0 <= r.y0 && c.x1 >= r.x1 && c.y1 >= r.y1;
     }
     return false;
+}
+
+// The colour target's pixels of the tile into tile memory.
+void LoadColor(const SurfaceStorage& s, unsigned bpp, const TileRect& r, TileMemory& m) {
+    for (int y = r.y0; y < r.y1; ++y)
+        std::memcpy(m.color + size_t(y - r.y0) * TileMemory::kColorPitch, s.Row(UINT(y)) + size_t(r.x0) * bpp,
+                    size_t(r.x1 - r.x0) * bpp);
+}
+
+void ClearColor(const ClearCommand& c, D3DFORMAT format, unsigned bpp, const TileRect& r, TileMemory& m) {
+    const int x0 = std::max(c.x0, r.x0), y0 = std::max(c.y0, r.y0);
+    const int x1 = std::min(c.x1, r.x1), y1 = std::min(c.y1, r.y1);
+    uint8_t probe[4] = {};
+    WriteTargetPixel(format, probe, c.color);
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* p = m.color + size_t(y - r.y0) * TileMemory::kColorPitch + size_t(x0 - r.x0) * bpp;
+        if (bpp == 4) {
+            uint32_t v;
+            std::memcpy(&v, probe, 4);
+            std::fill_n(reinterpret_cast<uint32_t*>(p), x1 - x0, v);
+        } else {
+            for (int x = x0; x < x1; ++x, p += bpp) std::memcpy(p, probe, bpp);
+        }
+    }
+}
+
+// `rows` rows of `bytes` from `from` (kColorPitch apart) to `to` (`pitch`
+// apart), with stores that do not read the destination into the cache
+// first where it is aligned for them.
+void StreamRows(const uint8_t* from, size_t bytes, int rows, uint8_t* to, size_t pitch) {
+    for (int y = 0; y < rows; ++y, from += TileMemory::kColorPitch, to += pitch) {
+        size_t done = 0;
+        if ((reinterpret_cast<uintptr_t>(to) & 15) == 0) {
+            for (; done + 16 <= bytes; done += 16)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(to + done),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(from + done)));
+        }
+        std::memcpy(to + done, from + done, bytes - done);
+    }
 }
 
 // Narrows [lo, hi) to the pixels where A·i + R >= 0. The crossing is
@@ -151,7 +178,7 @@ void EdgeSpan(int64_t A, double negInvA, int64_t R, int64_t& lo, int64_t& hi) {
     }
 }
 
-void DrawTriangle(const Triangle& t, const Frame& frame, const TileRect& r, SurfaceStorage* color, TileMemory& m) {
+void DrawTriangle(const Triangle& t, const Frame& frame, const TileRect& r, bool color, TileMemory& m) {
     const DrawContext& d = *t.draw;
     SpanRow row{&t, &d, frame.planes.data() + t.planeOffset, nullptr, nullptr, nullptr, r.x0, 0};
     const int y0 = std::max(t.y0, r.y0), y1 = std::min(t.y1, r.y1);
@@ -165,12 +192,12 @@ void DrawTriangle(const Triangle& t, const Frame& frame, const TileRect& r, Surf
         row.y = y;
         row.depth = m.depth + (y - r.y0) * kTileSize;
         row.stencil = m.stencil + (y - r.y0) * kTileSize;
-        row.color = color ? color->Row(UINT(y)) : nullptr;
+        row.color = color ? m.color + size_t(y - r.y0) * TileMemory::kColorPitch : nullptr;
         d.span(row, int(lo), int(hi));
     }
 }
 
-// The tile's finished colour into the Present's copy.
+// The colour of a tile that had nothing to do, from the target into the Present's copy.
 void CopyColor(const RenderTargets& targets, const TileRect& r) {
     if (!targets.copy || !targets.color) return;
     const size_t bytes = size_t(r.x1 - r.x0) * 4;
@@ -199,21 +226,37 @@ void RenderTile(const Frame& frame, unsigned tile, const RenderTargets& targets)
                                          std::min(r.y1, int(targets.depth->height))}
                               : r;
     const bool depthInTile = depth && dr.x0 < dr.x1 && dr.y0 < dr.y1;
-    if (depthInTile && !StartsWithFullClear(frame, tile, layout, dr)) LoadTile(*targets.depth, layout, dr, m);
+    const DWORD depthFlags = D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+    const DWORD depthNeeded = D3DCLEAR_ZBUFFER | (layout.stencilBits ? D3DCLEAR_STENCIL : 0);
+    if (depthInTile && !StartsWithFullClear(frame, tile, depthFlags, depthNeeded, dr))
+        LoadTile(*targets.depth, layout, dr, m);
+    const bool color = targets.color != nullptr;
+    const unsigned bpp = color ? BytesPerPixel(targets.color->format) : 0;
+    if (color && !StartsWithFullClear(frame, tile, D3DCLEAR_TARGET, D3DCLEAR_TARGET, r))
+        LoadColor(*targets.color, bpp, r, m);
     for (uint32_t cmd : frame.tiles[tile]) {
         if (!(cmd & Frame::kClearBit)) {
-            DrawTriangle(frame.triangles[cmd], frame, r, targets.color, m);
+            DrawTriangle(frame.triangles[cmd], frame, r, color, m);
             continue;
         }
         const ClearCommand& c = frame.clears[cmd & ~Frame::kClearBit];
-        const int x0 = std::max(c.x0, r.x0), y0 = std::max(c.y0, r.y0);
-        const int x1 = std::min(c.x1, r.x1), y1 = std::min(c.y1, r.y1);
-        if (x0 >= x1 || y0 >= y1) continue;
-        if ((c.flags & D3DCLEAR_TARGET) && targets.color) ClearColor(*targets.color, x0, y0, x1, y1, c.color);
-        if ((c.flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depthInTile) ClearTile(c, layout, r, m);
+        if (std::max(c.x0, r.x0) >= std::min(c.x1, r.x1) || std::max(c.y0, r.y0) >= std::min(c.y1, r.y1)) continue;
+        if ((c.flags & D3DCLEAR_TARGET) && color) ClearColor(c, targets.color->format, bpp, r, m);
+        if ((c.flags & depthFlags) && depthInTile) ClearTile(c, layout, r, m);
     }
     if (depthInTile && !targets.discardDepth) StoreTile(*targets.depth, layout, dr, m);
-    CopyColor(targets, r);
+    if (color) {
+        const size_t bytes = size_t(r.x1 - r.x0) * bpp;
+        if (!targets.copy || !targets.copy->only)
+            StreamRows(m.color, bytes, r.y1 - r.y0, targets.color->Row(UINT(r.y0)) + size_t(r.x0) * bpp,
+                       targets.color->pitch);
+        if (targets.copy)
+            StreamRows(m.color, bytes, r.y1 - r.y0,
+                       reinterpret_cast<uint8_t*>(targets.copy->pixels) + size_t(r.y0) * targets.copy->pitchBytes +
+                           size_t(r.x0) * 4,
+                       targets.copy->pitchBytes);
+        _mm_sfence();  // the streamed stores are seen by the threads that read the surfaces next
+    }
 }
 
 }  // namespace umbra::d3d9

@@ -10,6 +10,7 @@ namespace umbra::d3d9 {
 struct ColorCopy {
     uint32_t* pixels;
     size_t pitchBytes;
+    bool only;  // the target is not stored: its content is undefined after the Present
 };
 
 struct RenderTargets {

@@ -122,20 +122,21 @@ void Span(const SpanRow& row, int x0, int x1) {
         }
     };
 
-    // Writes the lanes of `live` of the block at x, the first n pixels.
-    auto writeColor = [&](int x, int n, U live, ColorLanes<N>& c) {
+    // Writes the lanes of `live` of the block at x.
+    auto writeColor = [&](int x, U live, ColorLanes<N>& c) {
         if constexpr (S.color == ColorWork::kAny) {
             for (size_t i = 0; i < N; ++i)
-                if (live[i]) WriteColor(d, row.color + size_t(x + int(i)) * d.colorBytes, c.At(i));
+                if (live[i]) WriteColor(d, row.color + size_t(x - row.tileX + int(i)) * d.colorBytes, c.At(i));
         } else {
-            uint32_t* out = reinterpret_cast<uint32_t*>(row.color) + x;
-            const U old = LoadFirst<N>(out, n);
+            // Tile memory: whole blocks load and store, the lanes past the span kept as they were.
+            uint32_t* out = reinterpret_cast<uint32_t*>(row.color) + (x - row.tileX);
+            const U old = Load<N>(out);
             if constexpr (S.color == ColorWork::kBlendSourceAlpha) {
                 const ColorLanes<N> dst = ColorFromArgbLanes<N>(old | d.opaque);
                 const F s = c.a, inv = 1 - c.a;
                 c = {c.r * s + dst.r * inv, c.g * s + dst.g * inv, c.b * s + dst.b * inv, c.a * s + dst.a * inv};
             }
-            StoreFirst<N>(Select<N>(live, ArgbFromColorLanes<N>(c) | d.opaque, old), n, out);
+            Store<N>(Select<N>(live, ArgbFromColorLanes<N>(c) | d.opaque, old), out);
         }
     };
 
@@ -153,7 +154,7 @@ void Span(const SpanRow& row, int x0, int x1) {
             if (testsDepthStencil) depthStencil(x, live);
             if (!AnyLane<N>(live)) continue;
         }
-        if (writesColor) writeColor(x, n, live, c);
+        if (writesColor) writeColor(x, live, c);
     }
 }
 

@@ -14,16 +14,16 @@ struct DrawContext;
 struct Plane;
 struct Triangle;
 
-// One row of a triangle in a tile: its depth and stencil in the tile's own
-// memory (indexed by x - tileX), its colour in the target's row.
+// One row of a triangle in a tile: its colour, depth and stencil in the
+// tile's own memory, indexed by x - tileX.
 struct SpanRow {
     const Triangle* triangle;
     const DrawContext* draw;
     const Plane* planes;  // the triangle's varying planes
     uint32_t* depth;      // the row of the tile's depth values
     uint8_t* stencil;     // the row of the tile's stencil values
-    uint8_t* color;       // the colour target's row y, or null
-    int tileX;            // the column of depth[0] and stencil[0]
+    uint8_t* color;       // the row of the tile's colour, in the target's format, or null
+    int tileX;            // the column of the rows' first pixel
     int y;
 };
 
