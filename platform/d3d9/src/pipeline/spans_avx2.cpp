@@ -17,14 +17,23 @@
 
 #include <immintrin.h>
 
+// Clang takes the instruction set as an attribute on every function that follows.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 #define UMBRA_LANES_ISA avx2
 #define UMBRA_LANES_AVX2 1
 #include "pixel_block.h"
 #include "sampler_lanes.h"
 #include "span_template.h"
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace umbra::d3d9 {
 
