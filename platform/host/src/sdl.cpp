@@ -31,6 +31,11 @@ SurfaceId nextId = 1;
 bool resizing = false;
 uint32_t lastResizeTicks = 0;
 constexpr uint32_t kResizeQuietMs = 200;  // sizes unchanged this long end a drag
+// Keys already held when a window of ours got the keyboard. SDL reports them
+// as fresh presses when it takes up the keyboard's state at focus; they were
+// pressed elsewhere, so they come as repeats (Alt held through a fullscreen
+// switch must not look like Alt pressed alone, which opens the menu bar).
+std::vector<bool> heldAtFocus(SDL_NUM_SCANCODES);
 const int* confineRect = nullptr;
 int confineStore[4];
 
@@ -230,7 +235,8 @@ bool Translate(const SDL_Event& e, Event* out) {
         out->type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
         out->surface = IdOf(e.key.windowID);
         out->key = VirtualKey(e.key.keysym.sym);
-        out->repeat = e.key.repeat != 0;
+        out->repeat = e.key.repeat != 0 || (e.type == SDL_KEYDOWN && heldAtFocus[e.key.keysym.scancode]);
+        if (e.type == SDL_KEYUP) heldAtFocus[e.key.keysym.scancode] = false;
         return out->key != 0;
     case SDL_TEXTINPUT:
         out->type = EventType::Text;
@@ -268,7 +274,13 @@ bool Translate(const SDL_Event& e, Event* out) {
     switch (e.window.event) {
     case SDL_WINDOWEVENT_CLOSE: out->type = EventType::CloseRequested; return true;
     case SDL_WINDOWEVENT_EXPOSED: out->type = EventType::Exposed; return true;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: out->type = EventType::FocusGained; return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: {
+        int count = 0;
+        const Uint8* state = SDL_GetKeyboardState(&count);
+        for (int i = 0; i < count && i < SDL_NUM_SCANCODES; ++i) heldAtFocus[static_cast<size_t>(i)] = state[i] != 0;
+        out->type = EventType::FocusGained;
+        return true;
+    }
     case SDL_WINDOWEVENT_FOCUS_LOST: out->type = EventType::FocusLost; return true;
     case SDL_WINDOWEVENT_MOVED:
         out->type = EventType::Moved;

@@ -4,10 +4,12 @@
 #include <windows.h>
 
 #include "headless_script.h"
+#include "umbra/win32_bridge.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,5 +69,49 @@ TEST(PaintOrder, ALaterSiblingStaysOnTopOfTheOneItOverlaps) {
 
     ReleaseDC(top, dc);
     DestroyWindow(list);
+    DestroyWindow(top);
+}
+
+namespace {
+
+// Shows a green picture the way a Direct3D present does, without BeginPaint,
+// then lets the default procedure validate the window.
+LRESULT CALLBACK Presenting(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_PAINT) {
+        RECT client;
+        GetClientRect(w, &client);
+        std::vector<uint32_t> green(static_cast<size_t>(client.right) * client.bottom, 0x00FF00);
+        umbra::win32::PresentToClient(w, green.data(), client.right, client.bottom, client.right * 4, false);
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+}  // namespace
+
+// A window the desktop uncovers or resizes is erased before its WM_PAINT, as on
+// Windows, so that a picture presented in WM_PAINT is what stays on screen.
+TEST(PaintOrder, ABackgroundIsErasedBeforeWmPaintNotOverWhatItPresented) {
+    umbra_test::StartHeadlessScript("paint_order_", "");
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Presenting;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "Presenting";
+    RegisterClassA(&wc);
+    HWND top = CreateWindowExA(0, "Presenting", "present", WS_POPUP | WS_VISIBLE, 0, 0, 80, 60, nullptr, nullptr,
+                               nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        PaintAll();
+        HDC dc = GetDC(top);
+        EXPECT_EQ(GetPixel(dc, 40, 30), RGB(0, 255, 0)) << (round ? "after a resize" : "when first shown");
+        ReleaseDC(top, dc);
+        SetWindowPos(top, nullptr, 0, 0, 120, 90, SWP_NOZORDER | SWP_NOMOVE);
+    }
+    // The application's own InvalidateRect still erases in BeginPaint.
+    InvalidateRect(top, nullptr, TRUE);
+    PaintAll();
+    HDC dc = GetDC(top);
+    EXPECT_EQ(GetPixel(dc, 40, 30), RGB(255, 255, 255));
+    ReleaseDC(top, dc);
     DestroyWindow(top);
 }

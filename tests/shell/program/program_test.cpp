@@ -229,6 +229,21 @@ TEST_F(Program, AltEnterSwitchesToFullscreenAndBackRestoringStyleMenuAndPlace) {
     EXPECT_EQ(app->Run(), 0);
 }
 
+// Alt went down, then Enter (taken by the accelerator, so no window procedure
+// saw it), then Alt up before Enter: no menu, either way of the switch.
+TEST_F(Program, AltEnterTwiceLeavesNoMenuActiveAndTheSceneRunning) {
+    const std::string altEnter = "key down VK_MENU\nkey down VK_RETURN\nkey up VK_MENU\nkey up VK_RETURN\nwait 3\n";
+    Start("wait 2\n" + altEnter + altEnter + "wait 3\n");
+    ASSERT_EQ(Create(), S_OK);
+    app->log.clear();
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(Count("WM_COMMAND 40003"), 2);
+    EXPECT_FALSE(Contains(app->log, "WM_ENTERMENULOOP"));
+    EXPECT_TRUE(app->closedWindowed);
+    const auto back = std::find(app->log.rbegin(), app->log.rend(), "WM_COMMAND 40003");
+    EXPECT_TRUE(std::find(app->log.rbegin(), back, "Animate") != back) << "frames after the way back";
+}
+
 TEST_F(Program, ClosingInFullscreenDestroysTheDetachedMenu) {
     Start("");
     ASSERT_EQ(Create(), S_OK);

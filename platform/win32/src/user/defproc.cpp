@@ -1,6 +1,6 @@
 // DefWindowProcA: what Windows does with a message the window procedure
-// passes on. Keyboard menu access starts here (Alt or F10 alone, Alt plus a
-// mnemonic), as does mouse menu use on the menu bar, so that an application
+// passes on. Keyboard menu access starts here (Alt or F10 released alone, Alt
+// plus a mnemonic), as does mouse menu use on the menu bar, so that an application
 // that handles WM_SYSCOMMAND itself can stop either.
 #include "user.h"
 
@@ -14,9 +14,6 @@
 
 namespace umbra::win32 {
 namespace {
-
-// Alt or F10 pressed with no other key in between opens the menu bar on release.
-int armedMenuKey = 0;
 
 LRESULT HitTest(Window* w, LPARAM lParam) {
     POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -165,20 +162,14 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
             PostMessageA(TopLevelOf(w)->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
             return 0;
         }
-        armedMenuKey = (wParam == VK_MENU || wParam == VK_F10) && !(lParam & (1 << 30)) ? static_cast<int>(wParam)
-                       : (wParam == VK_MENU || wParam == VK_F10)                        ? armedMenuKey
-                                                                                        : 0;
         return 0;
-    case WM_KEYDOWN: armedMenuKey = 0; return 0;
     case WM_SYSKEYUP:
-        if (static_cast<int>(wParam) == armedMenuKey) {
-            armedMenuKey = 0;
+        // Only when Alt or F10 went down and up with no other key or button
+        // pressed in between (the keyboard input keeps that, see ArmMenuKey).
+        if (TakeArmedMenuKey(static_cast<int>(wParam)))
             SendMessageA(TopLevelOf(w)->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
-        }
-        armedMenuKey = 0;
         return 0;
     case WM_SYSCHAR:
-        armedMenuKey = 0;
         if (wParam == '\r' || wParam == 0x1B) return 0;  // Alt+Enter, Alt+Esc: nothing by default
         SendMessageA(TopLevelOf(w)->handle, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
         return 0;

@@ -24,6 +24,11 @@ void OnKey(const host::Event& e, bool down) {
     int vk = e.key & 0xFF;
     bool wasDown = KeyDown(vk);
     SetKeyDown(vk, down);
+    if (down && (vk == VK_MENU || vk == VK_F10)) {
+        if (!wasDown && !e.repeat) ArmMenuKey(vk);
+    } else if (down) {
+        DisarmMenuKey();
+    }
     HWND target = KeyboardTarget();
     if (!target) return;
     // With Alt held, or for Alt and F10 themselves, keys are system keys; a
@@ -90,6 +95,7 @@ void OnMouse(const host::Event& e) {
     int button = std::clamp(e.button, 0, 2);
     UINT client = WM_MOUSEMOVE, nonClient = WM_NCMOUSEMOVE;
     if (e.type == host::EventType::MouseDown) {
+        DisarmMenuKey();
         SetKeyDown(kButtons[button], true);
         client = kDown[button], nonClient = kNcDown[button];
     } else if (e.type == host::EventType::MouseUp) {

@@ -16,6 +16,7 @@ struct InputState {
     std::array<bool, 256> down{};
     std::array<bool, 256> pressedSinceAsked{};
     POINT cursor{0, 0};
+    int armedMenuKey = 0;
 };
 
 InputState& TheInput() {
@@ -28,6 +29,18 @@ InputState& TheInput() {
 void ResetKeyState() {
     TheInput().down.fill(false);
     TheInput().pressedSinceAsked.fill(false);
+    TheInput().armedMenuKey = 0;
+}
+
+void ArmMenuKey(int vk) { TheInput().armedMenuKey = vk; }
+
+void DisarmMenuKey() { TheInput().armedMenuKey = 0; }
+
+bool TakeArmedMenuKey(int vk) {
+    if (vk != VK_MENU && vk != VK_F10) return false;  // the other keys disarm as they go down
+    bool armed = TheInput().armedMenuKey == vk;
+    TheInput().armedMenuKey = 0;
+    return armed;
 }
 
 void SetKeyDown(int vk, bool down) {

@@ -78,6 +78,7 @@ bool Take(MSG* out, HWND filter, UINT low, UINT high, bool remove) {
     if ((low == 0 && high == 0) || (WM_PAINT >= low && WM_PAINT <= high)) {
         if (Window* w = NeedsPaint(filter == reinterpret_cast<HWND>(-1) ? nullptr : filter)) {
             *out = MSG{w->handle, WM_PAINT, 0, 0, Now(), CursorPosition()};
+            if (remove) EraseBeforePaint(w);
             return true;
         }
     }

@@ -63,6 +63,11 @@ struct Window {
     // Painting: the client area (or part of it) waits for WM_PAINT.
     bool needsPaint = false;
     bool needsErase = false;
+    // The window was uncovered, shown or resized: as on Windows its background
+    // is erased before WM_PAINT rather than in BeginPaint, so that a window
+    // procedure that draws without BeginPaint (a Direct3D present) is not
+    // painted over by the erase.
+    bool eraseBeforePaint = false;
     RECT updateRect{};
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
@@ -98,6 +103,8 @@ void FlushSurfaces();
 void DrawNonClient(Window* w);
 // Marks the whole window for repainting, non-client area included.
 void InvalidateAll(Window* w);
+// Erases what InvalidateAll left to erase before the window's WM_PAINT.
+void EraseBeforePaint(Window* w);
 
 // The device context BeginPaint hands out, and its release.
 HDC PaintDC(HWND window);
@@ -116,6 +123,14 @@ HWND KeyboardTarget();
 
 // Key state (input.cpp).
 void ResetKeyState();
+// Alt or F10 pressed alone opens the menu bar when it is released: pressing it
+// arms that key, any other key or button pressed meanwhile disarms it,
+// whichever window each press went to (an accelerator such as Alt+Enter never
+// reaches a window procedure, yet the Alt after it opens no menu).
+void ArmMenuKey(int vk);
+void DisarmMenuKey();
+// True once for the armed key's release; the release of Alt or F10 disarms.
+bool TakeArmedMenuKey(int vk);
 void SetKeyDown(int vk, bool down);
 bool KeyDown(int vk);
 // The pointer's last known place on the desktop.

@@ -18,6 +18,7 @@ void MarkTreeForPaint(Window* w, bool erase) {
     GetClientRect(w->handle, &client);
     w->needsPaint = true;
     w->needsErase = w->needsErase || erase;
+    w->eraseBeforePaint = w->eraseBeforePaint || erase;
     w->updateRect = client;
     for (HWND c : w->children)
         if (Window* cw = FindWindowRecord(c)) MarkTreeForPaint(cw, erase);
@@ -70,6 +71,18 @@ void InvalidateAll(Window* w) {
     if (!w->IsChild()) DrawNonClient(w);
     MarkTreeForPaint(w, true);
     if (Window* top = TopLevelOf(w)) top->dirty = true;
+}
+
+void EraseBeforePaint(Window* w) {
+    if (!w->eraseBeforePaint) return;
+    w->eraseBeforePaint = false;
+    if (!w->needsErase) return;
+    w->needsErase = false;
+    HWND handle = w->handle;
+    HDC dc = PaintDC(handle);
+    SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    ReleasePaintDC(handle, dc);
+    MarkSurfaceDirty(handle);
 }
 
 void FlushSurfaces() {
@@ -227,6 +240,7 @@ BOOL WINAPI ValidateRect(HWND handle, const RECT* rect) {
                   rect->right >= w->updateRect.right && rect->bottom >= w->updateRect.bottom)) {
         w->needsPaint = false;
         w->needsErase = false;
+        w->eraseBeforePaint = false;
     }
     return TRUE;
 }
@@ -234,7 +248,10 @@ BOOL WINAPI ValidateRect(HWND handle, const RECT* rect) {
 BOOL WINAPI UpdateWindow(HWND handle) {
     Window* w = FindWindowRecord(handle);
     if (!w) return FALSE;
-    if (w->needsPaint && IsWindowVisible(handle)) SendMessageA(handle, WM_PAINT, 0, 0);
+    if (w->needsPaint && IsWindowVisible(handle)) {
+        EraseBeforePaint(w);
+        SendMessageA(handle, WM_PAINT, 0, 0);
+    }
     if ((w = FindWindowRecord(handle)))
         for (HWND c : std::vector<HWND>(w->children)) UpdateWindow(c);
     FlushSurfaces();
@@ -251,6 +268,7 @@ HDC WINAPI BeginPaint(HWND handle, LPPAINTSTRUCT ps) {
     bool erase = w->needsErase;
     w->needsPaint = false;
     w->needsErase = false;
+    w->eraseBeforePaint = false;
     if (erase) ps->fErase = SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
     return dc;
 }
