@@ -183,11 +183,24 @@ void DrawTriangle(const Triangle& t, const Frame& frame, const TileRect& r, bool
     SpanRow row{&t, &d, frame.planes.data() + t.planeOffset, nullptr, nullptr, nullptr, r.x0, 0};
     const int y0 = std::max(t.y0, r.y0), y1 = std::min(t.y1, r.y1);
     const int64_t bx0 = std::max(t.x0, r.x0), bx1 = std::min(t.x1, r.x1);
+    if (y0 >= y1 || bx0 >= bx1) return;
+    // The edges that cut this part of the tile: one whose smallest value over
+    // it (at the corner its gradient points away from) is inside leaves every
+    // row whole, and is not solved again row by row.
+    int cutting[3], cuts = 0;
     double negInvA[3];
-    for (int e = 0; e < 3; ++e) negInvA[e] = t.edgeA[e] != 0 ? -1.0 / double(t.edgeA[e]) : 0.0;
+    for (int e = 0; e < 3; ++e) {
+        const int64_t x = t.edgeA[e] > 0 ? bx0 : bx1 - 1, y = t.edgeB[e] > 0 ? y0 : y1 - 1;
+        if (t.edgeA[e] * x + t.edgeB[e] * y + t.edgeC[e] >= 0) continue;
+        negInvA[cuts] = t.edgeA[e] != 0 ? -1.0 / double(t.edgeA[e]) : 0.0;
+        cutting[cuts++] = e;
+    }
     for (int y = y0; y < y1; ++y) {
         int64_t lo = bx0, hi = bx1;
-        for (int e = 0; e < 3 && lo < hi; ++e) EdgeSpan(t.edgeA[e], negInvA[e], t.edgeB[e] * y + t.edgeC[e], lo, hi);
+        for (int k = 0; k < cuts && lo < hi; ++k) {
+            const int e = cutting[k];
+            EdgeSpan(t.edgeA[e], negInvA[k], t.edgeB[e] * y + t.edgeC[e], lo, hi);
+        }
         if (lo >= hi) continue;
         row.y = y;
         row.depth = m.depth + (y - r.y0) * kTileSize;
