@@ -4,15 +4,8 @@
 
 #include "headless_device.h"
 #include "headless_host.h"
+#include "image_writer.h"
 #include "texture/requirements.h"
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 #include <gtest/gtest.h>
 
@@ -22,13 +15,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-void Append(void* context, void* data, int size) {
-    auto* out = static_cast<Bytes*>(context);
-    out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-}
 
 // Two texels as ARGB: a bright orange at quarter alpha and an opaque dark blue.
 constexpr D3DCOLOR kTexels[2] = {0x40FF8000, 0xFF204060};

@@ -3,15 +3,7 @@
 #include <d3dx9.h>
 
 #include "../mesh/fake_device.h"
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-// The writer's unused static functions are reported at the end of the file.
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "image_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +13,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-void Append(void* context, void* data, int size) {
-    auto* out = static_cast<Bytes*>(context);
-    out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-}
 
 // A 5x3 test picture as RGBA bytes: distinct colours, alpha varying per texel.
 std::vector<unsigned char> Picture(int channels) {
