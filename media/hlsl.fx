@@ -4,7 +4,11 @@
 // belongs to. Vertices of faces turned away from the light are pushed along the
 // ray from the light, which opens the zero-area edge quads into the volume's side
 // walls and carries the dark-side faces off as the far cap. The light-facing faces
-// stay where they are, as the near cap.
+// stay where they are, as the near cap, and so do the sides' edges on the
+// occluder: nothing else is moved, so that a side wall meets the dark face
+// beside it exactly at the silhouette. (The near cap lies on the occluder's lit
+// faces; the program draws the caps a hair behind in depth, apart from the
+// sides, so that those faces do not count themselves as shadowed.)
 
 float4x4 mWVP;       // world x view x projection of the occluder instance
 float4 vLightPos;    // the shadow-casting light in the instance's object space, w = 1
@@ -17,11 +21,6 @@ float4 vLightPos;    // the shadow-casting light in the instance's object space,
 // circles the room from outside: a camera inside a volume would turn the
 // counting upside down.
 static const float BELOW_FLOOR = 0.05;
-
-// The near cap coincides with the occluder's own lit faces, which the lit pass has
-// already written to the depth buffer. Moving it back by a hair makes those faces
-// fail the depth test instead of counting themselves as shadowed.
-static const float CAP_DEPTH_NUDGE = 0.0001;
 
 struct VS_OUTPUT
 {
@@ -43,7 +42,6 @@ VS_OUTPUT ShadowVolumeVS(float4 Pos : POSITION, float3 Normal : NORMAL)
 
     float4 moved = float4(Pos.xyz + fromLight * (away * (reach - 1.0)), 1.0);
     Out.Pos = mul(moved, mWVP);
-    Out.Pos.z = Out.Pos.z + Out.Pos.w * CAP_DEPTH_NUDGE;
     return Out;
 }
 

@@ -12,6 +12,7 @@
 #include "cshadowvolume.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +43,14 @@ static_assert(MATCH_CELL >= 2 * MATCH_REACH);
 constexpr int CELL_BITS = 21;
 constexpr double CELL_LIMIT = (1 << (CELL_BITS - 1)) - 2;
 constexpr double CELL_REACH = MATCH_REACH / MATCH_CELL;  // the reach in cells
+
+// How far behind the caps are drawn, in the depth range. A lit cap is the very
+// face the lit pass drew through the same matrix, so only rounding lies between
+// them: a few steps of a 24-bit depth buffer, more on steep faces. So 16 steps,
+// plus what a face's depth changes over 1/256 pixel, one step of the corners'
+// snapping in the rasteriser.
+constexpr float CAP_DEPTH_BIAS = 16.0f / 16777216.0f;
+constexpr float CAP_SLOPE_BIAS = 1.0f / 256.0f;
 
 D3DVECTOR Subtract(const D3DVECTOR& a, const D3DVECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
@@ -269,6 +278,7 @@ HRESULT CShadowVolume::BuildFromTriangles(const void* vertices, DWORD vertexStri
         return E_OUTOFMEMORY;
     }
     const Corners& mesh = *corners;
+    m_dwNumCaps = numFaces;
     ShadowVertex* out = m_pVolumeVertices;
 
     // The faces themselves, in the mesh's order and winding.
@@ -344,14 +354,33 @@ HRESULT CShadowVolume::BuildFromTriangles(const void* vertices, DWORD vertexStri
     return S_OK;
 }
 
+// The caps and the sides apart. A lit cap lies exactly on a lit face of the
+// occluder and would count that face as shadowed: drawn a hair behind, it fails
+// the depth test there. The sides are drawn exactly where the effect puts them,
+// so that near a silhouette a side still lies in front of the dark face beside
+// it, to the face's last pixel; moving the whole volume back would leave a lit
+// rim there, widest on faces that turn only just away from the light.
 HRESULT CShadowVolume::Draw(IDirect3DDevice9* device) {
     device->SetFVF(SHADOWVERTEX_FVF);
     if (m_pVolumeVertices == nullptr || m_dwNumFaces == 0) return S_OK;
-    return device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, m_dwNumFaces, m_pVolumeVertices, sizeof(ShadowVertex));
+    const DWORD caps = std::min(m_dwNumCaps, m_dwNumFaces);
+    device->SetRenderState(D3DRS_DEPTHBIAS, std::bit_cast<DWORD>(CAP_DEPTH_BIAS));
+    device->SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, std::bit_cast<DWORD>(CAP_SLOPE_BIAS));
+    HRESULT hr = device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, caps, m_pVolumeVertices, sizeof(ShadowVertex));
+    device->SetRenderState(D3DRS_DEPTHBIAS, 0);
+    device->SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, 0);
+    if (m_dwNumFaces > caps) {
+        const HRESULT sides =
+            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, m_dwNumFaces - caps,
+                                    m_pVolumeVertices + 3 * static_cast<size_t>(caps), sizeof(ShadowVertex));
+        if (SUCCEEDED(hr)) hr = sides;
+    }
+    return hr;
 }
 
 void CShadowVolume::Clear() {
     delete[] m_pVolumeVertices;
     m_pVolumeVertices = nullptr;
     m_dwNumFaces = 0;
+    m_dwNumCaps = 0;
 }

@@ -1,6 +1,7 @@
 // The occluder's shadow volume: every face of the mesh plus a zero-area quad on
 // every shared edge, each vertex carrying its face's normal. The effect's vertex
-// program extrudes it; this class only builds and draws the triangle list.
+// program extrudes it; this class only builds and draws the triangle list, the
+// caps (the mesh's own faces) a hair behind in depth and the sides as they are.
 #pragma once
 
 #include <d3d9.h>
@@ -33,8 +34,10 @@ public:
 
     const ShadowVertex* Vertices() const { return m_pVolumeVertices; }
     DWORD NumFaces() const { return m_dwNumFaces; }
+    DWORD NumCaps() const { return m_dwNumCaps; }
 
 private:
     ShadowVertex* m_pVolumeVertices = nullptr;  // 3 vertices per triangle, room for 4 x faces
     DWORD m_dwNumFaces = 0;                     // triangles written
+    DWORD m_dwNumCaps = 0;                      // of those, the mesh's own faces at the head
 };

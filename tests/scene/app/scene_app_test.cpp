@@ -200,8 +200,9 @@ std::vector<int> TextRows(const Picture& p) {
 }
 
 // Compares a picture with its golden, leaving out the overlay's text areas, so
-// that the check is about the scene; a few differing pixels are allowed for
-// rasterisation of edges.
+// that the check is about the scene. The renderer draws the same picture on any
+// number of threads and in the release and sanitizer builds alike, so no pixel
+// may differ by more than a colour's rounding.
 void ExpectMatchesGolden(const Picture& got, const std::string& name) {
     const fs::path golden = fs::path(UMBRA_TEST_DATA_DIR) / "golden" / (name + ".png");
     if (std::getenv("UMBRA_BLESS") != nullptr) {
@@ -219,7 +220,7 @@ void ExpectMatchesGolden(const Picture& got, const std::string& name) {
                 const unsigned char *a = got.At(x, y), *b = want.At(x, y);
                 if (std::abs(a[0] - b[0]) > 4 || std::abs(a[1] - b[1]) > 4 || std::abs(a[2] - b[2]) > 4) ++off;
             }
-    if (off > got.width * got.height / 500) {
+    if (off > 0) {
         Save(got, fs::path(UMBRA_BINARY_DIR) / "tests" / "scene" / "app" / (name + "_got.png"));
         ADD_FAILURE() << name << ": " << off << " pixels differ from the golden";
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -216,9 +217,28 @@ TEST(ShadowVolume, ClearIsRepeatable) {
     EXPECT_EQ(volume.Vertices(), nullptr);
 }
 
+// A single face is all cap: one draw, and no empty one for sides.
+TEST(ShadowVolume, ASingleFaceIsDrawnAsOneCap) {
+    auto* device = new scene_test::RecordingDevice;
+    const Mesh triangle{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}};
+    CShadowVolume volume;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(volume.BuildFromTriangles(triangle.points.data(), sizeof(Point), triangle.indices.data(), 1), S_OK);
+    testing::internal::GetCapturedStderr();
+    volume.Draw(device);
+    ASSERT_EQ(device->unindexed.size(), 1u);
+    EXPECT_EQ(device->unindexed[0].primitives, 1u);
+    EXPECT_GT(std::bit_cast<float>(device->unindexed[0].depthBias), 0.0f);
+    volume.Clear();
+    EXPECT_EQ(volume.NumCaps(), 0u);
+    device->Release();
+}
+
 // Build reads the mesh through a copy with positions and normals only, whatever
-// the mesh's own layout, and Draw sends the whole list in one call from memory.
-TEST(ShadowVolume, BuildsFromAMeshCopyAndDrawsInOneCall) {
+// the mesh's own layout. Draw sends the list from memory in two calls: the
+// mesh's own faces (the caps) pushed back in depth, then the sides as they are,
+// leaving the bias off.
+TEST(ShadowVolume, BuildsFromAMeshCopyAndDrawsTheCapsBehindThenTheSides) {
     struct PosNormTex {
         Point p;
         float n[3], uv[2];
@@ -242,15 +262,26 @@ TEST(ShadowVolume, BuildsFromAMeshCopyAndDrawsInOneCall) {
     EXPECT_EQ(volume.Build(device, mesh), S_OK);
     mesh->Release();
     EXPECT_EQ(volume.NumFaces(), 48u);
+    EXPECT_EQ(volume.NumCaps(), 12u);
 
     volume.Draw(device);
-    ASSERT_EQ(device->unindexed.size(), 1u);
-    const scene_test::UnindexedDraw& draw = device->unindexed[0];
-    EXPECT_EQ(draw.type, D3DPT_TRIANGLELIST);
-    EXPECT_EQ(draw.primitives, 48u);
-    EXPECT_EQ(draw.userData, volume.Vertices());
-    EXPECT_EQ(draw.stride, 24u);
-    EXPECT_EQ(draw.fvf, static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_NORMAL));
+    ASSERT_EQ(device->unindexed.size(), 2u);
+    const scene_test::UnindexedDraw &caps = device->unindexed[0], &sides = device->unindexed[1];
+    EXPECT_EQ(caps.primitives, 12u);
+    EXPECT_EQ(caps.userData, volume.Vertices());
+    EXPECT_GT(std::bit_cast<float>(caps.depthBias), 0.0f);
+    EXPECT_GT(std::bit_cast<float>(caps.slopeBias), 0.0f);
+    EXPECT_EQ(sides.primitives, 36u);
+    EXPECT_EQ(sides.userData, volume.Vertices() + 36);
+    EXPECT_EQ(sides.depthBias, 0u);
+    EXPECT_EQ(sides.slopeBias, 0u);
+    for (const scene_test::UnindexedDraw& draw : device->unindexed) {
+        EXPECT_EQ(draw.type, D3DPT_TRIANGLELIST);
+        EXPECT_EQ(draw.stride, 24u);
+        EXPECT_EQ(draw.fvf, static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_NORMAL));
+    }
+    EXPECT_EQ(device->State(D3DRS_DEPTHBIAS), 0u);
+    EXPECT_EQ(device->State(D3DRS_SLOPESCALEDEPTHBIAS), 0u);
 
     volume.Clear();
     EXPECT_EQ(device->Release(), 0u) << "the mesh copy still holds the device";
