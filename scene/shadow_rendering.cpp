@@ -2,37 +2,13 @@
 // volumes counted into the stencil buffer (clockwise faces add, counter-clockwise
 // faces subtract, where they lie in front of the visible surface), the black quad
 // blended over every pixel left with a count, and the text overlay on top.
-#include <bit>
-
 #include "cshadowvolume.h"
+#include "occluder_placements.h"
 #include "render/scene_mesh.h"
 #include "scene_app.h"
 #include "shadow_quad.h"
 
 namespace {
-
-// The two occluder instances: scale, then a turn about Y, then a move. The
-// values are the exact single-precision ones the scene was composed with.
-struct Placement {
-    float scale[3];
-    float turn;
-    float move[3];
-};
-
-const Placement INSTANCES[2] = {
-    {{1.82f, 1.65f, 1.82f}, std::bit_cast<float>(0x3FED40C9u), {0.88f, 0.0f, 1.69f}},
-    {{1.69f, 3.3f, 1.69f}, std::bit_cast<float>(0x4036F764u), {std::bit_cast<float>(0xBF747AE0u), 0.0f, 3.51f}},
-};
-
-D3DXMATRIX WorldOf(const Placement& p) {
-    D3DXMATRIX scale, turn, move, scaleTurn, world;
-    D3DXMatrixScaling(&scale, p.scale[0], p.scale[1], p.scale[2]);
-    D3DXMatrixRotationY(&turn, p.turn);
-    D3DXMatrixTranslation(&move, p.move[0], p.move[1], p.move[2]);
-    D3DXMatrixMultiply(&scaleTurn, &scale, &turn);
-    D3DXMatrixMultiply(&world, &scaleTurn, &move);
-    return world;
-}
 
 constexpr D3DCOLOR CLEAR_COLOUR = 0x000000FF;
 
@@ -47,7 +23,7 @@ HRESULT CSceneApp::RenderScene() {
     D3DXMatrixIdentity(&world);
     device->SetTransform(D3DTS_WORLD, &world);
     roomMesh->DrawSubsets(device, true, true);
-    for (const Placement& instance : INSTANCES) {
+    for (const OccluderPlacement& instance : OCCLUDER_PLACEMENTS) {
         world = WorldOf(instance);
         device->SetTransform(D3DTS_WORLD, &world);
         occluderMesh->DrawSubsets(device, true, true);
@@ -76,7 +52,7 @@ HRESULT CSceneApp::RenderScene() {
         effect->SetTechnique(effect->GetTechniqueByName("TShader"));
         effect->Begin(nullptr, 0);
         effect->Pass(0);
-        for (const Placement& instance : INSTANCES) {
+        for (const OccluderPlacement& instance : OCCLUDER_PLACEMENTS) {
             world = WorldOf(instance);
             D3DXMATRIX worldView, wvp, inverse;
             D3DXMatrixMultiply(&worldView, &world, &viewMatrix);
