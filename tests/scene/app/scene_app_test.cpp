@@ -4,7 +4,9 @@
 // Most checks compare two runs of the same script: one with the scene's effect
 // and one with a stand-in effect that draws no volume (no_volume.fx). Every pixel
 // must then be either unchanged or darkened to 128/255 of its unshadowed colour,
-// which is what one pass of the black quad at alpha 127 leaves.
+// which is what one pass of the black quad at alpha 127 leaves. Which pixels are
+// to be darkened comes from points chosen by hand, or, for a sweep of views, from
+// a ray cast of the scene's geometry (scene_ray_cast.h) through every pixel.
 //
 // Goldens: UMBRA_BLESS=1 writes the captured pictures into golden/ instead of
 // comparing them; look at them before committing.
@@ -17,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "scene_ray_cast.h"
+
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,15 +129,7 @@ Picture Capture(const RunResult& run, const std::string& file, int clientHeight 
 // by these angles (radians) and this client size.
 POINT Project(const D3DXVECTOR3& world, float angleX = 0, float angleY = 0, int width = kClientWidth,
               int height = kClientHeight) {
-    D3DXMATRIX rx, ry, r, look, view, proj, viewProj;
-    D3DXMatrixRotationX(&rx, angleX);
-    D3DXMatrixRotationY(&ry, angleY);
-    D3DXMatrixMultiply(&r, &rx, &ry);
-    const D3DXVECTOR3 eye(0, 2.73f, -8), at(0, 2.73f, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&look, &eye, &at, &up);
-    D3DXMatrixMultiply(&view, &r, &look);
-    D3DXMatrixPerspectiveFovLH(&proj, 0.21f * D3DX_PI, static_cast<float>(width) / height, 1, 100);
-    D3DXMatrixMultiply(&viewProj, &view, &proj);
+    const D3DXMATRIX viewProj = scene_test::ViewProjection(angleX, angleY, width, height);
     D3DXVECTOR4 clip;
     D3DXVec3Transform(&clip, &world, &viewProj);
     return {static_cast<LONG>((clip.x / clip.w + 1) * 0.5f * width),
@@ -247,6 +244,45 @@ void ExpectBoxShadowsDarkened(const Picture& got, const Picture& lit) {
             EXPECT_TRUE(IsDarkened(got.At(p.x, p.y), lit.At(p.x, p.y))) << "shadow at pixel " << p.x << ", " << p.y;
         }
 }
+
+// The views of the sweep: the scene turned by Left in steps of 0.25 rad from the
+// front to 2.75 rad, level, then tilted by 0.5 rad with Up (looking down on the
+// room) and turned back by Right. One frame is 0.25 s of the virtual clock, so
+// that one frame with a key held is one step.
+constexpr char kSweepClock[] = "virtual:250";
+constexpr int kSweepYaws = 12;
+constexpr int kSweepTiltSteps = 2;
+
+struct SweepView {
+    float angleX, angleY;
+};
+
+std::vector<SweepView> SweepViews(std::string* script) {
+    std::vector<SweepView> views;
+    *script = "wait 2\n";
+    auto take = [&](int tilt, int yaw) {
+        *script += "capture view" + std::to_string(views.size()) + ".png\n";
+        views.push_back({0.25f * tilt, 0.25f * yaw});
+    };
+    auto hold = [&](const char* key, int frames) {
+        *script += std::string("key down ") + key + "\nwait " + std::to_string(frames) + "\nkey up " + key + "\n";
+    };
+    for (int yaw = 0; yaw < kSweepYaws; ++yaw) {
+        if (yaw > 0) hold("VK_LEFT", 1);
+        take(0, yaw);
+    }
+    hold("VK_UP", kSweepTiltSteps);
+    for (int yaw = kSweepYaws - 1; yaw >= 0; --yaw) {
+        if (yaw < kSweepYaws - 1) hold("VK_RIGHT", 1);
+        take(kSweepTiltSteps, yaw);
+    }
+    *script += "close\n";
+    return views;
+}
+
+// How near an edge a pixel centre may lie and be left to the rasteriser, which
+// places edges to 1/256 pixel.
+constexpr double kUnsureWithin = 1.0 / 32;
 
 }  // namespace
 
@@ -405,4 +441,88 @@ TEST(SceneApp, MissingMeshIsTracedOnceAndFatal) {
         ++traces;
     EXPECT_EQ(traces, 1u) << run.errors;
     EXPECT_NE(run.errors.find("Could not load required media."), std::string::npos) << run.errors;
+}
+
+// Every pixel of a sweep of views around the scene is darkened exactly when the
+// ray cast of the scene's geometry finds the light hidden from the point it
+// shows: the boxes' faces turned away from the light to their last pixel row,
+// their lit faces nowhere, the floor up to the boxes' feet. Only pixels whose
+// centre lies within a hair of an edge are left out.
+TEST(SceneApp, SweepOfViewsIsShadowedExactlyWhereTheLightIsHidden) {
+    std::string script;
+    const std::vector<SweepView> views = SweepViews(&script);
+    const RunResult shadowed = RunUmbra("sweep", script, {.clock = kSweepClock});
+    const RunResult unshadowed = RunUmbra("sweep_unshadowed", script, {.effect = "no_volume.fx", .clock = kSweepClock});
+    ASSERT_EQ(shadowed.exitCode, 0) << shadowed.errors;
+    ASSERT_EQ(unshadowed.exitCode, 0) << unshadowed.errors;
+
+    using scene_test::Surface;
+    const scene_test::SceneRayCast scene(fs::path(UMBRA_SOURCE_DIR) / "media");
+    const char* const surfaceNames[] = {"background", "room", "lit box face", "dark box face"};
+    // Per surface, left out the pixels at edges: shadowed but not darkened, and
+    // darkened but lit. Then the same over every pixel.
+    std::array<int, 4> missed{}, darkenedLit{}, missedAll{}, darkenedLitAll{};
+    int neither = 0, outline = 0, outlineUnsure = 0;
+    std::ostringstream where;
+    for (size_t v = 0; v < views.size(); ++v) {
+        const std::string file = "view" + std::to_string(v) + ".png";
+        const Picture got = Capture(shadowed, file), lit = Capture(unshadowed, file);
+        ASSERT_EQ(got.width, kClientWidth);
+        const std::vector<scene_test::PixelTruth> truth =
+            scene.Trace(views[v].angleX, views[v].angleY, kClientWidth, kClientHeight, kUnsureWithin);
+        auto at = [&](int x, int y) -> const scene_test::PixelTruth& {
+            return truth[static_cast<size_t>(y) * kClientWidth + x];
+        };
+        // A pixel of a dark face beside something else: where the rim was.
+        auto onOutline = [&](int x, int y) {
+            const scene_test::PixelTruth& t = at(x, y);
+            if (t.surface != Surface::DarkBoxFace || x == 0 || y == 0 || x + 1 == kClientWidth ||
+                y + 1 == kClientHeight)
+                return false;
+            for (int n = 0; n < 9; ++n) {
+                const scene_test::PixelTruth& o = at(x + n % 3 - 1, y + n / 3 - 1);
+                if (o.box != t.box || o.surface != t.surface) return true;
+            }
+            return false;
+        };
+        Picture marks = got;
+        int wrongHere = 0;
+        for (int y = 0; y < kClientHeight; ++y)
+            for (int x = 0; x < kClientWidth; ++x) {
+                if (InOverlay(x, y, kClientHeight)) continue;
+                const scene_test::PixelTruth& t = at(x, y);
+                if (onOutline(x, y)) {
+                    ++outline;
+                    outlineUnsure += t.unsure;
+                }
+                const unsigned char *g = got.At(x, y), *l = lit.At(x, y);
+                const bool darkened = IsDarkened(g, l), unchanged = IsUnchanged(g, l);
+                neither += !darkened && !unchanged;
+                if (t.shadowed ? darkened : unchanged) continue;
+                const auto s = static_cast<size_t>(t.surface);
+                ++(t.shadowed ? missedAll : darkenedLitAll)[s];
+                if (t.unsure) continue;
+                ++(t.shadowed ? missed : darkenedLit)[s];
+                unsigned char* m = &marks.rgb[(static_cast<size_t>(y) * kClientWidth + x) * 3];
+                m[0] = t.shadowed ? 255 : 0, m[1] = t.shadowed ? 0 : 255, m[2] = 0;
+                if (++wrongHere == 1)
+                    where << "\n  view " << v << " (" << views[v].angleX << ", " << views[v].angleY
+                          << " rad): first at (" << x << ", " << y << ")";
+            }
+        if (wrongHere > 0) Save(marks, fs::path(UMBRA_BINARY_DIR) / "tests" / "scene" / "app" / ("sweep_" + file));
+    }
+
+    std::ostringstream counts;
+    int wrong = 0;
+    for (size_t s = 0; s < 4; ++s) {
+        counts << "\n  " << surfaceNames[s] << ": " << missed[s] << " not darkened, " << darkenedLit[s]
+               << " darkened while lit (with the pixels at edges: " << missedAll[s] << ", " << darkenedLitAll[s] << ")";
+        wrong += missed[s] + darkenedLit[s];
+    }
+    EXPECT_EQ(wrong, 0) << "wrong pixels, marked red (not darkened) and green (darkened) in sweep_view*.png of "
+                        << "build/tests/scene/app:" << counts.str() << where.str();
+    EXPECT_EQ(neither, 0) << "pixels neither unshadowed nor darkened once";
+    // The dark faces' outlines are checked, not left out as edges.
+    EXPECT_GT(outline, 5000);
+    EXPECT_LT(outlineUnsure * 10, outline) << outlineUnsure << " of " << outline << " outline pixels left out";
 }
