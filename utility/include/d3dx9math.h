@@ -486,7 +486,7 @@ D3DXQUATERNION* WINAPI D3DXQuaternionInverse(D3DXQUATERNION* out, const D3DXQUAT
 // The rotation a followed by the rotation b.
 D3DXQUATERNION* WINAPI D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUATERNION* a, const D3DXQUATERNION* b);
 // The same rotation as D3DXMatrixRotationAxis; the axis is normalised first
-// (a zero axis gives the vector part 0).
+// (a zero axis leaves x, y and z at 0).
 D3DXQUATERNION* WINAPI D3DXQuaternionRotationAxis(D3DXQUATERNION* out, const D3DXVECTOR3* axis, FLOAT angle);
 // From the rotation in the upper 3x3 of m (which must hold no scaling).
 D3DXQUATERNION* WINAPI D3DXQuaternionRotationMatrix(D3DXQUATERNION* out, const D3DXMATRIX* m);
