@@ -6,11 +6,17 @@
 
 #include <string>
 
+struct SDL_Window;
+
 namespace umbra::host {
 
 // Opens the SDL2 video system; false with the reason when no display can be
 // opened.
 bool OpenSdl(Backend* backend, std::string* error);
+
+// Whether the desktop's window manager makes a window fullscreen when SDL asks
+// it to: on X only one that runs does; Wayland compositors always do.
+bool WindowManagerMakesFullscreen(SDL_Window* window);
 
 // Throws away the headless host's state so that the next Headless() starts
 // afresh from the environment.

@@ -24,6 +24,9 @@ struct Window {
     int expectWidth = -1, expectHeight = -1;  // a size we set ourselves: no Resized for it
     bool minimized = false, maximized = false;
     bool vsync = false;
+    bool fullscreen = false;
+    bool covering = false;  // fullscreen as a borderless window over the display (no window manager)
+    int logicalWidth = 0, logicalHeight = 0;
 };
 
 std::map<SurfaceId, Window> windows;
@@ -173,7 +176,7 @@ void DestroySurface(SurfaceId id) {
 
 void SetSurfaceRect(SurfaceId id, int x, int y, int width, int height) {
     Window* w = Find(id);
-    if (!w) return;
+    if (!w || w->fullscreen) return;  // the display holds a fullscreen window
     int cw = 0, ch = 0;
     SDL_GetWindowSize(w->window, &cw, &ch);
     if (cw != width || ch != height) {
@@ -191,21 +194,42 @@ void GetSurfaceRect(SurfaceId id, int* x, int* y, int* width, int* height) {
     }
 }
 
-bool SetFullscreen(SurfaceId id, bool fullscreen, int display, const DisplayMode* mode) {
+// Fullscreen always covers the display at its desktop mode; a smaller mode's
+// picture is scaled up keeping its aspect (see Present). A real mode switch is
+// refused by Wayland, by Xvfb and by many X servers, and leaves the desktop in
+// the wrong mode if the program dies. Where a window manager runs (X with one,
+// Wayland) SDL's desktop fullscreen asks it; on X without one nothing would act
+// on that request, so a borderless window is placed over the display instead.
+bool SetFullscreen(SurfaceId id, bool fullscreen, int display, const DisplayMode*) {
     Window* w = Find(id);
     if (!w) return false;
-    if (!fullscreen) return SDL_SetWindowFullscreen(w->window, 0) == 0;
+    if (!fullscreen) {
+        if (!w->fullscreen) return true;
+        w->fullscreen = false;
+        if (w->covering) {
+            w->covering = false;
+            SDL_SetWindowBordered(w->window, SDL_TRUE);
+            return true;
+        }
+        return SDL_SetWindowFullscreen(w->window, 0) == 0;
+    }
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+    if (w->fullscreen && !w->covering) return true;
+    if (!w->fullscreen) {
+        SDL_SetWindowPosition(w->window, bounds.x, bounds.y);  // on the display asked for
+        if (WindowManagerMakesFullscreen(w->window)) {
+            if (SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+            w->fullscreen = true;
+            return true;
+        }
+    }
+    w->fullscreen = w->covering = true;
+    SDL_SetWindowBordered(w->window, SDL_FALSE);
     SDL_SetWindowPosition(w->window, bounds.x, bounds.y);
-    SDL_DisplayMode desktop{};
-    SDL_GetDesktopDisplayMode(display, &desktop);
-    if (!mode || (mode->width == desktop.w && mode->height == desktop.h))
-        return SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
-    SDL_DisplayMode want{desktop.format, mode->width, mode->height, mode->refreshRate, nullptr}, got{};
-    if (!SDL_GetClosestDisplayMode(display, &want, &got)) return false;
-    SDL_SetWindowDisplayMode(w->window, &got);
-    return SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN) == 0;
+    SDL_SetWindowSize(w->window, bounds.w, bounds.h);
+    SDL_RaiseWindow(w->window);
+    return true;
 }
 
 void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int pitch, bool vsync) {
@@ -223,7 +247,16 @@ void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int pi
         w->vsync = vsync;
     }
 #endif
+    // Fullscreen shows the picture as large as the display allows, keeping its
+    // aspect, with black bars; a window shows it over the whole surface.
+    int logicalWidth = w->fullscreen ? width : 0, logicalHeight = w->fullscreen ? height : 0;
+    if (logicalWidth != w->logicalWidth || logicalHeight != w->logicalHeight) {
+        SDL_RenderSetLogicalSize(w->renderer, logicalWidth, logicalHeight);
+        w->logicalWidth = logicalWidth, w->logicalHeight = logicalHeight;
+    }
     SDL_UpdateTexture(w->texture, nullptr, pixels, pitch);
+    SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w->renderer);
     SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
     SDL_RenderPresent(w->renderer);
 }
@@ -304,7 +337,7 @@ bool Translate(const SDL_Event& e, Event* out) {
         return true;
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
         Uint32 flags = SDL_GetWindowFlags(w->window);
-        if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN)) return false;
+        if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN)) || w->fullscreen) return false;
         if ((flags & SDL_WINDOW_MAXIMIZED) && !w->maximized) {
             w->maximized = true;
             out->type = EventType::Maximized;
