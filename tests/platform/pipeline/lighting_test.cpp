@@ -196,3 +196,30 @@ TEST(Lighting, NormalsAndMaterialSources) {
     EXPECT_NEAR(o.diffuse[1], 64 / 255.0f, 1e-6f);
     EXPECT_NEAR(o.specular[2], 48 / 255.0f, 1e-6f);
 }
+
+// A world matrix whose last column is not (0, 0, 0, 1) gives a homogeneous
+// eye position, which lighting takes divided by its w, as Direct3D 9 does:
+// a point light at (0, 0, -1) with 1/d attenuation over a vertex at
+// (1, 1, 0.5) facing it. The expected values are Direct3D 9's.
+TEST(Lighting, ANonAffineWorldMatrixLightsTheDividedPosition) {
+    struct Case {
+        const char* what;
+        float m34, m44;
+        float expected;  // diffuse red
+    } cases[] = {
+        {"affine", 0, 1, 0.353f},  // d = √4.25, N·L = 1.5/d
+        {"w = 2", 0, 2, 0.608f},   // the position (0.5, 0.5, 0.25)
+        {"w = 1 + z/2", 0.5f, 1, 0.431f},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.s->material.Diffuse = {1, 1, 1, 1};
+        D3DLIGHT9 l = Point(0, 0, -1);
+        l.Attenuation0 = 0;
+        l.Attenuation1 = 1;
+        f.Use(l);
+        f.s->world._34 = c.m34;
+        f.s->world._44 = c.m44;
+        EXPECT_NEAR(Light(*f.s, {1, 1, 0.5f, 0, 0, -1, 0, 0}).diffuse[0], c.expected, 0.004f) << c.what;
+    }
+}

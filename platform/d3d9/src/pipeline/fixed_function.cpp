@@ -226,7 +226,13 @@ void FixedFunction::Process(uint32_t vertex, VertexOutputs& out) const {
     bool needEye = s.lighting || s.fogMode != D3DFOG_NONE;
     for (const auto& st : s.stages) needEye |= st.used && (st.index & 0xFFFF0000u) != 0;
     if (needEye) {
-        P = TransformPoint(s.worldView, {pos[0], pos[1], pos[2]});
+        // A world or view matrix that is not affine gives a homogeneous eye
+        // position: lighting, fog and texture generation take it divided by w.
+        const float p[4] = {pos[0], pos[1], pos[2], 1.0f};
+        float eye[4];
+        Transform4(s.worldView, p, eye);
+        const float w = eye[3] != 0.0f ? eye[3] : 1.0f;
+        P = Vec3{eye[0] / w, eye[1] / w, eye[2] / w};
         if (s.normal) {
             float n[4];
             FetchElement(*s.normal, vertex, n);
