@@ -152,7 +152,7 @@ D3DCAPS9 DeviceCapsOf(UINT ordinal, D3DDEVTYPE type) {
     c.MaxUserClipPlanes = 6;
     c.MaxVertexBlendMatrices = 0;
     c.MaxVertexBlendMatrixIndex = 0;
-    c.MaxPointSize = 1.0f;
+    c.MaxPointSize = kMaxPointSize;
     c.MaxPrimitiveCount = kMaxPrimitiveCount;
     c.MaxVertexIndex = kMaxVertexIndex;
     c.MaxStreams = D3DMAXNUMSTREAMS;

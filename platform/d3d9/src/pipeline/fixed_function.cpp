@@ -111,6 +111,9 @@ struct FixedFunctionSetup {
     Light lights[8];
     unsigned lightCount = 0;
     float pointSize = 1;
+    // Point scale: size · viewport height · √(1 / (A + B·d + C·d²)) at eye distance d.
+    bool pointScale = false;
+    float pointScaleA = 1, pointScaleB = 0, pointScaleC = 0, viewportHeight = 0;
     // Vertex fog: the mode (NONE: the specular alpha is the factor), by range or by depth.
     DWORD fogMode = D3DFOG_NONE;
     bool rangeFog = false;
@@ -137,6 +140,11 @@ FixedFunction::FixedFunction(const PipelineState& st, const InputLayout& layout,
     s.color[1] = layout.Find(D3DDECLUSAGE_COLOR, 1);
     for (int i = 0; i < 8; ++i) s.texcoord[i] = layout.Find(D3DDECLUSAGE_TEXCOORD, BYTE(i));
     std::memcpy(&s.pointSize, &rs[D3DRS_POINTSIZE], 4);
+    s.pointScale = rs[D3DRS_POINTSCALEENABLE] && !s.pretransformed;
+    std::memcpy(&s.pointScaleA, &rs[D3DRS_POINTSCALE_A], 4);
+    std::memcpy(&s.pointScaleB, &rs[D3DRS_POINTSCALE_B], 4);
+    std::memcpy(&s.pointScaleC, &rs[D3DRS_POINTSCALE_C], 4);
+    s.viewportHeight = float(st.viewport.Height);
 
     s.worldView = Mul(FromD3D(st.world), FromD3D(st.view));
     s.worldViewProj = Mul(s.worldView, FromD3D(st.projection));
@@ -223,7 +231,7 @@ void FixedFunction::Process(uint32_t vertex, VertexOutputs& out) const {
     }
 
     Vec3 P{0, 0, 0}, N{0, 0, 0};
-    bool needEye = s.lighting || s.fogMode != D3DFOG_NONE;
+    bool needEye = s.lighting || s.fogMode != D3DFOG_NONE || s.pointScale;
     for (const auto& st : s.stages) needEye |= st.used && (st.index & 0xFFFF0000u) != 0;
     if (needEye) {
         // A world or view matrix that is not affine gives a homogeneous eye
@@ -239,6 +247,12 @@ void FixedFunction::Process(uint32_t vertex, VertexOutputs& out) const {
             N = TransformDir(s.normalMatrix, {n[0], n[1], n[2]});
             if (s.normalize) N = Normalize(N);
         }
+    }
+
+    if (s.pointScale) {
+        const float d = std::sqrt(Dot(P, P));
+        const float k = s.pointScaleA + s.pointScaleB * d + s.pointScaleC * d * d;
+        out.pointSize = k > 0 ? out.pointSize * s.viewportHeight * std::sqrt(1 / k) : 0.0f;
     }
 
     if (s.lighting) {

@@ -103,6 +103,7 @@ public:
         std::memcpy(&pointMin_, &rs[D3DRS_POINTSIZE_MIN], 4);
         std::memcpy(&pointSize_, &rs[D3DRS_POINTSIZE], 4);
         std::memcpy(&pointMax_, &rs[D3DRS_POINTSIZE_MAX], 4);
+        pointSprite_ = rs[D3DRS_POINTSPRITEENABLE] != FALSE;
     }
 
     // Screen position of a vertex from its clip-space position.
@@ -223,9 +224,12 @@ public:
         LineQuad(p, q, false);
     }
 
+    // A point is a square of its size (clamped to the render states' range
+    // and the caps' largest); a point sprite's texture coordinates run from
+    // (0, 0) at its top-left corner to (1, 1) at the bottom-right in every stage.
     void ClipPoint(const ClipVertex& a, float size) {
         if (Outcode(a)) return;
-        size = std::clamp(size, std::max(pointMin_, 0.0f), std::max(pointMax_, 1.0f));
+        size = std::clamp(size, std::max(pointMin_, 0.0f), std::clamp(pointMax_, 1.0f, kMaxPointSize));
         if (!(size > 0)) return;
         float h = size * 0.5f;
         ClipVertex c[4] = {a, a, a, a};
@@ -233,6 +237,13 @@ public:
         for (int i = 0; i < 4; ++i) {
             c[i].screen[0] += dx[i];
             c[i].screen[1] += dy[i];
+            if (!pointSprite_) continue;
+            for (int s = 0; s < draw_.stageCount; ++s) {
+                const int k = draw_.stages[s].coordVarying;
+                if (k < 0) continue;
+                c[i].v[k] = dx[i] > 0 ? 1.0f : 0.0f;
+                c[i].v[k + 1] = dy[i] > 0 ? 1.0f : 0.0f;
+            }
         }
         Emit(c[0], c[1], c[2], &a, false);
         Emit(c[0], c[2], c[3], &a, false);
@@ -416,6 +427,7 @@ private:
     float userPlanes_[kUserPlanes][4];  // the enabled user clip planes, in clip space
     int userPlaneCount_ = 0;
     float pointMin_ = 0, pointMax_ = 64;
+    bool pointSprite_ = false;
     float pointSize_ = 1;  // of the point fill mode
 };
 

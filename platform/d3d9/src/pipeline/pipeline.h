@@ -42,6 +42,9 @@ struct SurfaceStorage {
 // `type` read; nullopt for an unknown type or a count beyond 32 bits.
 std::optional<UINT> VertexCount(D3DPRIMITIVETYPE type, UINT primitives);
 
+// The largest point the renderer draws, in pixels (the caps' MaxPointSize).
+constexpr float kMaxPointSize = 64.0f;
+
 // A texture as the samplers see it: its mip chain, largest level first.
 struct TextureStorage {
     D3DFORMAT format = D3DFMT_UNKNOWN;
