@@ -79,6 +79,10 @@ HRESULT CSceneApp::AcceptDevice(const D3DCAPS9* caps, DWORD behaviorFlags, D3DFO
         return E_FAIL;
     // Both sides of the volume are counted in one pass.
     if (!(caps->StencilCaps & D3DSTENCILCAPS_TWOSIDED)) return E_FAIL;
+    // The volume's caps are drawn with a depth bias so that lit faces do not
+    // shadow themselves.
+    constexpr DWORD depthBias = D3DPRASTERCAPS_DEPTHBIAS | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS;
+    if ((caps->RasterCaps & depthBias) != depthBias) return E_FAIL;
     // The darkening quad is blended into the back buffer.
     if (FAILED(direct3d->CheckDeviceFormat(caps->AdapterOrdinal, caps->DeviceType, adapterFormat,
                                            D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING | D3DUSAGE_RENDERTARGET,

@@ -1,5 +1,6 @@
 // Which devices the scene accepts: vertex shaders 1.1 unless processing is in
-// software, two-sided stencil, and blending into the back-buffer format.
+// software, two-sided stencil, depth bias (the volume's caps are drawn with
+// it), and blending into the back-buffer format.
 #include "scene_app.h"
 
 #include <gtest/gtest.h>
@@ -56,13 +57,14 @@ public:
     ~Probe() override { direct3d = nullptr; }
 };
 
-D3DCAPS9 Caps(DWORD vertexShaderVersion, bool twoSided) {
+D3DCAPS9 Caps(DWORD vertexShaderVersion, bool twoSided, bool depthBias = true) {
     D3DCAPS9 caps{};
     caps.DeviceType = D3DDEVTYPE_REF;
     caps.AdapterOrdinal = 1;
     caps.VertexShaderVersion = vertexShaderVersion;
     caps.StencilCaps =
         D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR | (twoSided ? D3DSTENCILCAPS_TWOSIDED : 0);
+    caps.RasterCaps = depthBias ? D3DPRASTERCAPS_DEPTHBIAS | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS : 0;
     return caps;
 }
 
@@ -72,13 +74,14 @@ constexpr DWORD kSoftware = D3DCREATE_SOFTWARE_VERTEXPROCESSING, kMixed = D3DCRE
 
 }  // namespace
 
-TEST(SceneAcceptDevice, NeedsShadersForHardwareProcessingTwoSidedStencilAndBlending) {
+TEST(SceneAcceptDevice, NeedsShadersForHardwareProcessingTwoSidedStencilDepthBiasAndBlending) {
     struct Case {
         DWORD shaders;
         DWORD flags;
         bool twoSided;
         bool blends;
         bool accepted;
+        bool depthBias = true;
     };
     const Case cases[] = {
         {kVs10, kSoftware, true, true, true},  // software processing runs any vertex program
@@ -91,17 +94,20 @@ TEST(SceneAcceptDevice, NeedsShadersForHardwareProcessingTwoSidedStencilAndBlend
         {kVs20, kPureHardware, true, true, true},
         {kVs20, kHardware, false, true, false},  // one-sided stencil
         {kVs20, kSoftware, false, true, false},
-        {kVs20, kHardware, true, false, false},  // no blending into the back buffer
+        {kVs20, kHardware, true, false, false},        // no blending into the back buffer
+        {kVs20, kHardware, true, true, false, false},  // no depth bias for the caps
+        {kVs10, kSoftware, true, true, false, false},
     };
     for (const Case& c : cases) {
         BlendCheck d3d;
         d3d.blends = c.blends;
         Probe app(&d3d);
         CRenderApp& base = app;
-        const D3DCAPS9 caps = Caps(c.shaders, c.twoSided);
+        const D3DCAPS9 caps = Caps(c.shaders, c.twoSided, c.depthBias);
         const HRESULT hr = base.AcceptDevice(&caps, c.flags, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8);
-        EXPECT_EQ(hr, c.accepted ? S_OK : E_FAIL) << std::hex << "shaders " << c.shaders << " flags " << c.flags
-                                                  << " two-sided " << c.twoSided << " blends " << c.blends;
+        EXPECT_EQ(hr, c.accepted ? S_OK : E_FAIL)
+            << std::hex << "shaders " << c.shaders << " flags " << c.flags << " two-sided " << c.twoSided << " blends "
+            << c.blends << " depth bias " << c.depthBias;
     }
 }
 
