@@ -239,6 +239,7 @@ std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const 
 
     d->key = MakeSpanKey(*d, color, depth);
     d->span = ChooseSpan(d->key);
+    d->shape = ShapeOf(d->key);
     return d;
 }
 

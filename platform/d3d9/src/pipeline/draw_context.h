@@ -107,6 +107,7 @@ struct DrawContext {
 
     SpanKey key{};                // the pixel work, made last
     SpanFunction span = nullptr;  // what every row of the draw's triangles calls
+    SpanShape shape{};            // what `span` is fixed for
 
     // Nothing but depth and stencil can change.
     bool DepthStencilOnly() const { return colorWriteMask == 0 && !alphaTest; }

@@ -35,6 +35,14 @@ struct TileMemory {
     alignas(64) uint32_t depth[kPixels + kPadding];
     alignas(64) uint8_t stencil[kPixels + kPadding];
     alignas(64) uint8_t color[(kPixels + kPadding) * 4];
+    // Per block of kBlock × kBlock pixels, the least and the largest depth in
+    // it, while `rangeKnown`: a draw that writes depth, a clear or a load
+    // forgets them, and the first draw that asks works them out again.
+    static constexpr int kBlock = 8, kBlocks = kTileSize / kBlock;
+    uint32_t depthMin[kBlocks * kBlocks], depthMax[kBlocks * kBlocks];
+    bool rangeKnown[kBlocks * kBlocks];
+
+    void ForgetRanges() { std::fill_n(rangeKnown, kBlocks * kBlocks, false); }
 };
 
 TileMemory& ThreadTileMemory() {
@@ -76,6 +84,7 @@ void StoreRows(SurfaceStorage& s, const DepthLayout& l, const TileRect& r, const
 }
 
 void LoadTile(const SurfaceStorage& s, const DepthLayout& l, const TileRect& r, TileMemory& m) {
+    m.ForgetRanges();
     if (l.bytes == 2)
         LoadRows<uint16_t>(s, l, r, m);
     else
@@ -90,6 +99,7 @@ void StoreTile(SurfaceStorage& s, const DepthLayout& l, const TileRect& r, const
 }
 
 void ClearTile(const ClearCommand& c, const DepthLayout& l, const TileRect& r, TileMemory& m) {
+    if (c.flags & D3DCLEAR_ZBUFFER) m.ForgetRanges();
     const int x0 = std::max(c.x0, r.x0), y0 = std::max(c.y0, r.y0);
     const int x1 = std::min(c.x1, r.x1), y1 = std::min(c.y1, r.y1);
     const uint32_t z = QuantizeDepth(c.depth, l.DepthMax());
@@ -178,6 +188,110 @@ void EdgeSpan(int64_t A, double negInvA, int64_t R, int64_t& lo, int64_t& hi) {
     }
 }
 
+// The least and the largest depth of block (bx, by) of the tile, worked out
+// when not known.
+void BlockRange(const TileRect& r, int bx, int by, TileMemory& m, uint32_t& lo, uint32_t& hi) {
+    const int at = by * TileMemory::kBlocks + bx;
+    if (!m.rangeKnown[at]) {
+        const int x0 = bx * TileMemory::kBlock, x1 = std::min(x0 + TileMemory::kBlock, r.x1 - r.x0);
+        const int y0 = by * TileMemory::kBlock, y1 = std::min(y0 + TileMemory::kBlock, r.y1 - r.y0);
+        uint32_t mn = ~0u, mx = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t z = m.depth[y * kTileSize + x];
+                mn = std::min(mn, z);
+                mx = std::max(mx, z);
+            }
+        m.depthMin[at] = mn;
+        m.depthMax[at] = mx;
+        m.rangeKnown[at] = true;
+    }
+    lo = m.depthMin[at];
+    hi = m.depthMax[at];
+}
+
+// The span's depth of pixel (x, y): its formula exactly (span_template.h).
+uint32_t DepthAt(const Triangle& t, const DrawContext& d, int x, int y) {
+    return QuantizeDepth(t.z.a * float(x) + (t.z.b * float(y) + t.z.c), d.depthScale, d.depthMax);
+}
+
+// The change a counting operation makes: KEEP, INCR or DECR within 8 bits.
+uint32_t CountStep(DWORD op) { return op == D3DSTENCILOP_INCR ? 1u : op == D3DSTENCILOP_DECR ? 0xFFu : 0u; }
+
+// A counting draw (the shadow volumes: a depth test without writes, a
+// stencil test that always passes, counting operations) in bands of block
+// rows. A block where the triangle's depth passes everywhere, or fails
+// everywhere, against the block's depth range takes one step on the stencil
+// of its covered pixels, without a depth test; the others go to the span
+// function. The span's depth is monotonic in x and in y (each sum and the
+// quantisation round monotonically), so the triangle's least and largest
+// depth over a block are those of two of its corners.
+void CountByBlocks(const Triangle& t, const DrawContext& d, SpanRow& row, const TileRect& r, TileMemory& m, int y0,
+                   int y1, int64_t bx0, int64_t bx1, const int* cutting, const double* negInvA, int cuts) {
+    constexpr int kB = TileMemory::kBlock;
+    const StencilFace& face = d.stencilFace[d.twoSided && t.backFace ? 1 : 0];
+    const uint32_t passStep = CountStep(face.pass), failStep = CountStep(face.zfail);
+    const uint8_t writeMask = uint8_t(d.stencilWriteMask);
+    const bool less = d.shape.depth == DepthWork::kLess;
+    const bool usable = std::isfinite(t.z.a) && std::isfinite(t.z.b) && std::isfinite(t.z.c);
+    enum : uint8_t { kMixed, kPass, kFail };
+    for (int band = (y0 - r.y0) / kB; band * kB + r.y0 < y1; ++band) {
+        const int ry0 = std::max(y0, r.y0 + band * kB), ry1 = std::min(y1, r.y0 + band * kB + kB);
+        int64_t lo[kB], hi[kB], spanLo = bx1, spanHi = bx0;
+        for (int y = ry0; y < ry1; ++y) {
+            int64_t& a = lo[y - ry0];
+            int64_t& b = hi[y - ry0];
+            a = bx0, b = bx1;
+            for (int k = 0; k < cuts && a < b; ++k) {
+                const int e = cutting[k];
+                EdgeSpan(t.edgeA[e], negInvA[k], t.edgeB[e] * y + t.edgeC[e], a, b);
+            }
+            if (a < b) spanLo = std::min(spanLo, a), spanHi = std::max(spanHi, b);
+        }
+        if (spanLo >= spanHi) continue;
+        // Each block column's verdict for this band.
+        uint8_t verdict[TileMemory::kBlocks] = {};
+        const int bFirst = int(spanLo - r.x0) / kB, bLast = int(spanHi - 1 - r.x0) / kB;
+        for (int b = bFirst; usable && b <= bLast; ++b) {
+            const int px0 = r.x0 + b * kB, px1 = std::min(px0 + kB, r.x1) - 1;
+            const int py0 = r.y0 + band * kB, py1 = std::min(py0 + kB, r.y1) - 1;
+            const uint32_t triMin = DepthAt(t, d, t.z.a >= 0 ? px0 : px1, t.z.b >= 0 ? py0 : py1);
+            const uint32_t triMax = DepthAt(t, d, t.z.a >= 0 ? px1 : px0, t.z.b >= 0 ? py1 : py0);
+            uint32_t zMin, zMax;
+            BlockRange(r, b, band, m, zMin, zMax);
+            if (less ? triMax < zMin : triMax <= zMin)
+                verdict[b] = kPass;
+            else if (less ? triMin >= zMax : triMin > zMax)
+                verdict[b] = kFail;
+        }
+        for (int y = ry0; y < ry1; ++y) {
+            const int64_t a = lo[y - ry0], b = hi[y - ry0];
+            if (a >= b) continue;
+            row.y = y;
+            row.depth = m.depth + (y - r.y0) * kTileSize;
+            row.stencil = m.stencil + (y - r.y0) * kTileSize;
+            uint8_t* stencil = row.stencil - r.x0;  // indexed by x
+            for (int x = int(a); x < int(b);) {
+                const int blk = (x - r.x0) / kB;
+                const uint8_t v = verdict[blk];
+                // The run of blocks with this verdict, within the row's span.
+                int end = x;
+                while (end < int(b) && verdict[(end - r.x0) / kB] == v)
+                    end = std::min(int(b), r.x0 + ((end - r.x0) / kB + 1) * kB);
+                if (v == kMixed) {
+                    d.span(row, x, end);
+                } else {
+                    const uint32_t step = v == kPass ? passStep : failStep;
+                    if (step)
+                        for (int i = x; i < end; ++i)
+                            stencil[i] = uint8_t((stencil[i] & ~writeMask) | ((stencil[i] + step) & writeMask));
+                }
+                x = end;
+            }
+        }
+    }
+}
+
 void DrawTriangle(const Triangle& t, const Frame& frame, const TileRect& r, bool color, TileMemory& m) {
     const DrawContext& d = *t.draw;
     SpanRow row{&t, &d, frame.planes.data() + t.planeOffset, nullptr, nullptr, nullptr, r.x0, 0};
@@ -195,6 +309,12 @@ void DrawTriangle(const Triangle& t, const Frame& frame, const TileRect& r, bool
         negInvA[cuts] = t.edgeA[e] != 0 ? -1.0 / double(t.edgeA[e]) : 0.0;
         cutting[cuts++] = e;
     }
+    if (d.shape.stencil == StencilWork::kCount &&
+        (d.shape.depth == DepthWork::kLessEqual || d.shape.depth == DepthWork::kLess)) {
+        CountByBlocks(t, d, row, r, m, y0, y1, bx0, bx1, cutting, negInvA, cuts);
+        return;
+    }
+    const bool writesDepth = d.depthTest && d.depthWrite;
     for (int y = y0; y < y1; ++y) {
         int64_t lo = bx0, hi = bx1;
         for (int k = 0; k < cuts && lo < hi; ++k) {
@@ -207,6 +327,11 @@ void DrawTriangle(const Triangle& t, const Frame& frame, const TileRect& r, bool
         row.stencil = m.stencil + (y - r.y0) * kTileSize;
         row.color = color ? m.color + size_t(y - r.y0) * TileMemory::kColorPitch : nullptr;
         d.span(row, int(lo), int(hi));
+        if (writesDepth) {
+            bool* known = m.rangeKnown + ((y - r.y0) / TileMemory::kBlock) * TileMemory::kBlocks;
+            for (int b = int(lo - r.x0) / TileMemory::kBlock; b <= int(hi - 1 - r.x0) / TileMemory::kBlock; ++b)
+                known[b] = false;
+        }
     }
 }
 
@@ -232,6 +357,7 @@ void RenderTile(const Frame& frame, unsigned tile, const RenderTargets& targets)
     }
     const DepthLayout layout = targets.depth ? DepthLayoutOf(targets.depth->format) : DepthLayout{};
     TileMemory& m = ThreadTileMemory();
+    m.ForgetRanges();
     // The part of the tile the depth surface has: a depth buffer smaller
     // than the target is cleared where it exists (the device draws with none).
     const bool depth = layout.bytes != 0;

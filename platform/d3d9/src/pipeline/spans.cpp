@@ -158,6 +158,13 @@ SpanFunction ChooseSpan(const SpanKey& key, VectorWidth width) {
     return at->second;
 }
 
+const SpanShape& ShapeOf(const SpanKey& key) {
+    if (gReference.load(std::memory_order_relaxed)) return kSpanShapes[kGeneralShape];
+    size_t shape = 0;
+    while (!ShapeFits(kSpanShapes[shape], key)) ++shape;
+    return kSpanShapes[shape];
+}
+
 SpanFunction ChooseSpan(const SpanKey& key) {
     if (gReference.load(std::memory_order_relaxed)) return ScalarSpanTable()[kGeneralShape];
     const int width = gWidth.load(std::memory_order_relaxed);

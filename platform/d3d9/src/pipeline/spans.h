@@ -93,6 +93,9 @@ VectorWidth DefaultVectorWidth();
 // The widths this machine runs, narrowest first.
 bool MachineRuns(VectorWidth width);
 
+// The shape of the span function ChooseSpan gives for a key.
+const SpanShape& ShapeOf(const SpanKey& key);
+
 // The span function for a key, at `width` (the default width when omitted).
 SpanFunction ChooseSpan(const SpanKey& key);
 SpanFunction ChooseSpan(const SpanKey& key, VectorWidth width);
