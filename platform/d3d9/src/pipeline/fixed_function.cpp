@@ -346,7 +346,15 @@ void FixedFunction::Process(uint32_t vertex, VertexOutputs& out) const {
             for (int k = dims; k < 4; ++k) tc[k] = 0;
         }
         DWORD count = st.transformFlags & 0xFF;
-        if (count != D3DTTFF_DISABLE) {
+        if (count != D3DTTFF_DISABLE && s.pretransformed) {
+            // Screen-space vertices skip the texture matrix; a projection by
+            // their third or fourth coordinate still divides.
+            const bool projected = (st.transformFlags & D3DTTFF_PROJECTED) && (count == 3 || count == 4);
+            if (projected && tc[count - 1] != 0) {
+                tc[0] /= tc[count - 1];
+                tc[1] /= tc[count - 1];
+            }
+        } else if (count != D3DTTFF_DISABLE) {
             // Missing components: the one after the last present reads 1.
             float in[4] = {tc[0], tc[1], tc[2], tc[3]};
             if (dims < 4) in[dims] = 1;
