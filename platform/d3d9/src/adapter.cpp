@@ -34,6 +34,7 @@ constexpr struct {
 Adapter AdapterOf(UINT ordinal, const host::Display& display) {
     Adapter adapter;
     adapter.ordinal = ordinal;
+    adapter.displayName = display.name.empty() ? "Display " + std::to_string(ordinal + 1) : display.name;
     host::DisplayMode desktop = UsableMode(display.desktop) ? display.desktop : host::DisplayMode{1024, 768, 60};
     adapter.desktop = ModeOf(desktop);
     adapter.modes.push_back(adapter.desktop);
@@ -181,8 +182,10 @@ D3DADAPTER_IDENTIFIER9 IdentifierOf(const Adapter& adapter, DWORD flags) {
     D3DADAPTER_IDENTIFIER9 id{};
     std::snprintf(id.Driver, sizeof id.Driver, "umbra_d3d9");
     unsigned threads = ThreadCountOf(D3DDEVTYPE_HAL);
-    std::snprintf(id.Description, sizeof id.Description, "Umbra CPU rasterizer (%u thread%s)", threads,
-                  threads == 1 ? "" : "s");
+    // The renderer first, as the statistics line shows it; then the display,
+    // so that a list of adapters tells them apart.
+    std::snprintf(id.Description, sizeof id.Description, "Umbra CPU rasterizer (%u thread%s) on %s", threads,
+                  threads == 1 ? "" : "s", adapter.displayName.c_str());
     std::snprintf(id.DeviceName, sizeof id.DeviceName, "\\\\.\\DISPLAY%u", adapter.ordinal + 1);
     if (!(flags & D3DENUM_NO_DRIVERVERSION)) {
         // Product 1, version 0, sub-version 0, build 1.

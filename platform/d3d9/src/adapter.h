@@ -5,6 +5,7 @@
 
 #include <d3d9.h>
 
+#include <string>
 #include <vector>
 
 namespace umbra::d3d9 {
@@ -16,6 +17,7 @@ constexpr UINT kMaxVertexIndex = 0x00FFFFFF;
 
 struct Adapter {
     UINT ordinal = 0;
+    std::string displayName;            // the host's name for its display
     D3DDISPLAYMODE desktop{};           // as the host reported it at start
     std::vector<D3DDISPLAYMODE> modes;  // D3DFMT_X8R8G8B8, sorted by width, height, rate
 };

@@ -5,6 +5,7 @@
 #include "umbra/host.h"
 
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -17,6 +18,13 @@ bool OpenSdl(Backend* backend, std::string* error);
 // Whether the desktop's window manager makes a window fullscreen when SDL asks
 // it to: on X only one that runs does; Wayland compositors always do.
 bool WindowManagerMakesFullscreen(SDL_Window* window);
+
+// The screens of an X server that joins several with Xinerama, which SDL
+// reports as one display; empty elsewhere. Read once.
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::vector<ScreenArea> XineramaScreens();
 
 // Throws away the headless host's state so that the next Headless() starts
 // afresh from the environment.

@@ -142,6 +142,21 @@ std::vector<Display> Displays() {
         });
         out.push_back(std::move(d));
     }
+    // Screens joined by Xinerama are one display to SDL; each is a display here,
+    // at the first display's rate.
+    std::vector<ScreenArea> screens = XineramaScreens();
+    if (screens.size() > out.size()) {
+        int rate = out.empty() ? 60 : out.front().desktop.refreshRate;
+        out.clear();
+        for (const ScreenArea& s : screens) {
+            Display d;
+            d.name = "Screen " + std::to_string(out.size() + 1);
+            d.x = s.x, d.y = s.y;
+            d.desktop = {s.width, s.height, rate};
+            d.modes = ModesFor(d.desktop);
+            out.push_back(std::move(d));
+        }
+    }
     return out;
 }
 
@@ -213,8 +228,10 @@ bool SetFullscreen(SurfaceId id, bool fullscreen, int display, const DisplayMode
         }
         return SDL_SetWindowFullscreen(w->window, 0) == 0;
     }
-    SDL_Rect bounds{};
-    if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+    std::vector<Display> displays = Displays();
+    if (display < 0 || display >= static_cast<int>(displays.size())) return false;
+    const Display& d = displays[static_cast<size_t>(display)];
+    const SDL_Rect bounds{d.x, d.y, d.desktop.width, d.desktop.height};
     if (w->fullscreen && !w->covering) return true;
     if (!w->fullscreen) {
         SDL_SetWindowPosition(w->window, bounds.x, bounds.y);  // on the display asked for

@@ -1,5 +1,5 @@
 // What the SDL2 backend asks of an X desktop that SDL does not tell: whether a
-// window manager runs there. Kept apart because the X headers define names
+// window manager runs there, and the screens Xinerama joins into one. Kept apart because the X headers define names
 // (Window, Display, None) that the rest of the backend uses for its own.
 #include "backends.h"
 
@@ -9,7 +9,10 @@
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(UMBRA_HAVE_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xinerama.h>
 #endif
+
+#include <cstring>
 
 namespace umbra::host {
 
@@ -41,6 +44,29 @@ bool WindowManagerMakesFullscreen(SDL_Window* window) {
     (void)window;
     return true;
 #endif
+}
+
+std::vector<ScreenArea> XineramaScreens() {
+    static const std::vector<ScreenArea> screens = [] {
+        std::vector<ScreenArea> out;
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(UMBRA_HAVE_X11)
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::strcmp(driver, "x11") != 0) return out;
+        ::Display* display = XOpenDisplay(nullptr);
+        if (!display) return out;
+        int count = 0;
+        if (XineramaIsActive(display)) {
+            if (XineramaScreenInfo* info = XineramaQueryScreens(display, &count)) {
+                for (int i = 0; i < count; ++i)
+                    out.push_back({info[i].x_org, info[i].y_org, info[i].width, info[i].height});
+                XFree(info);
+            }
+        }
+        XCloseDisplay(display);
+#endif
+        return out;
+    }();
+    return screens;
 }
 
 }  // namespace umbra::host

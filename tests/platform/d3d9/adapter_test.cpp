@@ -92,13 +92,19 @@ TEST_F(AdapterTest, ModesAreTheHostsPlusCommonSizesUpToTheDesktopSortedWithoutDu
     EXPECT_EQ(d3d_->GetAdapterModeCount(0, D3DFMT_X1R5G5B5), 0u);
 }
 
-TEST_F(AdapterTest, IdentifierNamesTheRendererItsThreadsAndADriverVersion) {
-    D3DADAPTER_IDENTIFIER9 id{};
-    ASSERT_EQ(d3d_->GetAdapterIdentifier(0, 0, &id), D3D_OK);
-    EXPECT_EQ(std::string(id.Description).rfind("Umbra CPU rasterizer (", 0), 0u) << id.Description;
-    EXPECT_NE(std::string(id.Description).find("thread"), std::string::npos);
-    EXPECT_GT(std::strlen(id.Driver), 0u);
-    EXPECT_NE(id.DriverVersion.QuadPart, 0);
+TEST_F(AdapterTest, IdentifierNamesTheRendererItsThreadsItsDisplayAndADriverVersion) {
+    const char* displays[] = {"primary", "second"};
+    for (UINT ordinal = 0; ordinal < 2; ++ordinal) {
+        D3DADAPTER_IDENTIFIER9 id{};
+        ASSERT_EQ(d3d_->GetAdapterIdentifier(ordinal, 0, &id), D3D_OK);
+        const std::string description = id.Description;
+        EXPECT_EQ(description.rfind("Umbra CPU rasterizer (", 0), 0u) << description;
+        EXPECT_NE(description.find("thread"), std::string::npos);
+        EXPECT_EQ(description.substr(description.size() - std::strlen(displays[ordinal]) - 4),
+                  std::string(" on ") + displays[ordinal]);
+        EXPECT_GT(std::strlen(id.Driver), 0u);
+        EXPECT_NE(id.DriverVersion.QuadPart, 0);
+    }
 }
 
 TEST_F(AdapterTest, ChecksAnswerWhatTheAdapterTableOffers) {
