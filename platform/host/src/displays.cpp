@@ -10,9 +10,9 @@
 namespace umbra::host {
 namespace {
 
-bool ReadInt(std::string_view* s, int* value) {
+bool ReadInt(std::string_view* s, int* value, int least = 1) {
     auto [end, ec] = std::from_chars(s->data(), s->data() + s->size(), *value);
-    if (ec != std::errc() || *value <= 0) return false;
+    if (ec != std::errc() || *value < least) return false;
     s->remove_prefix(static_cast<size_t>(end - s->data()));
     return true;
 }
@@ -45,22 +45,48 @@ std::vector<DisplayMode> ModesFor(const DisplayMode& desktop) {
     return modes;
 }
 
+namespace {
+
+// One display: its modes joined by '+', the first the desktop's; each mode a
+// size with one or more rates joined by '/' (0: the rate is unknown, as SDL
+// reports it on some X servers). "1920x1080@60/75+1280x720@50".
+bool ParseDisplay(std::string_view* s, Display* display) {
+    std::vector<DisplayMode> listed;
+    while (true) {
+        DisplayMode mode;
+        if (!ReadInt(s, &mode.width) || !Expect(s, 'x') || !ReadInt(s, &mode.height) || !Expect(s, '@')) return false;
+        if (mode.width > 16384 || mode.height > 16384) return false;
+        do {
+            if (!ReadInt(s, &mode.refreshRate, 0) || mode.refreshRate > 1000) return false;
+            listed.push_back(mode);
+        } while (Expect(s, '/'));
+        if (!Expect(s, '+')) break;
+    }
+    display->desktop = listed.front();
+    display->modes = ModesFor(display->desktop);
+    for (const DisplayMode& m : listed)
+        if (std::find(display->modes.begin(), display->modes.end(), m) == display->modes.end())
+            display->modes.push_back(m);
+    std::sort(display->modes.begin(), display->modes.end(), [](const DisplayMode& a, const DisplayMode& b) {
+        if (a.width != b.width) return a.width < b.width;
+        if (a.height != b.height) return a.height < b.height;
+        return a.refreshRate < b.refreshRate;
+    });
+    return true;
+}
+
+}  // namespace
+
 bool ParseDisplays(const std::string& text, std::vector<Display>* displays) {
     std::vector<Display> out;
     std::string_view s = text;
     int x = 0;
     while (true) {
-        DisplayMode mode;
-        if (!ReadInt(&s, &mode.width) || !Expect(&s, 'x') || !ReadInt(&s, &mode.height) || !Expect(&s, '@') ||
-            !ReadInt(&s, &mode.refreshRate))
-            return false;
-        if (mode.width > 16384 || mode.height > 16384 || mode.refreshRate > 1000) return false;
         Display d;
+        if (!ParseDisplay(&s, &d)) return false;
         d.name = "Display " + std::to_string(out.size() + 1);
         d.x = x;
-        d.desktop = mode;
-        d.modes = ModesFor(mode);
-        x += mode.width;
+        x += d.desktop.width;
         out.push_back(std::move(d));
         if (s.empty()) break;
         if (!Expect(&s, ',')) return false;

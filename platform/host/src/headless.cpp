@@ -68,7 +68,7 @@ std::unique_ptr<Desktop> DesktopFromEnvironment() {
     std::string displays = display && *display ? display : "1024x768@60";
     if (!ParseDisplays(displays, &s->displays))
         Fail("UMBRA_DISPLAY=\"" + displays +
-             "\" cannot be read; write it like 1024x768@60 or 1920x1080@60,1280x1024@75");
+             "\" cannot be read; write it like 1024x768@60 or 1920x1080@60/75+1280x720@50,1280x1024@60");
     if (const char* clock = std::getenv("UMBRA_CLOCK"); clock && *clock && std::string(clock) != "real") {
         std::string c = clock;
         char* end = nullptr;
@@ -87,6 +87,10 @@ std::unique_ptr<Desktop> DesktopFromEnvironment() {
         int bad = 0;
         if (!ParseScript(text.str(), &s->script, &bad))
             Fail(std::string("UMBRA_SCRIPT ") + path + " line " + std::to_string(bad) + " cannot be read");
+        for (const ScriptLine& line : s->script)
+            if (line.kind == ScriptLine::Kind::Display && line.d > static_cast<int>(s->displays.size()))
+                Fail(std::string("UMBRA_SCRIPT ") + path + " line " + std::to_string(line.line) + " names display " +
+                     std::to_string(line.d) + " of " + std::to_string(s->displays.size()));
     }
     return s;
 }
@@ -272,7 +276,7 @@ void Execute(const ScriptLine& line) {
         }
         break;
     case K::Display: {
-        Display& d = s.displays.front();
+        Display& d = s.displays[static_cast<size_t>(line.d - 1)];
         d.desktop = DisplayMode{line.a, line.b, line.c};
         d.modes = ModesFor(d.desktop);
         Push(EventType::DisplayChanged, 0);

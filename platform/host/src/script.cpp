@@ -109,8 +109,11 @@ bool ParseLine(std::string_view text, ScriptLine* out, bool* empty) {
         return true;
     }
     if (verb == "display") {
+        // display [N] W H RATE: N counts from 1, the first display when left out.
         out->kind = K::Display;
-        return numbers(1, 3, &out->a, &out->b, &out->c) && out->a > 0 && out->b > 0 && out->c >= 0;
+        if (w.size() == 5 && (!Number(w[1], &out->d) || out->d < 1)) return false;
+        size_t from = w.size() == 5 ? 2 : 1;
+        return numbers(from, 3, &out->a, &out->b, &out->c) && out->a > 0 && out->b > 0 && out->c >= 0;
     }
     if (verb == "capture") {
         out->kind = K::Capture;

@@ -25,12 +25,12 @@ struct ScriptLine {
         Restore,
         FocusLost,
         FocusBack,
-        Display,  // a, b, c: width, height, refresh rate
+        Display,  // d: which display (1 the first), a, b, c: width, height, refresh rate
         Capture,  // text: file name
         Close,
     };
     Kind kind = Kind::Wait;
-    int a = 0, b = 0, c = 0;
+    int a = 0, b = 0, c = 0, d = 1;
     std::string text;
     int line = 0;  // 1-based line number in the script
 };

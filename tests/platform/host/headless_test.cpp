@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
+#include <fstream>
 
 namespace umbra::host {
 namespace {
@@ -27,8 +30,31 @@ TEST(Displays, ParseListsAndRejectsMalformedText) {
     EXPECT_TRUE(has640);
 
     for (const char* bad : {"", "1024x768", "1024x768@", "x768@60", "1024x768@60,", "1024*768@60", "0x768@60",
-                            "1024x768@60junk", "-5x768@60", "99999x768@60"})
+                            "1024x768@60junk", "-5x768@60", "99999x768@60", "1024x768@60/", "1024x768@60+",
+                            "1024x768@-1", "1024x768@60/2000", "1024x768@60+800x600"})
         EXPECT_FALSE(ParseDisplays(bad, &d)) << bad;
+}
+
+// More rates and modes for a display, and the unknown rate 0 that SDL reports
+// on some X servers, so that the refresh-rate list and its default can be tried.
+TEST(Displays, ADisplayListsMoreRatesAndModesAndTheUnknownRate) {
+    std::vector<Display> d;
+    ASSERT_TRUE(ParseDisplays("1920x1080@60/75+1280x720@50,1280x1024@0", &d));
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].desktop, (DisplayMode{1920, 1080, 60}));
+    auto has = [](const Display& display, DisplayMode mode) {
+        return std::find(display.modes.begin(), display.modes.end(), mode) != display.modes.end();
+    };
+    EXPECT_TRUE(has(d[0], {1920, 1080, 60}));
+    EXPECT_TRUE(has(d[0], {1920, 1080, 75}));
+    EXPECT_TRUE(has(d[0], {1280, 720, 50}));
+    EXPECT_TRUE(has(d[0], {1280, 720, 60})) << "the common sizes at the desktop rate";
+    EXPECT_FALSE(has(d[0], {1920, 1080, 50}));
+    EXPECT_TRUE(std::is_sorted(d[0].modes.begin(), d[0].modes.end(), [](auto& a, auto& b) {
+        return std::tie(a.width, a.height, a.refreshRate) < std::tie(b.width, b.height, b.refreshRate);
+    }));
+    EXPECT_EQ(d[1].desktop, (DisplayMode{1280, 1024, 0}));
+    EXPECT_EQ(d[1].x, 1920);
 }
 
 struct HeadlessHost : ::testing::Test {
@@ -79,6 +105,25 @@ TEST_F(HeadlessHost, DefaultDisplayIs1024x768At60) {
     EXPECT_EQ(d[0].desktop, (DisplayMode{1024, 768, 60}));
 }
 
+TEST_F(HeadlessHost, TheDisplayLineChangesTheDisplayItNames) {
+    Use(nullptr);
+    const std::string script = ::testing::TempDir() + "/headless_display_line.script";
+    std::ofstream(script) << "display 2 800 600 0\n";
+    setenv("UMBRA_SCRIPT", script.c_str(), 1);
+    setenv("UMBRA_DISPLAY", "1920x1080@60,1280x1024@75", 1);
+    Override(nullptr);
+    const Backend& host = Current();
+    Event e;
+    ASSERT_TRUE(host.pollEvent(&e));
+    EXPECT_EQ(e.type, EventType::DisplayChanged);
+    std::vector<Display> d = host.displays();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].desktop, (DisplayMode{1920, 1080, 60}));
+    EXPECT_EQ(d[1].desktop, (DisplayMode{800, 600, 0}));
+    unsetenv("UMBRA_SCRIPT");
+    unsetenv("UMBRA_DISPLAY");
+}
+
 TEST(Script, ReadsEveryKindOfLine) {
     using K = ScriptLine::Kind;
     std::vector<ScriptLine> lines;
@@ -113,6 +158,15 @@ TEST(Script, ReadsEveryKindOfLine) {
     EXPECT_EQ(lines[16].kind, K::Close);
 }
 
+TEST(Script, ADisplayLineMayNameItsDisplay) {
+    std::vector<ScriptLine> lines;
+    int bad = 0;
+    ASSERT_TRUE(ParseScript("display 2 1280 1024 0\ndisplay 800 600 75\n", &lines, &bad));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(std::tie(lines[0].d, lines[0].a, lines[0].b, lines[0].c), std::make_tuple(2, 1280, 1024, 0));
+    EXPECT_EQ(lines[1].d, 1) << "the first display when none is named";
+}
+
 TEST(Script, ReportsTheFirstUnreadableLine) {
     const struct {
         const char* text;
@@ -127,6 +181,8 @@ TEST(Script, ReportsTheFirstUnreadableLine) {
         {"resize 0 10", 1},
         {"focus around", 1},
         {"display 800 600", 1},
+        {"display 0 800 600 60", 1},
+        {"display 1 2 800 600 60", 1},
         {"capture", 1},
         {"close now", 1},
         {"jump", 1},

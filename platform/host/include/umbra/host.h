@@ -141,8 +141,10 @@ void Override(const Backend* backend);
 const Backend& Headless();
 
 // Parses a display list such as "1024x768@60" or "1920x1080@60,1280x1024@75"
-// into displays placed side by side, each with its fullscreen modes. False on
-// malformed text.
+// into displays placed side by side, each with its fullscreen modes: the
+// common sizes up to its desktop mode at the desktop's rate, and what it lists
+// besides (rates joined by '/', more modes by '+', rate 0 for an unknown one:
+// "1920x1080@60/75+1280x720@50,1280x1024@0"). False on malformed text.
 bool ParseDisplays(const std::string& text, std::vector<Display>* displays);
 
 }  // namespace umbra::host
