@@ -32,6 +32,7 @@ struct TileMemory {
     static constexpr int kPixels = kTileSize * kTileSize;
     static constexpr int kPadding = 64;
     static constexpr size_t kColorPitch = kTileSize * 4;
+    static_assert(kTileSize == kSpanRowPixels, "the span functions step rows by the tile's width");
     alignas(64) uint32_t depth[kPixels + kPadding];
     alignas(64) uint8_t stencil[kPixels + kPadding];
     alignas(64) uint8_t color[(kPixels + kPadding) * 4];
@@ -226,7 +227,7 @@ uint32_t CountStep(DWORD op) { return op == D3DSTENCILOP_INCR ? 1u : op == D3DST
 // function. The span's depth is monotonic in x and in y (each sum and the
 // quantisation round monotonically), so the triangle's least and largest
 // depth over a block are those of two of its corners.
-void CountByBlocks(const Triangle& t, const DrawContext& d, SpanRow& row, const TileRect& r, TileMemory& m, int y0,
+void CountByBlocks(const Triangle& t, const DrawContext& d, SpanRows& rows, const TileRect& r, TileMemory& m, int y0,
                    int y1, int64_t bx0, int64_t bx1, const int* cutting, const double* negInvA, int cuts) {
     constexpr int kB = TileMemory::kBlock;
     const StencilFace& face = d.stencilFace[d.twoSided && t.backFace ? 1 : 0];
@@ -267,10 +268,7 @@ void CountByBlocks(const Triangle& t, const DrawContext& d, SpanRow& row, const 
         for (int y = ry0; y < ry1; ++y) {
             const int64_t a = lo[y - ry0], b = hi[y - ry0];
             if (a >= b) continue;
-            row.y = y;
-            row.depth = m.depth + (y - r.y0) * kTileSize;
-            row.stencil = m.stencil + (y - r.y0) * kTileSize;
-            uint8_t* stencil = row.stencil - r.x0;  // indexed by x
+            uint8_t* stencil = m.stencil + (y - r.y0) * kTileSize - r.x0;  // indexed by x
             for (int x = int(a); x < int(b);) {
                 const int blk = (x - r.x0) / kB;
                 const uint8_t v = verdict[blk];
@@ -279,7 +277,12 @@ void CountByBlocks(const Triangle& t, const DrawContext& d, SpanRow& row, const 
                 while (end < int(b) && verdict[(end - r.x0) / kB] == v)
                     end = std::min(int(b), r.x0 + ((end - r.x0) / kB + 1) * kB);
                 if (v == kMixed) {
-                    d.span(row, x, end);
+                    // One row of the span function.
+                    const int32_t from = x, to = end;
+                    rows.y0 = y, rows.count = 1, rows.x0 = &from, rows.x1 = &to;
+                    rows.depth = m.depth + (y - r.y0) * kTileSize;
+                    rows.stencil = m.stencil + (y - r.y0) * kTileSize;
+                    d.span(rows);
                 } else {
                     const uint32_t step = v == kPass ? passStep : failStep;
                     if (step)
@@ -294,42 +297,57 @@ void CountByBlocks(const Triangle& t, const DrawContext& d, SpanRow& row, const 
 
 void DrawTriangle(const Triangle& t, const Frame& frame, const TileRect& r, bool color, TileMemory& m) {
     const DrawContext& d = *t.draw;
-    SpanRow row{&t, &d, frame.planes.data() + t.planeOffset, nullptr, nullptr, nullptr, r.x0, 0};
+    SpanRows rows{&t, &d, frame.planes.data() + t.planeOffset, nullptr, nullptr, nullptr, r.x0, 0, 0, nullptr, nullptr};
     const int y0 = std::max(t.y0, r.y0), y1 = std::min(t.y1, r.y1);
-    const int64_t bx0 = std::max(t.x0, r.x0), bx1 = std::min(t.x1, r.x1);
+    int64_t bx0 = std::max(t.x0, r.x0), bx1 = std::min(t.x1, r.x1);
     if (y0 >= y1 || bx0 >= bx1) return;
     // The edges that cut this part of the tile: one whose smallest value over
     // it (at the corner its gradient points away from) is inside leaves every
-    // row whole, and is not solved again row by row.
+    // row whole, and is not solved again row by row; a vertical edge cuts
+    // every row at the same column, solved once.
     int cutting[3], cuts = 0;
     double negInvA[3];
     for (int e = 0; e < 3; ++e) {
         const int64_t x = t.edgeA[e] > 0 ? bx0 : bx1 - 1, y = t.edgeB[e] > 0 ? y0 : y1 - 1;
         if (t.edgeA[e] * x + t.edgeB[e] * y + t.edgeC[e] >= 0) continue;
-        negInvA[cuts] = t.edgeA[e] != 0 ? -1.0 / double(t.edgeA[e]) : 0.0;
+        const double inverse = t.edgeA[e] != 0 ? -1.0 / double(t.edgeA[e]) : 0.0;
+        if (t.edgeB[e] == 0) {
+            EdgeSpan(t.edgeA[e], inverse, t.edgeC[e], bx0, bx1);
+            if (bx0 >= bx1) return;
+            continue;
+        }
+        negInvA[cuts] = inverse;
         cutting[cuts++] = e;
     }
     if (d.shape.stencil == StencilWork::kCount &&
         (d.shape.depth == DepthWork::kLessEqual || d.shape.depth == DepthWork::kLess)) {
-        CountByBlocks(t, d, row, r, m, y0, y1, bx0, bx1, cutting, negInvA, cuts);
+        CountByBlocks(t, d, rows, r, m, y0, y1, bx0, bx1, cutting, negInvA, cuts);
         return;
     }
-    const bool writesDepth = d.depthTest && d.depthWrite;
+    int32_t from[kTileSize], to[kTileSize];
     for (int y = y0; y < y1; ++y) {
         int64_t lo = bx0, hi = bx1;
         for (int k = 0; k < cuts && lo < hi; ++k) {
             const int e = cutting[k];
             EdgeSpan(t.edgeA[e], negInvA[k], t.edgeB[e] * y + t.edgeC[e], lo, hi);
         }
-        if (lo >= hi) continue;
-        row.y = y;
-        row.depth = m.depth + (y - r.y0) * kTileSize;
-        row.stencil = m.stencil + (y - r.y0) * kTileSize;
-        row.color = color ? m.color + size_t(y - r.y0) * TileMemory::kColorPitch : nullptr;
-        d.span(row, int(lo), int(hi));
-        if (writesDepth) {
+        from[y - y0] = int32_t(lo);
+        to[y - y0] = int32_t(hi);
+    }
+    rows.y0 = y0;
+    rows.count = y1 - y0;
+    rows.x0 = from;
+    rows.x1 = to;
+    rows.depth = m.depth + (y0 - r.y0) * kTileSize;
+    rows.stencil = m.stencil + (y0 - r.y0) * kTileSize;
+    rows.color = color ? m.color + size_t(y0 - r.y0) * TileMemory::kColorPitch : nullptr;
+    d.span(rows);
+    if (d.depthTest && d.depthWrite) {
+        for (int y = y0; y < y1; ++y) {
+            if (from[y - y0] >= to[y - y0]) continue;
             bool* known = m.rangeKnown + ((y - r.y0) / TileMemory::kBlock) * TileMemory::kBlocks;
-            for (int b = int(lo - r.x0) / TileMemory::kBlock; b <= int(hi - 1 - r.x0) / TileMemory::kBlock; ++b)
+            for (int b = (from[y - y0] - r.x0) / TileMemory::kBlock; b <= (to[y - y0] - 1 - r.x0) / TileMemory::kBlock;
+                 ++b)
                 known[b] = false;
         }
     }

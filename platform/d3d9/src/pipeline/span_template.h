@@ -22,23 +22,31 @@ namespace umbra::d3d9 {
 inline namespace UMBRA_LANES_ISA {
 
 template <size_t N, SpanShape S>
-void Span(const SpanRow& row, int x0, int x1) {
+void Span(const SpanRows& rows) {
     using U = Mask<N>;
     using F = Lanes<float, N>;
-    const Triangle& t = *row.triangle;
-    const DrawContext& d = *row.draw;
+    const Triangle& t = *rows.triangle;
+    const DrawContext& d = *rows.draw;
 
     const bool alphaTest = S.alphaTest && d.alphaTest;
     const bool writesColor =
-        S.color == ColorWork::kAny ? row.color != nullptr && d.colorWriteMask != 0 : S.color != ColorWork::kNone;
+        S.color == ColorWork::kAny ? rows.color != nullptr && d.colorWriteMask != 0 : S.color != ColorWork::kNone;
     const bool depthTest = S.depth == DepthWork::kAny ? d.depthTest : S.depth != DepthWork::kNone;
     const bool depthWrite = depthTest && (S.depthWrite < 0 ? d.depthWrite : S.depthWrite == 1);
     const bool stencil = S.stencil == StencilWork::kAny ? d.stencil : S.stencil != StencilWork::kNone;
     if (!writesColor && !depthWrite && !stencil) return;
     const bool testsDepthStencil = depthTest || stencil;
 
-    // Depth and stencil of the row's invariants.
-    const float za = t.z.a, zRow = t.z.b * float(row.y) + t.z.c;
+    // The row being worked on, set by the loop over the rows at the end.
+    int y = 0;
+    float zRow = 0;
+    uint32_t* depthRow = nullptr;
+    uint8_t* stencilRow = nullptr;
+    uint8_t* colorRow = nullptr;
+    const int tileX = rows.tileX;
+
+    // Depth and stencil of the draw's invariants.
+    const float za = t.z.a;
     const StencilFace& face = d.stencilFace[d.twoSided && t.backFace ? 1 : 0];
     const U readMask = Splat<uint32_t, N>(d.stencilMask), refMasked = readMask & (d.stencilRef & d.stencilMask);
     const uint32_t writeMask = d.stencilWriteMask & 0xFF;
@@ -49,8 +57,8 @@ void Span(const SpanRow& row, int x0, int x1) {
     // Tests and updates the depth and stencil of the lanes of `live` of the
     // block at x; clears the lanes that fail either test.
     auto depthStencil = [&](int x, U& live) {
-        uint32_t* zp = row.depth + (x - row.tileX);
-        uint8_t* sp = row.stencil + (x - row.tileX);
+        uint32_t* zp = depthRow + (x - tileX);
+        uint8_t* sp = stencilRow + (x - tileX);
         U zq{}, zbuf{}, zpass = ~U{};
         if (depthTest) {
             zq = QuantizeDepthLanes<N>(za, zRow, x, d.depthScale, d.depthMax);
@@ -87,7 +95,6 @@ void Span(const SpanRow& row, int x0, int x1) {
     // Shading: the varyings of the row, the texture of the modulate combiner.
     const bool shades = writesColor || alphaTest;
     RowPlanes rp;
-    if (shades) SetRow(t, d, row.planes, row.y, rp);
     const bool flat = d.flat;
     const SamplerSetup* sampler =
         d.combiner == Combiner::kModulateTexture && d.stages[0].sampler.texture ? &d.stages[0].sampler : nullptr;
@@ -97,7 +104,7 @@ void Span(const SpanRow& row, int x0, int x1) {
     auto shade = [&](int x, U live, ColorLanes<N>& c) {
         if constexpr (S.shade == ShadeWork::kAny) {
             for (size_t i = 0; i < N; ++i)
-                if (live[i]) c.Set(i, ShadePixel(t, d, row.planes, rp, x + int(i)));
+                if (live[i]) c.Set(i, ShadePixel(t, d, rows.planes, rp, x + int(i)));
         } else {
             const F fx = __builtin_convertvector(LaneIndex<N>() + x, F);
             const F w = ReciprocalLanes<N>(rp.qa * fx + rp.qc);
@@ -126,10 +133,10 @@ void Span(const SpanRow& row, int x0, int x1) {
     auto writeColor = [&](int x, U live, ColorLanes<N>& c) {
         if constexpr (S.color == ColorWork::kAny) {
             for (size_t i = 0; i < N; ++i)
-                if (live[i]) WriteColor(d, row.color + size_t(x - row.tileX + int(i)) * d.colorBytes, c.At(i));
+                if (live[i]) WriteColor(d, colorRow + size_t(x - tileX + int(i)) * d.colorBytes, c.At(i));
         } else {
             // Tile memory: whole blocks load and store, the lanes past the span kept as they were.
-            uint32_t* out = reinterpret_cast<uint32_t*>(row.color) + (x - row.tileX);
+            uint32_t* out = reinterpret_cast<uint32_t*>(colorRow) + (x - tileX);
             const U old = Load<N>(out);
             if constexpr (S.color == ColorWork::kBlendSourceAlpha) {
                 const ColorLanes<N> dst = ColorFromArgbLanes<N>(old | d.opaque);
@@ -140,21 +147,31 @@ void Span(const SpanRow& row, int x0, int x1) {
         }
     };
 
-    for (int x = x0; x < x1; x += int(N)) {
-        const int n = std::min(int(N), x1 - x);
-        U live = FirstLanes<N>(n);
-        if (!alphaTest && testsDepthStencil) {
-            depthStencil(x, live);
-            if (!AnyLane<N>(live)) continue;
+    for (int i = 0; i < rows.count; ++i) {
+        const int x0 = rows.x0[i], x1 = rows.x1[i];
+        if (x0 >= x1) continue;
+        y = rows.y0 + i;
+        zRow = t.z.b * float(y) + t.z.c;
+        depthRow = rows.depth + size_t(i) * kSpanRowPixels;
+        stencilRow = rows.stencil + size_t(i) * kSpanRowPixels;
+        colorRow = rows.color ? rows.color + size_t(i) * kSpanRowPixels * 4 : nullptr;
+        if (shades) SetRow(t, d, rows.planes, y, rp);
+        for (int x = x0; x < x1; x += int(N)) {
+            const int n = std::min(int(N), x1 - x);
+            U live = FirstLanes<N>(n);
+            if (!alphaTest && testsDepthStencil) {
+                depthStencil(x, live);
+                if (!AnyLane<N>(live)) continue;
+            }
+            ColorLanes<N> c{};
+            if (shades) shade(x, live, c);
+            if (alphaTest) {
+                live &= CompareLanes<N>(d.alphaFunc, UnitToByteLanes<N>(c.a), Splat<uint32_t, N>(d.alphaRef));
+                if (testsDepthStencil) depthStencil(x, live);
+                if (!AnyLane<N>(live)) continue;
+            }
+            if (writesColor) writeColor(x, live, c);
         }
-        ColorLanes<N> c{};
-        if (shades) shade(x, live, c);
-        if (alphaTest) {
-            live &= CompareLanes<N>(d.alphaFunc, UnitToByteLanes<N>(c.a), Splat<uint32_t, N>(d.alphaRef));
-            if (testsDepthStencil) depthStencil(x, live);
-            if (!AnyLane<N>(live)) continue;
-        }
-        if (writesColor) writeColor(x, live, c);
     }
 }
 

@@ -14,21 +14,27 @@ struct DrawContext;
 struct Plane;
 struct Triangle;
 
-// One row of a triangle in a tile: its colour, depth and stencil in the
-// tile's own memory, indexed by x - tileX.
-struct SpanRow {
+// The rows of a triangle in a tile: their colour, depth and stencil in the
+// tile's own memory, rows kSpanRowPixels pixels apart, each row's pixels
+// indexed by x - tileX. One call per triangle and tile, so that the work a
+// span function does before its first pixel is done once for all its rows.
+constexpr int kSpanRowPixels = 64;  // the tile's width (frame.h)
+
+struct SpanRows {
     const Triangle* triangle;
     const DrawContext* draw;
     const Plane* planes;  // the triangle's varying planes
-    uint32_t* depth;      // the row of the tile's depth values
-    uint8_t* stencil;     // the row of the tile's stencil values
-    uint8_t* color;       // the row of the tile's colour, in the target's format, or null
+    uint32_t* depth;      // row y0 of the tile's depth values
+    uint8_t* stencil;     // row y0 of the tile's stencil values
+    uint8_t* color;       // row y0 of the tile's colour, in the target's format (4 bytes a pixel of room), or null
     int tileX;            // the column of the rows' first pixel
-    int y;
+    int y0, count;        // rows y0 to y0 + count - 1
+    const int32_t* x0;    // row i's pixels are [x0[i], x1[i]); none when x0[i] >= x1[i]
+    const int32_t* x1;
 };
 
-// Shades pixels [x0, x1) of the row.
-using SpanFunction = void (*)(const SpanRow& row, int x0, int x1);
+// Shades the pixels of the rows.
+using SpanFunction = void (*)(const SpanRows& rows);
 
 // What a span function is fixed for. Each member is one choice the template
 // makes at compile time; its kAny value leaves the choice to the draw's state
