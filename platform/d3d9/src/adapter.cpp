@@ -151,7 +151,7 @@ D3DCAPS9 DeviceCapsOf(UINT ordinal, D3DDEVTYPE type) {
                              D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
     c.MaxActiveLights = 8;
     c.MaxUserClipPlanes = 6;
-    c.MaxVertexBlendMatrices = 0;
+    c.MaxVertexBlendMatrices = 4;  // no indexed blending: MaxVertexBlendMatrixIndex stays 0
     c.MaxVertexBlendMatrixIndex = 0;
     c.MaxPointSize = kMaxPointSize;
     c.MaxPrimitiveCount = kMaxPrimitiveCount;

@@ -446,6 +446,7 @@ void BuildPipelineState(const DeviceState& s, PipelineState& p) {
     std::memcpy(p.stageState, s.stageState, sizeof p.stageState);
     std::memcpy(p.samplerState, s.samplerState, sizeof p.samplerState);
     p.world = s.transform[D3DTS_WORLD];
+    for (DWORD i = 0; i < 3; ++i) p.blendWorld[i] = s.transform[D3DTS_WORLDMATRIX(i + 1)];
     p.view = s.transform[D3DTS_VIEW];
     p.projection = s.transform[D3DTS_PROJECTION];
     for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) p.textureTransform[i] = s.transform[D3DTS_TEXTURE0 + i];

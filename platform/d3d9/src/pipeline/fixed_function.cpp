@@ -104,6 +104,13 @@ struct FixedFunctionSetup {
 
     Mat4 worldView, worldViewProj;
     float normalMatrix[3][3];
+    // Vertex blending: matrices 1 to 3 after worldView, and how many blend
+    // (1: no blending). The vertex's weights go to all but the last, which
+    // takes what they leave of 1.
+    const InputElement* blendWeight = nullptr;
+    int blendMatrices = 1;
+    Mat4 blendView[3], projection;
+    float blendNormal[3][3][3];
     bool lighting = false, normalize = false, localViewer = true, specular = false;
     Color4 globalAmbient;
     D3DMATERIAL9 material;
@@ -149,6 +156,16 @@ FixedFunction::FixedFunction(const PipelineState& st, const InputLayout& layout,
     s.worldView = Mul(FromD3D(st.world), FromD3D(st.view));
     s.worldViewProj = Mul(s.worldView, FromD3D(st.projection));
     NormalMatrix(s.worldView, s.normalMatrix);
+    const DWORD blend = rs[D3DRS_VERTEXBLEND];
+    if (!s.pretransformed && blend >= D3DVBF_1WEIGHTS && blend <= D3DVBF_3WEIGHTS) {
+        s.blendMatrices = int(blend) + 1;
+        s.blendWeight = layout.Find(D3DDECLUSAGE_BLENDWEIGHT, 0);
+        s.projection = FromD3D(st.projection);
+        for (int i = 0; i + 1 < s.blendMatrices; ++i) {
+            s.blendView[i] = Mul(FromD3D(st.blendWorld[i]), FromD3D(st.view));
+            NormalMatrix(s.blendView[i], s.blendNormal[i]);
+        }
+    }
 
     s.lighting = rs[D3DRS_LIGHTING] && !s.pretransformed;
     if (draw.fog == FogWork::kVertex && !s.pretransformed) {
@@ -214,10 +231,26 @@ void FixedFunction::Process(uint32_t vertex, VertexOutputs& out) const {
     std::memset(&out, 0, sizeof out);
     float pos[4] = {0, 0, 0, 1};
     if (s.position) FetchElement(*s.position, vertex, pos);
+    // The eye position: through the world and view matrices, or blended
+    // through several (weights missing from the vertex read 0).
+    const float p[4] = {pos[0], pos[1], pos[2], 1.0f};
+    float eye[4] = {0, 0, 0, 0}, weights[4] = {0, 0, 0, 0};
+    if (s.blendMatrices > 1) {
+        if (s.blendWeight) FetchElement(*s.blendWeight, vertex, weights);
+        float rest = 1;
+        for (int i = 0; i + 1 < s.blendMatrices; ++i) rest -= weights[i];
+        weights[s.blendMatrices - 1] = rest;
+        for (int i = 0; i < s.blendMatrices; ++i) {
+            float e[4];
+            Transform4(i == 0 ? s.worldView : s.blendView[i - 1], p, e);
+            for (int k = 0; k < 4; ++k) eye[k] += weights[i] * e[k];
+        }
+    }
     if (s.pretransformed) {
         std::memcpy(out.position, pos, sizeof pos);
+    } else if (s.blendMatrices > 1) {
+        Transform4(s.projection, eye, out.position);
     } else {
-        float p[4] = {pos[0], pos[1], pos[2], 1.0f};
         Transform4(s.worldViewProj, p, out.position);
     }
     float c0[4] = {1, 1, 1, 1}, c1[4] = {0, 0, 0, 0};
@@ -236,15 +269,18 @@ void FixedFunction::Process(uint32_t vertex, VertexOutputs& out) const {
     if (needEye) {
         // A world or view matrix that is not affine gives a homogeneous eye
         // position: lighting, fog and texture generation take it divided by w.
-        const float p[4] = {pos[0], pos[1], pos[2], 1.0f};
-        float eye[4];
-        Transform4(s.worldView, p, eye);
+        if (s.blendMatrices == 1) Transform4(s.worldView, p, eye);
         const float w = eye[3] != 0.0f ? eye[3] : 1.0f;
         P = Vec3{eye[0] / w, eye[1] / w, eye[2] / w};
         if (s.normal) {
             float n[4];
             FetchElement(*s.normal, vertex, n);
             N = TransformDir(s.normalMatrix, {n[0], n[1], n[2]});
+            if (s.blendMatrices > 1) {
+                N = N * weights[0];
+                for (int i = 1; i < s.blendMatrices; ++i)
+                    N = N + TransformDir(s.blendNormal[i - 1], {n[0], n[1], n[2]}) * weights[i];
+            }
             if (s.normalize) N = Normalize(N);
         }
     }

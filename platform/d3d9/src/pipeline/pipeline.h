@@ -99,6 +99,7 @@ struct PipelineState {
     DWORD stageState[D3D_MAX_TEXTURE_STAGES][D3D_TEXTURESTAGESTATE_COUNT];
     DWORD samplerState[D3D_MAX_SAMPLERS][D3D_SAMPLERSTATE_COUNT];
     D3DMATRIX world;
+    D3DMATRIX blendWorld[3];  // D3DTS_WORLDMATRIX(1) to (3), which vertex blending adds
     D3DMATRIX view;
     D3DMATRIX projection;
     D3DMATRIX textureTransform[D3D_MAX_TEXTURE_STAGES];
