@@ -9,4 +9,5 @@
 #include "d3dx9mesh.h"
 #include "d3dx9shape.h"
 #include "d3dx9tex.h"
+#include "d3dx9shader.h"
 #include "d3dx9effect.h"

@@ -146,7 +146,8 @@ struct ID3DXEffect : public ID3DXBaseEffect {
 };
 typedef ID3DXEffect* LPD3DXEFFECT;
 
-// Compile an effect. On failure *ppEffect is null and, when ppCompilationErrors
+// Compile an effect. Without pInclude an #include resolves beside the effect
+// file, and fails in source from memory. On failure *ppEffect is null and, when ppCompilationErrors
 // is given, it receives the messages as one NUL-terminated text, a line each,
 // "file(line,col): error X####: message". Failure codes: D3DXERR_INVALIDDATA
 // for source that does not compile, D3DERR_INVALIDCALL for bad arguments,

@@ -103,7 +103,8 @@ Val UndefinedOf(const Type& t);
 
 class CodeGen {
 public:
-    CodeGen(Profile profile, Diagnostics& d) : profile_(profile), diag_(d) {}
+    CodeGen(Profile profile, bool uniformParameters, Diagnostics& d)
+        : profile_(profile), uniformParameters_(uniformParameters), diag_(d) {}
 
     std::optional<CompiledShader> Run(const Expr& compile);
 
@@ -195,6 +196,7 @@ private:
     Val FromComponents(std::span<const Val> comps, BaseType from, const Type& t);
 
     Profile profile_;
+    bool uniformParameters_;  // uniform parameters without a value are constants of the shader
     Diagnostics& diag_;
     bool failed_ = false;
 
@@ -1905,6 +1907,8 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
             if (bound < call.args.size()) {
                 args.push_back(Convert(Eval(*call.args[bound]), call.args[bound]->type, p.type));
                 ++bound;
+            } else if (uniformParameters_) {
+                args.push_back(Uniform(&p, p.loc));
             } else if (p.init) {
                 args.push_back(Convert(Eval(*p.init), p.init->type, p.type));
             } else {
@@ -2024,7 +2028,7 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
 
 }  // namespace
 
-std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnostics& diag) {
+std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnostics& diag, bool uniformParameters) {
     Profile profile = ProfileFromName(compile.op);
     if (!IsRunnable(profile)) {
         diag.Error(
@@ -2035,7 +2039,7 @@ std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnost
         return std::nullopt;
     }
     if (!compile.function) return std::nullopt;
-    return CodeGen(profile, diag).Run(compile);
+    return CodeGen(profile, uniformParameters, diag).Run(compile);
 }
 
 }  // namespace umbra::fx

@@ -227,11 +227,8 @@ std::optional<CompiledPass> CompilePass(const PassDecl& pass, Diagnostics& diag,
 
 }  // namespace
 
-std::optional<CompiledEffect> CompileEffect(const CompileInput& input, Diagnostics& diag) {
-    auto text = std::make_shared<const std::string>(input.text);
-    int file = diag.AddFile(input.fileName, text);
-    std::vector<Token> tokens = Tokenize(*text, file, diag);
-    IncludeResolver beside = [&diag](const std::string& name, bool, int fromFile, std::string* path) {
+IncludeResolver IncludeBeside(Diagnostics& diag) {
+    return [&diag](const std::string& name, bool, int fromFile, std::string* path) {
         std::string full = name;
         bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
         if (!absolute) full = Directory(diag.FileName(fromFile)) + name;
@@ -240,13 +237,31 @@ std::optional<CompiledEffect> CompileEffect(const CompileInput& input, Diagnosti
         std::replace(full.begin(), full.end(), '\\', '/');
         return ReadFile(full);
     };
-    tokens = Preprocess(std::move(tokens), input.macros, input.include ? input.include : beside, diag);
+}
+
+namespace {
+
+// Preprocessing, parsing and checking, as effects and lone shaders share them.
+std::optional<Program> CheckedProgram(const CompileInput& input, Diagnostics& diag) {
+    auto text = std::make_shared<const std::string>(input.text);
+    int file = diag.AddFile(input.fileName, text);
+    std::vector<Token> tokens = Tokenize(*text, file, diag);
+    tokens = Preprocess(std::move(tokens), input.macros, input.include ? input.include : IncludeBeside(diag), diag);
     if (diag.ErrorCount()) return std::nullopt;
+    Program program = Parse(tokens, diag);
+    if (diag.ErrorCount()) return std::nullopt;
+    Check(program, diag);
+    if (diag.ErrorCount()) return std::nullopt;
+    return program;
+}
+
+}  // namespace
+
+std::optional<CompiledEffect> CompileEffect(const CompileInput& input, Diagnostics& diag) {
+    std::optional<Program> program = CheckedProgram(input, diag);
+    if (!program) return std::nullopt;
     CompiledEffect effect;
-    effect.program = Parse(tokens, diag);
-    if (diag.ErrorCount()) return std::nullopt;
-    Check(effect.program, diag);
-    if (diag.ErrorCount()) return std::nullopt;
+    effect.program = std::move(*program);
 
     ShaderCache cache;
     for (const TechniqueDecl& t : effect.program.techniques) {
@@ -261,6 +276,37 @@ std::optional<CompiledEffect> CompileEffect(const CompileInput& input, Diagnosti
     }
     if (diag.ErrorCount()) return std::nullopt;
     return effect;
+}
+
+std::optional<CompiledFunction> CompileFunction(const CompileInput& input, const std::string& function,
+                                                const std::string& profile, Diagnostics& diag) {
+    std::optional<Program> program = CheckedProgram(input, diag);
+    if (!program) return std::nullopt;
+    CompiledFunction out;
+    out.program = std::move(*program);
+    for (const auto& f : out.program.functions)
+        if (f->name == function && f->body && !out.entry) out.entry = f.get();
+    SourceLoc start{0, 1, 1};
+    if (!out.entry) {
+        diag.Error(start, ERR_ENTRY, "entrypoint '" + function + "' not found");
+        return std::nullopt;
+    }
+    // The same expression a pass would hold: compile <profile> function().
+    Expr call;
+    call.kind = Expr::Kind::Call;
+    call.loc = out.entry->loc;
+    call.op = function;
+    call.function = out.entry;
+    Expr compile;
+    compile.kind = Expr::Kind::Compile;
+    compile.loc = out.entry->loc;
+    compile.op = profile;
+    compile.function = out.entry;
+    compile.args.push_back(std::make_unique<Expr>(std::move(call)));
+    std::optional<CompiledShader> shader = GenerateVertexShader(compile, diag, true);
+    if (!shader) return std::nullopt;
+    out.shader = std::move(*shader);
+    return out;
 }
 
 }  // namespace umbra::fx

@@ -7,7 +7,7 @@
 #include <d3dx9effect.h>
 
 #include "common/com_object.h"
-#include "common/file.h"
+#include "effect/d3dx_input.h"
 #include "effect/parameters.h"
 #include "umbra/default_light.h"
 
@@ -816,58 +816,29 @@ void Effect::ValueChanged(int param) {
         if (b.global == decl) Upload(b);
 }
 
-HRESULT CopyErrors(const std::string& text, LPD3DXBUFFER* ppErrors) {
-    if (!ppErrors) return S_OK;
-    *ppErrors = nullptr;
-    HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(text.size() + 1), ppErrors);
-    if (FAILED(hr)) return hr;
-    std::memcpy((*ppErrors)->GetBufferPointer(), text.c_str(), text.size() + 1);
-    return S_OK;
-}
-
-// An include handler of the application, seen through the compiler's resolver.
-IncludeResolver FromHandler(ID3DXInclude* include, const std::string& topText) {
-    return [include, &topText](const std::string& name, bool system, int,
-                               std::string* path) -> std::optional<std::string> {
-        LPCVOID data = nullptr;
-        UINT bytes = 0;
-        if (FAILED(
-                include->Open(system ? D3DXINC_SYSTEM : D3DXINC_LOCAL, name.c_str(), topText.c_str(), &data, &bytes)) ||
-            (!data && bytes))
-            return std::nullopt;
-        std::string text(static_cast<const char*>(data), bytes);
-        include->Close(data);
-        *path = name;
-        return text;
-    };
-}
-
-HRESULT Create(IDirect3DDevice9* device, const std::string& fileName, std::string text, const D3DXMACRO* defines,
-               ID3DXInclude* include, ID3DXEffectPool* pool, LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppErrors) {
+HRESULT Create(IDirect3DDevice9* device, const std::string& fileName, bool fromFile, std::string text,
+               const D3DXMACRO* defines, ID3DXInclude* include, ID3DXEffectPool* pool, LPD3DXEFFECT* ppEffect,
+               LPD3DXBUFFER* ppErrors) {
     if (ppErrors) *ppErrors = nullptr;
     if (!device || !ppEffect) return D3DERR_INVALIDCALL;
     *ppEffect = nullptr;
     if (pool) {
-        CopyErrors("effect pools are not supported; pass a null pool\n", ppErrors);
+        CopyText("effect pools are not supported; pass a null pool\n", ppErrors);
         return E_NOTIMPL;
     }
     try {
-        std::vector<MacroDefinition> macros;
-        for (const D3DXMACRO* m = defines; m && m->Name; ++m)
-            macros.push_back({m->Name, m->Definition ? m->Definition : ""});
+        Source source(fileName, std::move(text), defines, include, fromFile);
         Diagnostics diag;
-        CompileInput input{fileName, std::move(text), macros, nullptr};
-        if (include) input.include = FromHandler(include, input.text);
-        std::optional<CompiledEffect> compiled = CompileEffect(input, diag);
+        std::optional<CompiledEffect> compiled = CompileEffect(source.Input(), diag);
         if (!compiled) {
-            CopyErrors(diag.Text(), ppErrors);
+            CopyText(diag.Text(), ppErrors);
             return D3DXERR_INVALIDDATA;
         }
         auto* effect = new Effect(device, std::move(*compiled));
         std::string error;
         HRESULT hr = effect->Initialize(&error);
         if (FAILED(hr)) {
-            CopyErrors(fileName + ": error: " + error + "\n", ppErrors);
+            CopyText(fileName + ": error: " + error + "\n", ppErrors);
             effect->Release();
             return hr;
         }
@@ -885,7 +856,7 @@ HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UIN
                                 LPD3DXBUFFER* ppCompilationErrors) {
     if (!pSrcData && SrcDataLen) return D3DERR_INVALIDCALL;
     std::string text(static_cast<const char*>(pSrcData ? pSrcData : ""), SrcDataLen);
-    return Create(pDevice, "memory", std::move(text), pDefines, pInclude, pPool, ppEffect, ppCompilationErrors);
+    return Create(pDevice, "memory", false, std::move(text), pDefines, pInclude, pPool, ppEffect, ppCompilationErrors);
 }
 
 HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, const D3DXMACRO* pDefines,
@@ -894,11 +865,7 @@ HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcF
     if (ppCompilationErrors) *ppCompilationErrors = nullptr;
     if (ppEffect) *ppEffect = nullptr;
     if (!pSrcFile || !pDevice || !ppEffect) return D3DERR_INVALIDCALL;
-    std::vector<std::byte> bytes;
-    if (HRESULT hr = umbra::d3dx::ReadWholeFile(pSrcFile, bytes); FAILED(hr)) {
-        CopyErrors(std::string(pSrcFile) + ": error: cannot open the effect file\n", ppCompilationErrors);
-        return hr;
-    }
-    std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return Create(pDevice, pSrcFile, std::move(text), pDefines, pInclude, pPool, ppEffect, ppCompilationErrors);
+    std::string text;
+    if (HRESULT hr = ReadSource(pSrcFile, "effect file", &text, ppCompilationErrors); FAILED(hr)) return hr;
+    return Create(pDevice, pSrcFile, true, std::move(text), pDefines, pInclude, pPool, ppEffect, ppCompilationErrors);
 }

@@ -368,18 +368,26 @@ struct CompiledShader {
 // The registers of a uniform of type t from its value laid out 4 bytes per
 // component (FLOAT for float, INT for int and bool), row-major within a
 // matrix, element after element: one float register per scalar or vector and
-// per column of a matrix, padded with zeros; as many as `registers` holds.
-void ValueToFloatRegisters(const Type& t, const uint8_t* value, std::span<float> registers);
+// per column of a matrix (per row with rowMajor), padded with zeros; as many
+// as `registers` holds.
+void ValueToFloatRegisters(const Type& t, const uint8_t* value, std::span<float> registers, bool rowMajor = false);
 // The same into integer registers (scalars and vectors only). A scalar fills
 // its register as (n, 0, 1, 0): a loop's count, start and step.
 void ValueToIntRegisters(const Type& t, const uint8_t* value, std::span<INT> registers);
+// The same into boolean registers, one per component.
+void ValueToBoolRegisters(const Type& t, const uint8_t* value, std::span<BOOL> registers);
+// How many float registers a value of type t takes.
+int RegistersOf(const Type& t, bool rowMajor = false);
 
 enum class Profile { vs_1_1, vs_2_0, vs_3_0, ps_1_1, ps_1_4, ps_2_0, ps_3_0, Unknown };
 Profile ProfileFromName(const std::string& name);
 bool IsRunnable(Profile p);
 
-// Compiles a `compile <profile> Name(args)` expression. Returns nullopt on error.
-std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnostics& diag);
+// Compiles a `compile <profile> Name(args)` expression. Returns nullopt on
+// error. With uniformParameters, the entry's uniform parameters that the
+// expression gives no value are constants of the shader, as globals are.
+std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnostics& diag,
+                                                   bool uniformParameters = false);
 
 // ---------------------------------------------------------------- [ir]
 
@@ -533,7 +541,21 @@ struct CompileInput {
     IncludeResolver include;  // null: resolve #include beside the including file
 };
 
+// Resolves #include beside the including file, as a file's own includes resolve.
+IncludeResolver IncludeBeside(Diagnostics& diag);
+
 // The whole chain; nullopt when anything failed (messages in diag).
 std::optional<CompiledEffect> CompileEffect(const CompileInput& input, Diagnostics& diag);
+
+// One function of a program outside an effect, for a profile named as in a
+// compile expression; its uniform parameters are constants of the shader.
+// The program stays with the shader: the bindings point into it.
+struct CompiledFunction {
+    Program program;
+    const FunctionDecl* entry = nullptr;
+    CompiledShader shader;
+};
+std::optional<CompiledFunction> CompileFunction(const CompileInput& input, const std::string& function,
+                                                const std::string& profile, Diagnostics& diag);
 
 }  // namespace umbra::fx

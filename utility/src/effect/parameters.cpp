@@ -78,6 +78,10 @@ void ParameterStore::AddGlobal(const VarDecl& g) {
     if (g.init && g.init->kind != Expr::Kind::SamplerState) params_[static_cast<size_t>(i)].init = g.init.get();
 }
 
+int ParameterStore::AddConstant(const std::string& name, const Type& type) {
+    return Add(name, name, type, nullptr, {}, -1, false);
+}
+
 void ParameterStore::AddAnnotations(const std::vector<Annotation>& list, const char* owner) {
     for (const Annotation& a : list) {
         int i = Add(a.name, a.name, a.type, nullptr, {}, kAnnotation, false);

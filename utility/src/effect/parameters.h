@@ -34,6 +34,8 @@ public:
     static constexpr int kAnnotation = -2;
 
     void AddGlobal(const VarDecl& global);
+    // An entry of its own, with no global behind it (a shader's constant).
+    int AddConstant(const std::string& name, const Type& type);
     void AddAnnotations(const std::vector<Annotation>& list, const char* owner);
     // Allocates the store and writes the defaults; after it nothing is added.
     void Finish();

@@ -48,17 +48,20 @@ void EachLeaf(const Type& t, const uint8_t*& at, Leaf&& leaf) {
 
 }  // namespace
 
-void ValueToFloatRegisters(const Type& t, const uint8_t* value, std::span<float> registers) {
+void ValueToFloatRegisters(const Type& t, const uint8_t* value, std::span<float> registers, bool rowMajor) {
     std::fill(registers.begin(), registers.end(), 0.f);
     size_t reg = 0, count = registers.size() / 4;
     EachLeaf(t, value, [&](const Type& leaf, const uint8_t* at) {
-        int columns = leaf.shape == Shape::Matrix ? leaf.cols : 1;
-        int rows = leaf.shape == Shape::Matrix ? leaf.rows : leaf.cols;
-        for (int c = 0; c < columns && reg < count; ++c, ++reg)
-            for (int r = 0; r < rows; ++r) {
-                size_t k =
-                    leaf.shape == Shape::Matrix ? static_cast<size_t>(r * leaf.cols + c) : static_cast<size_t>(r);
-                registers[reg * 4 + static_cast<size_t>(r)] = FloatAt(at + 4 * k, leaf.base);
+        bool matrix = leaf.shape == Shape::Matrix;
+        // Each register holds a column (or with rowMajor a row) of a matrix, or a whole vector.
+        int lines = matrix ? (rowMajor ? leaf.rows : leaf.cols) : 1;
+        int length = matrix ? (rowMajor ? leaf.cols : leaf.rows) : leaf.cols;
+        for (int line = 0; line < lines && reg < count; ++line, ++reg)
+            for (int k = 0; k < length; ++k) {
+                size_t index = !matrix    ? static_cast<size_t>(k)
+                               : rowMajor ? static_cast<size_t>(line * leaf.cols + k)
+                                          : static_cast<size_t>(k * leaf.cols + line);
+                registers[reg * 4 + static_cast<size_t>(k)] = FloatAt(at + 4 * index, leaf.base);
             }
     });
 }
@@ -73,6 +76,26 @@ void ValueToIntRegisters(const Type& t, const uint8_t* value, std::span<INT> reg
         // A scalar is a loop's count: it starts at 0 and steps by 1.
         if (leaf.cols == 1) r[2] = 1;
     });
+}
+
+void ValueToBoolRegisters(const Type& t, const uint8_t* value, std::span<BOOL> registers) {
+    std::fill(registers.begin(), registers.end(), FALSE);
+    size_t reg = 0;
+    EachLeaf(t, value, [&](const Type& leaf, const uint8_t* at) {
+        for (int k = 0; k < leaf.Components() && reg < registers.size(); ++k)
+            registers[reg++] = FloatAt(at + 4 * static_cast<size_t>(k), leaf.base) != 0;
+    });
+}
+
+int RegistersOf(const Type& t, bool rowMajor) {
+    Type element = t;
+    element.arraySize = 0;
+    int one = 0;
+    if (element.base == BaseType::Struct)
+        for (const VarDecl& m : element.structDecl->members) one += RegistersOf(m.type, rowMajor);
+    else
+        one = element.shape == Shape::Matrix ? (rowMajor ? element.rows : element.cols) : 1;
+    return one * std::max(1, t.arraySize);
 }
 
 }  // namespace umbra::fx

@@ -26,7 +26,7 @@ const Opcode* FindOpcode(std::string_view name);
 // write mask, swizzle or modifiers.
 constexpr DWORD RegisterToken(DWORD type, unsigned index) {
     return 0x80000000u | (index & D3DSP_REGNUM_MASK) | ((type & 7) << D3DSP_REGTYPE_SHIFT) |
-           (((type >> 3) & 3) << D3DSP_REGTYPE_SHIFT2);
+           ((type & 0x18) << D3DSP_REGTYPE_SHIFT2);
 }
 
 constexpr DWORD RegisterTypeOf(DWORD token) {
