@@ -20,34 +20,6 @@ namespace {
 
 using namespace umbra::fx;
 
-D3DXPARAMETER_TYPE ParamType(const Type& t) {
-    switch (t.base) {
-    case BaseType::Void: return D3DXPT_VOID;
-    case BaseType::Bool: return D3DXPT_BOOL;
-    case BaseType::Int: return D3DXPT_INT;
-    case BaseType::Float: return D3DXPT_FLOAT;
-    case BaseType::Struct: return D3DXPT_VOID;
-    case BaseType::String: return D3DXPT_STRING;
-    case BaseType::Texture: return D3DXPT_TEXTURE;
-    case BaseType::Sampler: return D3DXPT_SAMPLER;
-    case BaseType::VertexShader: return D3DXPT_VERTEXSHADER;
-    case BaseType::PixelShader: return D3DXPT_PIXELSHADER;
-    }
-    return D3DXPT_VOID;
-}
-
-D3DXPARAMETER_CLASS ParamClass(const Type& t) {
-    if (t.base == BaseType::Struct) return D3DXPC_STRUCT;
-    if (!t.IsNumeric() && t.arraySize == 0) return D3DXPC_OBJECT;
-    if (t.base != BaseType::Bool && t.base != BaseType::Int && t.base != BaseType::Float) return D3DXPC_OBJECT;
-    switch (t.shape) {
-    case Shape::Scalar: return D3DXPC_SCALAR;
-    case Shape::Vector: return D3DXPC_VECTOR;
-    case Shape::Matrix: return D3DXPC_MATRIX_COLUMNS;
-    }
-    return D3DXPC_SCALAR;
-}
-
 // What a pass's setting changes, as Begin found it. A material or a light is
 // saved whole, once, whichever members the passes set.
 struct SavedState {
@@ -403,8 +375,8 @@ HRESULT Effect::GetParameterDesc(D3DXHANDLE hParameter, D3DXPARAMETER_DESC* pDes
     const Parameter& p = params_[i];
     pDesc->Name = p.shortName.c_str();
     pDesc->Semantic = p.semantic.empty() ? nullptr : p.semantic.c_str();
-    pDesc->Class = ParamClass(p.type);
-    pDesc->Type = ParamType(p.type);
+    pDesc->Class = ClassOf(p.type);
+    pDesc->Type = TypeOf(p.type);
     pDesc->Rows = p.type.shape == Shape::Matrix ? static_cast<UINT>(p.type.rows) : 1;
     pDesc->Columns = static_cast<UINT>(p.type.cols);
     pDesc->Elements = static_cast<UINT>(p.type.arraySize);

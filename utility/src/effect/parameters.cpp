@@ -41,6 +41,28 @@ ElementShape ShapeOf(const Type& t) {
 
 }  // namespace
 
+D3DXPARAMETER_CLASS ClassOf(const Type& t) {
+    if (t.base == BaseType::Struct) return D3DXPC_STRUCT;
+    if (!Numeric(t.base)) return D3DXPC_OBJECT;
+    return t.shape == Shape::Matrix ? D3DXPC_MATRIX_COLUMNS : t.shape == Shape::Vector ? D3DXPC_VECTOR : D3DXPC_SCALAR;
+}
+
+D3DXPARAMETER_TYPE TypeOf(const Type& t) {
+    switch (t.base) {
+    case BaseType::Bool: return D3DXPT_BOOL;
+    case BaseType::Int: return D3DXPT_INT;
+    case BaseType::Float: return D3DXPT_FLOAT;
+    case BaseType::String: return D3DXPT_STRING;
+    case BaseType::Texture: return D3DXPT_TEXTURE;
+    case BaseType::Sampler: return D3DXPT_SAMPLER;
+    case BaseType::VertexShader: return D3DXPT_VERTEXSHADER;
+    case BaseType::PixelShader: return D3DXPT_PIXELSHADER;
+    case BaseType::Void:
+    case BaseType::Struct: break;
+    }
+    return D3DXPT_VOID;
+}
+
 int ParameterStore::Add(std::string name, std::string shortName, const Type& type, const VarDecl* decl,
                         const std::string& semantic, int parent, bool element) {
     int index = static_cast<int>(params_.size());

@@ -29,6 +29,11 @@ struct Parameter {
     std::string text;               // strings
 };
 
+// How the interface classes and types a parameter or constant: matrices as
+// the compiler packs them, by column.
+D3DXPARAMETER_CLASS ClassOf(const Type& t);
+D3DXPARAMETER_TYPE TypeOf(const Type& t);
+
 class ParameterStore {
 public:
     static constexpr int kAnnotation = -2;

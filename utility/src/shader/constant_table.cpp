@@ -15,30 +15,12 @@ namespace umbra::shader {
 namespace {
 
 using fx::BaseType;
+using fx::ClassOf;
 using fx::Shape;
 using fx::Type;
+using fx::TypeOf;
 
 // ---------------------------------------------------------------- writing
-
-D3DXPARAMETER_CLASS ClassOf(const Type& t) {
-    if (t.base == BaseType::Struct) return D3DXPC_STRUCT;
-    if (t.base != BaseType::Bool && t.base != BaseType::Int && t.base != BaseType::Float) return D3DXPC_OBJECT;
-    return t.shape == Shape::Matrix ? D3DXPC_MATRIX_COLUMNS : t.shape == Shape::Vector ? D3DXPC_VECTOR : D3DXPC_SCALAR;
-}
-
-D3DXPARAMETER_TYPE TypeOf(const Type& t) {
-    switch (t.base) {
-    case BaseType::Bool: return D3DXPT_BOOL;
-    case BaseType::Int: return D3DXPT_INT;
-    case BaseType::Float: return D3DXPT_FLOAT;
-    case BaseType::String: return D3DXPT_STRING;
-    case BaseType::Texture: return D3DXPT_TEXTURE;
-    case BaseType::Sampler: return D3DXPT_SAMPLER;
-    case BaseType::VertexShader: return D3DXPT_VERTEXSHADER;
-    case BaseType::PixelShader: return D3DXPT_PIXELSHADER;
-    default: return D3DXPT_VOID;
-    }
-}
 
 // The table's bytes, with offsets counted from its first byte.
 class TableWriter {
