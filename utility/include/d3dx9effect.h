@@ -1,8 +1,11 @@
 // Effects: ID3DXEffect, compiled from effect source by our HLSL compiler.
-// Supported: global parameters (scalars, vectors, matrices, structs of them),
-// techniques and passes with render-state assignments and vertex shaders of
-// profiles vs_1_1 and vs_2_0. Pixel shaders and later vertex profiles are
-// checked but refused at creation, since the device cannot run them.
+// Supported: global parameters (scalars, vectors, matrices, structs and
+// arrays of them, with their initialisers as defaults), techniques and passes
+// with render, texture stage, sampler, material, light and transform state
+// assignments (constants, brace lists or parameters), and vertex shaders of
+// profiles vs_1_1 and vs_2_0, also picked from a shader array by an int
+// parameter. Pixel shaders and later vertex profiles are checked but refused
+// at creation, since the device cannot run them.
 #pragma once
 
 #include "d3dx9shader.h"
@@ -132,6 +135,9 @@ struct ID3DXEffect : public ID3DXBaseEffect {
     // Pass(i) applies pass i's states and shaders; End restores what Begin
     // saved. BeginPass/EndPass and CommitChanges are the later spelling of the
     // same cycle; parameters set while a pass is applied reach the device at once.
+    // A pass whose shader is picked from an array by a parameter fails with
+    // D3DERR_INVALIDCALL while that parameter is outside the array; a light a
+    // pass sets that was never set starts as Direct3D's default light.
     virtual HRESULT Begin(UINT* pPasses, DWORD Flags) = 0;
     virtual HRESULT Pass(UINT iPass) = 0;
     virtual HRESULT BeginPass(UINT iPass) = 0;
