@@ -17,7 +17,7 @@ build_packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libmeshoptimizer-dev libstb-dev zlib1g-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth openbox xdotool x11-apps   # the desktop test: Xvfb, a window manager, key presses, screenshots (xwd)
   libclang-rt-dev   # clang's libFuzzer and sanitizer runtimes, for scripts/fuzz.sh
 )
 # OpenGL through EGL without a window system, on Mesa's software renderer.
