@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 struct PrivateTempDir {
     std::string path;
+    pid_t owner = getpid();  // a death test's child exits through here too and must leave the folder
     PrivateTempDir() {
         if (std::getenv("TEST_TMPDIR") != nullptr) return;  // the caller chose one
         std::string pattern = (std::filesystem::temp_directory_path() / "umbra-test-XXXXXX").string();
@@ -19,7 +21,7 @@ struct PrivateTempDir {
     }
     ~PrivateTempDir() {
         std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        if (!path.empty() && getpid() == owner) std::filesystem::remove_all(path, ignored);
     }
 };
 

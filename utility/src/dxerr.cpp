@@ -32,6 +32,8 @@ constexpr ErrorText kErrors[] = {
     ENTRY(E_INVALIDARG, "An invalid parameter was passed to the returning function."),
     {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "ERROR_FILE_NOT_FOUND", "The system cannot find the file specified."},
     {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "ERROR_PATH_NOT_FOUND", "The system cannot find the path specified."},
+    {HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE), "ERROR_FILE_TOO_LARGE",
+     "The file size exceeds the limit allowed and cannot be saved."},
     ENTRY(D3DERR_WRONGTEXTUREFORMAT, "The pixel format of the texture surface is not valid."),
     ENTRY(D3DERR_UNSUPPORTEDCOLOROPERATION,
           "The device does not support a specified texture-blending operation for color values."),

@@ -4,6 +4,7 @@
 // the clock is real or advances a fixed step per presented frame.
 #include "backends.h"
 #include "script.h"
+#include "umbra/file_read.h"
 #include "virtual_keys.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -14,10 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 namespace umbra::host {
 namespace {
@@ -57,6 +56,9 @@ std::unique_ptr<Desktop>& DesktopSlot() {
     return desktop;
 }
 
+// A script of a million lines is some 16 MiB; none needs more.
+constexpr size_t kMaxScriptBytes = size_t(16) << 20;
+
 [[noreturn]] void Fail(const std::string& message) {
     std::fprintf(stderr, "umbra: %s\n", message.c_str());
     std::exit(2);
@@ -80,12 +82,12 @@ std::unique_ptr<Desktop> DesktopFromEnvironment() {
         s->ticksPerFrame = static_cast<uint64_t>(std::llround(ms * CounterFrequency() / 1000.0));
     }
     if (const char* path = std::getenv("UMBRA_SCRIPT"); path && *path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) Fail(std::string("UMBRA_SCRIPT file ") + path + " cannot be opened");
-        std::stringstream text;
-        text << in.rdbuf();
+        std::string text;
+        if (FileRead read = ReadRegularFile(path, kMaxScriptBytes, &text); read != FileRead::Ok)
+            Fail(std::string("UMBRA_SCRIPT file ") + path + " " + FileReadProblem(read, kMaxScriptBytes) +
+                 (read == FileRead::TooLarge ? ", more than any script of input lines needs" : ""));
         int bad = 0;
-        if (!ParseScript(text.str(), &s->script, &bad))
+        if (!ParseScript(text, &s->script, &bad))
             Fail(std::string("UMBRA_SCRIPT ") + path + " line " + std::to_string(bad) + " cannot be read");
         for (const ScriptLine& line : s->script)
             if (line.kind == ScriptLine::Kind::Display && line.d > static_cast<int>(s->displays.size()))

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <tuple>
+#include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace umbra::host {
 namespace {
@@ -122,6 +123,29 @@ TEST_F(HeadlessHost, TheDisplayLineChangesTheDisplayItNames) {
     EXPECT_EQ(d[1].desktop, (DisplayMode{800, 600, 0}));
     unsetenv("UMBRA_SCRIPT");
     unsetenv("UMBRA_DISPLAY");
+}
+
+TEST_F(HeadlessHost, AScriptThatIsNoFileOrTooLargeStopsTheRunSayingWhy) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(::testing::TempDir()) / "scripts";
+    fs::create_directories(root / "folder.script");
+    std::ofstream(root / "huge.script").close();
+    fs::resize_file(root / "huge.script", size_t(64) << 20);
+    const struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {(root / "folder.script").string(), "folder.script is a folder, a device or a pipe, not a file"},
+        {"/dev/zero", "/dev/zero is a folder, a device or a pipe, not a file"},
+        {(root / "huge.script").string(), "huge.script is larger than 16 MiB"},
+        {(root / "missing.script").string(), "missing.script cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        Use(nullptr);
+        setenv("UMBRA_SCRIPT", c.path.c_str(), 1);
+        EXPECT_EXIT(Current().displays(), ::testing::ExitedWithCode(2), c.message) << c.path;
+    }
+    unsetenv("UMBRA_SCRIPT");
 }
 
 TEST(Script, ReadsEveryKindOfLine) {

@@ -160,4 +160,30 @@ TEST_F(Registry, MissingStoreKeyOrEscapeAttemptsFindNothing) {
     RegCloseKey(key);
 }
 
+TEST_F(Registry, AStoreThatIsNoFileOrTooLargeIsReadAsEmptySayingWhyOnce) {
+    fs::create_directories(root / "folder.ini");
+    std::ofstream big(root / "big.ini");
+    big << "[HKEY_LOCAL_MACHINE\\Software\\Graphics SDK]\n";
+    big << std::string(size_t(1) << 20, ';') << "\n";
+    big.close();
+    const struct {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {(root / "folder.ini").string(), "folder.ini is a folder, a device or a pipe, not a file; it is read as empty"},
+        {"/dev/zero", "/dev/zero is a folder, a device or a pipe, not a file; it is read as empty"},
+        {(root / "big.ini").string(), "big.ini is larger than 1 MiB; it is read as empty"},
+    };
+    for (const auto& c : cases) {
+        setenv("UMBRA_REGISTRY", c.path.c_str(), 1);
+        ::testing::internal::CaptureStderr();
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Graphics SDK", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(said.find("umbra:"), said.rfind("umbra:")) << "said once: " << said;
+    }
+}
+
 }  // namespace

@@ -1,32 +1,39 @@
-// Whole-file reads for the loaders, and writes for the savers.
+// Whole-file reads for the loaders (the Win32 path resolved, then the
+// platform's bounded reader, its result as the loaders' HRESULT), and
+// writes for the savers.
 #include "common/file.h"
 
+#include <umbra/file_read.h>
 #include <umbra/win32_paths.h>
 
 #include <cstdio>
-#include <new>
-#include <string>
 
 namespace umbra::d3dx {
+namespace {
 
-HRESULT ReadWholeFile(const char* path, std::vector<std::byte>& out) {
+template <typename Buffer>
+HRESULT Read(const char* path, size_t limit, Buffer& out, std::string* problem) {
     out.clear();
     if (!path) return E_POINTER;
-    std::string native = umbra::win32::ResolvePath(path);
-    std::FILE* f = native.empty() ? nullptr : std::fopen(native.c_str(), "rb");
-    if (!f) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    std::byte chunk[65536];
-    bool failed = false;
-    try {
-        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) out.insert(out.end(), chunk, chunk + n);
-        // A folder opens but cannot be read.
-        failed = std::ferror(f) || out.size() > UINT32_MAX;
-    } catch (const std::bad_alloc&) {
-        std::fclose(f);
-        return E_OUTOFMEMORY;
+    const std::string native = umbra::win32::ResolvePath(path);
+    const host::FileRead result = host::ReadRegularFile(native.c_str(), limit, &out);
+    if (problem) *problem = result == host::FileRead::Ok ? std::string() : host::FileReadProblem(result, limit);
+    switch (result) {
+    case host::FileRead::Ok: return S_OK;
+    case host::FileRead::TooLarge: return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    case host::FileRead::OutOfMemory: return E_OUTOFMEMORY;
+    default: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }
-    std::fclose(f);
-    return failed ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : S_OK;
+}
+
+}  // namespace
+
+HRESULT ReadWholeFile(const char* path, size_t limit, std::vector<std::byte>& out, std::string* problem) {
+    return Read(path, limit, out, problem);
+}
+
+HRESULT ReadWholeFile(const char* path, size_t limit, std::string& out, std::string* problem) {
+    return Read(path, limit, out, problem);
 }
 
 HRESULT WriteWholeFile(const char* path, std::span<const std::byte> bytes) {

@@ -3,11 +3,9 @@
 // Includes without a handler resolve beside the including file.
 #include "effect/hlsl.h"
 
-#include <umbra/win32_paths.h>
+#include "common/file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <strings.h>
 
 namespace umbra::fx {
@@ -15,11 +13,9 @@ namespace umbra::fx {
 namespace {
 
 std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(umbra::win32::ResolvePath(path.c_str()), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string text;
+    if (FAILED(umbra::d3dx::ReadWholeFile(path.c_str(), kMaxSourceFileBytes, text))) return std::nullopt;
+    return text;
 }
 
 std::string Directory(const std::string& path) {

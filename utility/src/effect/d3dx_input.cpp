@@ -42,12 +42,11 @@ HRESULT CopyText(const std::string& text, LPD3DXBUFFER* out) {
 }
 
 HRESULT ReadSource(LPCSTR path, const char* what, std::string* text, LPD3DXBUFFER* messages) {
-    std::vector<std::byte> bytes;
-    if (HRESULT hr = d3dx::ReadWholeFile(path, bytes); FAILED(hr)) {
-        CopyText(std::string(path) + ": error: cannot open the " + what + "\n", messages);
+    std::string problem;
+    if (HRESULT hr = d3dx::ReadWholeFile(path, kMaxSourceFileBytes, *text, &problem); FAILED(hr)) {
+        CopyText(std::string(path) + ": error: the " + what + " " + problem + "\n", messages);
         return hr;
     }
-    text->assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return S_OK;
 }
 

@@ -31,8 +31,9 @@ private:
 // A NUL-terminated copy of `text` in a new buffer; nothing when out is null.
 HRESULT CopyText(const std::string& text, LPD3DXBUFFER* out);
 
-// The text of a source file; on failure the file-not-found code the loaders
-// give, with "path: error: cannot open the <what>" in *messages.
+// The text of a source file of at most kMaxSourceFileBytes; on failure the
+// codes the loaders give, with "path: error: the <what> <problem>" in
+// *messages ("... is a folder, a device or a pipe, not a file").
 HRESULT ReadSource(LPCSTR path, const char* what, std::string* text, LPD3DXBUFFER* messages);
 
 }  // namespace umbra::fx

@@ -534,6 +534,10 @@ struct CompiledEffect {
     std::vector<CompiledTechnique> techniques;
 };
 
+// The most bytes an effect file or a file it includes may hold: real effects
+// are a few kilobytes, and no larger file is read.
+constexpr size_t kMaxSourceFileBytes = size_t(4) << 20;
+
 struct CompileInput {
     std::string fileName;  // for messages and for resolving includes beside it
     std::string text;

@@ -24,6 +24,10 @@ struct Image {
 // The larger side of an image we accept; beyond it the data is called invalid.
 constexpr UINT kMaxImageSide = 16384;
 
+// The most bytes an image file may hold: the largest image accepted at four
+// bytes a texel with its whole mip chain (as a DDS stores it), and a header.
+constexpr size_t kMaxImageFileBytes = size_t(kMaxImageSide) * kMaxImageSide * 4 / 3 * 4 + (size_t(1) << 16);
+
 // By signature: DDS here, JPEG through libjpeg, the other formats through stb_image.
 HRESULT DecodeImage(std::span<const std::byte> file, Image& out);
 HRESULT DecodeDds(std::span<const std::byte> file, Image& out);

@@ -108,7 +108,7 @@ HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSi
 
 HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo) {
     std::vector<std::byte> bytes;
-    if (HRESULT hr = ReadWholeFile(pSrcFile, bytes); FAILED(hr)) return hr;
+    if (HRESULT hr = ReadWholeFile(pSrcFile, kMaxImageFileBytes, bytes); FAILED(hr)) return hr;
     return D3DXGetImageInfoFromFileInMemory(bytes.data(), static_cast<UINT>(bytes.size()), pSrcInfo);
 }
 
@@ -127,7 +127,7 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pS
                                             PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture) {
     if (ppTexture) *ppTexture = nullptr;
     std::vector<std::byte> bytes;
-    if (HRESULT hr = ReadWholeFile(pSrcFile, bytes); FAILED(hr)) return hr;
+    if (HRESULT hr = ReadWholeFile(pSrcFile, kMaxImageFileBytes, bytes); FAILED(hr)) return hr;
     return CreateFromMemory(pDevice, bytes, Width, Height, MipLevels, Usage, Format, Pool, ColorKey, pSrcInfo,
                             ppTexture);
 }

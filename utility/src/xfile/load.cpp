@@ -121,7 +121,7 @@ HRESULT WINAPI D3DXLoadMeshFromXA(LPCSTR pFilename, DWORD Options, LPDIRECT3DDEV
                                   DWORD* pNumMaterials, LPD3DXMESH* ppMesh) {
     if (!pFilename) return D3DERR_INVALIDCALL;
     std::vector<std::byte> bytes;
-    if (HRESULT hr = ReadWholeFile(pFilename, bytes); FAILED(hr)) {
+    if (HRESULT hr = ReadWholeFile(pFilename, kMaxFileBytes, bytes); FAILED(hr)) {
         for (LPD3DXBUFFER* out : {ppAdjacency, ppMaterials, ppEffectInstances})
             if (out) *out = nullptr;
         if (ppMesh) *ppMesh = nullptr;

@@ -19,6 +19,10 @@
 
 namespace umbra::d3dx::xfile {
 
+// The most bytes an .x file may hold: a few million faces in text form, far
+// beyond any mesh a scene draws, and every byte of it is read into memory.
+constexpr size_t kMaxFileBytes = size_t(512) << 20;
+
 enum class Kind : uint8_t {
     Name,
     String,

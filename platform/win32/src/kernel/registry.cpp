@@ -11,58 +11,20 @@
 #include <windows.h>
 
 #include "handle_table.h"
+#include "registry_store.h"
+#include "umbra/file_read.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <string>
 
+using namespace umbra::win32::registry;
+using umbra::host::FileRead;
+using umbra::host::FileReadProblem;
+using umbra::host::ReadRegularFile;
+
 namespace {
-
-struct Value {
-    DWORD type = REG_SZ;
-    std::string bytes;  // REG_SZ: the text with its terminator; REG_DWORD: 4 bytes
-};
-
-using Store = std::map<std::string, std::map<std::string, Value>>;  // lower-case key path → values
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r");
-    size_t b = s.find_last_not_of(" \t\r");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-std::string Unquote(const std::string& s) {
-    if (s.size() < 2 || s.front() != '"' || s.back() != '"') return s;
-    std::string out;
-    for (size_t i = 1; i + 1 < s.size(); ++i) {
-        if (s[i] == '\\' && i + 2 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '"')) ++i;
-        out.push_back(s[i]);
-    }
-    return out;
-}
-
-// Backslash-separated, no empty parts, lower-case.
-std::string NormalKey(const std::string& path) {
-    std::string out, part;
-    for (size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '\\' || path[i] == '/') {
-            if (!part.empty()) out += (out.empty() ? "" : "\\") + part;
-            part.clear();
-        } else {
-            part.push_back(path[i]);
-        }
-    }
-    return Lower(out);
-}
 
 std::string StorePath() {
     if (const char* file = std::getenv("UMBRA_REGISTRY"); file && *file) return file;
@@ -72,36 +34,23 @@ std::string StorePath() {
     return {};
 }
 
+// A store that is not a regular file or is larger than any list of settings
+// is read as empty, and said so once on standard error.
+constexpr size_t kMaxStoreBytes = size_t(1) << 20;
+
 Store Load() {
-    Store store;
-    std::ifstream in(StorePath());
-    std::string line, section;
-    while (std::getline(in, line)) {
-        line = Trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line.front() == '[' && line.back() == ']') {
-            section = NormalKey(line.substr(1, line.size() - 2));
-            store[section];
-            continue;
+    const std::string path = StorePath();
+    std::string text;
+    const FileRead read = ReadRegularFile(path.c_str(), kMaxStoreBytes, &text);
+    if (read == FileRead::NotAFile || read == FileRead::TooLarge || read == FileRead::ReadFailed) {
+        static std::string reported;
+        if (reported != path) {
+            std::fprintf(stderr, "umbra: the registry store %s %s; it is read as empty\n", path.c_str(),
+                         FileReadProblem(read, kMaxStoreBytes).c_str());
+            reported = path;
         }
-        size_t eq = line[0] == '"' ? line.find("\"=") : line.find('=');
-        if (section.empty() || eq == std::string::npos) continue;
-        if (line[0] == '"') ++eq;
-        std::string name = Lower(Unquote(Trim(line.substr(0, eq))));
-        if (name == "@") name.clear();
-        std::string raw = Trim(line.substr(eq + 1));
-        Value v;
-        if (Lower(raw).rfind("dword:", 0) == 0) {
-            DWORD d = static_cast<DWORD>(std::strtoul(raw.c_str() + 6, nullptr, 16));
-            v.type = REG_DWORD;
-            v.bytes.assign(reinterpret_cast<const char*>(&d), 4);
-        } else {
-            v.bytes = Unquote(raw);
-            v.bytes.push_back('\0');
-        }
-        store[section][name] = std::move(v);
     }
-    return store;
+    return ParseStore(text);
 }
 
 const char* RootName(HKEY key) {
