@@ -85,15 +85,36 @@ TEST(Threads, OneAndManyThreadsRenderTheSameBits) {
     EXPECT_GT(counted, 1000);
 }
 
-TEST(Threads, HalThreadCountFollowsTheEnvironment) {
+TEST(Threads, HalThreadCountFollowsTheEnvironmentAndSaysWhenItCannot) {
     const char* old = std::getenv("UMBRA_THREADS");
     std::string saved = old ? old : "";
-    setenv("UMBRA_THREADS", "3", 1);
-    EXPECT_EQ(DefaultHalThreadCount(), 3u);
-    for (const char* bad : {"0", "x", "", "-2"}) {
-        setenv("UMBRA_THREADS", bad, 1);
-        EXPECT_GE(DefaultHalThreadCount(), 1u) << bad;
-        EXPECT_EQ(DefaultHalThreadCount(), std::max(1u, std::thread::hardware_concurrency())) << bad;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const struct {
+        const char* value;
+        unsigned threads;
+        const char* says;  // on standard error, once
+    } cases[] = {
+        {"3", 3, ""},
+        {"", cores, ""},
+        {"abc", cores, "UMBRA_THREADS=abc is not a number of threads from 1 to 256; using all"},
+        {"0", cores, "UMBRA_THREADS=0 is not a number of threads from 1 to 256; using all"},
+        {"-1", cores, "UMBRA_THREADS=-1 is not a number of threads from 1 to 256; using all"},
+        {"4x", cores, "UMBRA_THREADS=4x is not a number"},
+        {"99999999999999999999", 256, "UMBRA_THREADS=99999999999999999999 is more than 256 threads; using 256"},
+        {"1000", 256, "UMBRA_THREADS=1000 is more than 256 threads; using 256"},
+    };
+    for (const auto& c : cases) {
+        setenv("UMBRA_THREADS", c.value, 1);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(DefaultHalThreadCount(), c.threads) << c.value;
+        EXPECT_EQ(DefaultHalThreadCount(), c.threads) << c.value;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (*c.says) {
+            EXPECT_NE(said.find(std::string("umbra: ") + c.says), std::string::npos) << said;
+            EXPECT_EQ(said.find("umbra:"), said.rfind("umbra:")) << "once: " << said;
+        } else {
+            EXPECT_EQ(said, "") << c.value;
+        }
     }
     if (old)
         setenv("UMBRA_THREADS", saved.c_str(), 1);

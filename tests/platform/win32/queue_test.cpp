@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,27 @@ TEST_F(Queue, MessageBoxRunsItsOwnLoopAndTheCloseButtonDismissesIt) {
     EXPECT_NE(err.find("main: Line one\nLine two"), std::string::npos);
     EXPECT_TRUE(IsWindowEnabled(window));  // the owner is given back
     EXPECT_EQ(GetActiveWindow(), window);
+}
+
+TEST_F(Queue, MousePositionsPastTheScreenStopAtItsEdgeInsteadOfWrapping) {
+    const struct {
+        const char* line;
+        LONG x, y;
+    } cases[] = {
+        {"mouse move 2147483647 2147483647", 1023, 767},
+        {"mouse down left 2147483647 -2147483648", 1023, 0},
+        {"mouse up left -2147483648 100", 0, -1},
+    };
+    for (const auto& c : cases) {
+        setenv("UMBRA_DISPLAY", "1024x768@60", 1);
+        SetUpHost(std::string(c.line) + "\nwait 100\n");
+        Drain();
+        POINT at{};
+        ASSERT_TRUE(GetCursorPos(&at));
+        EXPECT_EQ(at.x, c.x) << c.line;
+        if (c.y >= 0) EXPECT_EQ(at.y, c.y) << c.line;
+        DestroyWindow(window);
+    }
 }
 
 }  // namespace

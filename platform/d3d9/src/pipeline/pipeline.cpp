@@ -9,7 +9,9 @@
 #include "worker_pool.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace umbra::d3d9 {
@@ -128,13 +130,29 @@ bool Pipeline::FlushInto(Depth depth, Color color, const SurfaceStorage* source,
 }
 
 unsigned DefaultHalThreadCount() {
-    if (const char* env = std::getenv("UMBRA_THREADS")) {
-        char* end = nullptr;
-        long n = std::strtol(env, &end, 10);
-        if (end != env && *end == '\0' && n >= 1) return unsigned(std::min(n, 256L));
+    constexpr long kMaxThreads = 256;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const char* env = std::getenv("UMBRA_THREADS");
+    if (!env || !*env) return cores;
+    char* end = nullptr;
+    const long n = std::strtol(env, &end, 10);  // past the range of long: LONG_MAX or LONG_MIN
+    const bool number = end != env && *end == '\0';
+    if (number && n >= 1 && n <= kMaxThreads) return unsigned(n);
+    // A setting that cannot be used is said once, with what is done instead.
+    static std::string told;
+    const bool tooMany = number && n > kMaxThreads;
+    const unsigned used = tooMany ? unsigned(kMaxThreads) : cores;
+    if (told != env) {
+        told = env;
+        if (!tooMany)
+            std::fprintf(stderr,
+                         "umbra: UMBRA_THREADS=%s is not a number of threads from 1 to %ld; using all %u cores\n", env,
+                         kMaxThreads, cores);
+        else
+            std::fprintf(stderr, "umbra: UMBRA_THREADS=%s is more than %ld threads; using %u\n", env, kMaxThreads,
+                         used);
     }
-    unsigned n = std::thread::hardware_concurrency();
-    return n ? n : 1;
+    return used;
 }
 
 }  // namespace umbra::d3d9

@@ -83,8 +83,16 @@ WPARAM MouseKeys() {
 void OnMouse(const host::Event& e) {
     Window* top = WindowOfSurface(e.surface);
     if (!top) return;
-    POINT inSurface{e.x, e.y + (e.clientRelative ? ClientRectInSurface(top).top : 0)};
-    POINT screen{top->rect.left + inSurface.x, top->rect.top + inSurface.y};
+    // A pointer never leaves the screen: a position past its edge (a script's,
+    // however large) stops there, summed wide so that nothing wraps.
+    const int64_t menuBar = e.clientRelative ? ClientRectInSurface(top).top : 0;
+    const LONG left = GetSystemMetrics(SM_XVIRTUALSCREEN), upper = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const POINT screen{
+        static_cast<LONG>(std::clamp<int64_t>(int64_t(top->rect.left) + e.x, left,
+                                              left + std::max(1, GetSystemMetrics(SM_CXVIRTUALSCREEN)) - 1)),
+        static_cast<LONG>(std::clamp<int64_t>(int64_t(top->rect.top) + menuBar + e.y, upper,
+                                              upper + std::max(1, GetSystemMetrics(SM_CYVIRTUALSCREEN)) - 1))};
+    const POINT inSurface{screen.x - top->rect.left, screen.y - top->rect.top};
     CursorPosition() = screen;
     if (e.clientRelative) host::Current().setPointer(screen.x, screen.y);
     static constexpr int kButtons[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
