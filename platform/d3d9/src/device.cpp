@@ -19,6 +19,7 @@
 #include "vertex_declaration.h"
 #include "vertex_shader.h"
 
+#include <umbra/host.h>
 #include <umbra/trace.h>
 #include <umbra/win32_bridge.h>
 
@@ -30,8 +31,9 @@ namespace umbra::d3d9 {
 
 namespace {
 
-// Larger surfaces than this are refused rather than allocated.
-constexpr UINT kMaxSurfaceSize = 8192;
+// Larger surfaces than this are refused rather than allocated: as large as a
+// window or a display mode can be, so that every window has its back buffer.
+constexpr UINT kMaxSurfaceSize = host::kMaxSurfaceSide;
 constexpr UINT kMaxBackBuffers = D3DPRESENT_BACK_BUFFERS_MAX;
 constexpr UINT kMaxShaderTokens = 1u << 20;
 

@@ -55,7 +55,7 @@ bool ParseDisplay(std::string_view* s, Display* display) {
     while (true) {
         DisplayMode mode;
         if (!ReadInt(s, &mode.width) || !Expect(s, 'x') || !ReadInt(s, &mode.height) || !Expect(s, '@')) return false;
-        if (mode.width > 16384 || mode.height > 16384) return false;
+        if (mode.width > kMaxSurfaceSide || mode.height > kMaxSurfaceSide) return false;
         do {
             if (!ReadInt(s, &mode.refreshRate, 0) || mode.refreshRate > 1000) return false;
             listed.push_back(mode);

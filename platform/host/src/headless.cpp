@@ -11,6 +11,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -192,8 +193,8 @@ void Capture(const std::string& file, int line) {
 }
 
 void Resize(Surface* surface, SurfaceId id, int width, int height) {
-    surface->width = std::max(width, surface->minWidth);
-    surface->height = std::max(height, surface->minHeight);
+    surface->width = std::min(std::max(width, surface->minWidth), kMaxSurfaceSide);
+    surface->height = std::min(std::max(height, surface->minHeight), kMaxSurfaceSide);
     surface->maximized = false;
     Push(EventType::Resized, id, surface->width, surface->height);
 }
@@ -321,7 +322,7 @@ SurfaceId CreateSurface(const char* title, int x, int y, int width, int height, 
     SurfaceId id = s.nextId++;
     Surface& surface = s.surfaces[id];
     surface.title = title ? title : "";
-    surface.width = std::max(width, 1), surface.height = std::max(height, 1);
+    surface.width = std::clamp(width, 1, kMaxSurfaceSide), surface.height = std::clamp(height, 1, kMaxSurfaceSide);
     const Display& d = s.displays.front();
     surface.x = x == kDefaultPosition ? d.x + std::max(0, (d.desktop.width - surface.width) / 2) : x;
     surface.y = y == kDefaultPosition ? d.y + std::max(0, (d.desktop.height - surface.height) / 2) : y;

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -130,6 +134,64 @@ TEST_F(Headless, SizesArriveAsWindowsSendsThem) {
                                       "size 2 1024x748", "size 1 0x0", "size 2 1024x748"};
     EXPECT_EQ(log, expected);
 }
+
+TEST_F(Headless, WindowsAreNeverLargerThanADisplayCanBe) {
+    Script("resize 100000 200\nwait 1\nclose\n");
+    HWND w = Create();
+    log.clear();
+    EXPECT_EQ(Run(w), 7);
+    EXPECT_NE(std::find(log.begin(), log.end(), "size 0 16384x180"), log.end()) << "the user's resize";
+
+    Script("");
+    w = Create();
+    RECT r;
+    EXPECT_TRUE(SetWindowPos(w, nullptr, 0, 0, 100000, 300, SWP_NOZORDER));
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.right - r.left, 16384);
+    EXPECT_TRUE(SetWindowPos(w, nullptr, 10, 10, 200, -5, SWP_NOZORDER));
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.bottom - r.top, 0);
+    // Far edges that would pass the range of LONG stop at it.
+    EXPECT_TRUE(SetWindowPos(w, nullptr, INT_MAX - 10, 0, 300, 300, SWP_NOZORDER));
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, INT_MAX - 10);
+    EXPECT_EQ(r.right, INT_MAX);
+    DestroyWindow(w);
+    HWND wide = CreateWindowExA(0, "Test Window", "wide", WS_OVERLAPPEDWINDOW, 0, 0, 100000, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(wide);
+    GetWindowRect(wide, &r);
+    EXPECT_EQ(r.right - r.left, 16384);
+    DestroyWindow(wide);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The address sanitizer reserves more address space than any limit would leave.
+TEST_F(Headless, WindowPixelsThatCannotBeHadFailTheCallAndLeaveTheWindow) {
+    Script("");
+    HWND w = Create();
+    RECT before;
+    GetWindowRect(w, &before);
+    EXPECT_EXIT(
+        {
+            // Room for the program as it is, and not for a gigabyte of pixels.
+            rlimit limit{};
+            std::FILE* statm = std::fopen("/proc/self/statm", "r");
+            unsigned long pages = 0;
+            if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::exit(3);
+            std::fclose(statm);
+            limit.rlim_cur = limit.rlim_max = pages * sysconf(_SC_PAGESIZE) + (rlim_t(256) << 20);
+            if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(4);
+            SetLastError(0);
+            const BOOL placed = SetWindowPos(w, nullptr, 0, 0, 16384, 16384, SWP_NOZORDER | SWP_NOMOVE);
+            RECT after;
+            GetWindowRect(w, &after);
+            std::exit(!placed && GetLastError() == ERROR_NOT_ENOUGH_MEMORY && EqualRect(&before, &after) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    DestroyWindow(w);
+}
+#endif
 
 TEST_F(Headless, AFixedFrameTakesNoResizeOrMaximiseFromTheUser) {
     Script("resize 600 420\nmaximize\nclose\n");

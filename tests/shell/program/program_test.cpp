@@ -182,6 +182,15 @@ TEST_F(Program, DraggingTheBorderResetsOnceAtTheEndAndOnlyForANewSize) {
     EXPECT_EQ(app->presentParams.BackBufferWidth, 700u);
 }
 
+TEST_F(Program, AWindowWiderThanADisplayCanBeStopsAtTheLimitAndKeepsItsDevice) {
+    Start("wait 2\nresize 100000 300\nwait 3\n");
+    ASSERT_EQ(Create(), S_OK);
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_EQ(app->presentParams.BackBufferWidth, 16384u) << "the back buffer of the widest window";
+    EXPECT_EQ(Count("RestoreDeviceResources"), 2);
+}
+
 TEST_F(Program, MaximisingFromMinimisedResetsToTheNewSize) {
     Start("wait 2\nminimize\nwait 2\nmaximize\nwait 2\n");
     ASSERT_EQ(Create(), S_OK);

@@ -31,6 +31,10 @@ using SurfaceId = uint32_t;  // 0 is never a surface
 // the primary display).
 inline constexpr int kDefaultPosition = INT32_MIN;
 
+// The largest side of a display mode and of a surface: what a desktop shows
+// and a device renders, so a window is never made larger.
+inline constexpr int kMaxSurfaceSide = 16384;
+
 enum class EventType {
     None,
     KeyDown,  // key: a Win32 virtual-key code; repeat set for auto-repeat

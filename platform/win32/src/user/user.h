@@ -91,10 +91,16 @@ RECT ClientRectInSurface(Window* w);
 POINT ClientOriginOnScreen(Window* w);
 
 // Moves and sizes a window (in the coordinates its rect uses), sending
-// WM_WINDOWPOSCHANGING/CHANGED as SetWindowPos does.
-void PlaceWindow(Window* w, RECT rect, UINT flags);
-// Resizes a top-level window's pixels to its rectangle and repaints it.
-void SyncSurface(Window* w);
+// WM_WINDOWPOSCHANGING/CHANGED as SetWindowPos does. A top-level window is
+// at most host::kMaxSurfaceSide a side; false (the window left as it was,
+// ERROR_NOT_ENOUGH_MEMORY) when its pixels cannot be had.
+bool PlaceWindow(Window* w, RECT rect, UINT flags);
+// The rectangle at x, y of cx by cy, its far edges stopped at the range of
+// LONG rather than wrapping.
+RECT RectAt(int x, int y, int cx, int cy);
+// Resizes a top-level window's pixels to its rectangle and repaints it; false,
+// with nothing changed, when the memory cannot be had.
+bool SyncSurface(Window* w);
 // Asks the window for its smallest tracking size and tells the host.
 void UpdateMinimumSize(Window* w);
 // Shows the top-level window's pixels on its host surface when they changed.

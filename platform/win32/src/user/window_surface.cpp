@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace umbra::win32 {
 namespace {
@@ -54,16 +56,25 @@ void RepaintSiblingsAbove(HWND handle) {
 
 }  // namespace
 
-void SyncSurface(Window* w) {
-    if (w->IsChild()) return;
+bool SyncSurface(Window* w) {
+    if (w->IsChild()) return true;
     int width = std::max(0, static_cast<int>(w->rect.right - w->rect.left));
     int height = std::max(0, static_cast<int>(w->rect.bottom - w->rect.top));
     if (width != w->surfaceWidth || height != w->surfaceHeight) {
+        std::vector<uint32_t> pixels;
+        try {
+            pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFFFFFF);
+        } catch (const std::bad_alloc&) {
+            return false;
+        } catch (const std::length_error&) {
+            return false;
+        }
+        w->pixels.swap(pixels);
         w->surfaceWidth = width;
         w->surfaceHeight = height;
-        w->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFFFFFF);
     }
     InvalidateAll(w);
+    return true;
 }
 
 void InvalidateAll(Window* w) {

@@ -125,32 +125,46 @@ void UpdateMinimumSize(Window* w) {
     }
 }
 
-void PlaceWindow(Window* w, RECT rect, UINT flags) {
+RECT RectAt(int x, int y, int cx, int cy) {
+    auto edge = [](int from, int size) {
+        return static_cast<LONG>(std::clamp<int64_t>(int64_t(from) + size, INT32_MIN, INT32_MAX));
+    };
+    return RECT{x, y, edge(x, cx), edge(y, cy)};
+}
+
+bool PlaceWindow(Window* w, RECT rect, UINT flags) {
     HWND handle = w->handle;
     WINDOWPOS pos{handle, nullptr, rect.left, rect.top, Width(rect), Height(rect), flags};
     if (!(flags & SWP_NOSENDCHANGING)) SendMessageA(handle, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
-    if (!(w = FindWindowRecord(handle))) return;
-    RECT old = w->rect;
-    if (!(flags & SWP_NOMOVE)) OffsetRect(&w->rect, pos.x - w->rect.left, pos.y - w->rect.top);
-    if (!(flags & SWP_NOSIZE)) {
-        w->rect.right = w->rect.left + std::max(0, pos.cx);
-        w->rect.bottom = w->rect.top + std::max(0, pos.cy);
-    }
+    if (!(w = FindWindowRecord(handle))) return false;
+    const RECT old = w->rect;
+    // What the desktop and the device hold; children live inside their parent's pixels.
+    const int most = w->IsChild() ? INT32_MAX : host::kMaxSurfaceSide;
+    RECT placed = old;
+    if (!(flags & SWP_NOMOVE)) placed = RectAt(pos.x, pos.y, Width(old), Height(old));
+    if (!(flags & SWP_NOSIZE))
+        placed = RectAt(placed.left, placed.top, std::clamp(pos.cx, 0, most), std::clamp(pos.cy, 0, most));
+    w->rect = placed;
     bool moved = old.left != w->rect.left || old.top != w->rect.top;
     bool sized = Width(old) != Width(w->rect) || Height(old) != Height(w->rect);
+    if (sized && !w->IsChild() && !SyncSurface(w)) {
+        w->rect = old;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     if (!w->IsChild() && w->surface && (moved || sized))
         host::Current().setSurfaceRect(w->surface, w->rect.left, w->rect.top, Width(w->rect), Height(w->rect));
-    if (sized && !w->IsChild()) SyncSurface(w);
     if ((sized || moved) && w->IsChild()) {
         if (Window* top = TopLevelOf(w)) InvalidateAll(top);
     }
     if (flags & SWP_SHOWWINDOW) ShowWindow(handle, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     if (flags & SWP_HIDEWINDOW) ShowWindow(handle, SW_HIDE);
-    if (!FindWindowRecord(handle)) return;
+    if (!FindWindowRecord(handle)) return true;
     WINDOWPOS done{handle, nullptr, w->rect.left, w->rect.top, Width(w->rect), Height(w->rect), flags};
     if (!moved) done.flags |= SWP_NOMOVE;
     if (!sized) done.flags |= SWP_NOSIZE;
     SendMessageA(handle, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&done));
+    return true;
 }
 
 namespace {
@@ -268,14 +282,14 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         w->id = reinterpret_cast<UINT_PTR>(menu);
         if (x == CW_USEDEFAULT) x = y = 0;
         if (width == CW_USEDEFAULT) width = height = 0;
-        w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+        w->rect = RectAt(x, y, std::max(0, width), std::max(0, height));
     } else {
         w->owner = parent ? TopLevelOf(parent)->handle : nullptr;
         w->menu = menu;
         if (!menu && it->second->info.lpszMenuName) w->menu = LoadMenuA(instance, it->second->info.lpszMenuName);
         ExitWithoutDisplay();
         if (width == CW_USEDEFAULT) width = 640, height = 480;
-        width = std::max(1, width), height = std::max(1, height);
+        width = std::clamp(width, 1, host::kMaxSurfaceSide), height = std::clamp(height, 1, host::kMaxSurfaceSide);
         bool placeIt = x == CW_USEDEFAULT;
         w->surface = host::Current().createSurface(w->text.c_str(), placeIt ? host::kDefaultPosition : x,
                                                    placeIt ? host::kDefaultPosition : y, width, height, false);
@@ -286,7 +300,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         int sx = x, sy = y, sw = width, sh = height;
         host::Current().getSurfaceRect(w->surface, &sx, &sy, &sw, &sh);
         if (placeIt) x = sx, y = sy;
-        w->rect = RECT{x, y, x + width, y + height};
+        w->rect = RectAt(x, y, width, height);
         std::vector<uint32_t> icon;
         int iconWidth = 0, iconHeight = 0;
         if (IconPixels(it->second->info.hIcon, &icon, &iconWidth, &iconHeight))
@@ -300,7 +314,13 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     TheWindowTable().order.push_back(handle);
     if (parent && w->IsChild()) parent->children.push_back(handle);
     if (!w->IsChild()) {
-        SyncSurface(w);
+        if (!SyncSurface(w)) {
+            host::Current().destroySurface(w->surface);
+            std::erase(TheWindowTable().order, handle);
+            TheWindowTable().windows.erase(handle);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
         UpdateMinimumSize(w);
         if (!(w = FindWindowRecord(handle))) return nullptr;
     }
@@ -554,8 +574,7 @@ BOOL WINAPI SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, in
     if (w->fullscreen && !(flags & SWP_NOSIZE)) flags |= SWP_NOSIZE | SWP_NOMOVE;  // the display holds it
     // A maximised window stays maximised when placed, as on Windows: only the
     // user's restore (or ShowWindow) takes it out of that state.
-    PlaceWindow(w, RECT{x, y, x + cx, y + cy}, flags);
-    return TRUE;
+    return PlaceWindow(w, RectAt(x, y, cx, cy), flags) ? TRUE : FALSE;
 }
 
 BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint) {
