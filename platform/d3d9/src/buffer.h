@@ -35,6 +35,7 @@ public:
     }
 
     const uint8_t* Data() const { return bytes_.data(); }
+    uint8_t* Data() { return bytes_.data(); }
     UINT Size() const { return UINT(bytes_.size()); }
 
 private:
@@ -59,6 +60,7 @@ public:
 
     // Internal methods
     const BufferMemory& Memory() const { return memory_; }
+    BufferMemory& Memory() { return memory_; }
 
 protected:
     Buffer(Direct3DDevice9* device, UINT length, DWORD usage, D3DPOOL pool)

@@ -217,6 +217,9 @@ private:
     // The declaration of a flexible vertex format, made once per format.
     Binding<Direct3DVertexDeclaration9> FvfDeclaration(DWORD fvf);
     HRESULT SubmitDraw(DrawInput& input, uint64_t vertexEnd);
+    // Fills in the streams of `input` from the bound buffers, once every
+    // stream the vertex layout reads holds vertices up to `vertexEnd`.
+    HRESULT BindStreams(DrawInput& input, uint64_t vertexEnd);
     // Whether the bound depth/stencil surface (if any) is at least as large
     // as render target 0, as Direct3D requires of every access to it.
     bool DepthCoversTarget() const;

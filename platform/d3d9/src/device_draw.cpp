@@ -11,6 +11,7 @@
 #include "vertex_buffer.h"
 #include "vertex_declaration.h"
 #include "vertex_shader.h"
+#include "pipeline/vertex_input.h"
 
 #include "umbra/trace.h"
 
@@ -276,10 +277,32 @@ HRESULT Direct3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, 
     return SubmitDraw(input, vertexEnd);
 }
 
-HRESULT Direct3DDevice9::ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*,
-                                         DWORD) {
-    UMBRA_FIXME("vertices are processed at draw time only");
-    return D3DERR_INVALIDCALL;
+// The destination's layout is the declaration when one is given, else the
+// buffer's vertex format, which Direct3D requires it to have either way.
+HRESULT Direct3DDevice9::ProcessVertices(UINT SrcStartIndex, UINT DestIndex, UINT VertexCount,
+                                         IDirect3DVertexBuffer9* pDestBuffer, IDirect3DVertexDeclaration9* pVertexDecl,
+                                         DWORD Flags) {
+    auto* dest = ObjectOf<Direct3DVertexBuffer9>(pDestBuffer);
+    auto* declaration = ObjectOf<Direct3DVertexDeclaration9>(pVertexDecl);
+    if (!dest || (pVertexDecl && !declaration) || dest->Fvf() == 0) return D3DERR_INVALIDCALL;
+    std::vector<D3DVERTEXELEMENT9> output;
+    if (declaration) {
+        for (const D3DVERTEXELEMENT9& e : declaration->Elements())
+            if (e.Stream == 0) output.push_back(e);
+    } else if (!DeclarationFromFvf(dest->Fvf(), output)) {
+        return D3DERR_INVALIDCALL;
+    }
+    UINT stride = 0;
+    for (const D3DVERTEXELEMENT9& e : output) stride = std::max<UINT>(stride, e.Offset + DeclTypeSize(e.Type));
+    if (stride == 0 || (uint64_t(DestIndex) + VertexCount) * stride > dest->Memory().Size()) return D3DERR_INVALIDCALL;
+    if (VertexCount == 0) return D3D_OK;
+    DrawInput input;
+    input.startVertex = SrcStartIndex;
+    if (HRESULT hr = BindStreams(input, uint64_t(SrcStartIndex) + VertexCount); FAILED(hr)) return hr;
+    BuildPipelineState(*state_, *pipelineState_);
+    return umbra::d3d9::ProcessVertices(*pipelineState_, input, VertexCount, output, stride,
+                                        dest->Memory().Data() + size_t(DestIndex) * stride,
+                                        !(Flags & D3DPV_DONOTCOPYDATA));
 }
 
 // Higher-order patches are not offered (no D3DDEVCAPS_RTPATCHES).
@@ -300,16 +323,21 @@ bool Direct3DDevice9::DepthCoversTarget() const {
            (depthStencil_->Width() >= renderTarget_->Width() && depthStencil_->Height() >= renderTarget_->Height());
 }
 
-// Checks that every stream the vertex format reads holds vertices up to
-// `vertexEnd`, fills in the streams that come from buffers, and draws.
 HRESULT Direct3DDevice9::SubmitDraw(DrawInput& input, uint64_t vertexEnd) {
     const DeviceState& s = *state_;
-    // No buffer holds more vertices; the stream checks below then stay in 64 bits.
-    if (vertexEnd > UINT32_MAX) return D3DERR_INVALIDCALL;
     if ((s.renderState[D3DRS_ZENABLE] || s.renderState[D3DRS_STENCILENABLE]) && !DepthCoversTarget()) {
         UMBRA_TRACE("the depth/stencil surface is smaller than the render target");
         return D3DERR_INVALIDCALL;
     }
+    if (HRESULT hr = BindStreams(input, vertexEnd); FAILED(hr)) return hr;
+    BuildPipelineState(*state_, *pipelineState_);
+    return pipeline_->Draw(*pipelineState_, input);
+}
+
+HRESULT Direct3DDevice9::BindStreams(DrawInput& input, uint64_t vertexEnd) {
+    const DeviceState& s = *state_;
+    // No buffer holds more vertices; the stream checks below then stay in 64 bits.
+    if (vertexEnd > UINT32_MAX) return D3DERR_INVALIDCALL;
     UINT extent[D3DMAXNUMSTREAMS] = {};  // bytes of one vertex each stream must hold; 0: unused
     // SetFVF sets the declaration of its format too; none is left for a format that cannot be read.
     if (!s.declaration) return D3DERR_INVALIDCALL;
@@ -336,8 +364,7 @@ HRESULT Direct3DDevice9::SubmitDraw(DrawInput& input, uint64_t vertexEnd) {
             return D3DERR_INVALIDCALL;
         input.streams[i] = {memory.Data() + stream.offset, available, stream.stride};
     }
-    BuildPipelineState(*state_, *pipelineState_);
-    return pipeline_->Draw(*pipelineState_, input);
+    return D3D_OK;
 }
 
 }  // namespace umbra::d3d9

@@ -18,6 +18,9 @@ public:
         return D3D_OK;
     }
 
+    // Internal methods
+    DWORD Fvf() const { return fvf_; }
+
 private:
     DWORD fvf_;
 };

@@ -2,7 +2,9 @@
 #include "fixed_function.h"
 
 #include "fog.h"
+#include "vertex_processor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -131,10 +133,13 @@ struct FixedFunctionSetup {
         DWORD index = 0;  // TEXCOORDINDEX: set in the low bits, generation mode above
         DWORD transformFlags = 0;
         Mat4 transform;
+        int inputDims = 2;  // of the set read, or 3 when generated
+        int outputDims = 2;
     } stages[8];
 };
 
-FixedFunction::FixedFunction(const PipelineState& st, const InputLayout& layout, const DrawContext& draw)
+FixedFunction::FixedFunction(const PipelineState& st, const InputLayout& layout, const DrawContext& draw,
+                             unsigned texcoordStages)
     : s_(std::make_unique<FixedFunctionSetup>()) {
     FixedFunctionSetup& s = *s_;
     const DWORD* rs = st.renderState;
@@ -214,15 +219,35 @@ FixedFunction::FixedFunction(const PipelineState& st, const InputLayout& layout,
         o.cosHalfPhi = std::cos(l.Phi * 0.5f);
     }
 
-    for (int i = 0; i < draw.stageCount; ++i) {
-        if (draw.stages[i].coordVarying < 0) continue;
+    for (int i = 0; i < 8; ++i) {
+        if (!(texcoordStages & (1u << i))) continue;
         auto& o = s.stages[i];
         o.used = true;
         o.index = st.stageState[i][D3DTSS_TEXCOORDINDEX];
         o.transformFlags = st.stageState[i][D3DTSS_TEXTURETRANSFORMFLAGS];
         o.transform = FromD3D(st.textureTransform[i]);
+        if (o.index & 0xFFFF0000u) {
+            o.inputDims = 3;
+        } else if (const InputElement* e = s.texcoord[o.index & 7]) {
+            static const int kDims[] = {1, 2, 3, 4, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+            o.inputDims = e->type <= D3DDECLTYPE_FLOAT4 ? kDims[e->type] : 4;
+        }
+        const DWORD count = o.transformFlags & 0xFF;
+        o.outputDims = count != D3DTTFF_DISABLE ? int(std::min<DWORD>(count, 4)) : o.inputDims;
     }
 }
+
+FixedFunction::FixedFunction(const PipelineState& state, const InputLayout& layout, const DrawContext& draw)
+    : FixedFunction(state, layout, draw, TexturedStages(draw)) {}
+
+int FixedFunction::CoordinateCount(int stage) const { return s_->stages[stage].outputDims; }
+
+bool FixedFunction::CoordinatesComputed(int stage) const {
+    const auto& st = s_->stages[stage];
+    return (st.index & 0xFFFF0000u) || (st.transformFlags & 0xFF) != D3DTTFF_DISABLE;
+}
+
+bool FixedFunction::Lit() const { return s_->lighting; }
 
 FixedFunction::~FixedFunction() = default;
 
@@ -361,7 +386,7 @@ void FixedFunction::Process(uint32_t vertex, VertexOutputs& out) const {
         const auto& st = s.stages[i];
         if (!st.used) continue;
         float tc[4] = {0, 0, 0, 0};
-        int dims = 2;
+        const int dims = st.inputDims;
         DWORD mode = st.index & 0xFFFF0000u;
         if (mode == D3DTSS_TCI_CAMERASPACENORMAL || mode == D3DTSS_TCI_CAMERASPACEPOSITION ||
             mode == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR) {
@@ -374,11 +399,8 @@ void FixedFunction::Process(uint32_t vertex, VertexOutputs& out) const {
             tc[0] = v.x;
             tc[1] = v.y;
             tc[2] = v.z;
-            dims = 3;
         } else if (const InputElement* e = s.texcoord[st.index & 7]) {
             FetchElement(*e, vertex, tc);
-            static const int kDims[] = {1, 2, 3, 4, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
-            dims = e->type <= D3DDECLTYPE_FLOAT4 ? kDims[e->type] : 4;
             for (int k = dims; k < 4; ++k) tc[k] = 0;
         }
         DWORD count = st.transformFlags & 0xFF;

@@ -7,14 +7,12 @@
 #include "geometry.h"
 
 #include "draw_context.h"
-#include "fixed_function.h"
 #include "vertex_input.h"
-#include "vertex_program.h"
+#include "vertex_processor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 namespace umbra::d3d9 {
 
@@ -31,8 +29,8 @@ struct ClipVertex {
     float v[kMaxVaryings];
 };
 
-struct Viewport {
-    float x, y, w, h, minZ, maxZ;
+struct Viewport : ScreenMapping {
+    using ScreenMapping::ScreenMapping;
     int px0, py0, px1, py1;  // pixel rectangle that may be written
 };
 
@@ -118,9 +116,7 @@ public:
             c.screen[2] = c.clip[2] * iw;
             return;
         }
-        c.screen[0] = vp_.x + (1.0f + c.clip[0] * iw) * vp_.w * 0.5f;
-        c.screen[1] = vp_.y + (1.0f - c.clip[1] * iw) * vp_.h * 0.5f;
-        c.screen[2] = vp_.minZ + c.clip[2] * iw * (vp_.maxZ - vp_.minZ);
+        vp_.Map(c.clip, iw, c.screen);
     }
 
     // Builds the clipping vertex of a processed vertex.
@@ -481,14 +477,8 @@ HRESULT RecordDraw(const PipelineState& state, const DrawInput& input, const Sur
     InputLayout layout = BuildInputLayout(state, input);
     auto draw = BuildDrawContext(state, color, depth, layout.pretransformed && !state.vertexShader);
 
-    Viewport vp;
     const D3DVIEWPORT9& v = state.viewport;
-    vp.x = float(v.X);
-    vp.y = float(v.Y);
-    vp.w = float(v.Width);
-    vp.h = float(v.Height);
-    vp.minZ = v.MinZ;
-    vp.maxZ = v.MaxZ;
+    Viewport vp(v);
     vp.px0 = int(std::min<uint64_t>(v.X, uint64_t(frame.width)));
     vp.py0 = int(std::min<uint64_t>(v.Y, uint64_t(frame.height)));
     vp.px1 = int(std::min<uint64_t>(uint64_t(v.X) + v.Width, uint64_t(frame.width)));
@@ -502,28 +492,9 @@ HRESULT RecordDraw(const PipelineState& state, const DrawInput& input, const Sur
     if (vp.px0 >= vp.px1 || vp.py0 >= vp.py1 || vp.w <= 0 || vp.h <= 0) return S_OK;
 
     // Vertex processing, once per distinct vertex.
-    std::function<void(uint32_t, VertexOutputs&)> process;
-    std::unique_ptr<FixedFunction> fixed;
-    std::unique_ptr<ProgramRunner> runner;
-    std::vector<std::pair<unsigned, const InputElement*>> bindings;
-    bool pretransformed = false;
-    if (state.vertexShader) {
-        VertexProgramConstants k{state.vsConstantsF, state.vsConstantsI, state.vsConstantsB};
-        runner = std::make_unique<ProgramRunner>(*state.vertexShader, k);
-        for (const VertexProgramInput& in : ProgramInputs(*state.vertexShader))
-            if (const InputElement* e = layout.Find(in.usage, in.usageIndex)) bindings.push_back({in.reg, e});
-        process = [&](uint32_t vertex, VertexOutputs& out) {
-            float regs[16][4] = {};
-            for (auto& [reg, e] : bindings) FetchElement(*e, vertex, regs[reg]);
-            runner->Run(regs, &out);
-        };
-    } else {
-        pretransformed = layout.pretransformed;
-        fixed = std::make_unique<FixedFunction>(state, layout, *draw);
-        process = [&](uint32_t vertex, VertexOutputs& out) { fixed->Process(vertex, out); };
-    }
+    const VertexProcessor processor(state, layout, *draw, TexturedStages(*draw));
 
-    Setup setup(state, *draw, vp, pretransformed, frame);
+    Setup setup(state, *draw, vp, processor.Pretransformed(), frame);
     uint32_t lo = *std::min_element(indices.begin(), indices.end());
     uint32_t hi = *std::max_element(indices.begin(), indices.end());
     std::vector<ClipVertex> verts;
@@ -540,7 +511,7 @@ HRESULT RecordDraw(const PipelineState& state, const DrawInput& input, const Sur
             continue;
         }
         VertexOutputs out;
-        process(indices[i], out);
+        processor.Process(indices[i], out);
         ClipVertex c;
         int32_t id = -2;
         if (setup.MakeVertex(out, c)) {

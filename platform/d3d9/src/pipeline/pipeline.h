@@ -141,6 +141,15 @@ struct DrawInput {
     UINT numVertices = 0;
 };
 
+// The vertices [input.startVertex, + count) of the streams through the
+// state's vertex processing (vertex program or fixed function) into `dest`,
+// `stride` bytes apart, as the elements of `output` (positions as screen
+// positions). With `copyUnaffected` false, what the fixed-function stage
+// only copies (unlit colours, texture coordinates neither generated nor
+// transformed, fog and point size) is left as it was.
+HRESULT ProcessVertices(const PipelineState& state, const DrawInput& input, UINT count,
+                        std::span<const D3DVERTEXELEMENT9> output, UINT stride, uint8_t* dest, bool copyUnaffected);
+
 class Renderer;
 
 // One per device. Not thread-safe: the device calls it from the application's

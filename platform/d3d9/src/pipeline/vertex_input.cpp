@@ -2,6 +2,7 @@
 #include "vertex_input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace umbra::d3d9 {
@@ -73,6 +74,21 @@ InputLayout BuildInputLayout(const PipelineState& state, const DrawInput& input)
         if (d.Usage == D3DDECLUSAGE_POSITIONT) layout.pretransformed = true;
     }
     return layout;
+}
+
+static uint16_t FloatToHalf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    const uint32_t sign = (bits >> 16) & 0x8000u, magnitude = bits & 0x7FFFFFFFu;
+    if (magnitude >= 0x7F800000u) return uint16_t(sign | 0x7C00u | (magnitude > 0x7F800000u ? 0x200u : 0));
+    if (magnitude >= 0x477FF000u) return uint16_t(sign | 0x7C00u);  // rounds past the largest half
+    if (magnitude < 0x38800000u) {
+        // Subnormal halves: m · 2^-24, rounded to nearest even.
+        const float scaled = std::fabs(f) * 16777216.0f;
+        return uint16_t(sign | uint32_t(std::nearbyint(scaled)));
+    }
+    const uint32_t rounded = magnitude + 0xFFFu + ((magnitude >> 13) & 1);  // to nearest even
+    return uint16_t(sign | ((rounded - 0x38000000u) >> 13));
 }
 
 static float HalfToFloat(uint16_t h) {
@@ -171,6 +187,70 @@ void FetchElement(const InputElement& e, uint32_t vertex, float out[4]) {
         break;
     case D3DDECLTYPE_FLOAT16_4:
         for (int i = 0; i < 4; ++i) out[i] = HalfToFloat(u16(i));
+        break;
+    default: break;
+    }
+}
+
+}  // namespace umbra::d3d9
+
+namespace umbra::d3d9 {
+
+void StoreElement(BYTE type, const float v[4], int components, uint8_t* p) {
+    auto unit = [&](int i) { return std::clamp(std::isnan(v[i]) ? 0.0f : v[i], 0.0f, 1.0f); };
+    auto signedUnit = [&](int i) { return std::clamp(std::isnan(v[i]) ? 0.0f : v[i], -1.0f, 1.0f); };
+    auto put16 = [&](int i, uint16_t value) { std::memcpy(p + 2 * i, &value, 2); };
+    auto shortOf = [&](float f) { return uint16_t(int16_t(std::lrint(std::clamp(f, -32768.0f, 32767.0f)))); };
+    switch (type) {
+    case D3DDECLTYPE_FLOAT1:
+    case D3DDECLTYPE_FLOAT2:
+    case D3DDECLTYPE_FLOAT3:
+    case D3DDECLTYPE_FLOAT4: {
+        const int n = std::min(components, int(type - D3DDECLTYPE_FLOAT1) + 1);
+        std::memcpy(p, v, size_t(n) * 4);
+        break;
+    }
+    case D3DDECLTYPE_D3DCOLOR:  // (R, G, B, A) as bytes B, G, R, A
+        p[0] = uint8_t(std::lrint(unit(2) * 255.0f));
+        p[1] = uint8_t(std::lrint(unit(1) * 255.0f));
+        p[2] = uint8_t(std::lrint(unit(0) * 255.0f));
+        p[3] = uint8_t(std::lrint(unit(3) * 255.0f));
+        break;
+    case D3DDECLTYPE_UBYTE4:
+        for (int i = 0; i < 4; ++i)
+            p[i] = uint8_t(std::lrint(std::clamp(std::isnan(v[i]) ? 0.0f : v[i], 0.0f, 255.0f)));
+        break;
+    case D3DDECLTYPE_UBYTE4N:
+        for (int i = 0; i < 4; ++i) p[i] = uint8_t(std::lrint(unit(i) * 255.0f));
+        break;
+    case D3DDECLTYPE_SHORT2:
+    case D3DDECLTYPE_SHORT4:
+        for (int i = 0; i < (type == D3DDECLTYPE_SHORT2 ? 2 : 4); ++i) put16(i, shortOf(std::isnan(v[i]) ? 0 : v[i]));
+        break;
+    case D3DDECLTYPE_SHORT2N:
+    case D3DDECLTYPE_SHORT4N:
+        for (int i = 0; i < (type == D3DDECLTYPE_SHORT2N ? 2 : 4); ++i) put16(i, shortOf(signedUnit(i) * 32767.0f));
+        break;
+    case D3DDECLTYPE_USHORT2N:
+    case D3DDECLTYPE_USHORT4N:
+        for (int i = 0; i < (type == D3DDECLTYPE_USHORT2N ? 2 : 4); ++i)
+            put16(i, uint16_t(std::lrint(unit(i) * 65535.0f)));
+        break;
+    case D3DDECLTYPE_UDEC3:
+    case D3DDECLTYPE_DEC3N: {
+        uint32_t packed = 0;
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t c = type == D3DDECLTYPE_UDEC3
+                                   ? uint32_t(std::lrint(std::clamp(std::isnan(v[i]) ? 0.0f : v[i], 0.0f, 1023.0f)))
+                                   : uint32_t(std::lrint(signedUnit(i) * 511.0f)) & 1023u;
+            packed |= c << (10 * i);
+        }
+        std::memcpy(p, &packed, 4);
+        break;
+    }
+    case D3DDECLTYPE_FLOAT16_2:
+    case D3DDECLTYPE_FLOAT16_4:
+        for (int i = 0; i < (type == D3DDECLTYPE_FLOAT16_2 ? 2 : 4); ++i) put16(i, FloatToHalf(v[i]));
         break;
     default: break;
     }

@@ -36,4 +36,9 @@ InputLayout BuildInputLayout(const PipelineState& state, const DrawInput& input)
 // bytes outside the stream read as zero.
 void FetchElement(const InputElement& e, uint32_t vertex, float out[4]);
 
+// Writes the first `components` of `v` as an element of `type` at `p`;
+// the float types leave their further components as they were, the packed
+// ones take them from `v` too. Colours and normalised types are clamped.
+void StoreElement(BYTE type, const float v[4], int components, uint8_t* p);
+
 }  // namespace umbra::d3d9

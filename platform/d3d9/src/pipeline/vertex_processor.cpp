@@ -1,0 +1,41 @@
+// Vertex processing of one vertex (see vertex_processor.h).
+#include "vertex_processor.h"
+
+#include "fixed_function.h"
+#include "vertex_program.h"
+
+namespace umbra::d3d9 {
+
+VertexProcessor::VertexProcessor(const PipelineState& state, const InputLayout& layout, const DrawContext& draw,
+                                 unsigned texcoordStages) {
+    if (state.vertexShader) {
+        VertexProgramConstants k{state.vsConstantsF, state.vsConstantsI, state.vsConstantsB};
+        runner_ = std::make_unique<ProgramRunner>(*state.vertexShader, k);
+        for (const VertexProgramInput& in : ProgramInputs(*state.vertexShader))
+            if (const InputElement* e = layout.Find(in.usage, in.usageIndex)) bindings_.push_back({in.reg, e});
+    } else {
+        pretransformed_ = layout.pretransformed;
+        fixed_ = std::make_unique<FixedFunction>(state, layout, draw, texcoordStages);
+    }
+}
+
+VertexProcessor::~VertexProcessor() = default;
+
+void VertexProcessor::Process(uint32_t vertex, VertexOutputs& out) const {
+    if (fixed_) {
+        fixed_->Process(vertex, out);
+        return;
+    }
+    float regs[16][4] = {};
+    for (auto& [reg, e] : bindings_) FetchElement(*e, vertex, regs[reg]);
+    runner_->Run(regs, &out);
+}
+
+unsigned TexturedStages(const DrawContext& draw) {
+    unsigned stages = 0;
+    for (int i = 0; i < draw.stageCount; ++i)
+        if (draw.stages[i].coordVarying >= 0) stages |= 1u << i;
+    return stages;
+}
+
+}  // namespace umbra::d3d9
