@@ -149,7 +149,12 @@ Picture RenderRandomScene(D3DFORMAT colorFormat, D3DFORMAT depthFormat) {
     s->renderState[D3DRS_LIGHTING] = FALSE;
     for (int state = 0; state < 40; ++state) {
         RandomState(rng, *s, texture);
-        DrawUp(p, *s, kTexFvf, D3DPT_TRIANGLELIST, 10, RandomTriangles(rng, 10, w, h));
+        std::vector<TexVertex> triangles = RandomTriangles(rng, 10, w, h);
+        // Every fourth draw is of one colour at one 1/w, as translucent quads
+        // and text are: colours that do not change along a row.
+        if (state % 4 == 0)
+            for (TexVertex& v : triangles) v.rhw = 1, v.color = triangles[0].color;
+        DrawUp(p, *s, kTexFvf, D3DPT_TRIANGLELIST, 10, triangles);
     }
     p.Flush();
     return {{color->bits.begin(), color->bits.end()}, {depth->bits.begin(), depth->bits.end()}};

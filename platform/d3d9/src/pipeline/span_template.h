@@ -95,6 +95,8 @@ void Span(const SpanRows& rows) {
     // Shading: the varyings of the row, the texture of the modulate combiner.
     const bool shades = writesColor || alphaTest;
     RowPlanes rp;
+    ColorLanes<N> rowColor{};
+    bool rowColorSteady = false, rowColorKept = false;
     const bool flat = d.flat;
     const SamplerSetup* sampler =
         d.combiner == Combiner::kModulateTexture && d.stages[0].sampler.texture ? &d.stages[0].sampler : nullptr;
@@ -110,9 +112,17 @@ void Span(const SpanRows& rows) {
             const F w = ReciprocalLanes<N>(rp.qa * fx + rp.qc);
             // Varying k of each lane, divided back by 1/w.
             auto varying = [&](int k) { return (rp.a[k] * fx + rp.c[k]) * w; };
-            // Flat colours are constants, not divided by w.
+            // Flat colours are constants, not divided by w. Colours that do
+            // not change along the row (their planes and 1/w flat in x: a
+            // translucent quad, text) come out the same in every block, x being
+            // at least 0, so the row's first block's are kept.
             auto color = [&](int k) { return ClampUnitLanes<N>(flat ? Splat<float, N>(rp.c[k]) : varying(k)); };
-            c = {color(0), color(1), color(2), color(3)};
+            if (rowColorKept) {
+                c = rowColor;
+            } else {
+                c = {color(0), color(1), color(2), color(3)};
+                if (rowColorSteady) rowColor = c, rowColorKept = true;
+            }
             if constexpr (S.shade == ShadeWork::kModulate) {
                 const F one = Splat<float, N>(1.0f);
                 ColorLanes<N> tex{one, one, one, one};
@@ -155,7 +165,11 @@ void Span(const SpanRows& rows) {
         depthRow = rows.depth + size_t(i) * kSpanRowPixels;
         stencilRow = rows.stencil + size_t(i) * kSpanRowPixels;
         colorRow = rows.color ? rows.color + size_t(i) * kSpanRowPixels * 4 : nullptr;
-        if (shades) SetRow(t, d, rows.planes, y, rp);
+        if (shades) {
+            SetRow(t, d, rows.planes, y, rp);
+            rowColorSteady = rp.qa == 0 && rp.a[0] == 0 && rp.a[1] == 0 && rp.a[2] == 0 && rp.a[3] == 0;
+            rowColorKept = false;
+        }
         for (int x = x0; x < x1; x += int(N)) {
             const int n = std::min(int(N), x1 - x);
             U live = FirstLanes<N>(n);
