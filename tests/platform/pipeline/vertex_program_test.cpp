@@ -1,6 +1,8 @@
 // Vertex programs: bytecode that is refused, the arithmetic and flow control
 // of the interpreter against hand-computed values, and a transform program
 // that draws the same picture as the fixed-function path.
+#include "pipeline/draw_context.h"
+#include "shader_assembly.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,42 +12,6 @@
 using namespace pipeline_test;
 
 namespace {
-
-// A tiny assembler for the token format.
-DWORD Reg(unsigned type, unsigned index) { return 0x80000000u | ((type & 7) << 28) | ((type & 0x18) << 8) | index; }
-DWORD Dst(unsigned type, unsigned index, unsigned mask = 0xF) { return Reg(type, index) | (mask << 16); }
-DWORD Src(unsigned type, unsigned index, DWORD swizzle = D3DVS_NOSWIZZLE, DWORD mod = 0) {
-    return Reg(type, index) | swizzle | mod;
-}
-constexpr DWORD kX = D3DVS_X_X | D3DVS_Y_X | D3DVS_Z_X | D3DVS_W_X;
-constexpr DWORD kY = D3DVS_X_Y | D3DVS_Y_Y | D3DVS_Z_Y | D3DVS_W_Y;
-
-const DWORD kVs11 = D3DVS_VERSION(1, 1), kVs20 = D3DVS_VERSION(2, 0);
-
-// Instruction token; version 2.0 carries the operand count.
-DWORD Op(DWORD version, DWORD op, unsigned operands) { return version == kVs20 ? op | (operands << 24) : op; }
-
-struct Program {
-    DWORD version;
-    std::vector<DWORD> t;
-    explicit Program(DWORD v) : version(v), t{v} {}
-    Program& I(DWORD op, std::initializer_list<DWORD> operands) {
-        t.push_back(Op(version, op, unsigned(operands.size())));
-        t.insert(t.end(), operands);
-        return *this;
-    }
-    Program& Dcl(unsigned usage, unsigned index, unsigned reg) {
-        return I(D3DSIO_DCL, {0x80000000u | usage | (index << 16), Dst(D3DSPR_INPUT, reg)});
-    }
-    Program& Def(unsigned reg, float x, float y, float z, float w) {
-        return I(D3DSIO_DEF, {Dst(D3DSPR_CONST, reg), Bits(x), Bits(y), Bits(z), Bits(w)});
-    }
-    std::vector<DWORD> End() const {
-        auto out = t;
-        out.push_back(D3DVS_END());
-        return out;
-    }
-};
 
 std::shared_ptr<const VertexProgram> Compile(const std::vector<DWORD>& tokens, std::string* why = nullptr) {
     std::string e;
@@ -88,7 +54,8 @@ TEST(VertexProgram, RefusesMalformedBytecode) {
     const Case cases[] = {
         {"empty", {}},
         {"pixel shader version", {D3DPS_VERSION(2, 0), D3DVS_END()}},
-        {"vs_3_0", {D3DVS_VERSION(3, 0), D3DVS_END()}},
+        {"vs_4_0", {D3DVS_VERSION(4, 0), D3DVS_END()}},
+        {"vs_2_sw", {D3DVS_VERSION(2, 0xFF), D3DVS_END()}},
         {"vs_1_0", {D3DVS_VERSION(1, 0), D3DVS_END()}},
         {"missing end", Program(kVs11).I(D3DSIO_MOV, {oPos, v0}).t},
         {"tokens after the end", {kVs11, D3DVS_END(), D3DVS_END()}},
@@ -355,4 +322,79 @@ TEST(VertexProgram, TransformProgramDrawsWhatFixedFunctionDraws) {
             drawn += fixed.Color(x, y) != 0;
         }
     EXPECT_GT(drawn, 100);
+}
+
+TEST(VertexProgram, Version3OutputsPredicatesAndDynamicFlow) {
+    const DWORD r0 = Dst(D3DSPR_TEMP, 0), r0s = Src(D3DSPR_TEMP, 0), r1 = Dst(D3DSPR_TEMP, 1);
+    const DWORD r1s = Src(D3DSPR_TEMP, 1), aL = Src(D3DSPR_LOOP, 0), p0 = Dst(D3DSPR_PREDICATE, 0);
+    const DWORD c0 = Src(D3DSPR_CONST, 0), c1 = Src(D3DSPR_CONST, 1), c2 = Src(D3DSPR_CONST, 2);
+    Program p(kVs30);
+    p.Dcl(D3DDECLUSAGE_POSITION, 0, 0)
+        .Dcl(D3DDECLUSAGE_POSITION, 0, 0, D3DSPR_OUTPUT)
+        .Dcl(D3DDECLUSAGE_TEXCOORD, 0, 1, D3DSPR_OUTPUT, 0x3)  // o1.xy
+        .Dcl(D3DDECLUSAGE_TEXCOORD, 1, 1, D3DSPR_OUTPUT, 0xC)  // o1.zw, packed beside it
+        .Dcl(D3DDECLUSAGE_TEXCOORD, 2, 2, D3DSPR_OUTPUT)       // o2..o4 written through aL
+        .Dcl(D3DDECLUSAGE_TEXCOORD, 3, 3, D3DSPR_OUTPUT)
+        .Dcl(D3DDECLUSAGE_TEXCOORD, 4, 4, D3DSPR_OUTPUT)
+        .Dcl(D3DDECLUSAGE_COLOR, 0, 5, D3DSPR_OUTPUT)
+        .Dcl(D3DDECLUSAGE_FOG, 0, 6, D3DSPR_OUTPUT, 0x1)
+        .DclSampler(0);
+    p.DefI(0, 3, 2, 1, 0);         // aL = 2, 3, 4
+    p.Def(3, 0.25f, 0.75f, 0, 0);  // where texldl reads
+    p.I(D3DSIO_MOV, {Dst(D3DSPR_OUTPUT, 0), Src(D3DSPR_INPUT, 0)});
+    // p0 = c0 < c1 per component, then a predicated move over (9, 9, 9, 9).
+    p.I(D3DSIO_SETP, {p0, c0, c1}, D3DSPC_LT);
+    p.I(D3DSIO_MOV, {r0, c2});
+    p.P(D3DSIO_MOV, Src(D3DSPR_PREDICATE, 0), {r0, c1});
+    p.P(D3DSIO_ADD, Src(D3DSPR_PREDICATE, 0, kX, D3DSPSM_NOT), {Dst(D3DSPR_TEMP, 0, 0x8), r0s, c2});
+    p.I(D3DSIO_MOV, {Dst(D3DSPR_OUTPUT, 1, 0x3), r0s});
+    p.I(D3DSIO_MOV, {Dst(D3DSPR_OUTPUT, 1, 0xC), r0s});
+    // o[aL] = aL as a number, counted in r1: a loop that writes its outputs relatively.
+    p.I(D3DSIO_MOV, {r1, Src(D3DSPR_CONST, 4)});
+    p.I(D3DSIO_LOOP, {aL, Src(D3DSPR_CONSTINT, 0)});
+    p.I(D3DSIO_ADD, {r1, r1s, Src(D3DSPR_CONST, 5)});
+    p.t.push_back(Op(kVs30, D3DSIO_MOV, 3));
+    p.t.insert(p.t.end(), {Dst(D3DSPR_OUTPUT, 0) | D3DVS_ADDRMODE_RELATIVE, Reg(D3DSPR_LOOP, 0), r1s});
+    p.I(D3DSIO_ENDLOOP, {});
+    // A loop left by breakc once r0.w passes 20: adds 10 each time (19 -> 29 -> break).
+    p.I(D3DSIO_REP, {Src(D3DSPR_CONSTINT, 1)});
+    p.I(D3DSIO_BREAKC, {Src(D3DSPR_TEMP, 0, kW), Src(D3DSPR_CONST, 6, kX)}, D3DSPC_GT);
+    p.I(D3DSIO_ADD, {Dst(D3DSPR_TEMP, 0, 0x8), r0s, Src(D3DSPR_CONST, 6, kY)});
+    p.I(D3DSIO_ENDREP, {});
+    p.I(D3DSIO_IFC, {Src(D3DSPR_TEMP, 0, kW), Src(D3DSPR_CONST, 6, kX)}, D3DSPC_GE);
+    p.I(D3DSIO_MOV, {Dst(D3DSPR_OUTPUT, 6, 0x1), Src(D3DSPR_TEMP, 0, kW)});
+    p.I(D3DSIO_ELSE, {});
+    p.I(D3DSIO_MOV, {Dst(D3DSPR_OUTPUT, 6, 0x1), c2});
+    p.I(D3DSIO_ENDIF, {});
+    p.I(D3DSIO_TEXLDL, {Dst(D3DSPR_OUTPUT, 5), Src(D3DSPR_CONST, 3), Src(D3DSPR_SAMPLER, 0)});
+    std::string why;
+    auto prog = Compile(p.End(), &why);
+    ASSERT_NE(prog, nullptr) << why;
+
+    // A 2 x 1 texture: texldl at u = 0.25 reads the left texel.
+    auto level = MakeSurface(D3DFMT_A8R8G8B8, 2, 1);
+    const uint32_t texels[2] = {0xFF336699u, 0xFFFFFFFFu};
+    std::memcpy(level->Row(0), texels, sizeof texels);
+    TextureStorage texture{D3DFMT_A8R8G8B8, {level}};
+    SamplerSetup samplers[4];
+    samplers[0].texture = &texture;
+
+    Registers r;
+    r.v[0][0] = 7, r.v[0][3] = 1;
+    const float k[7][4] = {{1, 5, 3, 8}, {2, 4, 6, 8}, {9, 9, 9, 9}, {}, {0, 0, 0, 0}, {1, 1, 1, 1}, {20, 10, 0, 0}};
+    std::memcpy(r.c, k, sizeof k);
+    r.i[1][0] = 5;
+    VertexOutputs o;
+    RunVertexProgram(*prog, r.v, {r.c, r.i, r.b, samplers}, &o);
+    EXPECT_FLOAT_EQ(o.position[0], 7);
+    // p0 = (1 < 2, 5 < 4, 3 < 6, 8 < 8) = (T, F, T, F): x and z from c1; w, where !p0.x fails, keeps 9.
+    EXPECT_FLOAT_EQ(o.texcoord[0][0], 2);
+    EXPECT_FLOAT_EQ(o.texcoord[0][1], 9);
+    EXPECT_FLOAT_EQ(o.texcoord[1][0], 6);  // o1.z
+    EXPECT_FLOAT_EQ(o.texcoord[1][1], 9);  // o1.w, before the loop added to r0.w
+    for (int t = 2; t <= 4; ++t) EXPECT_FLOAT_EQ(o.texcoord[t][0], float(t - 1)) << t;
+    EXPECT_FLOAT_EQ(o.fog, 29);  // 9 + 10 + 10, then breakc
+    EXPECT_NEAR(o.diffuse[0], 0x33 / 255.0f, 1e-6f);
+    EXPECT_NEAR(o.diffuse[2], 0x99 / 255.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(o.outputs[1][2], 6);  // the o registers stay as written
 }

@@ -54,14 +54,16 @@ struct TextureStorage {
 // A validated vertex shader, ready to run; made by CompileVertexProgram.
 struct VertexProgram;
 
-// Checks Direct3D 9 vertex shader bytecode (versions 1.1 to 2.0) and prepares
-// it to run. Returns null, with a reason in *error, for anything invalid.
+// Checks Direct3D 9 vertex shader bytecode (versions 1.1, 2.0, 2.x and 3.0)
+// and prepares it to run. Returns null, with a reason in *error, for anything invalid.
 std::shared_ptr<const VertexProgram> CompileVertexProgram(std::span<const DWORD> tokens, std::string* error);
 
 // What vertex processing produces for one vertex: the clip-space position
 // (for pre-transformed vertices the screen position and 1/w), the two colours,
 // eight texture coordinate sets, fog and point size (the oPos, oD0, oD1,
-// oT0-oT7, oFog and oPts registers of a vertex program).
+// oT0-oT7, oFog and oPts registers of a vertex program, or the o registers of
+// vs_3_0 with those semantics). A vs_3_0 program also leaves its o registers
+// as written, where a pixel shader finds its inputs by their semantics.
 struct VertexOutputs {
     float position[4];
     float diffuse[4];
@@ -69,14 +71,19 @@ struct VertexOutputs {
     float texcoord[8][4];
     float fog;
     float pointSize;
+    float outputs[12][4];
 };
+
+struct SamplerSetup;
 
 // Constant registers of a program run: 256 float, 16 integer and 16 boolean
 // registers. Values the program defines with def/defi/defb take precedence.
+// `samplers`: the four vertex samplers texldl reads (null: none bound).
 struct VertexProgramConstants {
     const float (*f)[4];
     const int (*i)[4];
     const BOOL* b;
+    const SamplerSetup* samplers = nullptr;
 };
 
 // Runs a compiled program for one vertex: `inputs` are the registers v0-v15.

@@ -1,8 +1,10 @@
 // Vertex programs inside the renderer: which input registers a program
-// declares, and a runner that holds the merged constants of one draw.
+// declares, which output registers (vs_3_0) carry which semantics, and a
+// runner that holds the merged constants of one draw.
 #pragma once
 
 #include "pipeline.h"
+#include "shader_code.h"
 
 #include <memory>
 #include <span>
@@ -15,7 +17,21 @@ struct VertexProgramInput {
     BYTE usageIndex;
 };
 
+// An output register of vs_3_0 with its semantic; a register may carry two
+// semantics in disjoint components, each read from its first component on.
+struct VertexProgramOutput {
+    unsigned reg;  // o register
+    BYTE mask;
+    BYTE usage;
+    BYTE usageIndex;
+};
+
 std::span<const VertexProgramInput> ProgramInputs(const VertexProgram& program);
+std::span<const VertexProgramOutput> ProgramOutputs(const VertexProgram& program);
+
+// Whether the program writes the o registers of vs_3_0 (VertexOutputs::outputs)
+// rather than the fixed output registers of the earlier versions.
+bool WritesOutputRegisters(const VertexProgram& program);
 
 struct ProgramRunnerState;
 
