@@ -1,4 +1,4 @@
-// What the vertex and the index buffer share: their bytes with the Lock and
+// The vertex and the index buffer: their bytes with the Lock and
 // Unlock rules, and the resource around them. The renderer copies what a draw
 // reads during the draw call, so a lock never has to wait for it, and DISCARD
 // can hand back the same memory.
@@ -43,12 +43,17 @@ private:
     UINT locks_ = 0;  // buffer locks nest
 };
 
-// The resource part of both buffer interfaces, of resource type `kType` and
-// interface `kIid`; each adds its description and what it holds (a vertex
-// format, an index format).
-template <class I, D3DRESOURCETYPE kType, const IID& kIid>
-class Buffer : public Resource<I> {
+// Both buffer interfaces: `I` of resource type `kType`, described by `Desc`.
+// What each holds beside its bytes is one value, its layout: the index format
+// of an index buffer, the vertex format (FVF) of a vertex buffer.
+template <class I, class Desc, D3DRESOURCETYPE kType, const IID& kIid>
+class Buffer final : public Resource<I> {
 public:
+    static constexpr bool kIndices = kType == D3DRTYPE_INDEXBUFFER;
+
+    Buffer(Direct3DDevice9* device, UINT length, DWORD usage, DWORD layout, D3DPOOL pool)
+        : Resource<I>(device, nullptr, false, pool), memory_(length), usage_(usage), layout_(layout) {}
+
     // IDirect3DResource9
     D3DRESOURCETYPE GetType() override { return kType; }
 
@@ -57,16 +62,20 @@ public:
         return memory_.Lock(OffsetToLock, SizeToLock, ppbData);
     }
     HRESULT Unlock() override { return memory_.Unlock(); }
+    HRESULT GetDesc(Desc* pDesc) override {
+        if (!pDesc) return D3DERR_INVALIDCALL;
+        if constexpr (kIndices)
+            *pDesc = Desc{D3DFORMAT(layout_), kType, usage_, this->Pool(), memory_.Size()};
+        else
+            *pDesc = Desc{D3DFMT_VERTEXDATA, kType, usage_, this->Pool(), memory_.Size(), layout_};
+        return D3D_OK;
+    }
 
     // Internal methods
     const BufferMemory& Memory() const { return memory_; }
     BufferMemory& Memory() { return memory_; }
-
-protected:
-    Buffer(Direct3DDevice9* device, UINT length, DWORD usage, D3DPOOL pool)
-        : Resource<I>(device, nullptr, false, pool), memory_(length), usage_(usage) {}
-
-    DWORD Usage() const { return usage_; }
+    D3DFORMAT Format() const requires kIndices { return D3DFORMAT(layout_); }
+    DWORD Fvf() const requires(!kIndices) { return layout_; }
 
 private:
     bool Implements(REFIID riid) const override {
@@ -75,6 +84,14 @@ private:
 
     BufferMemory memory_;
     DWORD usage_;
+    DWORD layout_;
 };
+
+// IDirect3DIndexBuffer9: 16- or 32-bit indices for indexed draws.
+using Direct3DIndexBuffer9 =
+    Buffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC, D3DRTYPE_INDEXBUFFER, IID_IDirect3DIndexBuffer9>;
+// IDirect3DVertexBuffer9: vertex data for the streams.
+using Direct3DVertexBuffer9 =
+    Buffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC, D3DRTYPE_VERTEXBUFFER, IID_IDirect3DVertexBuffer9>;
 
 }  // namespace umbra::d3d9

@@ -12,10 +12,9 @@
 #include "adapter.h"
 #include "direct3d9.h"
 #include "format.h"
-#include "index_buffer.h"
+#include "buffer.h"
 #include "state_block.h"
 #include "texture.h"
-#include "vertex_buffer.h"
 #include "vertex_declaration.h"
 #include "vertex_shader.h"
 

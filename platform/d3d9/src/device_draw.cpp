@@ -5,10 +5,9 @@
 
 #include "adapter.h"
 #include "format.h"
-#include "index_buffer.h"
+#include "buffer.h"
 #include "surface_copy.h"
 #include "texture.h"
-#include "vertex_buffer.h"
 #include "vertex_declaration.h"
 #include "vertex_shader.h"
 #include "pipeline/vertex_input.h"

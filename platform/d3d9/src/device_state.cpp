@@ -3,9 +3,8 @@
 // (see device_state.h).
 #include "device_state.h"
 
-#include "index_buffer.h"
+#include "buffer.h"
 #include "texture.h"
-#include "vertex_buffer.h"
 #include "vertex_declaration.h"
 #include "vertex_shader.h"
 

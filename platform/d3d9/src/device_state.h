@@ -6,6 +6,7 @@
 // At a draw the renderer gets a PipelineState built from it.
 #pragma once
 
+#include "buffer.h"
 #include "device_object.h"
 #include "pipeline/pipeline.h"
 
@@ -18,8 +19,6 @@
 namespace umbra::d3d9 {
 
 class Direct3DTexture9;
-class Direct3DVertexBuffer9;
-class Direct3DIndexBuffer9;
 class Direct3DVertexDeclaration9;
 class Direct3DVertexShader9;
 

@@ -4,10 +4,9 @@
 // parts they carry.
 #include "device.h"
 
-#include "index_buffer.h"
+#include "buffer.h"
 #include "state_block.h"
 #include "texture.h"
-#include "vertex_buffer.h"
 #include "vertex_declaration.h"
 #include "vertex_shader.h"
 
