@@ -41,7 +41,8 @@ HRESULT Direct3DDevice9::UpdateSurface(IDirect3DSurface9* pSourceSurface, const 
         source->Format() != dest->Format() || source->IsLocked() || dest->IsLocked() || dest->IsDepthStencil())
         return D3DERR_INVALIDCALL;
     RECT sr, dr;
-    if (!source->ResolveRect(pSourceRect, &sr) || !ResolveDestPoint(pDestPoint, sr, *dest, &dr))
+    if (!source->ResolveRect(pSourceRect, &sr) || !ResolveDestPoint(pDestPoint, sr, *dest, &dr) ||
+        !CanCopyPixels(source->Format(), sr, dest->Format(), dr))
         return D3DERR_INVALIDCALL;
     FlushRendering();
     CopyPixels(*source->Storage(), sr, *dest->Storage(), dr, D3DTEXF_NONE);
@@ -116,6 +117,7 @@ HRESULT Direct3DDevice9::StretchRect(IDirect3DSurface9* pSourceSurface, const RE
     // The destination must be something the device renders into: a render
     // target or a plain offscreen surface.
     if (!dest->IsRenderTarget() && (dest->Usage() & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
+    if (IsBlockFormat(source->Format()) || IsBlockFormat(dest->Format())) return D3DERR_INVALIDCALL;
     FlushRendering();
     CopyPixels(*source->Storage(), sr, *dest->Storage(), dr, Filter);
     return D3D_OK;
@@ -123,7 +125,8 @@ HRESULT Direct3DDevice9::StretchRect(IDirect3DSurface9* pSourceSurface, const RE
 
 HRESULT Direct3DDevice9::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
     auto* surface = ObjectOf<Direct3DSurface9>(pSurface);
-    if (!surface || surface->Pool() != D3DPOOL_DEFAULT || surface->IsDepthStencil() || surface->IsLocked())
+    if (!surface || surface->Pool() != D3DPOOL_DEFAULT || surface->IsDepthStencil() || surface->IsLocked() ||
+        IsBlockFormat(surface->Format()))
         return D3DERR_INVALIDCALL;
     RECT rect;
     if (!surface->ResolveRect(pRect, &rect)) return D3DERR_INVALIDCALL;

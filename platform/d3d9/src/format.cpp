@@ -40,7 +40,15 @@ bool IsColorFormat(D3DFORMAT format) {
     case D3DFMT_X1R5G5B5:
     case D3DFMT_L8:
     case D3DFMT_A8:
-    case D3DFMT_A8L8: return true;
+    case D3DFMT_A8L8:
+    case D3DFMT_A2R10G10B10:
+    case D3DFMT_A16B16G16R16F:
+    case D3DFMT_R32F:
+    case D3DFMT_DXT1:
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5: return true;
     default: return false;
     }
 }

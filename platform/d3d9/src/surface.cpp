@@ -19,23 +19,22 @@ std::shared_ptr<SurfaceStorage> MakeSurfaceStorage(D3DFORMAT format, UINT width,
 std::vector<std::shared_ptr<SurfaceStorage>> MakeMipChainStorage(D3DFORMAT format, UINT width, UINT height,
                                                                  UINT levels) {
     std::vector<std::shared_ptr<SurfaceStorage>> chain;
-    const UINT bytes = BytesPerPixel(format);
-    if (bytes == 0 || width == 0 || height == 0) return chain;
+    if (RowPitch(format, 1) == 0 || width == 0 || height == 0) return chain;
     size_t total = 0;
     for (UINT level = 0; level < levels; ++level) {
         auto storage = std::make_shared<SurfaceStorage>();
         storage->format = format;
         storage->width = std::max(1u, width >> level);
         storage->height = std::max(1u, height >> level);
-        storage->pitch = (storage->width * bytes + 3) & ~3u;
-        total += size_t(storage->pitch) * storage->height;
+        storage->pitch = RowPitch(format, storage->width);
+        total += size_t(storage->pitch) * RowCount(format, storage->height);
         chain.push_back(std::move(storage));
     }
     std::shared_ptr<uint8_t[]> memory(new (std::nothrow) uint8_t[total]());
     if (!memory) return {};
     size_t offset = 0;
     for (auto& storage : chain) {
-        const size_t size = size_t(storage->pitch) * storage->height;
+        const size_t size = size_t(storage->pitch) * RowCount(format, storage->height);
         storage->memory = memory;
         storage->bits = std::span<uint8_t>(memory.get() + offset, size);
         offset += size;
@@ -80,6 +79,7 @@ HRESULT Direct3DSurface9::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRec
     // the surface is refused here, because writing through it would run past
     // the surface's memory.
     LONG left = 0, top = 0;
+    const D3DFORMAT format = storage_->format;
     if (pRect) {
         const LONG w = LONG(storage_->width), h = LONG(storage_->height);
         for (LONG x : {pRect->left, pRect->right})
@@ -87,13 +87,23 @@ HRESULT Direct3DSurface9::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRec
         for (LONG y : {pRect->top, pRect->bottom})
             if (y < 0 || y > h) return D3DERR_INVALIDCALL;
         if (pRect->left == w || pRect->top == h) return D3DERR_INVALIDCALL;
+        // A compressed surface locks whole blocks: every side on a block
+        // boundary or the surface's edge.
+        if (IsBlockFormat(format)) {
+            auto aligned = [](LONG v, LONG edge) { return v % 4 == 0 || v == edge; };
+            if (pRect->left % 4 || pRect->top % 4 || !aligned(pRect->right, w) || !aligned(pRect->bottom, h))
+                return D3DERR_INVALIDCALL;
+        }
         left = pRect->left;
         top = pRect->top;
     }
     Device()->FlushRendering();
     locked_ = true;
     pLockedRect->Pitch = INT(storage_->pitch);
-    pLockedRect->pBits = storage_->Row(UINT(top)) + size_t(left) * BytesPerPixel(storage_->format);
+    if (IsBlockFormat(format))
+        pLockedRect->pBits = storage_->Row(UINT(top / 4)) + size_t(left / 4) * BlockBytes(format);
+    else
+        pLockedRect->pBits = storage_->Row(UINT(top)) + size_t(left) * BytesPerPixel(format);
     return D3D_OK;
 }
 

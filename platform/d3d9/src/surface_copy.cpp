@@ -38,10 +38,24 @@ D3DCOLOR Sample(const SurfaceStorage& s, const RECT& r, float u, float v, bool l
 
 }  // namespace
 
+bool CanCopyPixels(D3DFORMAT source, const RECT& sr, D3DFORMAT dest, const RECT& dr) {
+    if (!IsBlockFormat(source) && !IsBlockFormat(dest)) return true;
+    // Blocks copy whole, from and to block boundaries, as they are.
+    return source == dest && sr.right - sr.left == dr.right - dr.left && sr.bottom - sr.top == dr.bottom - dr.top &&
+           sr.left % 4 == 0 && sr.top % 4 == 0 && dr.left % 4 == 0 && dr.top % 4 == 0;
+}
+
 void CopyPixels(const SurfaceStorage& source, const RECT& sr, SurfaceStorage& dest, const RECT& dr,
                 D3DTEXTUREFILTERTYPE filter) {
     const LONG sw = sr.right - sr.left, sh = sr.bottom - sr.top;
     const LONG dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+    if (const UINT block = BlockBytes(source.format)) {
+        const size_t bytes = size_t((sw + 3) / 4) * block;
+        for (LONG y = 0; y < (sh + 3) / 4; ++y)
+            std::memmove(dest.Row(UINT(dr.top / 4 + y)) + size_t(dr.left / 4) * block,
+                         source.Row(UINT(sr.top / 4 + y)) + size_t(sr.left / 4) * block, bytes);
+        return;
+    }
     const UINT sb = BytesPerPixel(source.format), db = BytesPerPixel(dest.format);
     if (source.format == dest.format && sw == dw && sh == dh) {
         for (LONG y = 0; y < dh; ++y)

@@ -1,6 +1,8 @@
-// Pixel copies between surfaces: same-format copies row by row, and
-// stretching or format conversion through 8-bit ARGB with point or linear
-// filtering. Rectangles must lie inside their surfaces (callers check).
+// Pixel copies between surfaces: same-format copies row by row (rows of
+// blocks for a compressed format, whose rectangles lie on block boundaries),
+// and stretching or format conversion through 8-bit ARGB with point or
+// linear filtering, which compressed formats do not take. Rectangles must
+// lie inside their surfaces (callers check).
 #pragma once
 
 #include "pipeline/pipeline.h"
@@ -11,6 +13,9 @@ namespace umbra::d3d9 {
 
 void CopyPixels(const SurfaceStorage& source, const RECT& sourceRect, SurfaceStorage& dest, const RECT& destRect,
                 D3DTEXTUREFILTERTYPE filter);
+
+// Whether CopyPixels takes these formats and rectangles.
+bool CanCopyPixels(D3DFORMAT source, const RECT& sourceRect, D3DFORMAT dest, const RECT& destRect);
 
 void FillPixels(SurfaceStorage& dest, const RECT& rect, D3DCOLOR color);
 

@@ -391,7 +391,6 @@ TEST_F(DeviceTest, InvalidArgumentsAreRefusedWithoutHarm) {
         {"texture of 8192", device_->CreateTexture(8192, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)},
         {"texture of 20 levels",
          device_->CreateTexture(8, 8, 20, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)},
-        {"DXT1 texture", device_->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr)},
         {"managed render target texture",
          device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)},
         {"managed plain surface",

@@ -52,6 +52,59 @@ TEST_F(DeviceTest, LockRectPointsAtTheRectanglesCornerAndRefusesOnesReachingOuts
     EXPECT_EQ(surface->Release(), 0u);
 }
 
+TEST_F(DeviceTest, CompressedSurfacesLockWholeBlocksInRowsOfBlocks) {
+    CreateDefault();
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(16, 8, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(texture->GetLevelCount(), 5u);
+    // The pitch is the bytes of a row of 4x4 blocks, each block of DXT1 eight bytes, every block counted whole.
+    const INT pitches[] = {32, 16, 8, 8, 8};
+    for (UINT level = 0; level < 5; ++level) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+        EXPECT_EQ(locked.Pitch, pitches[level]) << "level " << level;
+        texture->UnlockRect(level);
+    }
+    D3DLOCKED_RECT whole{};
+    ASSERT_EQ(texture->LockRect(0, &whole, nullptr, 0), D3D_OK);
+    texture->UnlockRect(0);
+    constexpr long kRefused = -1;
+    struct Case {
+        RECT rect;
+        long offset;
+    } cases[] = {
+        {{4, 4, 8, 8}, 32 + 8},   {{12, 0, 16, 8}, 3 * 8},  {{0, 4, 16, 8}, 32},
+        {{1, 0, 4, 4}, kRefused}, {{0, 2, 4, 4}, kRefused}, {{0, 0, 6, 4}, kRefused},
+    };
+    for (const Case& c : cases) {
+        D3DLOCKED_RECT locked{};
+        const HRESULT hr = texture->LockRect(0, &locked, &c.rect, 0);
+        const RECT& r = c.rect;
+        if (c.offset == kRefused) {
+            EXPECT_EQ(hr, D3DERR_INVALIDCALL) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+            continue;
+        }
+        ASSERT_EQ(hr, D3D_OK) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        EXPECT_EQ(static_cast<BYTE*>(locked.pBits) - static_cast<BYTE*>(whole.pBits), c.offset);
+        texture->UnlockRect(0);
+    }
+    // A level smaller than a block locks to its own edge.
+    const RECT small{0, 0, 2, 1};
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture->LockRect(3, &locked, &small, 0), D3D_OK);
+    texture->UnlockRect(3);
+    EXPECT_EQ(texture->Release(), 0u);
+    // Blocks are neither filled nor stretched.
+    IDirect3DSurface9 *plain = nullptr, *target = nullptr;
+    ASSERT_EQ(device_->CreateOffscreenPlainSurface(16, 8, D3DFMT_DXT5, D3DPOOL_DEFAULT, &plain, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateRenderTarget(16, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+              D3D_OK);
+    EXPECT_EQ(device_->ColorFill(plain, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->StretchRect(plain, nullptr, target, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    plain->Release();
+    target->Release();
+}
+
 TEST_F(DeviceTest, GetDcDrawsWithGdiIntoTheSurfaceAndExcludesALock) {
     CreateDefault();
     struct Case {

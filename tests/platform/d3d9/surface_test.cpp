@@ -11,32 +11,55 @@ namespace {
 
 using d3d9test::DeviceTest;
 
-UINT BytesOf(D3DFORMAT format) {
+// The bytes of one row of a surface `width` texels wide and the rows it has
+// (of 4x4 blocks, 8 or 16 bytes each, for the compressed formats).
+UINT RowBytesOf(D3DFORMAT format, UINT width) {
     switch (format) {
+    case D3DFMT_A16B16G16R16F: return 8 * width;
     case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8: return 4;
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A2R10G10B10:
+    case D3DFMT_R32F: return 4 * width;
     case D3DFMT_L8:
-    case D3DFMT_A8: return 1;
-    default: return 2;
+    case D3DFMT_A8: return width;
+    case D3DFMT_DXT1: return (width + 3) / 4 * 8;
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5: return (width + 3) / 4 * 16;
+    default: return 2 * width;
     }
 }
 
-// A pattern of distinct bytes for each pixel of a w x h surface.
-void WritePattern(IDirect3DSurface9* surface, UINT width, UINT height, UINT bytes) {
+bool IsDxt(D3DFORMAT format) {
+    return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 || format == D3DFMT_DXT4 ||
+           format == D3DFMT_DXT5;
+}
+
+UINT RowsOf(D3DFORMAT format, UINT height) { return IsDxt(format) ? (height + 3) / 4 : height; }
+
+UINT BytesOf(D3DFORMAT format) { return RowBytesOf(format, 1); }
+
+// A pattern of distinct bytes for each row of a w x h surface.
+void WritePattern(IDirect3DSurface9* surface) {
+    D3DSURFACE_DESC desc{};
+    surface->GetDesc(&desc);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
-    for (UINT y = 0; y < height; ++y)
-        for (UINT x = 0; x < width * bytes; ++x)
+    for (UINT y = 0; y < RowsOf(desc.Format, desc.Height); ++y)
+        for (UINT x = 0; x < RowBytesOf(desc.Format, desc.Width); ++x)
             static_cast<uint8_t*>(locked.pBits)[y * locked.Pitch + x] = uint8_t(x * 7 + y * 13 + 1);
     ASSERT_EQ(surface->UnlockRect(), D3D_OK);
 }
 
-bool HasPattern(IDirect3DSurface9* surface, UINT width, UINT height, UINT bytes) {
+bool HasPattern(IDirect3DSurface9* surface) {
+    D3DSURFACE_DESC desc{};
+    surface->GetDesc(&desc);
     D3DLOCKED_RECT locked{};
     if (surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) return false;
     bool same = true;
-    for (UINT y = 0; y < height; ++y)
-        for (UINT x = 0; x < width * bytes; ++x)
+    for (UINT y = 0; y < RowsOf(desc.Format, desc.Height); ++y)
+        for (UINT x = 0; x < RowBytesOf(desc.Format, desc.Width); ++x)
             same &= static_cast<uint8_t*>(locked.pBits)[y * locked.Pitch + x] == uint8_t(x * 7 + y * 13 + 1);
     surface->UnlockRect();
     return same;
@@ -45,7 +68,9 @@ bool HasPattern(IDirect3DSurface9* surface, UINT width, UINT height, UINT bytes)
 TEST_F(DeviceTest, TexturesRoundTripEveryFormatThroughUpdateTexture) {
     CreateDefault();
     for (D3DFORMAT format :
-         {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_L8, D3DFMT_A8}) {
+         {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_X4R4G4B4, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5,
+          D3DFMT_A1R5G5B5, D3DFMT_L8, D3DFMT_A8, D3DFMT_A8L8, D3DFMT_A2R10G10B10, D3DFMT_A16B16G16R16F, D3DFMT_R32F,
+          D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5}) {
         SCOPED_TRACE(format);
         IDirect3DTexture9 *system = nullptr, *video = nullptr, *back = nullptr;
         ASSERT_EQ(device_->CreateTexture(8, 4, 0, 0, format, D3DPOOL_SYSTEMMEM, &system, nullptr), D3D_OK);
@@ -59,8 +84,7 @@ TEST_F(DeviceTest, TexturesRoundTripEveryFormatThroughUpdateTexture) {
         for (UINT level = 0; level < 4; ++level) {
             IDirect3DSurface9* surface = nullptr;
             system->GetSurfaceLevel(level, &surface);
-            surface->GetDesc(&desc);
-            WritePattern(surface, desc.Width, desc.Height, BytesOf(format));
+            WritePattern(surface);
             surface->Release();
         }
         ASSERT_EQ(device_->UpdateTexture(system, video), D3D_OK);
@@ -68,11 +92,10 @@ TEST_F(DeviceTest, TexturesRoundTripEveryFormatThroughUpdateTexture) {
         for (UINT level = 0; level < 4; ++level) {
             IDirect3DSurface9 *from = nullptr, *to = nullptr;
             video->GetSurfaceLevel(level, &from);
-            from->GetDesc(&desc);
-            EXPECT_TRUE(HasPattern(from, desc.Width, desc.Height, BytesOf(format))) << "level " << level;
+            EXPECT_TRUE(HasPattern(from)) << "level " << level;
             from->Release();
             back->GetSurfaceLevel(level, &to);
-            EXPECT_FALSE(HasPattern(to, desc.Width, desc.Height, BytesOf(format)));
+            EXPECT_FALSE(HasPattern(to));
             to->Release();
         }
         system->Release();
@@ -91,13 +114,13 @@ TEST_F(DeviceTest, RenderTargetDataComesBackThroughUpdateSurfaceAndStretchRect) 
               D3D_OK);
     ASSERT_EQ(device_->CreateOffscreenPlainSurface(16, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &readback, nullptr),
               D3D_OK);
-    WritePattern(system, 16, 8, 4);
+    WritePattern(system);
     ASSERT_EQ(device_->UpdateSurface(system, nullptr, plain, nullptr), D3D_OK);
     ASSERT_EQ(device_->StretchRect(plain, nullptr, target, nullptr, D3DTEXF_NONE), D3D_OK);
     D3DLOCKED_RECT locked;
     EXPECT_EQ(target->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL) << "created not lockable";
     ASSERT_EQ(device_->GetRenderTargetData(target, readback), D3D_OK);
-    EXPECT_TRUE(HasPattern(readback, 16, 8, 4));
+    EXPECT_TRUE(HasPattern(readback));
 
     struct Case {
         const char* what;

@@ -19,14 +19,14 @@ inline DWORD Bits(float f) {
     return d;
 }
 
-// A surface whose bytes all start as `fill`.
+// A surface whose bytes all start as `fill` (rows of blocks for a compressed format).
 inline std::shared_ptr<SurfaceStorage> MakeSurface(D3DFORMAT f, UINT w, UINT h, uint8_t fill = 0) {
     auto s = std::make_shared<SurfaceStorage>();
     s->format = f;
     s->width = w;
     s->height = h;
-    s->pitch = w * BytesPerPixel(f);
-    const size_t size = size_t(s->pitch) * h;
+    s->pitch = IsBlockFormat(f) ? RowPitch(f, w) : w * BytesPerPixel(f);
+    const size_t size = size_t(s->pitch) * RowCount(f, h);
     s->memory.reset(new uint8_t[size]);
     s->bits = std::span<uint8_t>(s->memory.get(), size);
     std::fill(s->bits.begin(), s->bits.end(), fill);

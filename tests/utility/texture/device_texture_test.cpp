@@ -161,7 +161,7 @@ TEST_F(DeviceTextureTest, TexturesAreFittedToTheDevice) {
         EXPECT_EQ(texture->GetLevelCount(), c.wantLevels);
         texture->Release();
     }
-    D3DFORMAT format = D3DFMT_DXT1;  // the device offers no compressed format, and nothing is near one
+    D3DFORMAT format = D3DFMT_V8U8;  // the device offers no bump-map format, and nothing is near one
     EXPECT_EQ(D3DXCheckTextureRequirements(device_, nullptr, nullptr, nullptr, 0, &format, D3DPOOL_MANAGED),
               D3DERR_NOTAVAILABLE);
     IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(1);

@@ -4,6 +4,8 @@
 // levels in the file are ignored; the loader builds its own chain.
 #include "texture/image.h"
 
+#include "umbra/block_format.h"
+
 #include <bit>
 #include <cstring>
 #include <new>
@@ -29,69 +31,17 @@ uint32_t Channel(uint32_t texel, uint32_t mask, uint32_t missing) {
     return static_cast<uint32_t>(((texel & mask) >> shift) * 255 / max);
 }
 
-uint32_t Expand565(uint32_t c) {
-    const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-    return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
-}
-
-uint32_t Mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb) {
-    uint32_t out = 0xFF000000u;
-    for (int s = 0; s < 24; s += 8) out |= ((((a >> s) & 0xff) * wa + ((b >> s) & 0xff) * wb) / (wa + wb)) << s;
-    return out;
-}
-
-// One 4x4 colour block; `fourColours` for DXT2-5, which have no transparent entry.
-void ColourBlock(const std::byte* p, bool fourColours, uint32_t out[16]) {
-    const uint32_t c0 = uint32_t(p[0]) | uint32_t(p[1]) << 8, c1 = uint32_t(p[2]) | uint32_t(p[3]) << 8;
-    uint32_t palette[4] = {Expand565(c0), Expand565(c1), 0, 0};
-    if (fourColours || c0 > c1) {
-        palette[2] = Mix(palette[0], palette[1], 2, 1);
-        palette[3] = Mix(palette[0], palette[1], 1, 2);
-    } else {
-        palette[2] = Mix(palette[0], palette[1], 1, 1);
-        palette[3] = 0;
-    }
-    const uint32_t bits = Read32(p + 4);
-    for (int i = 0; i < 16; ++i) out[i] = palette[(bits >> (2 * i)) & 3];
-}
-
-void ExplicitAlpha(const std::byte* p, uint32_t out[16]) {
-    for (int i = 0; i < 16; ++i) {
-        const uint32_t a = (uint32_t(p[i / 2]) >> (4 * (i % 2))) & 15;
-        out[i] = (out[i] & 0xFFFFFF) | (a * 17) << 24;
-    }
-}
-
-void InterpolatedAlpha(const std::byte* p, uint32_t out[16]) {
-    const uint32_t a0 = uint32_t(p[0]), a1 = uint32_t(p[1]);
-    uint32_t palette[8] = {a0, a1};
-    if (a0 > a1) {
-        for (uint32_t i = 1; i < 7; ++i) palette[i + 1] = ((7 - i) * a0 + i * a1) / 7;
-    } else {
-        for (uint32_t i = 1; i < 5; ++i) palette[i + 1] = ((5 - i) * a0 + i * a1) / 5;
-        palette[6] = 0;
-        palette[7] = 255;
-    }
-    uint64_t bits = 0;
-    for (int i = 0; i < 6; ++i) bits |= uint64_t(p[2 + i]) << (8 * i);
-    for (int i = 0; i < 16; ++i) out[i] = (out[i] & 0xFFFFFF) | palette[(bits >> (3 * i)) & 7] << 24;
-}
-
 HRESULT DecodeBlocks(std::span<const std::byte> data, uint32_t fourCC, Image& out) {
+    const size_t blockBytes = umbra::BlockBytes(D3DFORMAT(fourCC));
+    if (!blockBytes) return D3DXERR_INVALIDDATA;
     const bool dxt1 = fourCC == D3DFMT_DXT1;
-    const bool dxt3 = fourCC == D3DFMT_DXT2 || fourCC == D3DFMT_DXT3;
-    const bool dxt5 = fourCC == D3DFMT_DXT4 || fourCC == D3DFMT_DXT5;
-    if (!dxt1 && !dxt3 && !dxt5) return D3DXERR_INVALIDDATA;
-    const size_t blockBytes = dxt1 ? 8 : 16;
     const size_t bw = (out.width + 3) / 4, bh = (out.height + 3) / 4;  // the caller checked the data size
     out.alpha = !dxt1;
     for (size_t by = 0; by < bh; ++by)
         for (size_t bx = 0; bx < bw; ++bx) {
             const std::byte* block = data.data() + (by * bw + bx) * blockBytes;
             uint32_t texels[16];
-            ColourBlock(block + (dxt1 ? 0 : 8), !dxt1, texels);
-            if (dxt3) ExplicitAlpha(block, texels);
-            if (dxt5) InterpolatedAlpha(block, texels);
+            umbra::DecodeBlock(D3DFORMAT(fourCC), reinterpret_cast<const uint8_t*>(block), texels);
             for (int i = 0; i < 16; ++i) {
                 const size_t x = bx * 4 + i % 4, y = by * 4 + i / 4;
                 if (x >= out.width || y >= out.height) continue;

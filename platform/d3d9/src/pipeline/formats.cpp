@@ -1,6 +1,8 @@
 // Pixel formats of the renderer: sizes and conversions of stored pixels.
 #include "formats.h"
 
+#include <cstring>
+
 namespace umbra::d3d9 {
 
 DepthLayout DepthLayoutOf(D3DFORMAT format) {
@@ -92,6 +94,24 @@ Color4 DecodeTexel(D3DFORMAT format, const uint8_t* texel) {
         return {l, l, l, 1.0f};
     }
     case D3DFMT_A8: return {0.0f, 0.0f, 0.0f, float(texel[0]) * k8};
+    case D3DFMT_A2R10G10B10: {
+        uint32_t p;
+        std::memcpy(&p, texel, 4);
+        constexpr float k10 = 1.0f / 1023.0f;
+        return {float((p >> 20) & 1023) * k10, float((p >> 10) & 1023) * k10, float(p & 1023) * k10,
+                float(p >> 30) / 3.0f};
+    }
+    case D3DFMT_A16B16G16R16F: {
+        uint16_t h[4];
+        std::memcpy(h, texel, 8);
+        return {umbra::HalfToFloat(h[0]), umbra::HalfToFloat(h[1]), umbra::HalfToFloat(h[2]), umbra::HalfToFloat(h[3])};
+    }
+    case D3DFMT_R32F: {
+        // The channels the format lacks read 1, as Direct3D 9 sets them.
+        float r;
+        std::memcpy(&r, texel, 4);
+        return {r, 1.0f, 1.0f, 1.0f};
+    }
     default: return {0.0f, 0.0f, 0.0f, 1.0f};
     }
 }

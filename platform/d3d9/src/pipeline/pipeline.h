@@ -20,11 +20,16 @@
 
 namespace umbra::d3d9 {
 
+using umbra::BlockBytes;
 using umbra::BytesPerPixel;
 using umbra::DeclTypeSize;
+using umbra::IsBlockFormat;
+using umbra::RowCount;
+using umbra::RowPitch;
 
 // Pixel memory of one surface (a back buffer, depth buffer, render target,
-// texture level or plain surface). Rows are `pitch` bytes apart. Owned through
+// texture level or plain surface). Rows are `pitch` bytes apart; a
+// block-compressed surface has rows of 4x4 blocks. Owned through
 // shared_ptr so that recorded draws keep what they read and write alive.
 struct SurfaceStorage {
     D3DFORMAT format = D3DFMT_UNKNOWN;

@@ -4,6 +4,8 @@
 
 #include "draw_context.h"
 
+#include "umbra/block_format.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -89,11 +91,16 @@ inline Color4 DecodeArgb4(const uint8_t* p) {
 struct Level {
     const SurfaceStorage* s;
     unsigned bpp;
-    bool packed;  // A8R8G8B8, X8R8G8B8 or A4R4G4B4: decoded inline, blended in fixed point
+    bool packed;         // A8R8G8B8, X8R8G8B8 or A4R4G4B4: decoded inline, blended in fixed point
+    unsigned block = 0;  // bytes of a 4x4 block of a compressed format, which is decoded texel by texel
 };
 
 inline Color4 Texel(const SamplerSetup& sm, const Level& l, int x, int y) {
     if (!Address(sm.addressU, int(l.s->width), x) || !Address(sm.addressV, int(l.s->height), y)) return sm.border;
+    if (l.block) {
+        const uint8_t* b = l.s->Row(UINT(y >> 2)) + size_t(x >> 2) * l.block;
+        return ColorFromArgb(umbra::DecodeBlockTexel(l.s->format, b, unsigned(x & 3), unsigned(y & 3)));
+    }
     const uint8_t* p = l.s->Row(UINT(y)) + size_t(x) * l.bpp;
     if (!l.packed) return DecodeTexel(l.s->format, p);
     switch (l.s->format) {
@@ -166,7 +173,7 @@ inline Level LevelOf(const SamplerSetup& sm, size_t index) {
     case D3DFMT_A8R8G8B8:
     case D3DFMT_X8R8G8B8: return {s, 4, true};
     case D3DFMT_A4R4G4B4: return {s, 2, true};
-    default: return {s, BytesPerPixel(s->format), false};
+    default: return {s, BytesPerPixel(s->format), false, BlockBytes(s->format)};
     }
 }
 

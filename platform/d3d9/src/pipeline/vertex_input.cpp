@@ -76,38 +76,6 @@ InputLayout BuildInputLayout(const PipelineState& state, const DrawInput& input)
     return layout;
 }
 
-static uint16_t FloatToHalf(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    const uint32_t sign = (bits >> 16) & 0x8000u, magnitude = bits & 0x7FFFFFFFu;
-    if (magnitude >= 0x7F800000u) return uint16_t(sign | 0x7C00u | (magnitude > 0x7F800000u ? 0x200u : 0));
-    if (magnitude >= 0x477FF000u) return uint16_t(sign | 0x7C00u);  // rounds past the largest half
-    if (magnitude < 0x38800000u) {
-        // Subnormal halves: m · 2^-24, rounded to nearest even.
-        const float scaled = std::fabs(f) * 16777216.0f;
-        return uint16_t(sign | uint32_t(std::nearbyint(scaled)));
-    }
-    const uint32_t rounded = magnitude + 0xFFFu + ((magnitude >> 13) & 1);  // to nearest even
-    return uint16_t(sign | ((rounded - 0x38000000u) >> 13));
-}
-
-static float HalfToFloat(uint16_t h) {
-    uint32_t sign = uint32_t(h >> 15) << 31, exp = (h >> 10) & 31, mant = h & 1023;
-    uint32_t bits;
-    if (exp == 0) {
-        float f = float(mant) / 16777216.0f;  // subnormal: mant · 2^-24
-        std::memcpy(&bits, &f, 4);
-        bits |= sign;
-    } else if (exp == 31) {
-        bits = sign | 0x7F800000u | (mant << 13);
-    } else {
-        bits = sign | ((exp + 112) << 23) | (mant << 13);
-    }
-    float out;
-    std::memcpy(&out, &bits, 4);
-    return out;
-}
-
 void FetchElement(const InputElement& e, uint32_t vertex, float out[4]) {
     out[0] = out[1] = out[2] = 0.0f;
     out[3] = 1.0f;
@@ -191,10 +159,6 @@ void FetchElement(const InputElement& e, uint32_t vertex, float out[4]) {
     default: break;
     }
 }
-
-}  // namespace umbra::d3d9
-
-namespace umbra::d3d9 {
 
 void StoreElement(BYTE type, const float v[4], int components, uint8_t* p) {
     auto unit = [&](int i) { return std::clamp(std::isnan(v[i]) ? 0.0f : v[i], 0.0f, 1.0f); };
