@@ -419,18 +419,27 @@ HRESULT Direct3DDevice9::CreateTexture(UINT Width, UINT Height, UINT Levels, DWO
     return hr;
 }
 
-HRESULT Direct3DDevice9::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
-                                             IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE*) {
-    UMBRA_FIXME("volume textures are not offered");
-    if (ppVolumeTexture) *ppVolumeTexture = nullptr;
-    return D3DERR_NOTAVAILABLE;
+HRESULT Direct3DDevice9::CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage,
+                                             D3DFORMAT Format, D3DPOOL Pool, IDirect3DVolumeTexture9** ppVolumeTexture,
+                                             HANDLE* pSharedHandle) {
+    if (!ppVolumeTexture) return D3DERR_INVALIDCALL;
+    *ppVolumeTexture = nullptr;
+    if (pSharedHandle) return D3DERR_INVALIDCALL;
+    Direct3DVolumeTexture9* texture = nullptr;
+    HRESULT hr = Direct3DVolumeTexture9::Create(this, Width, Height, Depth, Levels, Usage, Format, Pool, &texture);
+    *ppVolumeTexture = texture;
+    return hr;
 }
 
-HRESULT Direct3DDevice9::CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9** ppCubeTexture,
-                                           HANDLE*) {
-    UMBRA_FIXME("cube textures are not offered");
-    if (ppCubeTexture) *ppCubeTexture = nullptr;
-    return D3DERR_NOTAVAILABLE;
+HRESULT Direct3DDevice9::CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                           IDirect3DCubeTexture9** ppCubeTexture, HANDLE* pSharedHandle) {
+    if (!ppCubeTexture) return D3DERR_INVALIDCALL;
+    *ppCubeTexture = nullptr;
+    if (pSharedHandle) return D3DERR_INVALIDCALL;
+    Direct3DCubeTexture9* texture = nullptr;
+    HRESULT hr = Direct3DCubeTexture9::Create(this, EdgeLength, Levels, Usage, Format, Pool, &texture);
+    *ppCubeTexture = texture;
+    return hr;
 }
 
 HRESULT Direct3DDevice9::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,

@@ -49,30 +49,36 @@ HRESULT Direct3DDevice9::UpdateSurface(IDirect3DSurface9* pSourceSurface, const 
     return D3D_OK;
 }
 
+// Copies the source's dirty region (all of it at first, then what locks
+// and AddDirtyRect/AddDirtyBox marked) and leaves the source clean.
 HRESULT Direct3DDevice9::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture,
                                        IDirect3DBaseTexture9* pDestinationTexture) {
-    auto* source = ObjectOf<Direct3DTexture9>(pSourceTexture);
-    auto* dest = ObjectOf<Direct3DTexture9>(pDestinationTexture);
-    if (!source || !dest || source->Pool() != D3DPOOL_SYSTEMMEM || dest->Pool() != D3DPOOL_DEFAULT ||
-        source->Format() != dest->Format())
+    auto* source = ObjectOf<TextureObject>(pSourceTexture);
+    auto* dest = ObjectOf<TextureObject>(pDestinationTexture);
+    if (!source || !dest || source->TexturePool() != D3DPOOL_SYSTEMMEM || dest->TexturePool() != D3DPOOL_DEFAULT)
         return D3DERR_INVALIDCALL;
+    const auto from = source->Storage(), to = dest->Storage();
+    if (from->type != to->type || from->format != to->format) return D3DERR_INVALIDCALL;
     // The destination's levels match the source's from the first level of
     // the destination's size on.
-    UINT first = 0;
-    while (source->Level(first) && source->Level(first)->Width() > dest->Level(0)->Width()) ++first;
-    if (source->GetLevelCount() - first < dest->GetLevelCount()) return D3DERR_INVALIDCALL;
-    for (UINT level = 0; level < dest->GetLevelCount(); ++level) {
-        Direct3DSurface9* s = source->Level(first + level);
-        Direct3DSurface9* d = dest->Level(level);
-        if (s->Width() != d->Width() || s->Height() != d->Height()) return D3DERR_INVALIDCALL;
+    const size_t levels = to->LevelCount();
+    size_t first = 0;
+    while (first < from->LevelCount() && from->Level(0, first)->width > to->Level(0, 0)->width) ++first;
+    if (from->LevelCount() - first < levels) return D3DERR_INVALIDCALL;
+    for (size_t level = 0; level < levels; ++level) {
+        const SurfaceStorage &s = *from->Level(0, first + level), &d = *to->Level(0, level);
+        if (s.width != d.width || s.height != d.height || s.depth != d.depth) return D3DERR_INVALIDCALL;
     }
     FlushRendering();
-    for (UINT level = 0; level < dest->GetLevelCount(); ++level) {
-        Direct3DSurface9* s = source->Level(first + level);
-        Direct3DSurface9* d = dest->Level(level);
-        RECT all{0, 0, LONG(s->Width()), LONG(s->Height())};
-        CopyPixels(*s->Storage(), all, *d->Storage(), all, D3DTEXF_NONE);
+    const size_t faces = from->type == D3DRTYPE_CUBETEXTURE ? 6 : 1;
+    for (size_t face = 0; face < faces; ++face) {
+        const TextureObject::Dirty& dirty = source->DirtyRegion(UINT(face));
+        if (!dirty.any) continue;
+        for (size_t level = 0; level < levels; ++level)
+            CopyBox(*from->Level(face, first + level), *to->levels[face * levels + level], dirty.box,
+                    UINT(first + level));
     }
+    source->Clean();
     return D3D_OK;
 }
 

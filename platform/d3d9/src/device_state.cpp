@@ -456,7 +456,8 @@ void BuildPipelineState(const DeviceState& s, PipelineState& p) {
     for (const auto& [index, entry] : s.lights)
         if (entry.enabled && p.lightCount < 8) p.lights[p.lightCount++] = LightSlot{entry.light, index};
     std::memcpy(p.clipPlanes, s.clipPlane, sizeof p.clipPlanes);
-    for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) p.textures[i] = s.texture[i] ? s.texture[i]->Storage() : nullptr;
+    for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i)
+        p.textures[i] = s.texture[i].texture ? s.texture[i].texture->Storage() : nullptr;
     p.fvf = s.fvf;
     if (s.declaration)
         p.declaration = s.declaration->Elements();

@@ -18,7 +18,7 @@
 
 namespace umbra::d3d9 {
 
-class Direct3DTexture9;
+class TextureObject;
 class Direct3DVertexDeclaration9;
 class Direct3DVertexShader9;
 
@@ -39,6 +39,12 @@ struct StreamBinding {
     UINT stride = 0;
 };
 
+// A texture the state holds: the binding that keeps it, and its texture face.
+struct TextureBinding {
+    Binding<DeviceObject> object;
+    TextureObject* texture = nullptr;
+};
+
 struct LightEntry {
     D3DLIGHT9 light{};
     bool enabled = false;
@@ -54,7 +60,7 @@ struct DeviceState {
     RECT scissorRect;
     float clipPlane[kClipPlanes][4];
     std::map<DWORD, LightEntry> lights;
-    Binding<Direct3DTexture9> texture[kSamplerSlots];
+    TextureBinding texture[kSamplerSlots];
     StreamBinding stream[D3DMAXNUMSTREAMS];
     UINT streamFrequency[D3DMAXNUMSTREAMS];
     Binding<Direct3DIndexBuffer9> indices;

@@ -246,15 +246,20 @@ HRESULT Direct3DDevice9::GetClipStatus(D3DCLIPSTATUS9* pClipStatus) {
 HRESULT Direct3DDevice9::GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) {
     int slot = SamplerSlot(Stage);
     if (!ppTexture || slot < 0) return D3DERR_INVALIDCALL;
-    return HandBound(state_->texture[slot], ppTexture);
+    TextureObject* texture = state_->texture[slot].texture;
+    *ppTexture = texture ? texture->BaseInterface() : nullptr;
+    if (*ppTexture) (*ppTexture)->AddRef();
+    return D3D_OK;
 }
 
 HRESULT Direct3DDevice9::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
     int slot = SamplerSlot(Stage);
-    auto* texture = ObjectOf<Direct3DTexture9>(pTexture);
+    auto* texture = ObjectOf<TextureObject>(pTexture);
     if (slot < 0 || (pTexture && !texture)) return D3DERR_INVALIDCALL;
-    if (texture && texture->Pool() != D3DPOOL_DEFAULT && texture->Pool() != D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
-    Target().texture[slot] = Binding<Direct3DTexture9>(texture);
+    if (texture && texture->TexturePool() != D3DPOOL_DEFAULT && texture->TexturePool() != D3DPOOL_MANAGED)
+        return D3DERR_INVALIDCALL;
+    Target().texture[slot] =
+        texture ? TextureBinding{Binding<DeviceObject>(&texture->Object()), texture} : TextureBinding{};
     if (auto* m = Recorded()) m->texture.set(slot);
     return D3D_OK;
 }

@@ -4,6 +4,7 @@
 
 #include "device.h"
 #include "format.h"
+#include "texture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,25 +17,29 @@ std::shared_ptr<SurfaceStorage> MakeSurfaceStorage(D3DFORMAT format, UINT width,
     return chain.empty() ? nullptr : chain[0];
 }
 
-std::vector<std::shared_ptr<SurfaceStorage>> MakeMipChainStorage(D3DFORMAT format, UINT width, UINT height,
-                                                                 UINT levels) {
+std::vector<std::shared_ptr<SurfaceStorage>> MakeMipChainStorage(D3DFORMAT format, UINT width, UINT height, UINT levels,
+                                                                 UINT depth, UINT faces) {
     std::vector<std::shared_ptr<SurfaceStorage>> chain;
-    if (RowPitch(format, 1) == 0 || width == 0 || height == 0) return chain;
+    if (RowPitch(format, 1) == 0 || width == 0 || height == 0 || depth == 0) return chain;
     size_t total = 0;
-    for (UINT level = 0; level < levels; ++level) {
-        auto storage = std::make_shared<SurfaceStorage>();
-        storage->format = format;
-        storage->width = std::max(1u, width >> level);
-        storage->height = std::max(1u, height >> level);
-        storage->pitch = RowPitch(format, storage->width);
-        total += size_t(storage->pitch) * RowCount(format, storage->height);
-        chain.push_back(std::move(storage));
+    for (UINT face = 0; face < faces; ++face) {
+        for (UINT level = 0; level < levels; ++level) {
+            auto storage = std::make_shared<SurfaceStorage>();
+            storage->format = format;
+            storage->width = std::max(1u, width >> level);
+            storage->height = std::max(1u, height >> level);
+            storage->depth = std::max(1u, depth >> level);
+            storage->pitch = RowPitch(format, storage->width);
+            storage->slicePitch = storage->pitch * RowCount(format, storage->height);
+            total += size_t(storage->slicePitch) * storage->depth;
+            chain.push_back(std::move(storage));
+        }
     }
     std::shared_ptr<uint8_t[]> memory(new (std::nothrow) uint8_t[total]());
     if (!memory) return {};
     size_t offset = 0;
     for (auto& storage : chain) {
-        const size_t size = size_t(storage->pitch) * RowCount(format, storage->height);
+        const size_t size = size_t(storage->slicePitch) * storage->depth;
         storage->memory = memory;
         storage->bits = std::span<uint8_t>(memory.get() + offset, size);
         offset += size;
@@ -99,6 +104,12 @@ HRESULT Direct3DSurface9::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRec
     }
     Device()->FlushRendering();
     locked_ = true;
+    if (texture_ && !(Flags & (D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE))) {
+        const D3DBOX box =
+            pRect ? D3DBOX{UINT(pRect->left), UINT(pRect->top), UINT(pRect->right), UINT(pRect->bottom), 0, 1}
+                  : D3DBOX{};
+        texture_->AddDirty(face_, level_, pRect ? &box : nullptr);
+    }
     pLockedRect->Pitch = INT(storage_->pitch);
     if (IsBlockFormat(format))
         pLockedRect->pBits = storage_->Row(UINT(top / 4)) + size_t(left / 4) * BlockBytes(format);

@@ -10,15 +10,18 @@
 
 namespace umbra::d3d9 {
 
+class TextureObject;
+
 // Zeroed pixel memory for a surface; null for a format we cannot store.
 std::shared_ptr<SurfaceStorage> MakeSurfaceStorage(D3DFORMAT format, UINT width, UINT height);
 
-// The levels of a mip chain in one zeroed block, each level right after the
-// one before (as Direct3D 9 lays out a lockable texture, so that a program
-// that fills every level through the lock of the first writes into memory the
-// texture owns); empty for a format we cannot store.
-std::vector<std::shared_ptr<SurfaceStorage>> MakeMipChainStorage(D3DFORMAT format, UINT width, UINT height,
-                                                                 UINT levels);
+// The levels of `faces` mip chains (six for a cube texture) in one zeroed
+// block, each level right after the one before (as Direct3D 9 lays out a
+// lockable texture, so that a program that fills every level through the
+// lock of the first writes into memory the texture owns); levels of a volume
+// texture halve `depth` too. Empty for a format we cannot store.
+std::vector<std::shared_ptr<SurfaceStorage>> MakeMipChainStorage(D3DFORMAT format, UINT width, UINT height, UINT levels,
+                                                                 UINT depth = 1, UINT faces = 1);
 
 class Direct3DSurface9 final : public Resource<IDirect3DSurface9> {
 public:
@@ -59,6 +62,13 @@ public:
     bool IsDepthStencil() const { return kind_.usage & D3DUSAGE_DEPTHSTENCIL; }
     // The whole surface when `rect` is null; false when it does not lie inside.
     bool ResolveRect(const RECT* rect, RECT* out) const;
+    // The texture whose dirty region the locks of this level (face `face`,
+    // level `level`) add to.
+    void ReportLocksTo(TextureObject* texture, UINT face, UINT level) {
+        texture_ = texture;
+        face_ = face;
+        level_ = level;
+    }
 
 private:
     bool Implements(REFIID riid) const override;
@@ -78,6 +88,8 @@ private:
     Kind kind_;
     bool locked_ = false;
     GdiView dc_;
+    TextureObject* texture_ = nullptr;
+    UINT face_ = 0, level_ = 0;
 };
 
 }  // namespace umbra::d3d9

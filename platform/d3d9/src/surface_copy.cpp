@@ -73,6 +73,25 @@ void CopyPixels(const SurfaceStorage& source, const RECT& sr, SurfaceStorage& de
     }
 }
 
+void CopyBox(const SurfaceStorage& source, SurfaceStorage& dest, const D3DBOX& box, UINT level) {
+    const UINT align = IsBlockFormat(source.format) ? 4 : 1;
+    auto scaled = [&](UINT lo, UINT hi, UINT size, UINT step, UINT& from, UINT& to) {
+        from = (lo >> level) / step * step;
+        to = std::min((((hi + (1u << level) - 1) >> level) + step - 1) / step * step, size);
+    };
+    UINT x0, x1, y0, y1, z0, z1;
+    scaled(box.Left, box.Right, source.width, align, x0, x1);
+    scaled(box.Top, box.Bottom, source.height, align, y0, y1);
+    scaled(box.Front, box.Back, source.depth, 1, z0, z1);
+    if (x0 >= x1 || y0 >= y1) return;
+    const UINT unit = align == 4 ? BlockBytes(source.format) : BytesPerPixel(source.format);
+    const size_t offset = size_t(x0 / align) * unit, bytes = size_t((x1 - x0 + align - 1) / align) * unit;
+    for (UINT z = z0; z < z1; ++z)
+        for (UINT y = y0 / align; y < (y1 + align - 1) / align; ++y)
+            std::memcpy(dest.bits.data() + size_t(z) * dest.slicePitch + size_t(y) * dest.pitch + offset,
+                        source.Row(y, z) + offset, bytes);
+}
+
 void FillPixels(SurfaceStorage& dest, const RECT& rect, D3DCOLOR color) {
     const UINT bytes = BytesPerPixel(dest.format);
     uint8_t pixel[4] = {};

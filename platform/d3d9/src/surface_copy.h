@@ -14,6 +14,11 @@ namespace umbra::d3d9 {
 void CopyPixels(const SurfaceStorage& source, const RECT& sourceRect, SurfaceStorage& dest, const RECT& destRect,
                 D3DTEXTUREFILTERTYPE filter);
 
+// The texels of `box` of level `level` of `source` into the same place of
+// `dest`, a surface or volume of the same format and size; the box is in
+// level 0's texels, scaled down and widened to whole texels (and blocks).
+void CopyBox(const SurfaceStorage& source, SurfaceStorage& dest, const D3DBOX& box, UINT level);
+
 // Whether CopyPixels takes these formats and rectangles.
 bool CanCopyPixels(D3DFORMAT source, const RECT& sourceRect, D3DFORMAT dest, const RECT& destRect);
 

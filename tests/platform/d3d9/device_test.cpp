@@ -428,8 +428,18 @@ TEST_F(DeviceTest, InvalidArgumentsAreRefusedWithoutHarm) {
     EXPECT_EQ(shader, nullptr);
     EXPECT_EQ(declaration, nullptr);
     IDirect3DCubeTexture9* cube = nullptr;
-    EXPECT_EQ(device_->CreateCubeTexture(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr),
-              D3DERR_NOTAVAILABLE);
+    IDirect3DVolumeTexture9* volume = nullptr;
+    EXPECT_EQ(device_->CreateCubeTexture(0, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->CreateCubeTexture(8, 5, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3DERR_INVALIDCALL)
+        << "more levels than 8, 4, 2, 1";
+    EXPECT_EQ(device_->CreateVolumeTexture(8, 8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &volume, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->CreateVolumeTexture(8, 8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &volume,
+                                           nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(cube, nullptr);
+    EXPECT_EQ(volume, nullptr);
     IDirect3DQuery9* query = nullptr;
     EXPECT_EQ(device_->CreateQuery(D3DQUERYTYPE_OCCLUSION, &query), D3DERR_NOTAVAILABLE);
 }
@@ -440,11 +450,11 @@ TEST_F(DeviceTest, WhatIsNotOfferedIsAFixmeLine) {
     CreateDefault();
     umbra::trace::SetEnabled(true);
     ::testing::internal::CaptureStderr();
-    IDirect3DVolumeTexture9* volume = nullptr;
-    device_->CreateVolumeTexture(8, 8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr);
+    IDirect3DQuery9* query = nullptr;
+    device_->CreateQuery(D3DQUERYTYPE_OCCLUSION, &query);
     const std::string written = ::testing::internal::GetCapturedStderr();
     umbra::trace::SetEnabled(false);
-    EXPECT_EQ(written, "d3d9 fixme: CreateVolumeTexture: volume textures are not offered\n");
+    EXPECT_EQ(written, "d3d9 fixme: CreateQuery: query type 9 is not offered\n");
 }
 
 }  // namespace

@@ -28,19 +28,23 @@ using umbra::RowCount;
 using umbra::RowPitch;
 
 // Pixel memory of one surface (a back buffer, depth buffer, render target,
-// texture level or plain surface). Rows are `pitch` bytes apart; a
-// block-compressed surface has rows of 4x4 blocks. Owned through
-// shared_ptr so that recorded draws keep what they read and write alive.
+// texture level or plain surface) or volume. Rows are `pitch` bytes apart; a
+// block-compressed surface has rows of 4x4 blocks; the slices of a volume
+// are `slicePitch` bytes apart. Owned through shared_ptr so that recorded
+// draws keep what they read and write alive.
 struct SurfaceStorage {
     D3DFORMAT format = D3DFMT_UNKNOWN;
     UINT width = 0;
     UINT height = 0;
+    UINT depth = 1;
     UINT pitch = 0;
-    std::span<uint8_t> bits;            // pitch x height bytes in `memory`
+    UINT slicePitch = 0;
+    std::span<uint8_t> bits;            // slicePitch x depth bytes in `memory`
     std::shared_ptr<uint8_t[]> memory;  // shared by the levels of a texture, which lie one after the other
 
     uint8_t* Row(UINT y) { return bits.data() + size_t(y) * pitch; }
     const uint8_t* Row(UINT y) const { return bits.data() + size_t(y) * pitch; }
+    const uint8_t* Row(UINT y, UINT z) const { return bits.data() + size_t(z) * slicePitch + size_t(y) * pitch; }
 };
 
 // Vertices (for an indexed draw, indices) that `primitives` primitives of
@@ -50,10 +54,16 @@ std::optional<UINT> VertexCount(D3DPRIMITIVETYPE type, UINT primitives);
 // The largest point the renderer draws, in pixels (the caps' MaxPointSize).
 constexpr float kMaxPointSize = 64.0f;
 
-// A texture as the samplers see it: its mip chain, largest level first.
+// A texture as the samplers see it: a 2D or volume texture's mip chain,
+// largest level first, or a cube texture's six faces one after the other
+// (in D3DCUBEMAP_FACES order), each with its mip chain.
 struct TextureStorage {
     D3DFORMAT format = D3DFMT_UNKNOWN;
     std::vector<std::shared_ptr<SurfaceStorage>> levels;
+    D3DRESOURCETYPE type = D3DRTYPE_TEXTURE;
+
+    size_t LevelCount() const { return type == D3DRTYPE_CUBETEXTURE ? levels.size() / 6 : levels.size(); }
+    const SurfaceStorage* Level(size_t face, size_t level) const { return levels[face * LevelCount() + level].get(); }
 };
 
 // A validated vertex shader, ready to run; made by CompileVertexProgram.
