@@ -73,8 +73,8 @@ inline Mask<N> FirstLanes(int n) {
     return BitsAs<Mask<N>>(LaneIndex<N>() < n);
 }
 
-// Whether any lane of a mask is set: one test where the width's file says
-// it has one (UMBRA_LANES_AVX2, UMBRA_LANES_AVX512), else the halves or-ed
+// Whether any lane of a mask is set: one test where the width compiled for
+// has one (UMBRA_LANES_AVX2, UMBRA_LANES_AVX512), else the halves or-ed
 // down to one lane.
 template <size_t N>
 inline bool AnyLane(Mask<N> m) {

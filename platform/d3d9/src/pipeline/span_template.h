@@ -3,10 +3,10 @@
 // before depth and stencil; without it, depth and stencil first so that
 // hidden blocks cost no shading). Each SpanShape member fixes one choice at
 // compile time or, as kAny, leaves it to the draw's state; the shape with
-// every member kAny is the general span. Included by one file per vector
-// width after its instruction-set pragma, with UMBRA_LANES_ISA naming the
-// namespace of that width, so that everything here and in the lane helpers
-// is compiled for it.
+// every member kAny is the general span. Included by spans_width.cpp, which
+// is compiled once per vector width, after its instruction-set pragma, with
+// UMBRA_LANES_ISA naming the namespace of that width, so that everything here
+// and in the lane helpers is compiled for it.
 #pragma once
 
 #include "draw_context.h"

@@ -15,12 +15,6 @@
 
 namespace umbra::d3d9 {
 
-// The tables of the widths, each in the order of kSpanShapes (spans_*.cpp).
-const SpanFunction* ScalarSpanTable();
-const SpanFunction* Sse2SpanTable();
-const SpanFunction* Avx2SpanTable();
-const SpanFunction* Avx512SpanTable();
-
 namespace {
 
 constexpr size_t kGeneralShape = std::size(kSpanShapes) - 1;
@@ -75,10 +69,10 @@ std::atomic<int> gWidth{-1};  // -1: the default
 
 const SpanFunction* TableOf(VectorWidth width) {
     switch (width) {
-    case VectorWidth::kAvx512: return Avx512SpanTable();
-    case VectorWidth::kAvx2: return Avx2SpanTable();
-    case VectorWidth::kSse2: return Sse2SpanTable();
-    default: return ScalarSpanTable();
+    case VectorWidth::kAvx512: return SpanTable<VectorWidth::kAvx512>();
+    case VectorWidth::kAvx2: return SpanTable<VectorWidth::kAvx2>();
+    case VectorWidth::kSse2: return SpanTable<VectorWidth::kSse2>();
+    default: return SpanTable<VectorWidth::kScalar>();
     }
 }
 
@@ -166,7 +160,7 @@ const SpanShape& ShapeOf(const SpanKey& key) {
 }
 
 SpanFunction ChooseSpan(const SpanKey& key) {
-    if (gReference.load(std::memory_order_relaxed)) return ScalarSpanTable()[kGeneralShape];
+    if (gReference.load(std::memory_order_relaxed)) return SpanTable<VectorWidth::kScalar>()[kGeneralShape];
     const int width = gWidth.load(std::memory_order_relaxed);
     return ChooseSpan(key, width < 0 ? DefaultVectorWidth() : VectorWidth(width));
 }

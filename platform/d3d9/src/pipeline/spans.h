@@ -96,8 +96,13 @@ enum class VectorWidth : uint8_t { kScalar, kSse2, kAvx2, kAvx512 };
 // when it is set to one the machine runs.
 VectorWidth DefaultVectorWidth();
 
-// The widths this machine runs, narrowest first.
+// Whether this machine runs `width`.
 bool MachineRuns(VectorWidth width);
+
+// The span functions of one width, in the order of kSpanShapes: defined by
+// spans_width.cpp, compiled once per width.
+template <VectorWidth W>
+const SpanFunction* SpanTable();
 
 // The shape of the span function ChooseSpan gives for a key.
 const SpanShape& ShapeOf(const SpanKey& key);
