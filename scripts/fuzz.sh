@@ -1,25 +1,47 @@
 #!/bin/bash
 # Builds every fuzz/*_fuzz.cpp with clang's libFuzzer (plus address and
-# undefined-behaviour sanitizers) against the utility library, and runs each
-# for a bounded time on its seed corpus fuzz/corpus/<name>/ (read only; new
-# inputs go to a scratch folder). Usage: scripts/fuzz.sh [SECONDS]  (default 60)
-# With FUZZ_RUNS=N each target instead runs exactly N inputs from a fixed seed,
-# so that a run (CI's) repeats one that was checked, whatever the machine's speed.
-# Without clang it says so and exits 0. A crash stops the run with the
-# fuzzer's report and a non-zero exit.
+# undefined-behaviour sanitizers; fuzz/CMakeLists.txt) and runs them on their
+# corpora fuzz/corpus/<name>/.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]   fuzz each target that long (default 60);
+#                                           inputs that reach new code are merged
+#                                           into its corpus (minimised, at most
+#                                           FUZZ_KEEP_LEN bytes, default 4096)
+#   FUZZ_RUNS=N scripts/fuzz.sh [TARGET...] CI: replay every corpus input once, then
+#                                           exactly N inputs from a fixed seed, so that
+#                                           a run repeats one that was checked
+#
+# FUZZ_JOBS=K runs K targets at a time (default 1). Without clang it says so and
+# exits 0. A crash stops that target with the fuzzer's report, its input in
+# build-fuzz/fuzz/<name>-crash-*, and a non-zero exit; a fixed input goes into
+# the corpus and into a test.
 set -euo pipefail
 
-seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
+seconds=60
+if [ -z "${FUZZ_RUNS:-}" ] && [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
+    seconds="$1"
+    shift
+fi
+jobs="${FUZZ_JOBS:-1}"
+keep_len="${FUZZ_KEEP_LEN:-4096}"
 
 if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then
     echo "fuzz: skipped, clang is not installed"
     exit 0
 fi
 shopt -s nullglob
-targets=("$root"/fuzz/*_fuzz.cpp)
-if [ ${#targets[@]} -eq 0 ]; then
+names=()
+if [ $# -gt 0 ]; then
+    for name in "$@"; do
+        [ -f "$root/fuzz/${name}_fuzz.cpp" ] || { echo "fuzz: no target fuzz/${name}_fuzz.cpp"; exit 2; }
+        names+=("$name")
+    done
+else
+    for source in "$root"/fuzz/*_fuzz.cpp; do names+=("$(basename "$source" _fuzz.cpp)"); done
+fi
+if [ ${#names[@]} -eq 0 ]; then
     echo "fuzz: no targets in fuzz/"
     exit 0
 fi
@@ -30,44 +52,73 @@ sanitize="-fsanitize=address,undefined -fno-sanitize=nonnull-attribute -fno-sani
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link $sanitize" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize" \
-    -DUMBRA_BUILD_TESTS=OFF -DUMBRA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j6 --target umbra_d3dx
-
-libs=("$build"/utility/libumbra_d3dx.a "$build"/platform/d3d9/libumbra_d3d9.a "$build"/platform/win32/libumbra_win32.a
-      "$build"/platform/host/libumbra_host.a)
-existing=()
-for lib in "${libs[@]}"; do [ -f "$lib" ] && existing+=("$lib"); done
-system_libs="-lz -ljpeg -lmeshoptimizer $(pkg-config --libs sdl2 freetype2 fontconfig 2>/dev/null || true) -lpthread"
-includes="-I$root/utility/include -I$root/utility/src -I$root/platform/d3d9/include -I$root/platform/win32/include"
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
+    -DUMBRA_BUILD_TESTS=OFF -DUMBRA_BUILD_BENCH=OFF -DUMBRA_BUILD_FUZZ=ON >/dev/null
+targets=()
+for name in "${names[@]}"; do targets+=("${name}_fuzz"); done
+cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-6}" --target "${targets[@]}"
 mkdir -p "$build/fuzz"
 
-status=0
-for source in "${targets[@]}"; do
-    name="$(basename "$source" _fuzz.cpp)"
-    binary="$build/fuzz/${name}_fuzz"
-    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize $includes "$source" \
-        -Wl,--start-group "${existing[@]}" -Wl,--end-group $system_libs -o "$binary"
-    corpus=("$root/fuzz/corpus/$name")
+# One target: the corpus replayed (CI) or a timed run merged into it.
+fuzz_one() {
+    local name="$1" binary="$build/fuzz/$1_fuzz" log="$build/fuzz/$1.log"
+    local corpus="$root/fuzz/corpus/$name"
+    mkdir -p "$corpus"
+    local seeds=("$corpus")
     # The shared .x files by other writers make good extra seeds when present.
-    if [ "$name" = xfile ] && [ -d "$root/../shared/testdata/xfiles" ]; then
-        corpus+=("$root/../shared/testdata/xfiles")
+    if [[ "$name" == xfile || "$name" == mesh ]] && [ -d "$root/../shared/testdata/xfiles" ]; then
+        seeds+=("$root/../shared/testdata/xfiles")
     fi
+    local common=(-max_len=65536 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build/fuzz/${name}-")
+    local scratch
     scratch="$(mktemp -d)"
+    local status=0
     if [ -n "${FUZZ_RUNS:-}" ]; then
-        bound=(-runs="$FUZZ_RUNS" -seed=1)
-        echo "fuzz: $name for $FUZZ_RUNS inputs"
+        local files=("$corpus"/*)
+        if [ ${#files[@]} -gt 0 ] && ! "$binary" "${common[@]}" "${files[@]}" >"$log" 2>&1; then
+            echo "fuzz: $name FAILED on its corpus, see $log"
+            status=1
+        else
+            echo "fuzz: $name replayed ${#files[@]} corpus inputs; then $FUZZ_RUNS inputs from seed 1"
+            "$binary" "${common[@]}" -runs="$FUZZ_RUNS" -seed=1 "$scratch" "${seeds[@]}" >>"$log" 2>&1 || status=1
+        fi
     else
-        bound=(-max_total_time="$seconds")
         echo "fuzz: $name for ${seconds}s"
-    fi
-    if ! "$binary" "${bound[@]}" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$build/fuzz/${name}-" "$scratch" "${corpus[@]}" 2>"$build/fuzz/$name.log"; then
-        echo "fuzz: $name FAILED, see $build/fuzz/$name.log"
-        tail -40 "$build/fuzz/$name.log"
-        status=1
-    else
-        grep -E '^Done|^#[0-9]+.*DONE' "$build/fuzz/$name.log" | tail -1 || true
+        "$binary" "${common[@]}" -max_total_time="$seconds" -print_final_stats=1 "$scratch" "${seeds[@]}" \
+            >"$log" 2>&1 || status=1
+        if [ $status -eq 0 ]; then
+            local before after
+            before=$(find "$corpus" -type f | wc -l)
+            "$binary" -merge=1 -max_len="$keep_len" -timeout=10 "$corpus" "$scratch" >>"$log" 2>&1 || true
+            after=$(find "$corpus" -type f | wc -l)
+            echo "fuzz: $name kept $((after - before)) new inputs in fuzz/corpus/$name"
+        fi
     fi
     rm -rf "$scratch"
+    if [ $status -ne 0 ]; then
+        echo "fuzz: $name FAILED, see $log"
+        tail -40 "$log"
+        return 1
+    fi
+    grep -E '^Done|^#[0-9]+.*DONE|stat::number_of_executed_units' "$log" | tail -2 || true
+}
+
+status=0
+running=0
+for name in "${names[@]}"; do
+    if [ "$jobs" -le 1 ]; then
+        fuzz_one "$name" || status=1
+        continue
+    fi
+    fuzz_one "$name" &
+    running=$((running + 1))
+    if [ $running -ge "$jobs" ]; then
+        wait -n || status=1
+        running=$((running - 1))
+    fi
+done
+while [ $running -gt 0 ]; do
+    wait -n || status=1
+    running=$((running - 1))
 done
 exit $status

@@ -1,6 +1,7 @@
 // Reads the headless host's script lines and the virtual-key names they use.
 #include "script.h"
 
+#include "umbra/host.h"
 #include "virtual_keys.h"
 
 #include <cctype>
@@ -113,7 +114,9 @@ bool ParseLine(std::string_view text, ScriptLine* out, bool* empty) {
         out->kind = K::Display;
         if (w.size() == 5 && (!Number(w[1], &out->d) || out->d < 1)) return false;
         size_t from = w.size() == 5 ? 2 : 1;
-        return numbers(from, 3, &out->a, &out->b, &out->c) && out->a > 0 && out->b > 0 && out->c >= 0;
+        // The sizes and rates UMBRA_DISPLAY takes.
+        return numbers(from, 3, &out->a, &out->b, &out->c) && out->a > 0 && out->b > 0 && out->c >= 0 &&
+               out->a <= kMaxSurfaceSide && out->b <= kMaxSurfaceSide && out->c <= 1000;
     }
     if (verb == "capture") {
         out->kind = K::Capture;

@@ -205,6 +205,8 @@ TEST(Script, ReportsTheFirstUnreadableLine) {
         {"resize 0 10", 1},
         {"focus around", 1},
         {"display 800 600", 1},
+        {"display 100000 600 60", 1},
+        {"display 2 800 600 5000", 1},
         {"display 0 800 600 60", 1},
         {"display 1 2 800 600 60", 1},
         {"capture", 1},
