@@ -11,14 +11,15 @@
 #                                           exactly N inputs from a fixed seed, so that
 #                                           a run repeats one that was checked
 #
-# FUZZ_JOBS=K runs K targets at a time (default 1). Without clang it says so and
+# FUZZ_JOBS=K runs K targets at a time (default 1); FUZZ_BUILD_DIR builds elsewhere
+# than build-fuzz/. Without clang it says so and
 # exits 0. A crash stops that target with the fuzzer's report, its input in
 # build-fuzz/fuzz/<name>-crash-*, and a non-zero exit; a fixed input goes into
 # the corpus and into a test.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build-fuzz"
+build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"  # a second folder lets long runs go on while you rebuild
 seconds=60
 if [ -z "${FUZZ_RUNS:-}" ] && [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
     seconds="$1"
