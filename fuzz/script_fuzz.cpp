@@ -1,7 +1,7 @@
 // Fuzz target for the headless host's script: any text parses or names its
 // first bad line; a script that parses and is short is then carried out on a
 // window of the headless host, with a message box on F2 for a modal loop,
-// until its window closes. Captures are left out (they write files), and so
+// until its window closes. Captures and memory lines are left out (they write files), and so
 // are windows and displays over 2048 a side.
 #include "script.h"
 
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const ScriptLine& line : lines) {
         Check(line.line > previous);
         previous = line.line;
-        if (line.kind == ScriptLine::Kind::Capture) return 0;
+        if (line.kind == ScriptLine::Kind::Capture || line.kind == ScriptLine::Kind::Memory) return 0;
         if (line.kind == ScriptLine::Kind::Wait) waits += line.a;
         // Windows up to the limit are tested elsewhere; here they would only
         // spend the run's memory.

@@ -16,8 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <malloc.h>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 namespace umbra::host {
 namespace {
@@ -38,6 +40,7 @@ struct Desktop {
     bool virtualClock = false;
     uint64_t ticks = CounterFrequency();  // starts at one second
     uint64_t ticksPerFrame = 0;
+    uint64_t frames = 0;  // presented
     std::vector<ScriptLine> script;
     size_t next = 0;
     int waitLeft = 0;
@@ -192,6 +195,27 @@ void Capture(const std::string& file, int line) {
         std::fprintf(stderr, "umbra: script line %d: cannot write %s\n", line, file.c_str());
 }
 
+// One line for a long run's memory: frames presented so far, the resident
+// set and the heap in use (what a leak grows, while the resident set also
+// holds freed memory the allocator keeps).
+void RecordMemory(const std::string& file, int line) {
+    long residentPages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        long size = 0;
+        if (std::fscanf(statm, "%ld %ld", &size, &residentPages) != 2) residentPages = 0;
+        std::fclose(statm);
+    }
+    const struct mallinfo2 heap = mallinfo2();
+    std::FILE* out = std::fopen(file.c_str(), "a");
+    if (!out) {
+        std::fprintf(stderr, "umbra: script line %d: cannot write %s\n", line, file.c_str());
+        return;
+    }
+    std::fprintf(out, "frame %llu resident %ld heap %zu\n", static_cast<unsigned long long>(TheDesktop().frames),
+                 residentPages * (sysconf(_SC_PAGESIZE) / 1024), (heap.uordblks + heap.hblkhd) / 1024);
+    std::fclose(out);
+}
+
 void Resize(Surface* surface, SurfaceId id, int width, int height) {
     surface->width = std::min(std::max(width, surface->minWidth), kMaxSurfaceSide);
     surface->height = std::min(std::max(height, surface->minHeight), kMaxSurfaceSide);
@@ -286,6 +310,7 @@ void Execute(const ScriptLine& line) {
         break;
     }
     case K::Capture: Capture(line.text, line.line); break;
+    case K::Memory: RecordMemory(line.text, line.line); break;
     case K::Close:
         if (s.focused) Push(EventType::CloseRequested, s.focused);
         break;
@@ -398,9 +423,12 @@ bool CaptureAhead() {
 void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int pitch, bool) {
     Surface* surface = Find(id);
     if (!surface || !pixels || width <= 0 || height <= 0 || !CaptureAhead()) return;
+    // A new size gets a buffer of its own, so that a window that was once
+    // large does not hold that much memory from then on.
+    if (width != surface->pictureWidth || height != surface->pictureHeight)
+        std::vector<uint32_t>(static_cast<size_t>(width) * height).swap(surface->picture);
     surface->pictureWidth = width;
     surface->pictureHeight = height;
-    surface->picture.resize(static_cast<size_t>(width) * height);
     for (int row = 0; row < height; ++row) {
         const auto* src = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
                                                             static_cast<ptrdiff_t>(row) * pitch);
@@ -452,6 +480,7 @@ void SleepMs(uint32_t ms) {
 }
 
 void FramePresented() {
+    ++TheDesktop().frames;
     if (TheDesktop().virtualClock) TheDesktop().ticks += TheDesktop().ticksPerFrame;
 }
 

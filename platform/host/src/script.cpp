@@ -118,8 +118,8 @@ bool ParseLine(std::string_view text, ScriptLine* out, bool* empty) {
         return numbers(from, 3, &out->a, &out->b, &out->c) && out->a > 0 && out->b > 0 && out->c >= 0 &&
                out->a <= kMaxSurfaceSide && out->b <= kMaxSurfaceSide && out->c <= 1000;
     }
-    if (verb == "capture") {
-        out->kind = K::Capture;
+    if (verb == "capture" || verb == "memory") {
+        out->kind = verb == "capture" ? K::Capture : K::Memory;
         if (w.size() != 2) return false;
         out->text = std::string(w[1]);
         return true;

@@ -27,6 +27,7 @@ struct ScriptLine {
         FocusBack,
         Display,  // d: which display (1 the first), a, b, c: width, height, refresh rate
         Capture,  // text: file name
+        Memory,   // text: file name the process's memory is added to
         Close,
     };
     Kind kind = Kind::Wait;

@@ -164,9 +164,9 @@ TEST(Script, ReadsEveryKindOfLine) {
                     "mouse up left 3 4\n"
                     "\n"
                     "resize 640 480\nminimize\nmaximize\nrestore\nfocus lost\nfocus back\n"
-                    "display 800 600 75\ncapture out.png\nclose",
+                    "display 800 600 75\ncapture out.png\nmemory mem.txt\nclose",
                     &lines, &bad));
-    ASSERT_EQ(lines.size(), 17u);
+    ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(lines[0].kind, K::Wait);
     EXPECT_EQ(lines[0].a, 3);
     EXPECT_EQ(lines[0].line, 2);
@@ -179,7 +179,9 @@ TEST(Script, ReadsEveryKindOfLine) {
     EXPECT_EQ(lines[6].c, 1);
     EXPECT_EQ(lines[14].c, 75);
     EXPECT_EQ(lines[15].text, "out.png");
-    EXPECT_EQ(lines[16].kind, K::Close);
+    EXPECT_EQ(lines[16].kind, K::Memory);
+    EXPECT_EQ(lines[16].text, "mem.txt");
+    EXPECT_EQ(lines[17].kind, K::Close);
 }
 
 TEST(Script, ADisplayLineMayNameItsDisplay) {
@@ -210,6 +212,7 @@ TEST(Script, ReportsTheFirstUnreadableLine) {
         {"display 0 800 600 60", 1},
         {"display 1 2 800 600 60", 1},
         {"capture", 1},
+        {"memory", 1},
         {"close now", 1},
         {"jump", 1},
         {"type", 1},

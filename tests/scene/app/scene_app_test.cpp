@@ -526,3 +526,79 @@ TEST(SceneApp, SweepOfViewsIsShadowedExactlyWhereTheLightIsHidden) {
     EXPECT_GT(outline, 5000);
     EXPECT_LT(outlineUnsure * 10, outline) << outlineUnsure << " of " << outline << " outline pixels left out";
 }
+
+namespace {
+
+// One round of what a user does to the running program, from and back to the
+// window of the start (500 x 375 windowed): resizes from the smallest to a
+// large one, minimise, restore, maximise, Alt+Enter into fullscreen, focus
+// lost and back there, F2 from fullscreen (to windowed) and in a window with
+// the dialog cancelled, and the desktop's mode changed and changed back.
+std::string SoakRound(int round) {
+    const char* altEnter = "key down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\n";
+    std::string s = "memory memory.txt\nwait 60\nresize 1 1\nwait 3\n";
+    // The largest only after the first thousand frames, so that memory kept
+    // from it would show.
+    s += round % 10 == 5 && round > 10 ? "resize 4096 4096\nwait 2\n" : "resize 1600 1200\nwait 3\n";
+    s += "resize 500 395\nwait 3\nminimize\nwait 3\nrestore\nwait 3\nmaximize\nwait 3\nrestore\nwait 3\n";
+    s += std::string(altEnter) + "wait 5\nfocus lost\nwait 3\nfocus back\nwait 5\n";
+    s += "key VK_F2\nwait 3\nkey VK_ESCAPE\nwait 3\n";
+    s += "display 800 600 60\nwait 3\ndisplay 1024 768 60\nwait 3\n";
+    s += "key VK_F2\nwait 3\nkey VK_ESCAPE\nwait 3\n";
+    s += std::string(altEnter) + "wait 3\n" + altEnter + "wait 5\n";
+    return s;
+}
+
+struct MemorySample {
+    unsigned long long frame = 0;
+    long residentKb = 0;
+    long heapKb = 0;
+};
+
+std::vector<MemorySample> ReadMemory(const fs::path& file) {
+    std::vector<MemorySample> samples;
+    std::ifstream in(file);
+    std::string frame, resident, heap;
+    MemorySample m;
+    while (in >> frame >> m.frame >> resident >> m.residentKb >> heap >> m.heapKb) samples.push_back(m);
+    return samples;
+}
+
+}  // namespace
+
+// Thousands of frames of that mix end as a run should: exit 0, no message
+// (a device released with references left says so), the heap in use the same
+// in the last thousand frames as in the first, and the scene in the last
+// picture. The sanitizer build runs a few rounds, for its reports only.
+TEST(SceneApp, SoakOfThousandsOfFramesEndsCleanWithFlatMemoryAndTheScene) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kRounds = 3;
+#else
+    constexpr int kRounds = 30;
+#endif
+    std::string script = "wait 3\n";
+    for (int round = 0; round < kRounds; ++round) script += SoakRound(round);
+    script += "memory memory.txt\nwait 3\ncapture last.png\nclose\n";
+    const RunResult run = RunUmbra("soak", script);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "") << "a message box or a report on standard error";
+    ExpectMatchesGolden(Capture(run, "last.png"), "first_frame");
+
+    const std::vector<MemorySample> samples = ReadMemory(run.folder / "memory.txt");
+    ASSERT_EQ(samples.size(), size_t(kRounds + 1));
+    const unsigned long long frames = samples.back().frame;
+    RecordProperty("frames", std::to_string(frames));
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_GE(frames, 3000u);
+    // The first round warms what is made once (span functions, glyphs); from
+    // then on the heap of the first thousand frames bounds that of the last.
+    long first = 0, last = 0;
+    for (const MemorySample& m : samples) {
+        if (m.frame > samples[1].frame && m.frame <= 1000) first = std::max(first, m.heapKb);
+        if (m.frame + 1000 >= frames) last = std::max(last, m.heapKb);
+    }
+    ASSERT_GT(first, 0);
+    EXPECT_LE(last, first + 256) << "heap in use, KiB, at most " << first << " in frames up to 1000 and " << last
+                                 << " in the last thousand of " << frames;
+#endif
+}
