@@ -74,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         previous = line.line;
         if (line.kind == ScriptLine::Kind::Capture || line.kind == ScriptLine::Kind::Memory) return 0;
         if (line.kind == ScriptLine::Kind::Wait) waits += line.a;
+        // The host refuses, at its start, a display the run does not have.
+        if (line.kind == ScriptLine::Kind::Display && line.d > 1) return 0;
         // Windows up to the limit are tested elsewhere; here they would only
         // spend the run's memory.
         if ((line.kind == ScriptLine::Kind::Resize || line.kind == ScriptLine::Kind::Display) &&
