@@ -144,6 +144,12 @@ HRESULT CRenderApp::ResetDevice() {
     return S_OK;
 }
 
+bool CRenderApp::LeftToTheFrameLoop(HRESULT hr) {
+    if (hr != D3DERR_DEVICELOST) return false;
+    deviceIsLost = true;
+    return true;
+}
+
 void CRenderApp::CatchUpStoppedClock() {
     if (animating) return;
     stepPending = true;

@@ -50,7 +50,8 @@ HRESULT CRenderApp::RenderFrame() {
                 direct3d->GetAdapterDisplayMode(settings.CurrentAdapter()->ordinal, &settings.winDisplayMode);
                 presentParams.BackBufferFormat = settings.winDisplayMode.Format;
             }
-            return ResetDevice();
+            const HRESULT hr = ResetDevice();
+            return LeftToTheFrameLoop(hr) ? S_OK : hr;
         }
         if (FAILED(cooperation)) return cooperation;
         deviceIsLost = false;

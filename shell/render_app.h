@@ -134,6 +134,11 @@ private:
     void TakeUpNewBackBuffer();
     // Puts the window back at its windowed place and size.
     void PlaceWindowed();
+    // A reset that found the device lost (a fullscreen window minimised or
+    // away) is no failure: the device is marked lost, and the frame loop
+    // resets it with the present parameters in force once it can be reset.
+    // True for that case.
+    bool LeftToTheFrameLoop(HRESULT hr);
     // After a failed device change: a fullscreen program goes back to the
     // windowed mode, style and place, so that the error shows in a window.
     void FallBackToWindowed();

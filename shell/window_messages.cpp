@@ -184,6 +184,7 @@ HRESULT CRenderApp::CheckClientSize() {
     HRESULT hr = S_OK;
     if (device != nullptr) {
         hr = ResetDevice();
+        if (LeftToTheFrameLoop(hr)) hr = S_OK;
         if (FAILED(hr)) {
             hr = ResetFailureCode(hr);
             DisplayError(hr, ERR_FATAL);
@@ -221,6 +222,8 @@ HRESULT CRenderApp::ToggleWindowMode() {
     if (settings.CurrentOrdinal() == ordinal && settings.CurrentDeviceType() == type) {
         FillPresentParams();
         hr = ResetDevice();
+        // The switch stands; the reset to it waits until the device can be reset.
+        if (LeftToTheFrameLoop(hr)) hr = S_OK;
     } else {
         ReleaseDevice();
         hr = StartDevice();

@@ -532,19 +532,23 @@ namespace {
 // One round of what a user does to the running program, from and back to the
 // window of the start (500 x 375 windowed): resizes from the smallest to a
 // large one, minimise, restore, maximise, Alt+Enter into fullscreen, focus
-// lost and back there, F2 from fullscreen (to windowed) and in a window with
-// the dialog cancelled, and the desktop's mode changed and changed back.
+// lost and back there, Alt+Enter and F2 while fullscreen is minimised, F2 from
+// fullscreen (to windowed) and in a window with the dialog cancelled, and the
+// desktop's mode changed and changed back.
 std::string SoakRound(int round) {
     const char* altEnter = "key down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\n";
-    std::string s = "memory memory.txt\nwait 60\nresize 1 1\nwait 3\n";
+    std::string s = "memory memory.txt\nwait 70\nresize 1 1\nwait 3\n";
     // The largest only after the first thousand frames, so that memory kept
     // from it would show.
     s += round % 10 == 5 && round > 10 ? "resize 4096 4096\nwait 2\n" : "resize 1600 1200\nwait 3\n";
     s += "resize 500 395\nwait 3\nminimize\nwait 3\nrestore\nwait 3\nmaximize\nwait 3\nrestore\nwait 3\n";
+    const std::string cancelDialog = "key VK_F2\nwait 3\nkey VK_ESCAPE\nwait 3\n";
     s += std::string(altEnter) + "wait 5\nfocus lost\nwait 3\nfocus back\nwait 5\n";
-    s += "key VK_F2\nwait 3\nkey VK_ESCAPE\nwait 3\n";
+    s += "minimize\nwait 3\n" + std::string(altEnter) + "wait 3\nrestore\nwait 5\n";
+    s += std::string(altEnter) + "wait 3\nminimize\nwait 3\n" + cancelDialog + "restore\nwait 5\n";
+    s += std::string(altEnter) + "wait 3\n" + cancelDialog;
     s += "display 800 600 60\nwait 3\ndisplay 1024 768 60\nwait 3\n";
-    s += "key VK_F2\nwait 3\nkey VK_ESCAPE\nwait 3\n";
+    s += cancelDialog;
     s += std::string(altEnter) + "wait 3\n" + altEnter + "wait 5\n";
     return s;
 }
@@ -574,7 +578,7 @@ TEST(SceneApp, SoakOfThousandsOfFramesEndsCleanWithFlatMemoryAndTheScene) {
 #if defined(__SANITIZE_ADDRESS__)
     constexpr int kRounds = 3;
 #else
-    constexpr int kRounds = 30;
+    constexpr int kRounds = 24;
 #endif
     std::string script = "wait 3\n";
     for (int round = 0; round < kRounds; ++round) script += SoakRound(round);

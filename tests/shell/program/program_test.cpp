@@ -191,6 +191,29 @@ TEST_F(Program, AWindowWiderThanADisplayCanBeStopsAtTheLimitAndKeepsItsDevice) {
     EXPECT_EQ(Count("RestoreDeviceResources"), 2);
 }
 
+// While the fullscreen window is minimised its device is lost and cannot be
+// reset yet; the switch to windowed is made at once and its reset waits for
+// the restored window, instead of ending the program. (One case a process:
+// a fatal message silences every later one.)
+void ExpectSwitchWhileMinimised(Program& t, const char* keys) {
+    t.Start(std::string("wait 2\nkey down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\nwait 3\nminimize\nwait 3\n") + keys +
+            "wait 3\nrestore\nwait 5\n");
+    ASSERT_EQ(t.Create(), S_OK);
+    EXPECT_EQ(t.app->Run(), 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_TRUE(t.app->closedWindowed);
+    EXPECT_EQ(t.Count("RestoreDeviceResources"), 3) << "the start, fullscreen, and windowed once restored";
+    EXPECT_TRUE(Program::Contains(t.Between("WM_SIZE 0", "WM_CLOSE"), "RenderScene")) << "frames after the restore";
+}
+
+TEST_F(Program, AltEnterWhileFullscreenIsMinimisedSwitchesWhenTheDeviceCanBeReset) {
+    ExpectSwitchWhileMinimised(*this, "key down VK_MENU\nkey VK_RETURN\nkey up VK_MENU\n");
+}
+
+TEST_F(Program, F2WhileFullscreenIsMinimisedSwitchesWhenTheDeviceCanBeReset) {
+    ExpectSwitchWhileMinimised(*this, "key VK_F2\nwait 3\nkey VK_ESCAPE\n");
+}
+
 TEST_F(Program, MaximisingFromMinimisedResetsToTheNewSize) {
     Start("wait 2\nminimize\nwait 2\nmaximize\nwait 2\n");
     ASSERT_EQ(Create(), S_OK);
