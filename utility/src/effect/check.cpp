@@ -91,6 +91,8 @@ std::optional<Type> Combine(const Type& a, const Type& b) {
     return std::nullopt;
 }
 
+bool IsBitwise(const std::string& op) { return op == "|" || op == "&" || op == "^" || op == "<<" || op == ">>"; }
+
 Type WithBase(Type t, BaseType base) {
     t.base = base;
     return t;
@@ -118,6 +120,21 @@ private:
     void CheckInitializer(VarDecl& v);
     void CheckStmt(Stmt& s);
     bool CheckExpr(Expr& e);  // false when an error was reported
+    // X3020 for an operator and operands it does not take; `why` names them.
+    void TypeMismatch(const Expr& e, const std::string& why) {
+        const std::string op = e.kind == Expr::Kind::Ternary ? "?:" : e.op;
+        diag_.Error(e.loc, ERR_TYPE, "type mismatch: operator '" + op + "' " + why);
+    }
+    // Bitwise operators: on integers, what the profiles lack; on anything
+    // else, a type mismatch.
+    void BitwiseUnsupported(const Expr& e, const Type& a, const Type& b, bool combine) {
+        if (a.base == BaseType::Int && b.base == BaseType::Int && a.IsNumeric() && b.IsNumeric() && combine)
+            diag_.Error(
+                e.loc, ERR_UNSUPPORTED,
+                "bitwise operator '" + e.op + "' needs integer registers, which vertex shaders 1.1 and 2.0 lack");
+        else
+            TypeMismatch(e, "needs integer operands, not '" + TypeName(a) + "' and '" + TypeName(b) + "'");
+    }
     bool CheckCall(Expr& e);
     bool CheckIntrinsic(Expr& e, const IntrinsicInfo& info);
     bool CheckMember(Expr& e);
@@ -375,15 +392,21 @@ bool Checker::CheckExpr(Expr& e) {
         Expr& a = *e.args[0];
         if (!CheckExpr(a)) return false;
         if (!a.type.IsNumeric()) {
-            diag_.Error(e.loc, ERR_TYPE,
-                        "operator '" + e.op + "' needs a numeric operand, not '" + TypeName(a.type) + "'");
+            TypeMismatch(e, "needs a numeric operand, not '" + TypeName(a.type) + "'");
             return false;
         }
         e.type = a.type;
         if (e.op == "!") e.type = WithBase(a.type, BaseType::Bool);
         if (e.op == "~") {
-            diag_.Error(e.loc, ERR_UNSUPPORTED,
-                        "bitwise operators need integer registers, which vertex shaders 1.1 and 2.0 lack");
+            if (a.type.base != BaseType::Int)
+                TypeMismatch(e, "needs an integer operand, not '" + TypeName(a.type) + "'");
+            else
+                diag_.Error(e.loc, ERR_UNSUPPORTED,
+                            "bitwise operator '~' needs integer registers, which vertex shaders 1.1 and 2.0 lack");
+            return false;
+        }
+        if ((e.op == "++" || e.op == "--") && a.type.base == BaseType::Bool) {
+            TypeMismatch(e, "needs an int or float operand, not '" + TypeName(a.type) + "'");
             return false;
         }
         if ((e.op == "-" || e.op == "+") && a.type.base == BaseType::Bool) e.type = WithBase(a.type, BaseType::Int);
@@ -398,17 +421,13 @@ bool Checker::CheckExpr(Expr& e) {
             e.type = b.type;
             return true;
         }
-        if (e.op == "|" || e.op == "&" || e.op == "^" || e.op == "<<" || e.op == ">>") {
-            diag_.Error(
-                e.loc, ERR_UNSUPPORTED,
-                "bitwise operator '" + e.op + "' needs integer registers, which vertex shaders 1.1 and 2.0 lack");
+        std::optional<Type> t = Combine(a.type, b.type);
+        if (IsBitwise(e.op)) {
+            BitwiseUnsupported(e, a.type, b.type, t.has_value());
             return false;
         }
-        std::optional<Type> t = Combine(a.type, b.type);
         if (!t) {
-            diag_.Error(
-                e.loc, ERR_TYPE,
-                "operator '" + e.op + "' cannot combine '" + TypeName(a.type) + "' and '" + TypeName(b.type) + "'");
+            TypeMismatch(e, "cannot combine '" + TypeName(a.type) + "' and '" + TypeName(b.type) + "'");
             return false;
         }
         bool compare = e.op == "<" || e.op == ">" || e.op == "<=" || e.op == ">=" || e.op == "==" || e.op == "!=";
@@ -422,9 +441,17 @@ bool Checker::CheckExpr(Expr& e) {
         Expr& rhs = *e.args[1];
         if (!CheckExpr(lhs) || !CheckExpr(rhs)) return false;
         if (!CheckLvalue(lhs)) return false;
-        if (e.op != "=" && (!lhs.type.IsNumeric() || !rhs.type.IsNumeric())) {
-            diag_.Error(e.loc, ERR_TYPE, "operator '" + e.op + "' needs numeric operands");
-            return false;
+        if (e.op != "=") {
+            // a op= b is a = a op b: the operands must combine.
+            const std::optional<Type> t = Combine(lhs.type, rhs.type);
+            if (IsBitwise(e.op.substr(0, e.op.size() - 1))) {
+                BitwiseUnsupported(e, lhs.type, rhs.type, t.has_value());
+                return false;
+            }
+            if (!t) {
+                TypeMismatch(e, "cannot combine '" + TypeName(lhs.type) + "' and '" + TypeName(rhs.type) + "'");
+                return false;
+            }
         }
         RequireConvertible(rhs, lhs.type, "");
         e.type = lhs.type;
@@ -433,14 +460,18 @@ bool Checker::CheckExpr(Expr& e) {
     case Expr::Kind::Ternary: {
         for (auto& a : e.args)
             if (!CheckExpr(*a)) return false;
+        const Type& condition = e.args[0]->type;
+        if (!condition.IsNumeric()) {
+            TypeMismatch(e, "needs a numeric condition, not '" + TypeName(condition) + "'");
+            return false;
+        }
         std::optional<Type> t = Combine(e.args[1]->type, e.args[2]->type);
         if (!t && e.args[1]->type == e.args[2]->type) t = e.args[1]->type;
-        // A vector condition selects per component.
-        if (t && e.args[0]->type.shape == Shape::Vector) t = Combine(*t, WithBase(e.args[0]->type, t->base));
-        if (!t || !e.args[0]->type.IsNumeric()) {
-            diag_.Error(e.loc, ERR_TYPE,
-                        "the branches of '?:' do not agree ('" + TypeName(e.args[1]->type) + "' and '" +
-                            TypeName(e.args[2]->type) + "')");
+        // A vector or matrix condition selects per component.
+        if (t && condition.shape != Shape::Scalar) t = Combine(*t, WithBase(condition, t->base));
+        if (!t) {
+            TypeMismatch(e, "cannot choose between '" + TypeName(e.args[1]->type) + "' and '" +
+                                TypeName(e.args[2]->type) + "' by a '" + TypeName(condition) + "'");
             return false;
         }
         e.type = *t;

@@ -152,6 +152,7 @@ private:
     Val Dot(const Val& a, const Val& b);
     Val Equal(const Val& a, const Val& b);
     Val ToBool(const Val& v, const Type& t);
+    Val Not(const Val& v, const Type& t);
     Val Select(const Val& cond, const Val& a, const Val& b);
     Val Trunc(const Val& a);
     Val Sin(const Val& a);
@@ -530,8 +531,23 @@ Val CodeGen::Equal(const Val& a, const Val& b) { return Mul(Sge(a, b), Sge(b, a)
 // Booleans are 0 or 1; other numbers become 1 when not zero.
 Val CodeGen::ToBool(const Val& v, const Type& t) {
     if (t.base == BaseType::Bool) return v;
+    if (v.kind == Val::Kind::Composite) {
+        Val r = v;
+        for (Val& column : r.parts) column = ToBool(column, Type::Vector(t.base, column.count));
+        return r;
+    }
     Val zero = Val::Scalar(0);
     return Sub(Val::Scalar(1), Equal(v, zero));
+}
+
+// !v: 1 where v is 0, per component (per column of a matrix).
+Val CodeGen::Not(const Val& v, const Type& t) {
+    if (v.kind == Val::Kind::Composite) {
+        Val r = v;
+        for (Val& column : r.parts) column = Not(column, Type::Vector(t.base, column.count));
+        return r;
+    }
+    return Sub(Val::Scalar(1), ToBool(v, t));
 }
 
 // cond ? a : b, by arithmetic: b + cond * (a - b). cond is 0 or 1 (or per component).
@@ -540,10 +556,13 @@ Val CodeGen::Select(const Val& cond, const Val& a, const Val& b) {
     if (cond.IsConst() && cond.count == 1) return cond.known[0] != 0 ? a : b;
     if (a.kind == Val::Kind::Composite || b.kind == Val::Kind::Composite) {
         Val r = a.kind == Val::Kind::Composite ? a : b;
+        // A matrix condition picks per column as well.
+        const bool perColumn = cond.kind == Val::Kind::Composite;
         for (size_t i = 0; i < r.parts.size(); ++i) {
             const Val& pa = a.kind == Val::Kind::Composite && i < a.parts.size() ? a.parts[i] : Val{};
             const Val& pb = b.kind == Val::Kind::Composite && i < b.parts.size() ? b.parts[i] : Val{};
-            r.parts[i] = Select(cond, pa, pb);
+            const Val& pc = perColumn ? (i < cond.parts.size() ? cond.parts[i] : Val::Scalar(0)) : cond;
+            r.parts[i] = Select(pc, pa, pb);
         }
         return r;
     }
@@ -774,7 +793,8 @@ Val CodeGen::MulIntrinsic(const Val& a, const Val& b, const Type& at, const Type
 Val CodeGen::Binary(const std::string& op, const Val& a0, const Val& b0, const Type& at, const Type& bt,
                     const Type& result, SourceLoc loc) {
     if (at.shape == Shape::Matrix || bt.shape == Shape::Matrix) {
-        // Componentwise on matrices, column by column.
+        // Componentwise on matrices, column by column; each operand keeps its
+        // own base, which && and || look at.
         Type colType = Type::Vector(result.base, result.rows);
         Val r;
         r.kind = Val::Kind::Composite;
@@ -783,7 +803,8 @@ Val CodeGen::Binary(const std::string& op, const Val& a0, const Val& b0, const T
             Val pb = bt.shape == Shape::Matrix ? b0.parts[c] : b0;
             pa.count = at.shape == Shape::Matrix ? result.rows : pa.count;
             pb.count = bt.shape == Shape::Matrix ? result.rows : pb.count;
-            r.parts.push_back(Binary(op, pa, pb, colType, colType, colType, loc));
+            r.parts.push_back(
+                Binary(op, pa, pb, Type::Vector(at.base, pa.count), Type::Vector(bt.base, pb.count), colType, loc));
         }
         return r;
     }
@@ -815,7 +836,7 @@ Val CodeGen::Binary(const std::string& op, const Val& a0, const Val& b0, const T
     if (op == "&&") return Mul(ToBool(a, at), ToBool(b, bt));
     if (op == "||") return Max(ToBool(a, at), ToBool(b, bt));
     Error(loc, ERR_UNSUPPORTED, "operator '" + op + "' is not supported in vertex shaders");
-    return Val::Scalar(0);
+    return UndefinedOf(result);
 }
 
 Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args) {
@@ -997,10 +1018,10 @@ Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args) {
     }
     case Intrinsic::Noise:
         Error(e.loc, ERR_UNSUPPORTED, "intrinsic 'noise' works in texture shaders only, not in vertex shaders");
-        return Val::Scalar(0);
+        return UndefinedOf(rt);
     default:
         Error(e.loc, ERR_UNSUPPORTED, "intrinsic '" + e.op + "' cannot be used in a vertex shader of this profile");
-        return Val::Scalar(0);
+        return UndefinedOf(rt);
     }
 }
 
@@ -1035,7 +1056,7 @@ Val CodeGen::Uniform(const VarDecl* v, SourceLoc loc) {
     if (!v->type.IsNumeric() && v->type.base != BaseType::Struct &&
         !(v->type.arraySize && v->type.base != BaseType::Sampler)) {
         Error(loc, ERR_TYPE, "'" + v->name + "' of type '" + TypeName(v->type) + "' cannot be read in a vertex shader");
-        return Val::Scalar(0);
+        return UndefinedOf(v->type);
     }
     auto it = uniforms_.find(v);
     int reg;
@@ -1183,10 +1204,7 @@ Val CodeGen::Eval(const Expr& e) {
         const Type& t = e.args[0]->type;
         if (e.op == "-") return Neg(a);
         if (e.op == "+") return a;
-        if (e.op == "!") {
-            if (t.shape == Shape::Matrix) break;
-            return Sub(Val::Scalar(1), ToBool(a, t));
-        }
+        if (e.op == "!") return Not(a, t);
         // ++x and --x
         Type one = Type::Scalar(BaseType::Int);
         Val r = Binary(e.op == "++" ? "+" : "-", a, Val::Scalar(1), t, one, t, e.loc);
@@ -1233,6 +1251,8 @@ Val CodeGen::Eval(const Expr& e) {
             Type rs = rt.shape == Shape::Scalar ? rt : Type{rt.base, lt.shape, lt.rows, lt.cols, 0, nullptr};
             Type result = lt;
             if (lt.base != BaseType::Float && rt.base == BaseType::Float) result.base = BaseType::Float;
+            // Arithmetic on booleans is on integers; the store makes a boolean again.
+            if (result.base == BaseType::Bool) result.base = BaseType::Int;
             r = Binary(op, cur, rr, lt, rs, result, e.loc);
             rt = result;
         }
@@ -1308,7 +1328,7 @@ Val CodeGen::Eval(const Expr& e) {
             Error(e.args[1]->loc, ERR_SUBSCRIPT,
                   "index " + std::to_string(static_cast<long long>(f)) + " is out of bounds (size " +
                       std::to_string(limit) + ")");
-            return Val::Scalar(0);
+            return UndefinedOf(e.type);
         }
         int i = static_cast<int>(f);
         if (t.arraySize) return Defined(a.parts[i], e.type);
@@ -1321,8 +1341,10 @@ Val CodeGen::Eval(const Expr& e) {
     }
     default: break;
     }
+    // A value of the expression's shape, so that what uses it reads no parts
+    // that are not there while the error stops the compile.
     Error(e.loc, ERR_UNSUPPORTED, "expression cannot be compiled into a vertex shader");
-    return Val::Scalar(0);
+    return UndefinedOf(e.type);
 }
 
 // Do the elements of an array lie in whole consecutive uniform registers, as
@@ -1931,11 +1953,11 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
                 Error(loc, ERR_SEMANTIC,
                       semantic.empty() ? "input '" + p.name + "' of entry point '" + f.name + "' needs a semantic"
                                        : "'" + semantic + "' is not a vertex input semantic");
-                return Val::Scalar(0);
+                return UndefinedOf(t);
             }
             if (!t.IsNumeric() || t.shape == Shape::Matrix) {
                 Error(loc, ERR_SEMANTIC, "vertex input '" + semantic + "' must be a scalar or a vector");
-                return Val::Scalar(0);
+                return UndefinedOf(t);
             }
             for (const IrInput& d : inputs_)
                 if (d.usage == *usage && d.usageIndex == static_cast<DWORD>(s.index))
