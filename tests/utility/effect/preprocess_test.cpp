@@ -137,6 +137,63 @@ TEST(Preprocessor, RecursiveIncludesStop) {
     EXPECT_NE(h.errors.find("nested too deeply"), std::string::npos) << h.errors;
 }
 
+// Expansion is bounded whatever the input: a million tokens made by macros
+// and includes together, macros nested 256 deep. Below the bounds it is the
+// plain expansion.
+TEST(Preprocessor, ExpansionStopsPastAMillionTokensOrNestingTooDeep) {
+    auto doubling = [](int lines) {
+        std::string text = "#define A0 x x\n";
+        for (int i = 1; i < lines; ++i)
+            text +=
+                "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
+        return text + "A" + std::to_string(lines - 1) + "\n";
+    };
+    auto nested = [](int depth) {
+        std::string text = "#define F(x) x\n";
+        for (int i = 0; i < depth; ++i) text += "F(";
+        return text + "1" + std::string(size_t(depth), ')') + "\n";
+    };
+    auto chain = [](int length) {
+        std::string text;
+        for (int i = 0; i < length; ++i) text += "#define B" + std::to_string(i) + " B" + std::to_string(i + 1) + "\n";
+        return text + "B0\n";
+    };
+    const struct {
+        const char* what;
+        std::string source;
+        const char* says;
+    } cases[] = {
+        {"32 doublings (2^32 tokens)", doubling(32), "macro expansion and #include make more than 1000000 tokens"},
+        {"20 doublings (2^20 tokens)", doubling(20), "macro expansion and #include make more than 1000000 tokens"},
+        {"arguments nested 100000 deep", nested(100000), "macro expansion and #include make more than 1000000 tokens"},
+        {"arguments nested 300 deep", nested(300), "macros nested more than 256 deep"},
+        {"a chain of 300 macros", chain(300), "macros nested more than 256 deep"},
+    };
+    for (const auto& c : cases) {
+        const std::string got = Expand(c.source);
+        EXPECT_EQ(got.rfind("error: ", 0), 0u) << c.what;
+        EXPECT_NE(got.find(std::string("error X1509: ") + c.says), std::string::npos)
+            << c.what << ": " << got.substr(0, 300);
+    }
+    // Below the bounds: 2^18 tokens of doubling (2^19 made on the way),
+    // arguments and a chain 200 deep.
+    const std::string big = Expand(doubling(18));
+    EXPECT_EQ(std::count(big.begin(), big.end(), 'x'), 1 << 18);
+    EXPECT_EQ(Expand(nested(200)), "1");
+    EXPECT_EQ(Expand(chain(200)), "B200");
+}
+
+TEST(Preprocessor, IncludesThatMultiplyStop) {
+    MemoryIncludes includes;
+    // Each level includes the next one twice: 2^32 inclusions at depth 32.
+    includes.files["twice.fxh"] = "#include \"twice.fxh\"\n#include \"twice.fxh\"\nfloat4 c;\n";
+    EffectHarness h;
+    EXPECT_EQ(h.Create("#include \"twice.fxh\"\n", nullptr, &includes), D3DXERR_INVALIDDATA);
+    EXPECT_NE(h.errors.find("nested too deeply"), std::string::npos) << h.errors.substr(0, 300);
+    EXPECT_LE(includes.opened.size(), 33u) << "stopped at the first way down";
+    EXPECT_EQ(includes.closed, int(includes.opened.size()));
+}
+
 // Without a handler, #include resolves beside the including file.
 TEST(Preprocessor, WithoutAHandlerIncludesResolveBesideTheFile) {
     auto dir = std::filesystem::temp_directory_path() / ("umbra_fx_" + std::to_string(::getpid()));

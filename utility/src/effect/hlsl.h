@@ -82,6 +82,7 @@ enum ErrorCode {
     ERR_PP_CONDITIONAL = 1504,  // unbalanced #if/#endif
     ERR_PP_EXPRESSION = 1505,   // bad #if expression
     ERR_PP_MACRO_ARGS = 1506,   // wrong macro argument count
+    ERR_PP_LIMIT = 1509,        // expansion too large or nested too deeply
     ERR_TOKEN = 3000,           // bad character, unterminated comment or string
     ERR_SYNTAX = 3000,
     ERR_UNDECLARED = 3004,
@@ -107,6 +108,14 @@ enum ErrorCode {
 
 enum class TokKind { Ident, Number, String, Punct, End };
 
+// The macros a token came out of, innermost first; it is not expanded by
+// them again. Names are the preprocessor's own copies, compared by address.
+struct HideSet {
+    const std::string* name;
+    std::shared_ptr<const HideSet> outer;
+    int depth;  // how many macros
+};
+
 struct Token {
     TokKind kind = TokKind::End;
     std::string text;
@@ -115,7 +124,7 @@ struct Token {
     bool lineStart = false;  // first token of its line
     bool spaceBefore = false;
     SourceLoc loc;
-    std::shared_ptr<const std::vector<std::string>> hideset;  // macros not to expand again
+    std::shared_ptr<const HideSet> hideset;  // macros not to expand again
 };
 
 std::vector<Token> Tokenize(const std::string& text, int file, Diagnostics& diag);

@@ -4,16 +4,27 @@
 // #line are accepted and ignored. Expanded tokens keep the position of the
 // macro use, so that messages point at the line a person wrote. A hideset per
 // token stops a macro from expanding inside its own expansion.
+//
+// The tokens still to be read are a stack, next on top, so that an expansion
+// is put back for rescanning by pushing it: each costs its own length, not
+// that of everything after it. Whatever the input, the work is bounded: at
+// most kMaxMadeTokens tokens made by expansion (arguments collected included)
+// and #include together, macros nested at most kMaxMacroNesting deep, and
+// includes kMaxIncludeDepth deep.
 #include "effect/hlsl.h"
 
 #include <algorithm>
 #include <climits>
+#include <set>
 
 namespace umbra::fx {
 
 namespace {
 
 constexpr int kMaxIncludeDepth = 32;
+// Far beyond any real effect; a few #define lines that double can reach 2^32.
+constexpr size_t kMaxMadeTokens = 1'000'000;
+constexpr int kMaxMacroNesting = 256;
 
 struct Macro {
     bool function = false;
@@ -21,15 +32,33 @@ struct Macro {
     std::vector<Token> body;
 };
 
-bool InHideset(const Token& t, const std::string& name) {
-    return t.hideset && std::find(t.hideset->begin(), t.hideset->end(), name) != t.hideset->end();
+bool InHideset(const Token& t, const std::string* name) {
+    for (const HideSet* h = t.hideset.get(); h; h = h->outer.get())
+        if (h->name == name) return true;
+    return false;
 }
 
-std::shared_ptr<const std::vector<std::string>> WithName(const Token& t, const std::string& name) {
-    auto set = std::make_shared<std::vector<std::string>>(t.hideset ? *t.hideset : std::vector<std::string>{});
-    set->push_back(name);
-    return set;
-}
+// The tokens left to read, the next one last; a file's end token stays at the bottom.
+class Pending {
+public:
+    explicit Pending(std::vector<Token> tokens) : reversed_(std::move(tokens)) {
+        std::reverse(reversed_.begin(), reversed_.end());
+    }
+    const Token& Top() const { return reversed_.back(); }
+    // The token after the next; the end token when there is none.
+    const Token& Second() const { return reversed_.size() >= 2 ? reversed_[reversed_.size() - 2] : reversed_.front(); }
+    bool AtEnd() const { return Top().kind == TokKind::End; }
+    Token Pop() {
+        Token t = std::move(reversed_.back());
+        reversed_.pop_back();
+        return t;
+    }
+    // `tokens` become the next ones to read, in their order.
+    void PushFront(std::vector<Token>& tokens) { reversed_.insert(reversed_.end(), tokens.rbegin(), tokens.rend()); }
+
+private:
+    std::vector<Token> reversed_;
+};
 
 class Preprocessor {
 public:
@@ -44,6 +73,7 @@ public:
     }
 
     void RunFile(std::vector<Token> tokens, int depth);
+    bool Stopped() const { return stopped_; }
     std::vector<Token> TakeOutput() {
         Token end;
         end.kind = TokKind::End;
@@ -61,46 +91,68 @@ private:
         bool sawElse;
     };
 
-    // The tokens of the directive line that starts at tokens[i] (after '#'), up to the next line.
-    static std::vector<Token> RestOfLine(const std::vector<Token>& tokens, size_t& i) {
+    // The tokens of the directive line whose '#' was just read, up to the next line.
+    static std::vector<Token> RestOfLine(Pending& tokens) {
         std::vector<Token> line;
-        while (tokens[i].kind != TokKind::End && !tokens[i].lineStart) line.push_back(tokens[i++]);
+        while (!tokens.AtEnd() && !tokens.Top().lineStart) line.push_back(tokens.Pop());
         return line;
     }
 
     bool Active() const { return conds_.empty() || conds_.back().active; }
-    void Directive(std::vector<Token>& tokens, size_t& i, int depth);
+    void Directive(Pending& tokens, int depth);
     void DefineDirective(const std::vector<Token>& line);
     void IncludeDirective(const Token& hash, const std::vector<Token>& line, int depth);
-    bool ExpandAt(std::vector<Token>& tokens, size_t i);
-    std::vector<Token> ExpandAll(std::vector<Token> tokens);
+    // Expands a macro use on top of `tokens` in place; false when it is none.
+    // `nesting` counts the macro arguments being expanded around it.
+    bool Expand(Pending& tokens, int nesting);
+    std::vector<Token> ExpandAll(std::vector<Token> tokens, int nesting);
     std::optional<long long> EvaluateCondition(const Token& at, std::vector<Token> line);
+    // Counts tokens made against kMaxMadeTokens; false (with the error, once)
+    // past it, and from then on the preprocessor stops.
+    bool Made(size_t count, const SourceLoc& at);
+    // The preprocessor's own copy of a macro name, which hidesets point at.
+    const std::string* Interned(const std::string& name) { return &*names_.insert(name).first; }
 
     const IncludeResolver& include_;
     Diagnostics& diag_;
     std::map<std::string, Macro> macros_;
+    std::set<std::string> names_;
     std::vector<Conditional> conds_;
     std::vector<Token> output_;
     SourceLoc lastLoc_;
+    size_t made_ = 0;
+    bool stopped_ = false;
 };
 
-void Preprocessor::RunFile(std::vector<Token> tokens, int depth) {
+bool Preprocessor::Made(size_t count, const SourceLoc& at) {
+    made_ += count;
+    if (made_ <= kMaxMadeTokens || stopped_) return !stopped_;
+    diag_.Error(at, ERR_PP_LIMIT,
+                "macro expansion and #include make more than " + std::to_string(kMaxMadeTokens) +
+                    " tokens (a macro or a file that multiplies itself?)");
+    stopped_ = true;
+    return false;
+}
+
+void Preprocessor::RunFile(std::vector<Token> file, int depth) {
     size_t condBase = conds_.size();
-    size_t i = 0;
-    while (tokens[i].kind != TokKind::End) {
-        if (tokens[i].lineStart && tokens[i].kind == TokKind::Punct && tokens[i].text == "#") {
-            Directive(tokens, i, depth);
+    Pending tokens(std::move(file));
+    while (!tokens.AtEnd() && !stopped_) {
+        const Token& t = tokens.Top();
+        if (t.lineStart && t.kind == TokKind::Punct && t.text == "#") {
+            Directive(tokens, depth);
             continue;
         }
         if (!Active()) {
-            ++i;
+            tokens.Pop();
             continue;
         }
-        if (ExpandAt(tokens, i)) continue;
-        lastLoc_ = tokens[i].loc;
-        output_.push_back(tokens[i++]);
+        if (Expand(tokens, 0)) continue;
+        lastLoc_ = tokens.Top().loc;
+        output_.push_back(tokens.Pop());
     }
-    lastLoc_ = tokens[i].loc;
+    if (stopped_) return;
+    lastLoc_ = tokens.Top().loc;
     while (conds_.size() > condBase) {
         diag_.Error(conds_.back().loc, ERR_PP_CONDITIONAL, "#if without a matching #endif");
         conds_.pop_back();
@@ -108,11 +160,11 @@ void Preprocessor::RunFile(std::vector<Token> tokens, int depth) {
 }
 
 // directive := '#' name tokens* end-of-line
-void Preprocessor::Directive(std::vector<Token>& tokens, size_t& i, int depth) {
-    const Token hash = tokens[i++];
-    if (tokens[i].lineStart || tokens[i].kind == TokKind::End) return;  // the null directive
-    const Token name = tokens[i++];
-    std::vector<Token> line = RestOfLine(tokens, i);
+void Preprocessor::Directive(Pending& tokens, int depth) {
+    const Token hash = tokens.Pop();
+    if (tokens.Top().lineStart || tokens.AtEnd()) return;  // the null directive
+    const Token name = tokens.Pop();
+    std::vector<Token> line = RestOfLine(tokens);
     const std::string& d = name.text;
 
     if (d == "ifdef" || d == "ifndef") {
@@ -224,6 +276,8 @@ void Preprocessor::IncludeDirective(const Token& hash, const std::vector<Token>&
     }
     if (depth >= kMaxIncludeDepth) {
         diag_.Error(hash.loc, ERR_PP_INCLUDE, "#include nested too deeply (recursive include of '" + path + "'?)");
+        // Every other way down would say so again, and there may be 2^32 of them.
+        stopped_ = true;
         return;
     }
     std::string resolved = path;
@@ -234,47 +288,59 @@ void Preprocessor::IncludeDirective(const Token& hash, const std::vector<Token>&
     }
     auto shared = std::make_shared<const std::string>(std::move(*text));
     int file = diag_.AddFile(resolved, shared);
-    RunFile(Tokenize(*shared, file, diag_), depth + 1);
+    std::vector<Token> included = Tokenize(*shared, file, diag_);
+    if (!Made(included.size(), hash.loc)) return;
+    RunFile(std::move(included), depth + 1);
 }
 
-// Replaces a macro use at tokens[i] by its expansion; false when tokens[i] is not one.
-bool Preprocessor::ExpandAt(std::vector<Token>& tokens, size_t i) {
-    const Token use = tokens[i];
-    if (use.kind != TokKind::Ident || InHideset(use, use.text)) return false;
-    auto it = macros_.find(use.text);
+bool Preprocessor::Expand(Pending& tokens, int nesting) {
+    const Token& top = tokens.Top();
+    if (top.kind != TokKind::Ident) return false;
+    auto it = macros_.find(top.text);
     if (it == macros_.end()) return false;
+    const std::string* name = Interned(top.text);
+    if (InHideset(top, name)) return false;
     const Macro& m = it->second;
-    auto hideset = WithName(use, use.text);
-    size_t end = i + 1;
+    // A function-like macro's name alone is left as it is.
+    if (m.function && tokens.Second().text != "(") return false;
+    const Token use = tokens.Pop();
+    const int depth = use.hideset ? use.hideset->depth : 0;
+    if (depth + nesting >= kMaxMacroNesting) {
+        diag_.Error(use.loc, ERR_PP_LIMIT,
+                    "macros nested more than " + std::to_string(kMaxMacroNesting) + " deep at '" + use.text + "'");
+        stopped_ = true;
+        return true;
+    }
+    auto hideset = std::make_shared<const HideSet>(HideSet{name, use.hideset, depth + 1});
     std::vector<std::vector<Token>> args;
     if (m.function) {
-        if (tokens[end].text != "(") return false;  // a function-like macro's name alone is left as it is
-        ++end;
-        int depth = 0;
+        tokens.Pop();  // (
+        int parens = 0;
         args.emplace_back();
         while (true) {
-            const Token& t = tokens[end];
-            if (t.kind == TokKind::End) {
+            if (tokens.AtEnd()) {
                 diag_.Error(use.loc, ERR_PP_MACRO_ARGS, "unterminated arguments of macro '" + use.text + "'");
-                tokens.erase(tokens.begin() + static_cast<long>(i), tokens.begin() + static_cast<long>(end));
                 return true;
             }
-            ++end;
-            if (t.text == ")" && depth == 0) break;
-            if (t.text == "(") ++depth;
-            if (t.text == ")") --depth;
-            if (t.text == "," && depth == 0) {
+            Token t = tokens.Pop();
+            if (t.text == ")" && parens == 0) break;
+            if (t.text == "(") ++parens;
+            if (t.text == ")") --parens;
+            if (t.text == "," && parens == 0) {
                 args.emplace_back();
                 continue;
             }
-            args.back().push_back(t);
+            args.back().push_back(std::move(t));
         }
+        // Collecting arguments is work too: nested uses collect each other's.
+        size_t collected = 0;
+        for (const auto& arg : args) collected += arg.size();
+        if (!Made(collected, use.loc)) return true;
         if (args.size() == 1 && args[0].empty() && m.params.empty()) args.clear();
         if (args.size() != m.params.size()) {
             diag_.Error(use.loc, ERR_PP_MACRO_ARGS,
                         "macro '" + use.text + "' takes " + std::to_string(m.params.size()) + " arguments, not " +
                             std::to_string(args.size()));
-            tokens.erase(tokens.begin() + static_cast<long>(i), tokens.begin() + static_cast<long>(end));
             return true;
         }
     }
@@ -284,8 +350,10 @@ bool Preprocessor::ExpandAt(std::vector<Token>& tokens, size_t i) {
             if (m.params[p] == t.text) return static_cast<int>(p);
         return -1;
     };
+    // Each argument is expanded once, however often the body names it.
+    std::vector<std::optional<std::vector<Token>>> expandedArgs(args.size());
     std::vector<Token> result;
-    for (size_t k = 0; k < m.body.size(); ++k) {
+    for (size_t k = 0; k < m.body.size() && !stopped_; ++k) {
         const Token& t = m.body[k];
         bool pasteNext = k + 1 < m.body.size() && m.body[k + 1].text == "##";
         bool pastePrev = k > 0 && m.body[k - 1].text == "##";
@@ -303,10 +371,14 @@ bool Preprocessor::ExpandAt(std::vector<Token>& tokens, size_t i) {
         if (t.text == "##") continue;
         std::vector<Token> piece;
         int p = param(t);
-        if (p >= 0)
-            piece = (pasteNext || pastePrev) ? args[p] : ExpandAll(args[p]);
-        else
+        if (p >= 0 && (pasteNext || pastePrev)) {
+            piece = args[p];
+        } else if (p >= 0) {
+            if (!expandedArgs[p]) expandedArgs[p] = ExpandAll(args[p], nesting + depth + 1);
+            piece = *expandedArgs[p];
+        } else {
             piece.push_back(t);
+        }
         if (pastePrev && !result.empty() && !piece.empty()) {
             // Glue the last token so far and the first of this piece into one token.
             Token& left = result.back();
@@ -320,28 +392,29 @@ bool Preprocessor::ExpandAt(std::vector<Token>& tokens, size_t i) {
             left.isFloat = re[0].isFloat;
             piece.erase(piece.begin());
         }
+        if (!Made(piece.size(), use.loc)) return true;
         result.insert(result.end(), piece.begin(), piece.end());
     }
+    if (stopped_) return true;
     for (Token& t : result) {
         t.loc = use.loc;
         t.lineStart = false;
         t.hideset = hideset;
     }
     if (!result.empty()) result.front().spaceBefore = use.spaceBefore;
-    tokens.erase(tokens.begin() + static_cast<long>(i), tokens.begin() + static_cast<long>(end));
-    tokens.insert(tokens.begin() + static_cast<long>(i), result.begin(), result.end());
+    tokens.PushFront(result);
     return true;
 }
 
-std::vector<Token> Preprocessor::ExpandAll(std::vector<Token> tokens) {
+std::vector<Token> Preprocessor::ExpandAll(std::vector<Token> tokens, int nesting) {
     Token end;
     end.kind = TokKind::End;
     tokens.push_back(end);
+    Pending pending(std::move(tokens));
     std::vector<Token> out;
-    size_t i = 0;
-    while (tokens[i].kind != TokKind::End) {
-        if (ExpandAt(tokens, i)) continue;
-        out.push_back(tokens[i++]);
+    while (!pending.AtEnd() && !stopped_) {
+        if (Expand(pending, nesting)) continue;
+        out.push_back(pending.Pop());
     }
     return out;
 }
@@ -497,7 +570,8 @@ std::optional<long long> Preprocessor::EvaluateCondition(const Token& at, std::v
         resolved.push_back(v);
         k = nameAt + (paren ? 1 : 0);
     }
-    std::vector<Token> expanded = ExpandAll(std::move(resolved));
+    std::vector<Token> expanded = ExpandAll(std::move(resolved), 0);
+    if (stopped_) return std::nullopt;
     if (expanded.empty()) {
         diag_.Error(at.loc, ERR_PP_EXPRESSION, "#" + at.text + " needs an expression");
         return std::nullopt;

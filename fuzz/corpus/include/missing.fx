@@ -1,0 +1,3 @@
+#include "nothing.fxh"
+#include <9.fxh>
+float4 c;
