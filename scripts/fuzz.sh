@@ -60,6 +60,8 @@ for name in "${names[@]}"; do targets+=("${name}_fuzz"); done
 cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-6}" --target "${targets[@]}"
 mkdir -p "$build/fuzz"
 
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # One target: the corpus replayed (CI) or a timed run merged into it.
 fuzz_one() {
     local name="$1" binary="$build/fuzz/$1_fuzz" log="$build/fuzz/$1.log"
