@@ -564,17 +564,19 @@ HRESULT Direct3DDevice9::BuildSwapChain(const D3DPRESENT_PARAMETERS& parameters)
     depthStencil_ = {};
     autoDepthStencil_ = {};
     swapChain_ = {};
+    // Buffers that memory cannot hold are video memory the device lacks, the
+    // code CreateDevice and Reset give for it.
     swapChain_ = Binding<Direct3DSwapChain9>(new (std::nothrow) Direct3DSwapChain9(this, parameters));
-    if (!swapChain_ || !swapChain_->Valid()) return E_OUTOFMEMORY;
+    if (!swapChain_ || !swapChain_->Valid()) return D3DERR_OUTOFVIDEOMEMORY;
     if (parameters.EnableAutoDepthStencil) {
         auto storage = MakeSurfaceStorage(parameters.AutoDepthStencilFormat, parameters.BackBufferWidth,
                                           parameters.BackBufferHeight);
-        if (!storage) return E_OUTOFMEMORY;
+        if (!storage) return D3DERR_OUTOFVIDEOMEMORY;
         Direct3DSurface9::Kind kind{D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
                                     IsLockableDepthFormat(parameters.AutoDepthStencilFormat)};
         autoDepthStencil_ =
             Binding<Direct3DSurface9>(new (std::nothrow) Direct3DSurface9(this, nullptr, true, storage, kind));
-        if (!autoDepthStencil_) return E_OUTOFMEMORY;
+        if (!autoDepthStencil_) return D3DERR_OUTOFVIDEOMEMORY;
     }
     renderTarget_ = Binding<Direct3DSurface9>(swapChain_->BackBuffer());
     depthStencil_ = autoDepthStencil_;

@@ -4,7 +4,11 @@
 
 #include "umbra/trace.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +72,30 @@ TEST_F(DeviceTest, CreationRefusesBadPresentParameters) {
     for (const FlagCase& c : flagCases) EXPECT_EQ(Create(Windowed(), D3DDEVTYPE_HAL, c.flags), c.expected) << c.flags;
     EXPECT_EQ(Create(Windowed(), D3DDEVTYPE_SW), D3DERR_NOTAVAILABLE);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The address sanitizer reserves more address space than any limit would leave.
+TEST_F(DeviceTest, ABackBufferThatMemoryCannotHoldIsOutOfVideoMemoryAndAResetLaterWorks) {
+    ASSERT_EQ(Create(Windowed()), D3D_OK);
+    EXPECT_EXIT(
+        {
+            // Room for the program as it is, not for two gigabytes of buffers.
+            std::FILE* statm = std::fopen("/proc/self/statm", "r");
+            unsigned long pages = 0;
+            if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::exit(3);
+            std::fclose(statm);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = pages * sysconf(_SC_PAGESIZE) + (rlim_t(256) << 20);
+            if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(4);
+            D3DPRESENT_PARAMETERS huge = Windowed();
+            huge.BackBufferWidth = huge.BackBufferHeight = 16384;
+            if (device_->Reset(&huge) != D3DERR_OUTOFVIDEOMEMORY) std::exit(1);
+            D3DPRESENT_PARAMETERS small = Windowed();
+            std::exit(device_->Reset(&small) == D3D_OK ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(DeviceTest, WindowedCreationFillsInSizeAndFormat) {
     D3DPRESENT_PARAMETERS p = Windowed(0, 0);
