@@ -1,14 +1,12 @@
 // The device's life: creation checks, reference counting of its children,
 // Reset and the pools, default states, and invalid arguments.
+#include "address_limit.h"
 #include "device_fixture.h"
 
 #include "umbra/trace.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -74,19 +72,12 @@ TEST_F(DeviceTest, CreationRefusesBadPresentParameters) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-// The address sanitizer reserves more address space than any limit would leave.
 TEST_F(DeviceTest, ABackBufferThatMemoryCannotHoldIsOutOfVideoMemoryAndAResetLaterWorks) {
     ASSERT_EQ(Create(Windowed()), D3D_OK);
     EXPECT_EXIT(
         {
             // Room for the program as it is, not for two gigabytes of buffers.
-            std::FILE* statm = std::fopen("/proc/self/statm", "r");
-            unsigned long pages = 0;
-            if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::exit(3);
-            std::fclose(statm);
-            rlimit limit{};
-            limit.rlim_cur = limit.rlim_max = pages * sysconf(_SC_PAGESIZE) + (rlim_t(256) << 20);
-            if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(4);
+            if (!umbra_test::LimitAddressSpace(rlim_t(256) << 20)) std::exit(3);
             D3DPRESENT_PARAMETERS huge = Windowed();
             huge.BackBufferWidth = huge.BackBufferHeight = 16384;
             if (device_->Reset(&huge) != D3DERR_OUTOFVIDEOMEMORY) std::exit(1);

@@ -3,6 +3,7 @@
 // in a loop like the application's, recording what reaches its procedure.
 #include <windows.h>
 
+#include "address_limit.h"
 #include "headless_script.h"
 #include "program_window.h"
 
@@ -12,8 +13,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -166,7 +165,6 @@ TEST_F(Headless, WindowsAreNeverLargerThanADisplayCanBe) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-// The address sanitizer reserves more address space than any limit would leave.
 TEST_F(Headless, WindowPixelsThatCannotBeHadFailTheCallAndLeaveTheWindow) {
     Script("");
     HWND w = Create();
@@ -175,13 +173,7 @@ TEST_F(Headless, WindowPixelsThatCannotBeHadFailTheCallAndLeaveTheWindow) {
     EXPECT_EXIT(
         {
             // Room for the program as it is, and not for a gigabyte of pixels.
-            rlimit limit{};
-            std::FILE* statm = std::fopen("/proc/self/statm", "r");
-            unsigned long pages = 0;
-            if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::exit(3);
-            std::fclose(statm);
-            limit.rlim_cur = limit.rlim_max = pages * sysconf(_SC_PAGESIZE) + (rlim_t(256) << 20);
-            if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(4);
+            if (!umbra_test::LimitAddressSpace(rlim_t(256) << 20)) std::exit(3);
             SetLastError(0);
             const BOOL placed = SetWindowPos(w, nullptr, 0, 0, 16384, 16384, SWP_NOZORDER | SWP_NOMOVE);
             RECT after;
