@@ -102,19 +102,30 @@ TEST_F(LoaderFiles, FoldersDevicesPipesAndOversizeFilesAreRefused) {
     }
 }
 
-TEST_F(LoaderFiles, AnIncludeThatIsAFolderIsAnError) {
+TEST_F(LoaderFiles, AnIncludeThatIsAFolderOrTooLargeIsAnErrorSayingWhich) {
     fs::create_directories(root / "common.fxh");
-    std::ofstream(root / "main.fx") << "#include \"common.fxh\"\nfloat4 c;\n";
-    ID3DXEffect* effect = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    EXPECT_EQ(
-        D3DXCreateEffectFromFileA(d.device, (root / "main.fx").c_str(), nullptr, nullptr, 0, nullptr, &effect, &errors),
-        D3DXERR_INVALIDDATA);
-    EXPECT_EQ(effect, nullptr);
-    ASSERT_NE(errors, nullptr);
-    EXPECT_NE(std::string(static_cast<const char*>(errors->GetBufferPointer())).find("cannot open include file"),
-              std::string::npos);
-    errors->Release();
+    Sparse("huge.fxh", (uintmax_t(4) << 20) + 1);
+    const struct {
+        const char* include;
+        const char* says;
+    } cases[] = {
+        {"common.fxh", "common.fxh is a folder, a device or a pipe, not a file"},
+        {"huge.fxh", "huge.fxh is larger than 4 MiB"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(root / "main.fx") << "#include \"" << c.include << "\"\nfloat4 c;\n";
+        ID3DXEffect* effect = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        EXPECT_EQ(D3DXCreateEffectFromFileA(d.device, (root / "main.fx").c_str(), nullptr, nullptr, 0, nullptr, &effect,
+                                            &errors),
+                  D3DXERR_INVALIDDATA);
+        EXPECT_EQ(effect, nullptr);
+        ASSERT_NE(errors, nullptr);
+        const std::string text = static_cast<const char*>(errors->GetBufferPointer());
+        EXPECT_NE(text.find(std::string("cannot open include file '") + c.include + "': "), std::string::npos) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        errors->Release();
+    }
 }
 
 }  // namespace

@@ -12,12 +12,6 @@ namespace umbra::fx {
 
 namespace {
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::string text;
-    if (FAILED(umbra::d3dx::ReadWholeFile(path.c_str(), kMaxSourceFileBytes, text))) return std::nullopt;
-    return text;
-}
-
 std::string Directory(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -229,9 +223,12 @@ IncludeResolver IncludeBeside(Diagnostics& diag) {
         bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
         if (!absolute) full = Directory(diag.FileName(fromFile)) + name;
         *path = full;
-        // Win32 paths take '\' as well as '/'.
-        std::replace(full.begin(), full.end(), '\\', '/');
-        return ReadFile(full);
+        std::string text, problem;
+        if (FAILED(umbra::d3dx::ReadWholeFile(full.c_str(), kMaxSourceFileBytes, text, &problem))) {
+            *path = full + " " + problem;
+            return std::optional<std::string>();
+        }
+        return std::optional<std::string>(std::move(text));
     };
 }
 

@@ -137,7 +137,9 @@ struct MacroDefinition {
 };
 
 // Returns the text of an #include target, or nullopt when it cannot be found.
-// `fromFile` is the file index of the including file.
+// `fromFile` is the file index of the including file. `*path` receives the
+// name the file is known by in messages, or on failure why it was not read
+// (left as it is when there is nothing to add).
 using IncludeResolver =
     std::function<std::optional<std::string>(const std::string& name, bool system, int fromFile, std::string* path)>;
 

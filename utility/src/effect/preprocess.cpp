@@ -283,7 +283,8 @@ void Preprocessor::IncludeDirective(const Token& hash, const std::vector<Token>&
     std::string resolved = path;
     std::optional<std::string> text = include_ ? include_(path, system, hash.loc.file, &resolved) : std::nullopt;
     if (!text) {
-        diag_.Error(hash.loc, ERR_PP_INCLUDE, "cannot open include file '" + path + "'");
+        diag_.Error(hash.loc, ERR_PP_INCLUDE,
+                    "cannot open include file '" + path + "'" + (resolved != path ? ": " + resolved : ""));
         return;
     }
     auto shared = std::make_shared<const std::string>(std::move(*text));
