@@ -98,20 +98,74 @@ inline bool AnyLane(Mask<N> m) {
     }
 }
 
+// N bytes at `p`, each widened to a 32-bit lane; and the low byte of each
+// lane back. One widening or narrowing instruction (or a few) per width:
+// GCC's generic conversion of byte vectors goes through the general
+// registers byte by byte.
+template <size_t N>
+inline Mask<N> LoadBytes(const uint8_t* p) {
+#if defined(UMBRA_LANES_AVX512)
+    if constexpr (N == 16) return Mask<N>(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+#endif
+#if defined(UMBRA_LANES_AVX2)
+    if constexpr (N == 8) return Mask<N>(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+#endif
+    if constexpr (N == 4) {
+        int32_t bytes;
+        std::memcpy(&bytes, p, 4);
+        const __m128i zero = _mm_setzero_si128();
+        return Mask<N>(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero));
+    } else {
+        Mask<N> v;
+        for (size_t i = 0; i < N; ++i) v[i] = p[i];
+        return v;
+    }
+}
+
+template <size_t N>
+inline void StoreBytes(Mask<N> v, uint8_t* p) {
+#if defined(UMBRA_LANES_AVX512)
+    if constexpr (N == 16) return _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_cvtepi32_epi8(__m512i(v)));
+#endif
+#if defined(UMBRA_LANES_AVX2)
+    if constexpr (N == 8) {
+        // Byte 0 of each lane to the front of its half, then the halves together.
+        const __m256i low = _mm256_shuffle_epi8(
+            __m256i(v), _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
+                                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+        const __m256i joined = _mm256_permutevar8x32_epi32(low, _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
+        return _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(joined));
+    }
+#endif
+    if constexpr (N == 4) {
+        const __m128i words = _mm_packs_epi32(__m128i(v & 0xFFu), __m128i(v & 0xFFu));
+        const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(p, &bytes, 4);
+    } else {
+        for (size_t i = 0; i < N; ++i) p[i] = uint8_t(v[i]);
+    }
+}
+
 // N values at `p` (the memory holds all N), widened to 32 bits; and back.
 template <size_t N, class T>
 inline Mask<N> Load(const T* p) {
-    Lanes<T, N> v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (sizeof(T) == 4)
-        return BitsAs<Mask<N>>(v);
-    else
-        return __builtin_convertvector(v, Mask<N>);
+    if constexpr (sizeof(T) == 1) {
+        return LoadBytes<N>(reinterpret_cast<const uint8_t*>(p));
+    } else {
+        Lanes<T, N> v;
+        std::memcpy(&v, p, sizeof v);
+        if constexpr (sizeof(T) == 4)
+            return BitsAs<Mask<N>>(v);
+        else
+            return __builtin_convertvector(v, Mask<N>);
+    }
 }
 
 template <size_t N, class T>
 inline void Store(Mask<N> v, T* p) {
-    if constexpr (sizeof(T) == 4) {
+    if constexpr (sizeof(T) == 1) {
+        StoreBytes<N>(v, reinterpret_cast<uint8_t*>(p));
+    } else if constexpr (sizeof(T) == 4) {
         std::memcpy(p, &v, sizeof v);
     } else {
         Lanes<T, N> narrow = __builtin_convertvector(v, Lanes<T, N>);
@@ -136,19 +190,28 @@ inline void StoreFirst(Mask<N> v, int n, uint32_t* p) {
 }
 
 // QuantizeDepth(za · (x + i) + zRow) for each lane i (formats.h): the same
-// values, the range checks as selects.
-template <size_t N>
+// values, the range checks as selects. A buffer of fewer than 32 bits
+// (`kNarrow`) never reaches the top half of the conversion, so its lanes
+// skip it.
+template <size_t N, bool kNarrow = false>
 inline Mask<N> QuantizeDepthLanes(float za, float zRow, int x, float scale, uint32_t depthMax) {
     using F = Lanes<float, N>;
     const F z = za * __builtin_convertvector(LaneIndex<N>() + x, F) + zRow;
-    F v = Select<N>(BitsAs<Mask<N>>(z > 0.0f), z, F{});  // NaN too
-    v = Select<N>(BitsAs<Mask<N>>(v < 1.0f), v, F{} + 1.0f);
+    F v = z > 0.0f ? z : F{};  // NaN too
+    v = v < 1.0f ? v : F{} + 1.0f;
     v = v * scale + 0.5f;
-    const Mask<N> low = BitsAs<Mask<N>>(v < kDepthHalf);
-    const Mask<N> lowValue = BitsAs<Mask<N>>(__builtin_convertvector(Select<N>(low, v, F{}), Lanes<int32_t, N>));
-    const Mask<N> highValue =
-        BitsAs<Mask<N>>(__builtin_convertvector(Select<N>(low, F{}, v - kDepthHalf), Lanes<int32_t, N>)) + 0x80000000u;
-    return Select<N>(BitsAs<Mask<N>>(z >= 1.0f), Splat<uint32_t, N>(depthMax), Select<N>(low, lowValue, highValue));
+    Mask<N> q;
+    if constexpr (kNarrow) {
+        q = BitsAs<Mask<N>>(__builtin_convertvector(v, Lanes<int32_t, N>));
+    } else {
+        const Mask<N> low = BitsAs<Mask<N>>(v < kDepthHalf);
+        const Mask<N> lowValue = BitsAs<Mask<N>>(__builtin_convertvector(Select<N>(low, v, F{}), Lanes<int32_t, N>));
+        const Mask<N> highValue =
+            BitsAs<Mask<N>>(__builtin_convertvector(Select<N>(low, F{}, v - kDepthHalf), Lanes<int32_t, N>)) +
+            0x80000000u;
+        q = Select<N>(low, lowValue, highValue);
+    }
+    return z >= 1.0f ? Splat<uint32_t, N>(depthMax) : q;
 }
 
 // Compare(kFunc, value, reference) of each lane as a mask, the function
@@ -191,6 +254,37 @@ inline Mask<N> CompareLanes(DWORD func, Mask<N> value, Mask<N> reference) {
     return out;
 }
 
+// A comparison function chosen at run time, without a branch per block: the
+// outcomes (less, equal, greater) it passes, as masks of every lane.
+template <size_t N>
+struct CompareMasks {
+    Mask<N> less, equal, greater;
+
+    explicit CompareMasks(DWORD func) {
+        auto all = [](bool on) { return on ? ~Mask<N>{} : Mask<N>{}; };
+        less = all(Compare(func, 0, 1));
+        equal = all(Compare(func, 1, 1));
+        greater = all(Compare(func, 1, 0));
+    }
+
+    // Compare(func, value, reference) of each lane, for values below 2^31
+    // (stencil, alpha), which compare as signed numbers: one instruction
+    // where unsigned lanes would take three on SSE2 and AVX2.
+    Mask<N> Small(Mask<N> value, Mask<N> reference) const {
+        using I = Lanes<int32_t, N>;
+        const Mask<N> lt = BitsAs<Mask<N>>(BitsAs<I>(value) < BitsAs<I>(reference));
+        const Mask<N> eq = BitsAs<Mask<N>>(value == reference);
+        return (lt & less) | (eq & equal) | (~(lt | eq) & greater);
+    }
+
+    // The same for any 32-bit values (depth).
+    Mask<N> Any(Mask<N> value, Mask<N> reference) const {
+        const Mask<N> lt = BitsAs<Mask<N>>(value < reference);
+        const Mask<N> eq = BitsAs<Mask<N>>(value == reference);
+        return (lt & less) | (eq & equal) | (~(lt | eq) & greater);
+    }
+};
+
 // StencilOp(op, s, ref, max) of each lane.
 template <size_t N>
 inline Mask<N> StencilOpLanes(DWORD op, Mask<N> s, uint32_t ref, uint32_t max) {
@@ -227,15 +321,16 @@ inline Lanes<float, N> ReciprocalLanes(Lanes<float, N> q) {
 // std::clamp(v, 0, 1) for each lane; NaN stays NaN, as there.
 template <size_t N>
 inline Lanes<float, N> ClampUnitLanes(Lanes<float, N> v) {
-    const Lanes<float, N> t = Select<N>(BitsAs<Mask<N>>(v < 0.0f), Lanes<float, N>{}, v);
-    return Select<N>(BitsAs<Mask<N>>(1.0f < t), Splat<float, N>(1.0f), t);
+    const Lanes<float, N> t = v < 0.0f ? Lanes<float, N>{} : v;
+    return 1.0f < t ? Splat<float, N>(1.0f) : t;
 }
 
-// UnitToByte of each lane (NaN lands on 0).
+// UnitToByte of each lane (NaN lands on 0). Of a clamped value the same as
+// of the value itself, so the colours written need no clamp before it.
 template <size_t N>
 inline Mask<N> UnitToByteLanes(Lanes<float, N> v) {
-    const Lanes<float, N> c = Select<N>(BitsAs<Mask<N>>(v > 0.0f), v, Lanes<float, N>{});
-    const Lanes<float, N> t = Select<N>(BitsAs<Mask<N>>(c < 1.0f), c, Splat<float, N>(1.0f));
+    const Lanes<float, N> c = v > 0.0f ? v : Lanes<float, N>{};
+    const Lanes<float, N> t = c < 1.0f ? c : Splat<float, N>(1.0f);
     return BitsAs<Mask<N>>(__builtin_convertvector(t * 255.0f + 0.5f, Lanes<int32_t, N>));
 }
 
@@ -245,6 +340,29 @@ inline Mask<N> ArgbFromColorLanes(const ColorLanes<N>& c) {
     return (UnitToByteLanes<N>(c.a) << 24) | (UnitToByteLanes<N>(c.r) << 16) | (UnitToByteLanes<N>(c.g) << 8) |
            UnitToByteLanes<N>(c.b);
 }
+
+// BlendSourceAlpha8 (pixel_stages.h) of each lane: source-alpha blending of
+// A8R8G8B8 pixels by bytes, two channels to a 32-bit lane as 16-bit halves,
+// the source's terms worked out once for as many blocks as share them.
+template <size_t N>
+struct SourceAlphaBlendLanes {
+    using W = Lanes<uint16_t, 2 * N>;
+    W sourceRb, sourceAg, inverse;  // s · a + 128 for red and blue, alpha and green; 255 - a for both halves
+
+    explicit SourceAlphaBlendLanes(Mask<N> source) {
+        const Mask<N> a = source >> 24, ia = 255u - a;
+        const W a2 = BitsAs<W>(a | (a << 16));
+        inverse = BitsAs<W>(ia | (ia << 16));
+        sourceRb = BitsAs<W>(source & 0x00FF00FFu) * a2 + 128;
+        sourceAg = BitsAs<W>((source >> 8) & 0x00FF00FFu) * a2 + 128;
+    }
+
+    Mask<N> Over(Mask<N> destination) const {
+        const W rb = sourceRb + BitsAs<W>(destination & 0x00FF00FFu) * inverse;
+        const W ag = sourceAg + BitsAs<W>((destination >> 8) & 0x00FF00FFu) * inverse;
+        return BitsAs<Mask<N>>((rb + (rb >> 8)) >> 8) | (BitsAs<Mask<N>>((ag + (ag >> 8)) >> 8) << 8);
+    }
+};
 
 // ColorFromArgb of each lane.
 template <size_t N>

@@ -215,7 +215,6 @@ float Combine(DWORD op, float s, float d) {
 }  // namespace
 
 Color4 Blend(const DrawContext& d, const Color4& src, const Color4& dst) {
-    if (BlendsSourceAlpha(d)) return BlendSourceAlpha(src, dst);
     DWORD srcF = d.srcBlend, dstF = d.dstBlend;
     // A "both" source factor overrides the destination factor.
     if (srcF == D3DBLEND_BOTHSRCALPHA || srcF == D3DBLEND_BOTHINVSRCALPHA) dstF = srcF;
@@ -238,16 +237,6 @@ Color4 Blend(const DrawContext& d, const Color4& src, const Color4& dst) {
         out.a = Combine(d.blendOp, raw ? src.a : src.a * fs.a, raw ? dst.a : dst.a * fd.a);
     }
     return out;
-}
-
-void SetRow(const Triangle& t, const DrawContext& d, const Plane* planes, int y, RowPlanes& r) {
-    r.y = float(y);
-    r.qa = t.invW.a;
-    r.qc = t.invW.b * r.y + t.invW.c;
-    for (int k = 0; k < d.varyingCount; ++k) {
-        r.a[k] = planes[k].a;
-        r.c[k] = planes[k].b * r.y + planes[k].c;
-    }
 }
 
 namespace {
@@ -319,8 +308,11 @@ void WriteColor(const DrawContext& d, uint8_t* p, Color4 c) {
         return;
     }
     uint32_t old = ReadTargetPixel(f, p);
-    if (d.blend) c = Blend(d, c, ColorFromArgb(old));
-    uint32_t v = ArgbFromColor(c);
+    uint32_t v;
+    if (d.blend && BlendsSourceAlpha(d) && BlendsInBytes(f))
+        v = BlendSourceAlpha8(ArgbFromColor(c), old);
+    else
+        v = ArgbFromColor(d.blend ? Blend(d, c, ColorFromArgb(old)) : c);
     if (d.colorWriteMask != 0xF) {
         uint32_t keep = 0;
         if (!(d.colorWriteMask & D3DCOLORWRITEENABLE_RED)) keep |= 0x00FF0000;

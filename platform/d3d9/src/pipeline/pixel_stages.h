@@ -22,7 +22,15 @@ struct RowPlanes {
     float y;
 };
 
-void SetRow(const Triangle& t, const DrawContext& d, const Plane* planes, int y, RowPlanes& r);
+inline void SetRow(const Triangle& t, const DrawContext& d, const Plane* planes, int y, RowPlanes& r) {
+    r.y = float(y);
+    r.qa = t.invW.a;
+    r.qc = t.invW.b * r.y + t.invW.c;
+    for (int k = 0; k < d.varyingCount; ++k) {
+        r.a[k] = planes[k].a;
+        r.c[k] = planes[k].b * r.y + planes[k].c;
+    }
+}
 
 // The colour of pixel x of a row by the texture stages: its varyings divided
 // back by 1/w, with a level of detail per textured stage.
@@ -68,11 +76,25 @@ inline bool BlendsSourceAlpha(const DrawContext& d) {
            !d.separateAlpha;
 }
 
-// Blend for a draw where BlendsSourceAlpha holds: the general path's products
-// and sums, without its dispatch.
-inline Color4 BlendSourceAlpha(const Color4& src, const Color4& dst) {
-    const float s = src.a, i = 1 - src.a;
-    return {src.r * s + dst.r * i, src.g * s + dst.g * i, src.b * s + dst.b * i, src.a * s + dst.a * i};
+// Source-alpha blending as a target of eight-bit channels does it, by
+// bytes: each channel of A8R8G8B8 `src` over `dst` is
+// (s·a + d·(255 − a)) / 255 rounded to the nearest, a being the source's
+// alpha byte (the one the alpha test compares). The span functions do the
+// same lane by lane (SourceAlphaBlendLanes).
+inline uint32_t BlendSourceAlpha8(uint32_t src, uint32_t dst) {
+    const uint32_t a = src >> 24, ia = 255 - a;
+    uint32_t out = 0;
+    for (unsigned shift = 0; shift < 32; shift += 8) {
+        const uint32_t v = ((src >> shift) & 0xFF) * a + ((dst >> shift) & 0xFF) * ia + 128;
+        out |= ((v + (v >> 8)) >> 8) << shift;
+    }
+    return out;
+}
+
+// Whether a target's channels have at most eight bits, so that blending by
+// bytes loses nothing the target keeps.
+inline bool BlendsInBytes(D3DFORMAT format) {
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5;
 }
 
 }  // namespace umbra::d3d9

@@ -45,10 +45,14 @@ void Span(const SpanRows& rows) {
     uint8_t* colorRow = nullptr;
     const int tileX = rows.tileX;
 
-    // Depth and stencil of the draw's invariants.
+    // Depth and stencil of the draw's invariants; the comparisons the shape
+    // leaves to the state as masks, chosen here once.
     const float za = t.z.a;
+    const bool narrowDepth = d.depthMax < 0x80000000u;
+    const CompareMasks<N> depthCompare(d.depthFunc);
     const StencilFace& face = d.stencilFace[d.twoSided && t.backFace ? 1 : 0];
-    const U readMask = Splat<uint32_t, N>(d.stencilMask), refMasked = readMask & (d.stencilRef & d.stencilMask);
+    const CompareMasks<N> stencilCompare(face.func);
+    const U readMask = Splat<uint32_t, N>(d.stencilMask & 0xFF), refMasked = readMask & (d.stencilRef & d.stencilMask);
     const uint32_t writeMask = d.stencilWriteMask & 0xFF;
     // The counting steps: the stencil test always passes, so each pixel adds the step of its depth result.
     auto step = [](DWORD op) { return op == D3DSTENCILOP_INCR ? 1u : op == D3DSTENCILOP_DECR ? 0xFFu : 0u; };
@@ -61,29 +65,30 @@ void Span(const SpanRows& rows) {
         uint8_t* sp = stencilRow + (x - tileX);
         U zq{}, zbuf{}, zpass = ~U{};
         if (depthTest) {
-            zq = QuantizeDepthLanes<N>(za, zRow, x, d.depthScale, d.depthMax);
+            zq = narrowDepth ? QuantizeDepthLanes<N, true>(za, zRow, x, d.depthScale, d.depthMax)
+                             : QuantizeDepthLanes<N>(za, zRow, x, d.depthScale, d.depthMax);
             zbuf = Load<N>(zp);
             if constexpr (S.depth == DepthWork::kLessEqual)
-                zpass = CompareLanes<D3DCMP_LESSEQUAL, N>(zq, zbuf);
+                zpass = BitsAs<U>(zq <= zbuf);
             else if constexpr (S.depth == DepthWork::kLess)
-                zpass = CompareLanes<D3DCMP_LESS, N>(zq, zbuf);
+                zpass = BitsAs<U>(zq < zbuf);
             else
-                zpass = CompareLanes<N>(d.depthFunc, zq, zbuf);
+                zpass = depthCompare.Any(zq, zbuf);
         }
         U pass = zpass;
         if (stencil) {
-            const U s = Load<N>(sp);
+            const U s = LoadBytes<N>(sp);
             if constexpr (S.stencil == StencilWork::kCount) {
                 const U counted = (s + (failStep ^ (stepFlip & zpass))) & 0xFFu;
-                Store<N>(Select<N>(live & writeMask, counted, s), sp);
+                StoreBytes<N>(Select<N>(live & writeMask, counted, s), sp);
             } else {
-                const U spass = CompareLanes<N>(face.func, refMasked, s & readMask);
+                const U spass = stencilCompare.Small(refMasked, s & readMask);
                 if constexpr (S.stencil != StencilWork::kTestOnly) {
                     const U onFail = StencilOpLanes<N>(face.fail, s, d.stencilRef, 0xFF);
                     const U onZfail = StencilOpLanes<N>(face.zfail, s, d.stencilRef, 0xFF);
                     const U onPass = StencilOpLanes<N>(face.pass, s, d.stencilRef, 0xFF);
                     const U ns = Select<N>(spass, Select<N>(zpass, onPass, onZfail), onFail);
-                    Store<N>(Select<N>(live & writeMask, ns, s), sp);
+                    StoreBytes<N>(Select<N>(live & writeMask, ns, s), sp);
                 }
                 pass = spass & zpass;
             }
@@ -95,38 +100,48 @@ void Span(const SpanRows& rows) {
     // Shading: the varyings of the row, the texture of the modulate combiner.
     const bool shades = writesColor || alphaTest;
     RowPlanes rp;
-    ColorLanes<N> rowColor{};
-    bool rowColorSteady = false, rowColorKept = false;
     const bool flat = d.flat;
     const SamplerSetup* sampler =
         d.combiner == Combiner::kModulateTexture && d.stages[0].sampler.texture ? &d.stages[0].sampler : nullptr;
     const int uvAt = sampler ? d.stages[0].coordVarying : 0;
+    // Colours that do not change along the row (flat, or their planes and
+    // 1/w flat in x: a translucent quad, text) come out the same in every
+    // block, x being at least 0, so the row's first block's are kept.
+    bool rowColorSteady = false, rowColorKept = false;
+    ColorLanes<N> rowColor{};
+    U rowArgb{};
+    // Where nothing reads the colour's alpha (a target without one, no
+    // blending, no alpha test), it is not worked out.
+    const bool needsAlpha = alphaTest || S.color != ColorWork::kWrite || !d.opaque;
 
-    // The colour of the lanes of `live` of the block at x.
+    // The lanes' position along the row, as floats, and 1/w divided back.
+    auto laneX = [&](int x) { return __builtin_convertvector(LaneIndex<N>() + x, F); };
+    auto wOf = [&](F fx) { return ReciprocalLanes<N>(rp.qa * fx + rp.qc); };
+    // Varying k of each lane, divided back by 1/w.
+    auto varying = [&](int k, F fx, F w) { return (rp.a[k] * fx + rp.c[k]) * w; };
+
+    // The colour of the lanes of `live` of the block at x in floats: the
+    // stages' work for the general shading, else the diffuse colour clamped
+    // and for the modulate combiner times the texture.
     auto shade = [&](int x, U live, ColorLanes<N>& c) {
         if constexpr (S.shade == ShadeWork::kAny) {
             for (size_t i = 0; i < N; ++i)
                 if (live[i]) c.Set(i, ShadePixel(t, d, rows.planes, rp, x + int(i)));
         } else {
-            const F fx = __builtin_convertvector(LaneIndex<N>() + x, F);
-            const F w = ReciprocalLanes<N>(rp.qa * fx + rp.qc);
-            // Varying k of each lane, divided back by 1/w.
-            auto varying = [&](int k) { return (rp.a[k] * fx + rp.c[k]) * w; };
-            // Flat colours are constants, not divided by w. Colours that do
-            // not change along the row (their planes and 1/w flat in x: a
-            // translucent quad, text) come out the same in every block, x being
-            // at least 0, so the row's first block's are kept.
-            auto color = [&](int k) { return ClampUnitLanes<N>(flat ? Splat<float, N>(rp.c[k]) : varying(k)); };
+            const F fx = laneX(x);
+            const F w = flat && !(S.shade == ShadeWork::kModulate && sampler) ? F{} : wOf(fx);
+            // Flat colours are constants, not divided by w.
+            auto color = [&](int k) { return ClampUnitLanes<N>(flat ? Splat<float, N>(rp.c[k]) : varying(k, fx, w)); };
             if (rowColorKept) {
                 c = rowColor;
             } else {
-                c = {color(0), color(1), color(2), color(3)};
+                c = {color(0), color(1), color(2), needsAlpha ? color(3) : F{}};
                 if (rowColorSteady) rowColor = c, rowColorKept = true;
             }
             if constexpr (S.shade == ShadeWork::kModulate) {
                 const F one = Splat<float, N>(1.0f);
                 ColorLanes<N> tex{one, one, one, one};
-                if (sampler) SampleTextureLanes<N>(*sampler, varying(uvAt), varying(uvAt + 1), live, tex);
+                if (sampler) SampleTextureLanes<N>(*sampler, varying(uvAt, fx, w), varying(uvAt + 1, fx, w), live, tex);
                 switch (d.alphaSource) {
                 case AlphaSource::kTextureTimesDiffuse: c.a = tex.a * c.a; break;
                 case AlphaSource::kTexture: c.a = tex.a; break;
@@ -139,24 +154,57 @@ void Span(const SpanRows& rows) {
         }
     };
 
-    // Writes the lanes of `live` of the block at x.
-    auto writeColor = [&](int x, U live, ColorLanes<N>& c) {
-        if constexpr (S.color == ColorWork::kAny) {
-            for (size_t i = 0; i < N; ++i)
-                if (live[i]) WriteColor(d, colorRow + size_t(x - tileX + int(i)) * d.colorBytes, c.At(i));
+    // The colour of the block at x as A8R8G8B8 bytes, for the shapes whose
+    // colour write takes bytes. The diffuse colour goes to bytes straight
+    // from its varyings (UnitToByte clamps as ClampUnit would).
+    auto shadeArgb = [&](int x, U live) -> U {
+        if constexpr (S.shade == ShadeWork::kDiffuse) {
+            if (rowColorKept) return rowArgb;
+            const F fx = laneX(x);
+            const F w = flat ? F{} : wOf(fx);
+            auto byte = [&](int k) { return UnitToByteLanes<N>(flat ? Splat<float, N>(rp.c[k]) : varying(k, fx, w)); };
+            U argb = (byte(0) << 16) | (byte(1) << 8) | byte(2);
+            if (needsAlpha) argb |= byte(3) << 24;
+            if (rowColorSteady) rowArgb = argb, rowColorKept = true;
+            return argb;
         } else {
-            // Tile memory: whole blocks load and store, the lanes past the span kept as they were.
-            uint32_t* out = reinterpret_cast<uint32_t*>(colorRow) + (x - tileX);
-            const U old = Load<N>(out);
-            if constexpr (S.color == ColorWork::kBlendSourceAlpha) {
-                const ColorLanes<N> dst = ColorFromArgbLanes<N>(old | d.opaque);
-                const F s = c.a, inv = 1 - c.a;
-                c = {c.r * s + dst.r * inv, c.g * s + dst.g * inv, c.b * s + dst.b * inv, c.a * s + dst.a * inv};
-            }
-            Store<N>(Select<N>(live, ArgbFromColorLanes<N>(c) | d.opaque, old), out);
+            ColorLanes<N> c;
+            shade(x, live, c);
+            U argb = (UnitToByteLanes<N>(c.r) << 16) | (UnitToByteLanes<N>(c.g) << 8) | UnitToByteLanes<N>(c.b);
+            if (needsAlpha) argb |= UnitToByteLanes<N>(c.a) << 24;
+            return argb;
         }
     };
 
+    // Source-alpha blending of a row whose bytes are kept (the diffuse
+    // colour alone): its terms, made with the row's first block.
+    SourceAlphaBlendLanes<N> rowBlend(U{});
+    bool rowBlendKept = false;
+    const CompareMasks<N> alphaCompare(d.alphaFunc);
+    const U alphaRef = Splat<uint32_t, N>(d.alphaRef);
+
+    // Writes the bytes `argb` to the lanes of `live` of the block at x (tile
+    // memory: whole blocks load and store, the lanes past the span kept as
+    // they were).
+    auto writeArgb = [&](int x, U live, U argb) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(colorRow) + (x - tileX);
+        const U old = Load<N>(out);
+        if constexpr (S.color == ColorWork::kBlendSourceAlpha) {
+            if (!rowBlendKept) {
+                const SourceAlphaBlendLanes<N> blend(argb);
+                if (S.shade != ShadeWork::kDiffuse || !rowColorKept) {
+                    argb = blend.Over(old | d.opaque);
+                    Store<N>(Select<N>(live, argb | d.opaque, old), out);
+                    return;
+                }
+                rowBlend = blend, rowBlendKept = true;
+            }
+            argb = rowBlend.Over(old | d.opaque);
+        }
+        Store<N>(Select<N>(live, argb | d.opaque, old), out);
+    };
+
+    constexpr bool kBytes = S.color != ColorWork::kAny;
     for (int i = 0; i < rows.count; ++i) {
         const int x0 = rows.x0[i], x1 = rows.x1[i];
         if (x0 >= x1) continue;
@@ -167,8 +215,10 @@ void Span(const SpanRows& rows) {
         colorRow = rows.color ? rows.color + size_t(i) * kSpanRowPixels * 4 : nullptr;
         if (shades) {
             SetRow(t, d, rows.planes, y, rp);
-            rowColorSteady = rp.qa == 0 && rp.a[0] == 0 && rp.a[1] == 0 && rp.a[2] == 0 && rp.a[3] == 0;
-            rowColorKept = false;
+            rowColorSteady =
+                flat ? S.shade != ShadeWork::kAny
+                     : rp.qa == 0 && rp.a[0] == 0 && rp.a[1] == 0 && rp.a[2] == 0 && (rp.a[3] == 0 || !needsAlpha);
+            rowColorKept = rowBlendKept = false;
         }
         for (int x = x0; x < x1; x += int(N)) {
             const int n = std::min(int(N), x1 - x);
@@ -177,14 +227,26 @@ void Span(const SpanRows& rows) {
                 depthStencil(x, live);
                 if (!AnyLane<N>(live)) continue;
             }
-            ColorLanes<N> c{};
-            if (shades) shade(x, live, c);
-            if (alphaTest) {
-                live &= CompareLanes<N>(d.alphaFunc, UnitToByteLanes<N>(c.a), Splat<uint32_t, N>(d.alphaRef));
-                if (testsDepthStencil) depthStencil(x, live);
-                if (!AnyLane<N>(live)) continue;
+            if constexpr (kBytes) {
+                const U argb = shades ? shadeArgb(x, live) : U{};
+                if (alphaTest) {
+                    live &= alphaCompare.Small(argb >> 24, alphaRef);
+                    if (testsDepthStencil) depthStencil(x, live);
+                    if (!AnyLane<N>(live)) continue;
+                }
+                if (writesColor) writeArgb(x, live, argb);
+            } else {
+                ColorLanes<N> c{};
+                if (shades) shade(x, live, c);
+                if (alphaTest) {
+                    live &= alphaCompare.Small(UnitToByteLanes<N>(c.a), alphaRef);
+                    if (testsDepthStencil) depthStencil(x, live);
+                    if (!AnyLane<N>(live)) continue;
+                }
+                if (writesColor)
+                    for (size_t k = 0; k < N; ++k)
+                        if (live[k]) WriteColor(d, colorRow + size_t(x - tileX + int(k)) * d.colorBytes, c.At(k));
             }
-            if (writesColor) writeColor(x, live, c);
         }
     }
 }
