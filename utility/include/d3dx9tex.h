@@ -1,16 +1,21 @@
 // Textures: made to fit a device, loaded from image files, saved to them and
 // filled by a function.
 //
-// Image files read: PNG, JPEG, BMP, TGA, PPM/PGM and DDS (uncompressed and
-// DXT1/3/5, decoded). A loaded texture gets the image's size, a full mip chain
-// filtered with a 2x2 box, and A8R8G8B8 when the image has an alpha channel,
-// X8R8G8B8 otherwise. Unreadable image data gives D3DXERR_INVALIDDATA.
+// Image files read: PNG, JPEG, BMP, TGA, PPM/PGM and DDS (2D and cube maps;
+// uncompressed with channel masks, DXT1-DXT5, A16B16G16R16F, R32F). A loaded
+// texture gets the image's size, a full mip chain filtered with a 2x2 box,
+// and the file's format for a DDS file of blocks or floats (whose stored
+// levels go in as they are), else A8R8G8B8 when the image has an alpha
+// channel, X8R8G8B8 otherwise. Unreadable image data gives
+// D3DXERR_INVALIDDATA.
 //
 // Texel formats written (loading, filling): A8R8G8B8, X8R8G8B8, R5G6B5,
 // X1R5G5B5, A1R5G5B5, A4R4G4B4, X4R4G4B4, L8 (luminance 0.30 R + 0.59 G +
-// 0.11 B), A8L8 and A8. When the device does not offer the format asked for,
-// the nearest one it offers is taken: the same channels with more bits, then
-// fewer bits, alpha kept where there is alpha.
+// 0.11 B), A8L8, A8, A2R10G10B10, A16B16G16R16F, R32F (red) and DXT1-DXT5
+// (compressed from the box each block's colours span; DXT2 and DXT4 hold
+// colours multiplied by alpha). When the device does not offer the format
+// asked for, the nearest one it offers is taken: the same channels with more
+// bits, then fewer bits, alpha kept where there is alpha.
 #pragma once
 
 #include "d3dx9core.h"
@@ -63,9 +68,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCV
 // Width, Height: 0, D3DX_DEFAULT or D3DX_DEFAULT_NONPOW2 take the image's
 // size; another size resamples (point), and so does a device that cannot hold
 // the size. MipLevels: 0 or D3DX_DEFAULT for the full chain, D3DX_FROM_FILE
-// for the file's count. Format: D3DFMT_UNKNOWN chooses from the image; one of
-// the formats written above, or its nearest the device offers; a compressed
-// format loads as A8R8G8B8 or X8R8G8B8. ColorKey: texels of this ARGB colour
+// for the file's count. Format: D3DFMT_UNKNOWN chooses from the file; one of
+// the formats written above, or its nearest the device offers. ColorKey: texels of this ARGB colour
 // become transparent black (0 disables). Filter and MipFilter are accepted;
 // every level is a box filter of the one above. pPalette is not written.
 HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
@@ -92,6 +96,30 @@ HRESULT WINAPI D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWi
 // A texture as D3DXCheckTextureRequirements fits it.
 HRESULT WINAPI D3DXCreateTexture(LPDIRECT3DDEVICE9 pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
                                  D3DFORMAT Format, D3DPOOL Pool, LPDIRECT3DTEXTURE9* ppTexture);
+
+// ---- Cube textures ----
+// The same for a cube texture: faces square, the cube map caps.
+HRESULT WINAPI D3DXCheckCubeTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pSize, UINT* pNumMipLevels,
+                                                DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool);
+HRESULT WINAPI D3DXCreateCubeTexture(LPDIRECT3DDEVICE9 pDevice, UINT Size, UINT MipLevels, DWORD Usage,
+                                     D3DFORMAT Format, D3DPOOL Pool, LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
+// From a DDS cube map with all six faces (any other file: D3DXERR_INVALIDDATA);
+// each face as the 2D loader makes a texture, Size as Width and Height.
+HRESULT WINAPI D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
+                                              LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
+#define D3DXCreateCubeTextureFromFile D3DXCreateCubeTextureFromFileA
+HRESULT WINAPI D3DXCreateCubeTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
+                                                     LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
+HRESULT WINAPI D3DXCreateCubeTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Size, UINT MipLevels,
+                                                DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                                DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                                PALETTEENTRY* pPalette, LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
+#define D3DXCreateCubeTextureFromFileEx D3DXCreateCubeTextureFromFileExA
+HRESULT WINAPI D3DXCreateCubeTextureFromFileInMemoryEx(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
+                                                       UINT Size, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
+                                                       D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                                       D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                       LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
 
 // ---- Saving ----
 // BMP and DIB (24-bit, 32-bit with alpha), PNG and TGA (grey for luminance,

@@ -6,6 +6,7 @@
 #include "headless_host.h"
 #include "image_writer.h"
 #include "texture/requirements.h"
+#include "umbra/block_format.h"
 
 #include <gtest/gtest.h>
 
@@ -52,19 +53,18 @@ protected:
         return texture;
     }
 
-    // Level 0's texels as stored, row after row.
+    // A level's texels as stored, row after row (of blocks for a compressed format).
     static Bytes StoredTexels(IDirect3DTexture9* texture, UINT level = 0) {
         D3DSURFACE_DESC desc;
         texture->GetLevelDesc(level, &desc);
-        const UINT bytes = desc.Format == D3DFMT_L8 || desc.Format == D3DFMT_A8               ? 1
-                           : desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8 ? 4
-                                                                                              : 2;
+        const UINT rowBytes = umbra::IsBlockFormat(desc.Format) ? umbra::RowPitch(desc.Format, desc.Width)
+                                                                : desc.Width * umbra::BytesPerPixel(desc.Format);
         D3DLOCKED_RECT locked;
         Bytes out;
         if (FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY))) return out;
-        for (UINT y = 0; y < desc.Height; ++y) {
+        for (UINT y = 0; y < umbra::RowCount(desc.Format, desc.Height); ++y) {
             const auto* row = static_cast<const unsigned char*>(locked.pBits) + size_t(y) * locked.Pitch;
-            out.insert(out.end(), row, row + desc.Width * bytes);
+            out.insert(out.end(), row, row + rowBytes);
         }
         texture->UnlockRect(level);
         return out;
@@ -83,6 +83,36 @@ Bytes Le16(std::initializer_list<uint16_t> values) {
 Bytes Le32(std::initializer_list<uint32_t> values) {
     Bytes out;
     for (uint32_t v : values) out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    return out;
+}
+
+Bytes FloatBytes(std::initializer_list<float> values) {
+    Bytes out;
+    for (float v : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        const Bytes b = Le32({bits});
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+// A DDS file of `levels` levels of `format` (DXT1-DXT5) whose bytes are `data`.
+Bytes CompressedDds(UINT w, UINT h, UINT levels, D3DFORMAT format, const Bytes& data, bool cube = false) {
+    Bytes out(128, 0);
+    std::memcpy(out.data(), "DDS ", 4);
+    auto put = [&](size_t at, uint32_t v) { std::memcpy(out.data() + 4 + at, &v, 4); };
+    put(0, 124);
+    put(4, 0x81007 | (levels > 1 ? 0x20000 : 0));
+    put(8, h);
+    put(12, w);
+    put(24, levels);
+    put(72, 32);
+    put(76, 0x4);  // four-character code
+    put(80, uint32_t(format));
+    put(104, 0x1000 | (levels > 1 ? 0x400008 : 0));
+    if (cube) put(108, 0x200 | 0xFC00);
+    out.insert(out.end(), data.begin(), data.end());
     return out;
 }
 
@@ -106,6 +136,10 @@ TEST_F(DeviceTextureTest, TheLoaderWritesEveryFormatItOffers) {
         {D3DFMT_L8, Bytes{0x98, 0x3A}},
         {D3DFMT_A8L8, Le16({0x4098, 0xFF3A})},
         {D3DFMT_A8, Bytes{0x40, 0xFF}},
+        {D3DFMT_A2R10G10B10, Le32({0x7FF80800, 0xC8040581})},
+        // Halves of 1, 128/255, 0, 64/255 and of 32/255, 64/255, 96/255, 1, red first.
+        {D3DFMT_A16B16G16R16F, Le16({0x3C00, 0x3804, 0x0000, 0x3404, 0x3004, 0x3404, 0x3606, 0x3C00})},
+        {D3DFMT_R32F, FloatBytes({1.0f, 32 / 255.0f})},
     };
     const Bytes png = TwoTexelPng();
     for (const Case& c : cases) {
@@ -118,6 +152,87 @@ TEST_F(DeviceTextureTest, TheLoaderWritesEveryFormatItOffers) {
         EXPECT_EQ(StoredTexels(texture), c.texels);
         texture->Release();
     }
+}
+
+TEST_F(DeviceTextureTest, CompressedFormatsHoldTheImageWithinTheirPrecision) {
+    // Both texels in one block, the edge repeated; five bits of red and blue, six of green.
+    const struct {
+        D3DFORMAT format;
+        uint32_t alpha[2];  // what the format keeps of alpha 0x40 and 0xFF
+        int alphaError;
+    } cases[] = {{D3DFMT_DXT1, {0, 0xFF}, 0}, {D3DFMT_DXT3, {0x40, 0xFF}, 8}, {D3DFMT_DXT5, {0x40, 0xFF}, 0}};
+    const Bytes png = TwoTexelPng();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        IDirect3DTexture9* texture = Load(png, c.format);
+        ASSERT_NE(texture, nullptr);
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Format, c.format);
+        const Bytes block = StoredTexels(texture);
+        for (UINT x = 0; x < 2; ++x) {
+            const uint32_t got = umbra::DecodeBlockTexel(c.format, block.data(), x, 0);
+            EXPECT_NEAR(int(got >> 24), int(c.alpha[x]), c.alphaError) << x;
+            if (got >> 24 == 0) continue;  // transparent black
+            for (int shift : {0, 8, 16})
+                EXPECT_NEAR(int((got >> shift) & 0xFF), int((kTexels[x] >> shift) & 0xFF), 4) << x << " " << shift;
+        }
+        texture->Release();
+    }
+}
+
+TEST_F(DeviceTextureTest, CompressedDdsFilesKeepTheirFormatAndStoredLevels) {
+    // An 8x8 DXT5 file with two levels: four blocks, then one, of distinct bytes.
+    Bytes data;
+    for (int i = 0; i < 5 * 16; ++i) data.push_back(uint8_t(i * 37 + 11));
+    const Bytes file = CompressedDds(8, 8, 2, D3DFMT_DXT5, data);
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), UINT(file.size()), &info), S_OK);
+    EXPECT_EQ(info.Format, D3DFMT_DXT5);
+    EXPECT_EQ(info.MipLevels, 2u);
+    EXPECT_EQ(info.ResourceType, D3DRTYPE_TEXTURE);
+    IDirect3DTexture9* texture = Load(file, D3DFMT_UNKNOWN, D3DX_DEFAULT);
+    ASSERT_NE(texture, nullptr);
+    D3DSURFACE_DESC desc;
+    texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, D3DFMT_DXT5);
+    ASSERT_EQ(texture->GetLevelCount(), 4u) << "8x8, 4x4, 2x2, 1x1";
+    EXPECT_EQ(StoredTexels(texture, 0), Bytes(data.begin(), data.begin() + 64));
+    EXPECT_EQ(StoredTexels(texture, 1), Bytes(data.begin() + 64, data.end()));
+    // The levels the file lacks are the box filter of the one above, compressed.
+    const Bytes stored1 = StoredTexels(texture, 1), stored2 = StoredTexels(texture, 2);
+    for (UINT y = 0; y < 2; ++y)
+        for (UINT x = 0; x < 2; ++x) {
+            uint32_t sum[4] = {};
+            for (UINT i = 0; i < 4; ++i) {
+                const uint32_t t = umbra::DecodeBlockTexel(D3DFMT_DXT5, stored1.data(), 2 * x + i % 2, 2 * y + i / 2);
+                for (int c = 0; c < 4; ++c) sum[c] += (t >> (8 * c)) & 0xFF;
+            }
+            const uint32_t got = umbra::DecodeBlockTexel(D3DFMT_DXT5, stored2.data(), x, y);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(int((got >> (8 * c)) & 0xFF), int((sum[c] + 2) / 4), 24) << x << "," << y << " " << c;
+        }
+    // Asked for another format, the blocks are decoded into it.
+    IDirect3DTexture9* decoded = Load(file, D3DFMT_A8R8G8B8);
+    ASSERT_NE(decoded, nullptr);
+    const Bytes texels = StoredTexels(decoded);
+    uint32_t first;
+    std::memcpy(&first, texels.data(), 4);
+    EXPECT_EQ(first, umbra::DecodeBlockTexel(D3DFMT_DXT5, data.data(), 0, 0));
+    decoded->Release();
+
+    // Saved as DDS, the blocks go out as they are.
+    ID3DXBuffer* saved = nullptr;
+    ASSERT_EQ(D3DXSaveTextureToFileInMemory(&saved, D3DXIFF_DDS, texture, nullptr), S_OK);
+    const Bytes again(static_cast<unsigned char*>(saved->GetBufferPointer()),
+                      static_cast<unsigned char*>(saved->GetBufferPointer()) + saved->GetBufferSize());
+    saved->Release();
+    IDirect3DTexture9* back = Load(again, D3DFMT_UNKNOWN, D3DX_FROM_FILE);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetLevelCount(), 4u);
+    for (UINT level = 0; level < 4; ++level) EXPECT_EQ(StoredTexels(back, level), StoredTexels(texture, level));
+    back->Release();
+    texture->Release();
 }
 
 TEST_F(DeviceTextureTest, TexturesAreFittedToTheDevice) {
@@ -187,7 +302,8 @@ TEST(NearestFormat, TakesTheSameChannelsFirstThenMoreBitsThenFewer) {
         {D3DFMT_A8R8G8B8, sixteen, D3DFMT_A1R5G5B5},   {D3DFMT_X8R8G8B8, sixteen, D3DFMT_R5G6B5},
         {D3DFMT_A4R4G4B4, sixteen, D3DFMT_A1R5G5B5},   {D3DFMT_A8, {D3DFMT_A8L8, D3DFMT_L8}, D3DFMT_A8L8},
         {D3DFMT_L8, {D3DFMT_L8}, D3DFMT_L8},           {D3DFMT_R5G6B5, {}, D3DFMT_UNKNOWN},
-        {D3DFMT_DXT1, thirtyTwo, D3DFMT_UNKNOWN},
+        {D3DFMT_DXT1, thirtyTwo, D3DFMT_A8R8G8B8},     {D3DFMT_DXT5, {D3DFMT_DXT4, D3DFMT_A8R8G8B8}, D3DFMT_DXT4},
+        {D3DFMT_V8U8, thirtyTwo, D3DFMT_UNKNOWN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wanted);

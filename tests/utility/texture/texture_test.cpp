@@ -66,6 +66,16 @@ protected:
         return static_cast<fake::Texture*>(texture);
     }
 
+    // The same in a format asked for, which a file of blocks is decoded into.
+    fake::Texture* LoadAs(const Bytes& file, D3DFORMAT format) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(
+                      device_, file.data(), static_cast<UINT>(file.size()), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                      format, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+                  S_OK);
+        return static_cast<fake::Texture*>(texture);
+    }
+
     fake::Device* device_ = new fake::Device;
 };
 
@@ -183,7 +193,7 @@ TEST_F(TextureTest, DdsTexelsDecode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake::Texture* t = Load(Dds(c.w, c.h, c.pf, c.data));
+        fake::Texture* t = LoadAs(Dds(c.w, c.h, c.pf, c.data), c.format);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->format, c.format);
         EXPECT_EQ(t->sizes[0], std::make_pair(c.w, c.h));
@@ -204,7 +214,8 @@ TEST_F(TextureTest, BadImagesFailWithInvalidData) {
     for (const Bytes& bad :
          {Bytes{}, garbage, cube, Bytes(hugePpm.begin(), hugePpm.end()),
           Bytes(hugeAfterComment.begin(), hugeAfterComment.end()), Dds(0, 4, {0x40, 0, 32, 0xff, 0, 0, 0}, Bytes(16)),
-          Dds(4, 4, {0x4, MAKEFOURCC('A', 'T', 'I', '2')}, Bytes(16))})
+          Dds(4, 4, {0x4, MAKEFOURCC('A', 'T', 'I', '2')}, Bytes(16)),
+          Dds(4, 4, {0x4, 0xE5E5E5E5}, Bytes(16))})  // a code beyond every format (found by fuzzing)
         EXPECT_EQ(Load(bad, D3DXERR_INVALIDDATA), nullptr);
     // A 16-bit PPM (found by fuzzing) that once overran the decoder's channel
     // conversion: it may load, as 2x2, but must stay in bounds.

@@ -26,6 +26,15 @@ constexpr NearFormats kNearFormats[] = {
     {D3DFMT_L8, {D3DFMT_A8L8, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5}},
     {D3DFMT_A8L8, {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5}},
     {D3DFMT_A8, {D3DFMT_A8L8, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5}},
+    {D3DFMT_A2R10G10B10, {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A16B16G16R16F}},
+    {D3DFMT_A16B16G16R16F, {D3DFMT_A2R10G10B10, D3DFMT_A8R8G8B8}},
+    {D3DFMT_R32F, {D3DFMT_A16B16G16R16F, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}},
+    // Compressed: the other compressed format of the same alpha first, then uncompressed ones.
+    {D3DFMT_DXT1, {D3DFMT_A8R8G8B8, D3DFMT_A1R5G5B5, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}},
+    {D3DFMT_DXT2, {D3DFMT_DXT3, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4}},
+    {D3DFMT_DXT3, {D3DFMT_DXT2, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4}},
+    {D3DFMT_DXT4, {D3DFMT_DXT5, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4}},
+    {D3DFMT_DXT5, {D3DFMT_DXT4, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4}},
 };
 
 const NearFormats* NearFormatsOf(D3DFORMAT format) {
@@ -50,9 +59,9 @@ UINT NextPowerOfTwo(UINT v) {
 // tell (then everything is taken as asked).
 class DeviceFormats {
 public:
-    DeviceFormats(IDirect3DDevice9* device, DWORD usage, D3DPOOL pool)
+    DeviceFormats(IDirect3DDevice9* device, DWORD usage, D3DPOOL pool, D3DRESOURCETYPE type)
         // A system-memory texture is never sampled, so any format it can hold will do.
-        : usage_(pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH ? 0 : usage) {
+        : usage_(pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH ? 0 : usage), type_(type) {
         if (FAILED(device->GetDeviceCaps(&caps_)) || FAILED(device->GetCreationParameters(&creation_)) ||
             FAILED(device->GetDirect3D(&d3d_)))
             return;
@@ -66,7 +75,7 @@ public:
     const D3DCAPS9& Caps() const { return caps_; }
     bool Offers(D3DFORMAT format) const {
         return !d3d_ || SUCCEEDED(d3d_->CheckDeviceFormat(creation_.AdapterOrdinal, creation_.DeviceType, mode_.Format,
-                                                          usage_, D3DRTYPE_TEXTURE, format));
+                                                          usage_, type_, format));
     }
 
 private:
@@ -76,6 +85,7 @@ private:
     }
 
     DWORD usage_;
+    D3DRESOURCETYPE type_;
     D3DCAPS9 caps_{};
     D3DDEVICE_CREATION_PARAMETERS creation_{};
     D3DDISPLAYMODE mode_{};
@@ -92,7 +102,7 @@ D3DFORMAT NearestFormat(D3DFORMAT wanted, const std::function<bool(D3DFORMAT)>& 
     return D3DFMT_UNKNOWN;
 }
 
-bool IsWritableFormat(D3DFORMAT format) { return NearFormatsOf(format) != nullptr; }  // the same ten
+bool IsWritableFormat(D3DFORMAT format) { return NearFormatsOf(format) != nullptr; }  // those of the table
 
 bool HasAlpha(D3DFORMAT format) {
     switch (format) {
@@ -100,7 +110,14 @@ bool HasAlpha(D3DFORMAT format) {
     case D3DFMT_A1R5G5B5:
     case D3DFMT_A4R4G4B4:
     case D3DFMT_A8L8:
-    case D3DFMT_A8: return true;
+    case D3DFMT_A8:
+    case D3DFMT_A2R10G10B10:
+    case D3DFMT_A16B16G16R16F:
+    case D3DFMT_DXT1:  // one bit of it
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5: return true;
     default: return false;
     }
 }
@@ -109,9 +126,14 @@ bool HasAlpha(D3DFORMAT format) {
 
 using namespace umbra::d3dx;
 
-HRESULT WINAPI D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight, UINT* pNumMipLevels,
-                                            DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool) {
+namespace {
+
+// The fitting of both kinds: a cube texture's faces are square and follow
+// the cube map caps.
+HRESULT CheckRequirements(IDirect3DDevice9* pDevice, D3DRESOURCETYPE type, UINT* pWidth, UINT* pHeight,
+                          UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool) {
     if (!pDevice) return D3DERR_INVALIDCALL;
+    const bool cube = type == D3DRTYPE_CUBETEXTURE;
     auto given = [](const UINT* p) { return !p || *p == 0 || *p == D3DX_DEFAULT || *p == D3DX_DEFAULT_NONPOW2; };
     UINT width = given(pWidth) ? 0 : *pWidth, height = given(pHeight) ? 0 : *pHeight;
     const bool keepNonPowerOfTwo =
@@ -120,25 +142,29 @@ HRESULT WINAPI D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWi
     if (!width) width = height;
     if (!height) height = width;
 
-    const DeviceFormats device(pDevice, Usage, Pool);
+    const DeviceFormats device(pDevice, Usage, Pool, type);
     const D3DCAPS9& caps = device.Caps();
     const bool asked = device.Known();
     if (asked) {
-        const bool powersOfTwo = (caps.TextureCaps & D3DPTEXTURECAPS_POW2) &&
-                                 !(caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL && keepNonPowerOfTwo);
+        const bool powersOfTwo =
+            cube ? (caps.TextureCaps & D3DPTEXTURECAPS_CUBEMAP_POW2) != 0
+                 : (caps.TextureCaps & D3DPTEXTURECAPS_POW2) &&
+                       !(caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL && keepNonPowerOfTwo);
         if (powersOfTwo) {
             width = NextPowerOfTwo(width);
             height = NextPowerOfTwo(height);
         }
-        if (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) width = height = std::max(width, height);
+        if (cube || (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY)) width = height = std::max(width, height);
         if (caps.MaxTextureWidth) width = std::min<UINT>(width, caps.MaxTextureWidth);
         if (caps.MaxTextureHeight) height = std::min<UINT>(height, caps.MaxTextureHeight);
+        if (cube) width = height = std::min(width, height);
     }
 
     if (pNumMipLevels) {
         const UINT full = FullChainLength(width, height);
         UINT levels = *pNumMipLevels == 0 || *pNumMipLevels == D3DX_DEFAULT ? full : std::min(*pNumMipLevels, full);
-        if (asked && !(caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP)) levels = 1;
+        const DWORD mipCaps = cube ? D3DPTEXTURECAPS_MIPCUBEMAP : D3DPTEXTURECAPS_MIPMAP;
+        if (asked && !(caps.TextureCaps & mipCaps)) levels = 1;
         *pNumMipLevels = levels;
     }
     if (pFormat) {
@@ -151,6 +177,31 @@ HRESULT WINAPI D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWi
     if (pWidth) *pWidth = width;
     if (pHeight) *pHeight = height;
     return S_OK;
+}
+
+}  // namespace
+
+HRESULT WINAPI D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight, UINT* pNumMipLevels,
+                                            DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool) {
+    return CheckRequirements(pDevice, D3DRTYPE_TEXTURE, pWidth, pHeight, pNumMipLevels, Usage, pFormat, Pool);
+}
+
+HRESULT WINAPI D3DXCheckCubeTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pSize, UINT* pNumMipLevels,
+                                                DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool) {
+    UINT width = pSize ? *pSize : 0, height = width;
+    HRESULT hr = CheckRequirements(pDevice, D3DRTYPE_CUBETEXTURE, &width, &height, pNumMipLevels, Usage, pFormat, Pool);
+    if (SUCCEEDED(hr) && pSize) *pSize = width;
+    return hr;
+}
+
+HRESULT WINAPI D3DXCreateCubeTexture(LPDIRECT3DDEVICE9 pDevice, UINT Size, UINT MipLevels, DWORD Usage,
+                                     D3DFORMAT Format, D3DPOOL Pool, LPDIRECT3DCUBETEXTURE9* ppCubeTexture) {
+    if (!ppCubeTexture) return D3DERR_INVALIDCALL;
+    *ppCubeTexture = nullptr;
+    if (!pDevice) return D3DERR_INVALIDCALL;
+    HRESULT hr = D3DXCheckCubeTextureRequirements(pDevice, &Size, &MipLevels, Usage, &Format, Pool);
+    if (FAILED(hr)) return hr;
+    return pDevice->CreateCubeTexture(Size, MipLevels, Usage, Format, Pool, ppCubeTexture, nullptr);
 }
 
 HRESULT WINAPI D3DXCreateTexture(LPDIRECT3DDEVICE9 pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,

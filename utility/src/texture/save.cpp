@@ -4,6 +4,7 @@
 #include "common/file.h"
 #include "texture/requirements.h"
 
+#include "umbra/block_format.h"
 #include "umbra/pixel_format.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -25,14 +26,20 @@ using namespace umbra::d3dx;
 
 namespace {
 
-// A surface's texels in its own format, rows packed.
+// A surface's texels in its own format, rows (of blocks) packed.
 struct Texels {
     D3DFORMAT format = D3DFMT_UNKNOWN;
     UINT width = 0, height = 0;
     std::vector<uint8_t> bytes;
 
-    UINT RowBytes() const { return width * umbra::BytesPerPixel(format); }
+    UINT RowBytes() const {
+        return umbra::IsBlockFormat(format) ? umbra::RowPitch(format, width) : width * umbra::BytesPerPixel(format);
+    }
+    UINT Rows() const { return umbra::RowCount(format, height); }
     D3DCOLOR At(UINT x, UINT y) const {
+        if (const UINT block = umbra::BlockBytes(format))
+            return umbra::DecodeBlockTexel(format, bytes.data() + size_t(y / 4) * RowBytes() + size_t(x / 4) * block,
+                                           x % 4, y % 4);
         return umbra::ReadColor(format, bytes.data() + size_t(y) * RowBytes() + x * umbra::BytesPerPixel(format));
     }
 };
@@ -41,7 +48,7 @@ HRESULT CopyLocked(IDirect3DSurface9* surface, const RECT& area, Texels& out) {
     D3DLOCKED_RECT locked;
     HRESULT hr = surface->LockRect(&locked, &area, D3DLOCK_READONLY);
     if (FAILED(hr)) return hr;
-    for (UINT y = 0; y < out.height; ++y)
+    for (UINT y = 0; y < out.Rows(); ++y)
         std::memcpy(out.bytes.data() + size_t(y) * out.RowBytes(),
                     static_cast<const uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch, out.RowBytes());
     return surface->UnlockRect();
@@ -61,7 +68,7 @@ HRESULT ReadTexels(IDirect3DSurface9* surface, const RECT* area, Texels& out) {
     out.format = desc.Format;
     out.width = UINT(r.right - r.left);
     out.height = UINT(r.bottom - r.top);
-    out.bytes.resize(size_t(out.RowBytes()) * out.height);
+    out.bytes.resize(size_t(out.RowBytes()) * out.Rows());
     if (SUCCEEDED(CopyLocked(surface, r, out))) return S_OK;
     if (!(desc.Usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
     IDirect3DDevice9* device = nullptr;
@@ -107,14 +114,24 @@ int ChannelsOf(D3DFORMAT format, bool greyAllowed) {
     return HasAlpha(format) ? 4 : 3;
 }
 
-// The DDS pixel format of a surface format: flags, bits and the four masks.
+// The DDS pixel format of a surface format: flags, bits and the four masks,
+// or the format itself as the four-character code.
 struct DdsPixelFormat {
     uint32_t flags, bits, r, g, b, a;
+    uint32_t fourCC = 0;
 };
 
 DdsPixelFormat DdsPixelFormatOf(D3DFORMAT format) {
-    constexpr uint32_t kRgb = 0x40, kAlphaPixels = 0x1, kAlphaOnly = 0x2, kLuminance = 0x20000;
+    constexpr uint32_t kRgb = 0x40, kAlphaPixels = 0x1, kAlphaOnly = 0x2, kFourCC = 0x4, kLuminance = 0x20000;
     switch (format) {
+    case D3DFMT_DXT1:
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5:
+    case D3DFMT_A16B16G16R16F:
+    case D3DFMT_R32F: return {kFourCC, 0, 0, 0, 0, 0, uint32_t(format)};
+    case D3DFMT_A2R10G10B10: return {kRgb | kAlphaPixels, 32, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000};
     case D3DFMT_A8R8G8B8: return {kRgb | kAlphaPixels, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
     case D3DFMT_X8R8G8B8: return {kRgb, 32, 0xFF0000, 0xFF00, 0xFF, 0};
     case D3DFMT_R5G6B5: return {kRgb, 16, 0xF800, 0x07E0, 0x001F, 0};
@@ -133,18 +150,21 @@ std::vector<std::byte> EncodeDds(const std::vector<Texels>& levels) {
     const Texels& top = levels.front();
     uint32_t header[32] = {};
     constexpr uint32_t kCaps = 0x1, kHeight = 0x2, kWidth = 0x4, kPitch = 0x8, kPixelFormat = 0x1000,
-                       kMipMapCount = 0x20000, kTexture = 0x1000, kComplex = 0x8, kMipMap = 0x400000;
-    const bool chain = levels.size() > 1;
+                       kMipMapCount = 0x20000, kLinearSize = 0x80000, kTexture = 0x1000, kComplex = 0x8,
+                       kMipMap = 0x400000;
+    const bool chain = levels.size() > 1, blocks = umbra::IsBlockFormat(top.format);
     std::memcpy(&header[0], "DDS ", 4);
     header[1] = 124;
-    header[2] = kCaps | kHeight | kWidth | kPitch | kPixelFormat | (chain ? kMipMapCount : 0);
+    header[2] = kCaps | kHeight | kWidth | (blocks ? kLinearSize : kPitch) | kPixelFormat | (chain ? kMipMapCount : 0);
     header[3] = top.height;
     header[4] = top.width;
-    header[5] = top.RowBytes();
+    // Compressed files give the top level's size, the others a row's.
+    header[5] = blocks ? uint32_t(top.bytes.size()) : top.RowBytes();
     header[7] = static_cast<uint32_t>(levels.size());
     const DdsPixelFormat pf = DdsPixelFormatOf(top.format);
     header[19] = 32;
     header[20] = pf.flags;
+    header[21] = pf.fourCC;
     header[22] = pf.bits;
     header[23] = pf.r;
     header[24] = pf.g;
