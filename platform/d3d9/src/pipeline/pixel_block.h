@@ -101,11 +101,13 @@ inline bool AnyLane(Mask<N> m) {
 // N bytes at `p`, each widened to a 32-bit lane; and the low byte of each
 // lane back. One widening or narrowing instruction (or a few) per width:
 // GCC's generic conversion of byte vectors goes through the general
-// registers byte by byte.
+// registers byte by byte. (The AVX-512 forms with a full mask are the same
+// instructions; GCC 12 warns of an uninitialised value in the plain ones.)
 template <size_t N>
 inline Mask<N> LoadBytes(const uint8_t* p) {
 #if defined(UMBRA_LANES_AVX512)
-    if constexpr (N == 16) return Mask<N>(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    if constexpr (N == 16)
+        return Mask<N>(_mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 #endif
 #if defined(UMBRA_LANES_AVX2)
     if constexpr (N == 8) return Mask<N>(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
@@ -125,7 +127,8 @@ inline Mask<N> LoadBytes(const uint8_t* p) {
 template <size_t N>
 inline void StoreBytes(Mask<N> v, uint8_t* p) {
 #if defined(UMBRA_LANES_AVX512)
-    if constexpr (N == 16) return _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_cvtepi32_epi8(__m512i(v)));
+    if constexpr (N == 16)
+        return _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_maskz_cvtepi32_epi8(0xFFFF, __m512i(v)));
 #endif
 #if defined(UMBRA_LANES_AVX2)
     if constexpr (N == 8) {

@@ -12,6 +12,7 @@
 #include "formats.h"
 #include "pixel_stages.h"
 #include "spans.h"
+#include "tile_work.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,7 @@ struct TileMemory {
     // Per block of kBlock × kBlock pixels, the least and the largest depth in
     // it, while `rangeKnown`: a draw that writes depth, a clear or a load
     // forgets them, and the first draw that asks works them out again.
-    static constexpr int kBlock = 8, kBlocks = kTileSize / kBlock;
+    static constexpr int kBlock = kDepthBlock, kBlocks = kDepthBlocks;
     uint32_t depthMin[kBlocks * kBlocks], depthMax[kBlocks * kBlocks];
     bool rangeKnown[kBlocks * kBlocks];
 
@@ -99,7 +100,7 @@ void StoreTile(SurfaceStorage& s, const DepthLayout& l, const TileRect& r, const
         StoreRows<uint32_t>(s, l, r, m);
 }
 
-void ClearTile(const ClearCommand& c, const DepthLayout& l, const TileRect& r, TileMemory& m) {
+void ClearTile(const ClearCommand& c, const DepthLayout& l, const TileRect& r, const TileWork& work, TileMemory& m) {
     if (c.flags & D3DCLEAR_ZBUFFER) m.ForgetRanges();
     const int x0 = std::max(c.x0, r.x0), y0 = std::max(c.y0, r.y0);
     const int x1 = std::min(c.x1, r.x1), y1 = std::min(c.y1, r.y1);
@@ -107,7 +108,7 @@ void ClearTile(const ClearCommand& c, const DepthLayout& l, const TileRect& r, T
     const uint8_t stencil = uint8_t(c.stencil & l.StencilMax());
     for (int y = y0; y < y1; ++y) {
         const int at = (y - r.y0) * kTileSize + (x0 - r.x0);
-        if (c.flags & D3DCLEAR_ZBUFFER) std::fill_n(m.depth + at, x1 - x0, z);
+        if (c.flags & D3DCLEAR_ZBUFFER) work.fill(m.depth + at, size_t(x1 - x0), z);
         if ((c.flags & D3DCLEAR_STENCIL) && l.stencilBits) std::fill_n(m.stencil + at, x1 - x0, stencil);
     }
 }
@@ -131,7 +132,8 @@ void LoadColor(const SurfaceStorage& s, unsigned bpp, const TileRect& r, TileMem
                     size_t(r.x1 - r.x0) * bpp);
 }
 
-void ClearColor(const ClearCommand& c, D3DFORMAT format, unsigned bpp, const TileRect& r, TileMemory& m) {
+void ClearColor(const ClearCommand& c, D3DFORMAT format, unsigned bpp, const TileRect& r, const TileWork& work,
+                TileMemory& m) {
     const int x0 = std::max(c.x0, r.x0), y0 = std::max(c.y0, r.y0);
     const int x1 = std::min(c.x1, r.x1), y1 = std::min(c.y1, r.y1);
     uint8_t probe[4] = {};
@@ -141,71 +143,140 @@ void ClearColor(const ClearCommand& c, D3DFORMAT format, unsigned bpp, const Til
         if (bpp == 4) {
             uint32_t v;
             std::memcpy(&v, probe, 4);
-            std::fill_n(reinterpret_cast<uint32_t*>(p), x1 - x0, v);
+            work.fill(reinterpret_cast<uint32_t*>(p), size_t(x1 - x0), v);
         } else {
             for (int x = x0; x < x1; ++x, p += bpp) std::memcpy(p, probe, bpp);
         }
     }
 }
 
-// `rows` rows of `bytes` from `from` (kColorPitch apart) to `to` (`pitch`
-// apart), with stores that do not read the destination into the cache
-// first where it is aligned for them.
-void StreamRows(const uint8_t* from, size_t bytes, int rows, uint8_t* to, size_t pitch) {
-    for (int y = 0; y < rows; ++y, from += TileMemory::kColorPitch, to += pitch) {
-        size_t done = 0;
-        if ((reinterpret_cast<uintptr_t>(to) & 15) == 0) {
-            for (; done + 16 <= bytes; done += 16)
-                _mm_stream_si128(reinterpret_cast<__m128i*>(to + done),
-                                 _mm_load_si128(reinterpret_cast<const __m128i*>(from + done)));
-        }
-        std::memcpy(to + done, from + done, bytes - done);
+// Where an edge of a triangle crosses its rows, exactly, stepped from row to
+// row in integers. With the edge's value A·i + B·y + C at pixel (i, y) and R
+// = B·y + C, the pixels of a row inside it are i >= -floor(R / A) when A > 0
+// and i <= floor(R / -A) when A < 0; the floor is kept as a quotient and a
+// remainder and stepped by B at each row, without a branch. (An edge with
+// A = 0 keeps or drops whole rows by the sign of R: RowWalker steps it.)
+class EdgeWalker {
+public:
+    EdgeWalker() = default;
+    EdgeWalker(int64_t a, int64_t b, int64_t c, int y) : divisor_(a > 0 ? a : -a) {
+        FloorDivide(b * y + c, divisor_, q_, rest_);
+        FloorDivide(b, divisor_, stepQ_, stepRest_);
     }
-}
 
-// Narrows [lo, hi) to the pixels where A·i + R >= 0. The crossing is
-// estimated in double precision (`negInvA` is -1/A, worked out once per
-// triangle), kept near the span, then settled exactly with integer edge
-// values (a step or two, and never outside [lo, hi]); the estimate only
-// decides where the settling starts.
-void EdgeSpan(int64_t A, double negInvA, int64_t R, int64_t& lo, int64_t& hi) {
-    if (A == 0) {
-        if (R < 0) hi = lo;
-        return;
+    // floor(R / |A|) of the row.
+    int64_t Floor() const { return q_; }
+
+    void NextRow() {
+        q_ += stepQ_;
+        rest_ += stepRest_;
+        const bool carry = rest_ >= divisor_;
+        rest_ -= carry ? divisor_ : 0;
+        q_ += carry;
     }
-    double estimate = double(R) * negInvA;
-    estimate = std::clamp(estimate, double(lo - 2), double(hi + 2));
-    int64_t i = int64_t(estimate);  // the loops below settle the rounding
-    if (A > 0) {
-        // Smallest i with A·i + R >= 0.
-        while (i < hi && A * i + R < 0) ++i;
-        while (i > lo && A * (i - 1) + R >= 0) --i;
-        lo = std::max(lo, i);
-    } else {
-        // Largest i with A·i + R >= 0, plus one.
-        while (i >= lo && A * i + R < 0) --i;
-        while (i + 1 < hi && A * (i + 1) + R >= 0) ++i;
-        hi = std::min(hi, i + 1);
+
+private:
+    // q = floor(n / d) and n - q·d, for d > 0: estimated in double
+    // precision, which is near enough that a step settles it, and settled
+    // exactly in integers (cheaper than an integer division).
+    static void FloorDivide(int64_t n, int64_t d, int64_t& q, int64_t& rest) {
+        q = int64_t(double(n) / double(d));
+        rest = n - q * d;
+        while (rest < 0) rest += d, --q;
+        while (rest >= d) rest -= d, ++q;
     }
-}
+
+    int64_t divisor_ = 1, q_ = 0, rest_ = 0, stepQ_ = 0, stepRest_ = 0;
+};
+
+// The rows of a triangle in a tile, in order: each row's pixels inside every
+// edge that cuts the part of the tile the triangle's bounds cover. The edges
+// are sorted by the side they bound: left (A > 0), right (A < 0), and
+// horizontal ones, which take or leave whole rows.
+class RowWalker {
+public:
+    // False when no pixel of the part is inside.
+    bool Start(const Triangle& t, int y0, int y1, int64_t x0, int64_t x1) {
+        x0_ = x0, x1_ = x1;
+        for (int e = 0; e < 3; ++e) {
+            const int64_t a = t.edgeA[e], b = t.edgeB[e], c = t.edgeC[e];
+            // An edge whose least value over the part (at the corner its
+            // gradient points away from) is inside leaves every row whole; a
+            // vertical edge cuts every row at the same column, narrowed once.
+            const int64_t x = a > 0 ? x0_ : x1_ - 1, y = b > 0 ? y0 : y1 - 1;
+            if (a * x + b * y + c >= 0) continue;
+            if (a == 0) {
+                level_[levels_] = b * y0 + c, levelStep_[levels_++] = b;
+                continue;
+            }
+            const EdgeWalker edge(a, b, c, y0);
+            if (b == 0) {
+                if (a > 0)
+                    x0_ = std::max(x0_, -edge.Floor());
+                else
+                    x1_ = std::min(x1_, edge.Floor() + 1);
+                if (x0_ >= x1_) return false;
+            } else if (a > 0) {
+                left_[lefts_++] = edge;
+            } else {
+                right_[rights_++] = edge;
+            }
+        }
+        return true;
+    }
+
+    // The next row's pixels [lo, hi); lo == hi when there are none.
+    void Next(int64_t& lo, int64_t& hi) {
+        lo = x0_, hi = x1_;
+        for (int k = 0; k < lefts_; ++k) {
+            lo = std::max(lo, -left_[k].Floor());
+            left_[k].NextRow();
+        }
+        for (int k = 0; k < rights_; ++k) {
+            hi = std::min(hi, right_[k].Floor() + 1);
+            right_[k].NextRow();
+        }
+        for (int k = 0; k < levels_; ++k) {
+            hi = level_[k] < 0 ? lo : hi;
+            level_[k] += levelStep_[k];
+        }
+        const bool empty = lo >= hi;
+        lo = empty ? x0_ : lo;
+        hi = empty ? x0_ : hi;
+    }
+
+private:
+    EdgeWalker left_[3], right_[3];
+    int64_t level_[3], levelStep_[3];
+    int lefts_ = 0, rights_ = 0, levels_ = 0;
+    int64_t x0_ = 0, x1_ = 0;
+};
 
 // The least and the largest depth of block (bx, by) of the tile, worked out
-// when not known.
-void BlockRange(const TileRect& r, int bx, int by, TileMemory& m, uint32_t& lo, uint32_t& hi) {
+// when not known: for the whole band of blocks at once where every column of
+// the band is in the tile.
+void BlockRange(const TileRect& r, int bx, int by, const TileWork& work, TileMemory& m, uint32_t& lo, uint32_t& hi) {
+    constexpr int kB = TileMemory::kBlock;
     const int at = by * TileMemory::kBlocks + bx;
     if (!m.rangeKnown[at]) {
-        const int x0 = bx * TileMemory::kBlock, x1 = std::min(x0 + TileMemory::kBlock, r.x1 - r.x0);
-        const int y0 = by * TileMemory::kBlock, y1 = std::min(y0 + TileMemory::kBlock, r.y1 - r.y0);
-        uint32_t mn = ~0u, mx = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint32_t z = m.depth[y * kTileSize + x];
-                mn = std::min(mn, z);
-                mx = std::max(mx, z);
-            }
-        m.depthMin[at] = mn;
-        m.depthMax[at] = mx;
-        m.rangeKnown[at] = true;
+        const int y0 = by * kB, y1 = std::min(y0 + kB, r.y1 - r.y0);
+        if (r.x1 - r.x0 == kTileSize) {
+            const int band = by * TileMemory::kBlocks;
+            work.bandRanges(m.depth + y0 * kTileSize, y1 - y0, m.depthMin + band, m.depthMax + band);
+            std::fill_n(m.rangeKnown + band, TileMemory::kBlocks, true);
+        } else {
+            const int x0 = bx * kB, x1 = std::min(x0 + kB, r.x1 - r.x0);
+            uint32_t mn = ~0u, mx = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const uint32_t z = m.depth[y * kTileSize + x];
+                    mn = std::min(mn, z);
+                    mx = std::max(mx, z);
+                }
+            m.depthMin[at] = mn;
+            m.depthMax[at] = mx;
+            m.rangeKnown[at] = true;
+        }
     }
     lo = m.depthMin[at];
     hi = m.depthMax[at];
@@ -228,109 +299,93 @@ uint32_t CountStep(DWORD op) { return op == D3DSTENCILOP_INCR ? 1u : op == D3DST
 // quantisation round monotonically), so the triangle's least and largest
 // depth over a block are those of two of its corners.
 void CountByBlocks(const Triangle& t, const DrawContext& d, SpanRows& rows, const TileRect& r, TileMemory& m, int y0,
-                   int y1, int64_t bx0, int64_t bx1, const int* cutting, const double* negInvA, int cuts) {
+                   int y1, RowWalker& walker, const TileWork& work) {
     constexpr int kB = TileMemory::kBlock;
     const StencilFace& face = d.stencilFace[d.twoSided && t.backFace ? 1 : 0];
-    const uint32_t passStep = CountStep(face.pass), failStep = CountStep(face.zfail);
-    const uint8_t writeMask = uint8_t(d.stencilWriteMask);
+    const uint8_t passStep = uint8_t(CountStep(face.pass)), failStep = uint8_t(CountStep(face.zfail));
     const bool less = d.shape.depth == DepthWork::kLess;
     const bool usable = std::isfinite(t.z.a) && std::isfinite(t.z.b) && std::isfinite(t.z.c);
-    enum : uint8_t { kMixed, kPass, kFail };
     for (int band = (y0 - r.y0) / kB; band * kB + r.y0 < y1; ++band) {
         const int ry0 = std::max(y0, r.y0 + band * kB), ry1 = std::min(y1, r.y0 + band * kB + kB);
-        int64_t lo[kB], hi[kB], spanLo = bx1, spanHi = bx0;
+        // The rows' covered columns, relative to the tile.
+        uint8_t from[kB], to[kB];
+        int spanLo = kTileSize, spanHi = 0;
         for (int y = ry0; y < ry1; ++y) {
-            int64_t& a = lo[y - ry0];
-            int64_t& b = hi[y - ry0];
-            a = bx0, b = bx1;
-            for (int k = 0; k < cuts && a < b; ++k) {
-                const int e = cutting[k];
-                EdgeSpan(t.edgeA[e], negInvA[k], t.edgeB[e] * y + t.edgeC[e], a, b);
-            }
-            if (a < b) spanLo = std::min(spanLo, a), spanHi = std::max(spanHi, b);
+            int64_t lo, hi;
+            walker.Next(lo, hi);
+            from[y - ry0] = uint8_t(lo - r.x0);
+            to[y - ry0] = uint8_t(hi - r.x0);
+            if (lo < hi) spanLo = std::min(spanLo, int(lo - r.x0)), spanHi = std::max(spanHi, int(hi - r.x0));
         }
         if (spanLo >= spanHi) continue;
-        // Each block column's verdict for this band.
-        uint8_t verdict[TileMemory::kBlocks] = {};
-        const int bFirst = int(spanLo - r.x0) / kB, bLast = int(spanHi - 1 - r.x0) / kB;
-        for (int b = bFirst; usable && b <= bLast; ++b) {
-            const int px0 = r.x0 + b * kB, px1 = std::min(px0 + kB, r.x1) - 1;
-            const int py0 = r.y0 + band * kB, py1 = std::min(py0 + kB, r.y1) - 1;
-            const uint32_t triMin = DepthAt(t, d, t.z.a >= 0 ? px0 : px1, t.z.b >= 0 ? py0 : py1);
-            const uint32_t triMax = DepthAt(t, d, t.z.a >= 0 ? px1 : px0, t.z.b >= 0 ? py1 : py0);
-            uint32_t zMin, zMax;
-            BlockRange(r, b, band, m, zMin, zMax);
-            if (less ? triMax < zMin : triMax <= zMin)
-                verdict[b] = kPass;
-            else if (less ? triMin >= zMax : triMin > zMax)
-                verdict[b] = kFail;
+        // Each block column's step for this band; the blocks left to the span function.
+        const int bFirst = spanLo / kB, bLast = (spanHi - 1) / kB;
+        alignas(64) uint8_t step[kTileSize] = {};
+        unsigned mixed = 0;  // one bit per block column
+        bool steps = false;
+        for (int b = bFirst; b <= bLast; ++b) {
+            bool pass = false, fail = false;
+            if (usable) {
+                const int px0 = r.x0 + b * kB, px1 = std::min(px0 + kB, r.x1) - 1;
+                const int py0 = r.y0 + band * kB, py1 = std::min(py0 + kB, r.y1) - 1;
+                const uint32_t triMin = DepthAt(t, d, t.z.a >= 0 ? px0 : px1, t.z.b >= 0 ? py0 : py1);
+                const uint32_t triMax = DepthAt(t, d, t.z.a >= 0 ? px1 : px0, t.z.b >= 0 ? py1 : py0);
+                uint32_t zMin, zMax;
+                BlockRange(r, b, band, work, m, zMin, zMax);
+                pass = less ? triMax < zMin : triMax <= zMin;
+                fail = !pass && (less ? triMin >= zMax : triMin > zMax);
+            }
+            if (!pass && !fail) {
+                mixed |= 1u << b;
+                continue;
+            }
+            const uint8_t s = pass ? passStep : failStep;
+            std::memset(step + b * kB, s, kB);
+            steps |= s != 0;
         }
+        const size_t rowAt = size_t(ry0 - r.y0) * kTileSize;
+        if (steps) work.count({m.stencil + rowAt, ry1 - ry0, from, to, step, uint8_t(d.stencilWriteMask)});
+        if (!mixed) continue;
+        // The runs of mixed blocks of each row, one row of the span function each.
         for (int y = ry0; y < ry1; ++y) {
-            const int64_t a = lo[y - ry0], b = hi[y - ry0];
-            if (a >= b) continue;
-            uint8_t* stencil = m.stencil + (y - r.y0) * kTileSize - r.x0;  // indexed by x
-            for (int x = int(a); x < int(b);) {
-                const int blk = (x - r.x0) / kB;
-                const uint8_t v = verdict[blk];
-                // The run of blocks with this verdict, within the row's span.
-                int end = x;
-                while (end < int(b) && verdict[(end - r.x0) / kB] == v)
-                    end = std::min(int(b), r.x0 + ((end - r.x0) / kB + 1) * kB);
-                if (v == kMixed) {
-                    // One row of the span function.
-                    const int32_t from = x, to = end;
-                    rows.y0 = y, rows.count = 1, rows.x0 = &from, rows.x1 = &to;
-                    rows.depth = m.depth + (y - r.y0) * kTileSize;
-                    rows.stencil = m.stencil + (y - r.y0) * kTileSize;
-                    d.span(rows);
-                } else {
-                    const uint32_t step = v == kPass ? passStep : failStep;
-                    if (step)
-                        for (int i = x; i < end; ++i)
-                            stencil[i] = uint8_t((stencil[i] & ~writeMask) | ((stencil[i] + step) & writeMask));
+            const int a = from[y - ry0], b = to[y - ry0];
+            for (int x = a; x < b;) {
+                const int blk = x / kB;
+                if (!(mixed >> blk & 1)) {
+                    x = (blk + 1) * kB;
+                    continue;
                 }
+                int end = x;
+                while (end < b && (mixed >> (end / kB) & 1)) end = std::min(b, (end / kB + 1) * kB);
+                const int32_t lo = r.x0 + x, hi = r.x0 + end;
+                rows.y0 = y, rows.count = 1, rows.x0 = &lo, rows.x1 = &hi;
+                rows.depth = m.depth + size_t(y - r.y0) * kTileSize;
+                rows.stencil = m.stencil + size_t(y - r.y0) * kTileSize;
+                d.span(rows);
                 x = end;
             }
         }
     }
 }
 
-void DrawTriangle(const Triangle& t, const Frame& frame, const TileRect& r, bool color, TileMemory& m) {
+void DrawTriangle(const Triangle& t, const Frame& frame, const TileRect& r, bool color, const TileWork& work,
+                  TileMemory& m) {
     const DrawContext& d = *t.draw;
     SpanRows rows{&t, &d, frame.planes.data() + t.planeOffset, nullptr, nullptr, nullptr, r.x0, 0, 0, nullptr, nullptr};
     const int y0 = std::max(t.y0, r.y0), y1 = std::min(t.y1, r.y1);
-    int64_t bx0 = std::max(t.x0, r.x0), bx1 = std::min(t.x1, r.x1);
+    const int64_t bx0 = std::max(t.x0, r.x0), bx1 = std::min(t.x1, r.x1);
     if (y0 >= y1 || bx0 >= bx1) return;
-    // The edges that cut this part of the tile: one whose smallest value over
-    // it (at the corner its gradient points away from) is inside leaves every
-    // row whole, and is not solved again row by row; a vertical edge cuts
-    // every row at the same column, solved once.
-    int cutting[3], cuts = 0;
-    double negInvA[3];
-    for (int e = 0; e < 3; ++e) {
-        const int64_t x = t.edgeA[e] > 0 ? bx0 : bx1 - 1, y = t.edgeB[e] > 0 ? y0 : y1 - 1;
-        if (t.edgeA[e] * x + t.edgeB[e] * y + t.edgeC[e] >= 0) continue;
-        const double inverse = t.edgeA[e] != 0 ? -1.0 / double(t.edgeA[e]) : 0.0;
-        if (t.edgeB[e] == 0) {
-            EdgeSpan(t.edgeA[e], inverse, t.edgeC[e], bx0, bx1);
-            if (bx0 >= bx1) return;
-            continue;
-        }
-        negInvA[cuts] = inverse;
-        cutting[cuts++] = e;
-    }
+    RowWalker walker;
+    if (!walker.Start(t, y0, y1, bx0, bx1)) return;
     if (d.shape.stencil == StencilWork::kCount &&
         (d.shape.depth == DepthWork::kLessEqual || d.shape.depth == DepthWork::kLess)) {
-        CountByBlocks(t, d, rows, r, m, y0, y1, bx0, bx1, cutting, negInvA, cuts);
+        CountByBlocks(t, d, rows, r, m, y0, y1, walker, work);
         return;
     }
     int32_t from[kTileSize], to[kTileSize];
     for (int y = y0; y < y1; ++y) {
-        int64_t lo = bx0, hi = bx1;
-        for (int k = 0; k < cuts && lo < hi; ++k) {
-            const int e = cutting[k];
-            EdgeSpan(t.edgeA[e], negInvA[k], t.edgeB[e] * y + t.edgeC[e], lo, hi);
-        }
+        int64_t lo, hi;
+        walker.Next(lo, hi);
         from[y - y0] = int32_t(lo);
         to[y - y0] = int32_t(hi);
     }
@@ -375,6 +430,7 @@ void RenderTile(const Frame& frame, unsigned tile, const RenderTargets& targets)
     }
     const DepthLayout layout = targets.depth ? DepthLayoutOf(targets.depth->format) : DepthLayout{};
     TileMemory& m = ThreadTileMemory();
+    const TileWork& work = CurrentTileWork();
     m.ForgetRanges();
     // The part of the tile the depth surface has: a depth buffer smaller
     // than the target is cleared where it exists (the device draws with none).
@@ -393,25 +449,25 @@ void RenderTile(const Frame& frame, unsigned tile, const RenderTargets& targets)
         LoadColor(*targets.color, bpp, r, m);
     for (uint32_t cmd : frame.tiles[tile]) {
         if (!(cmd & Frame::kClearBit)) {
-            DrawTriangle(frame.triangles[cmd], frame, r, color, m);
+            DrawTriangle(frame.triangles[cmd], frame, r, color, work, m);
             continue;
         }
         const ClearCommand& c = frame.clears[cmd & ~Frame::kClearBit];
         if (std::max(c.x0, r.x0) >= std::min(c.x1, r.x1) || std::max(c.y0, r.y0) >= std::min(c.y1, r.y1)) continue;
-        if ((c.flags & D3DCLEAR_TARGET) && color) ClearColor(c, targets.color->format, bpp, r, m);
-        if ((c.flags & depthFlags) && depthInTile) ClearTile(c, layout, r, m);
+        if ((c.flags & D3DCLEAR_TARGET) && color) ClearColor(c, targets.color->format, bpp, r, work, m);
+        if ((c.flags & depthFlags) && depthInTile) ClearTile(c, layout, r, work, m);
     }
     if (depthInTile && !targets.discardDepth) StoreTile(*targets.depth, layout, dr, m);
     if (color) {
         const size_t bytes = size_t(r.x1 - r.x0) * bpp;
         if (!targets.copy || !targets.copy->only)
-            StreamRows(m.color, bytes, r.y1 - r.y0, targets.color->Row(UINT(r.y0)) + size_t(r.x0) * bpp,
-                       targets.color->pitch);
+            work.stream(m.color, bytes, r.y1 - r.y0, targets.color->Row(UINT(r.y0)) + size_t(r.x0) * bpp,
+                        targets.color->pitch);
         if (targets.copy)
-            StreamRows(m.color, bytes, r.y1 - r.y0,
-                       reinterpret_cast<uint8_t*>(targets.copy->pixels) + size_t(r.y0) * targets.copy->pitchBytes +
-                           size_t(r.x0) * 4,
-                       targets.copy->pitchBytes);
+            work.stream(m.color, bytes, r.y1 - r.y0,
+                        reinterpret_cast<uint8_t*>(targets.copy->pixels) + size_t(r.y0) * targets.copy->pitchBytes +
+                            size_t(r.x0) * 4,
+                        targets.copy->pitchBytes);
         _mm_sfence();  // the streamed stores are seen by the threads that read the surfaces next
     }
 }

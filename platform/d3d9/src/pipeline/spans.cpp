@@ -3,6 +3,7 @@
 #include "spans.h"
 
 #include "draw_context.h"
+#include "tile_work.h"
 
 #include <array>
 #include <atomic>
@@ -163,6 +164,16 @@ SpanFunction ChooseSpan(const SpanKey& key) {
     if (gReference.load(std::memory_order_relaxed)) return SpanTable<VectorWidth::kScalar>()[kGeneralShape];
     const int width = gWidth.load(std::memory_order_relaxed);
     return ChooseSpan(key, width < 0 ? DefaultVectorWidth() : VectorWidth(width));
+}
+
+const TileWork& CurrentTileWork() {
+    const int width = gWidth.load(std::memory_order_relaxed);
+    switch (width < 0 ? DefaultVectorWidth() : VectorWidth(width)) {
+    case VectorWidth::kAvx512: return TileWorkOf<VectorWidth::kAvx512>();
+    case VectorWidth::kAvx2: return TileWorkOf<VectorWidth::kAvx2>();
+    case VectorWidth::kSse2: return TileWorkOf<VectorWidth::kSse2>();
+    default: return TileWorkOf<VectorWidth::kScalar>();
+    }
 }
 
 void UseReferenceSpans(bool on) { gReference.store(on, std::memory_order_relaxed); }

@@ -1,5 +1,6 @@
-// The span functions at one vector width. CMake compiles this file once per
-// width, with UMBRA_SPAN_LANES set to the pixels a step works on: 1 (the
+// The span functions and the tile work at one vector width. CMake compiles
+// this file once per width, with UMBRA_SPAN_LANES set to the pixels a step
+// works on: 1 (the
 // baseline instruction set, one pixel at a time: the reference every width
 // matches), 4 (SSE2, the x86-64 baseline), 8 (AVX2) or 16 (AVX-512).
 // The headers of other code come before the instruction-set pragma; the
@@ -10,6 +11,7 @@
 #include "pixel_stages.h"
 #include "sampler.h"
 #include "spans.h"
+#include "tile_work.h"
 
 #include <algorithm>
 #include <array>
@@ -58,6 +60,7 @@
 #include "pixel_block.h"
 #include "sampler_lanes.h"
 #include "span_template.h"
+#include "tile_lanes.h"
 
 #if (defined(UMBRA_LANES_AVX512) || defined(UMBRA_LANES_AVX2)) && defined(__clang__)
 #pragma clang attribute pop
@@ -70,6 +73,11 @@ namespace umbra::d3d9 {
 template <>
 const SpanFunction* SpanTable<UMBRA_SPAN_WIDTH>() {
     return UMBRA_LANES_ISA::kSpanTable<UMBRA_SPAN_LANES>.data();
+}
+
+template <>
+const TileWork& TileWorkOf<UMBRA_SPAN_WIDTH>() {
+    return UMBRA_LANES_ISA::kTileWork<UMBRA_SPAN_LANES>;
 }
 
 }  // namespace umbra::d3d9
