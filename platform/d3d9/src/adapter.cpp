@@ -158,9 +158,11 @@ D3DCAPS9 DeviceCapsOf(UINT ordinal, D3DDEVTYPE type) {
     c.MaxVertexIndex = kMaxVertexIndex;
     c.MaxStreams = D3DMAXNUMSTREAMS;
     c.MaxStreamStride = 255;
-    c.VertexShaderVersion = D3DVS_VERSION(2, 0);
+    // Shader model 3: vertex shaders 1.1 to 3.0, pixel shaders 2.0 to 3.0
+    // (the 1.x pixel shaders are refused, so their value range is 0).
+    c.VertexShaderVersion = D3DVS_VERSION(3, 0);
     c.MaxVertexShaderConst = 256;
-    c.PixelShaderVersion = 0;
+    c.PixelShaderVersion = D3DPS_VERSION(3, 0);
     c.PixelShader1xMaxValue = 0.0f;
     c.DevCaps2 = D3DDEVCAPS2_STREAMOFFSET | D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
     c.MasterAdapterOrdinal = ordinal;
@@ -170,11 +172,23 @@ D3DCAPS9 DeviceCapsOf(UINT ordinal, D3DDEVTYPE type) {
     c.NumSimultaneousRTs = 1;
     c.StretchRectFilterCaps =
         D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
-    c.VS20Caps.Caps = 0;
-    c.VS20Caps.DynamicFlowControlDepth = 0;
-    c.VS20Caps.NumTemps = 12;
-    c.VS20Caps.StaticFlowControlDepth = 1;
+    c.VS20Caps.Caps = D3DVS20CAPS_PREDICATION;
+    c.VS20Caps.DynamicFlowControlDepth = D3DVS20_MAX_DYNAMICFLOWCONTROLDEPTH;
+    c.VS20Caps.NumTemps = D3DVS20_MAX_NUMTEMPS;
+    c.VS20Caps.StaticFlowControlDepth = D3DVS20_MAX_STATICFLOWCONTROLDEPTH;
+    c.PS20Caps.Caps = D3DPS20CAPS_ARBITRARYSWIZZLE | D3DPS20CAPS_GRADIENTINSTRUCTIONS | D3DPS20CAPS_PREDICATION |
+                      D3DPS20CAPS_NODEPENDENTREADLIMIT | D3DPS20CAPS_NOTEXINSTRUCTIONLIMIT;
+    c.PS20Caps.DynamicFlowControlDepth = D3DPS20_MAX_DYNAMICFLOWCONTROLDEPTH;
+    c.PS20Caps.NumTemps = D3DPS20_MAX_NUMTEMPS;
+    c.PS20Caps.StaticFlowControlDepth = D3DPS20_MAX_STATICFLOWCONTROLDEPTH;
+    c.PS20Caps.NumInstructionSlots = D3DPS20_MAX_NUMINSTRUCTIONSLOTS;
     c.MaxVShaderInstructionsExecuted = 65535;
+    c.MaxPShaderInstructionsExecuted = 65535;
+    c.MaxVertexShader30InstructionSlots = D3DMAX30SHADERINSTRUCTIONS;
+    c.MaxPixelShader30InstructionSlots = D3DMAX30SHADERINSTRUCTIONS;
+    // texldl of vs_3_0 filters as the pixel samplers do.
+    c.VertexTextureFilterCaps =
+        D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
     return c;
 }
 

@@ -16,7 +16,8 @@
 #include "state_block.h"
 #include "texture.h"
 #include "vertex_declaration.h"
-#include "vertex_shader.h"
+#include "pipeline/pixel_program.h"
+#include "shader.h"
 
 #include <umbra/host.h>
 #include <umbra/trace.h>
@@ -513,27 +514,35 @@ HRESULT Direct3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVerte
     return D3D_OK;
 }
 
-HRESULT Direct3DDevice9::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) {
-    if (!ppShader) return D3DERR_INVALIDCALL;
-    *ppShader = nullptr;
-    if (!pFunction) return D3DERR_INVALIDCALL;
-    size_t count = ShaderTokenCount(pFunction, kMaxShaderTokens);
+namespace {
+
+// Copies the bytecode of a shader up to its end token and prepares it with
+// `compile`; a shader it refuses is D3DERR_INVALIDCALL, with the reason in the trace.
+template <class Shader, class Interface, class Compile>
+HRESULT CreateShader(Direct3DDevice9* device, const DWORD* function, Interface** out, Compile compile) {
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (!function) return D3DERR_INVALIDCALL;
+    size_t count = ShaderTokenCount(function, kMaxShaderTokens);
     if (count == 0) return D3DERR_INVALIDCALL;
-    std::vector<DWORD> tokens(pFunction, pFunction + count);
+    std::vector<DWORD> tokens(function, function + count);
     std::string error;
-    auto program = CompileVertexProgram(tokens, &error);
+    auto program = compile(tokens, &error);
     if (!program) {
         UMBRA_TRACE("refused: %s", error.c_str());
         return D3DERR_INVALIDCALL;
     }
-    return Hand(new (std::nothrow) Direct3DVertexShader9(this, std::move(tokens), std::move(program)), ppShader);
+    return Hand(new (std::nothrow) Shader(device, std::move(tokens), std::move(program)), out);
 }
 
-HRESULT Direct3DDevice9::CreatePixelShader(const DWORD*, IDirect3DPixelShader9** ppShader) {
-    // The caps offer no pixel shaders; the texture stages do the pixel work.
-    UMBRA_FIXME("pixel shaders are not offered");
-    if (ppShader) *ppShader = nullptr;
-    return D3DERR_INVALIDCALL;
+}  // namespace
+
+HRESULT Direct3DDevice9::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) {
+    return CreateShader<Direct3DVertexShader9>(this, pFunction, ppShader, CompileVertexProgram);
+}
+
+HRESULT Direct3DDevice9::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) {
+    return CreateShader<Direct3DPixelShader9>(this, pFunction, ppShader, CompilePixelProgram);
 }
 
 HRESULT Direct3DDevice9::CreateQuery(D3DQUERYTYPE Type, IDirect3DQuery9** ppQuery) {

@@ -9,7 +9,7 @@
 #include "surface_copy.h"
 #include "texture.h"
 #include "vertex_declaration.h"
-#include "vertex_shader.h"
+#include "shader.h"
 #include "pipeline/vertex_input.h"
 
 #include "umbra/trace.h"

@@ -6,7 +6,7 @@
 #include "buffer.h"
 #include "texture.h"
 #include "vertex_declaration.h"
-#include "vertex_shader.h"
+#include "shader.h"
 
 #include <cstring>
 
@@ -323,6 +323,7 @@ void ResetToDefaults(DeviceState& s, UINT width, UINT height, bool autoDepthSten
     s.declaration = {};
     s.fvf = 0;
     s.vertexShader = {};
+    s.pixelShader = {};
     std::memset(s.vsConstantF, 0, sizeof s.vsConstantF);
     std::memset(s.vsConstantI, 0, sizeof s.vsConstantI);
     std::memset(s.vsConstantB, 0, sizeof s.vsConstantB);
@@ -347,6 +348,7 @@ StateMask MaskOf(D3DSTATEBLOCKTYPE type, const DeviceState& state) {
         m.psConstantF.set();
         m.psConstantI.set();
         m.psConstantB.set();
+        m.pixelShader = true;
     }
     if (vertex) {
         for (auto rs : kVertexRenderStates) m.renderState.set(rs);
@@ -413,6 +415,7 @@ void CopyMasked(const StateMask& m, const DeviceState& from, DeviceState& to) {
         to.fvf = from.fvf;
     }
     if (m.vertexShader) to.vertexShader = from.vertexShader;
+    if (m.pixelShader) to.pixelShader = from.pixelShader;
 }
 
 void Merge(StateMask& m, const StateMask& o) {
@@ -438,12 +441,15 @@ void Merge(StateMask& m, const StateMask& o) {
     m.indices |= o.indices;
     m.vertexFormat |= o.vertexFormat;
     m.vertexShader |= o.vertexShader;
+    m.pixelShader |= o.pixelShader;
 }
 
 void BuildPipelineState(const DeviceState& s, PipelineState& p) {
     std::memcpy(p.renderState, s.renderState, sizeof p.renderState);
     std::memcpy(p.stageState, s.stageState, sizeof p.stageState);
-    std::memcpy(p.samplerState, s.samplerState, sizeof p.samplerState);
+    // The pixel samplers, then the vertex samplers past the displacement map's slot.
+    std::memcpy(p.samplerState, s.samplerState, sizeof p.samplerState[0] * D3D_MAX_SAMPLERS);
+    std::memcpy(p.samplerState[kVertexSamplerBase], s.samplerState[D3D_MAX_SAMPLERS + 1], sizeof p.samplerState[0] * 4);
     p.world = s.transform[D3DTS_WORLD];
     for (DWORD i = 0; i < 3; ++i) p.blendWorld[i] = s.transform[D3DTS_WORLDMATRIX(i + 1)];
     p.view = s.transform[D3DTS_VIEW];
@@ -456,8 +462,10 @@ void BuildPipelineState(const DeviceState& s, PipelineState& p) {
     for (const auto& [index, entry] : s.lights)
         if (entry.enabled && p.lightCount < 8) p.lights[p.lightCount++] = LightSlot{entry.light, index};
     std::memcpy(p.clipPlanes, s.clipPlane, sizeof p.clipPlanes);
-    for (DWORD i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i)
-        p.textures[i] = s.texture[i].texture ? s.texture[i].texture->Storage() : nullptr;
+    for (int i = 0; i < kSamplerCount; ++i) {
+        const int slot = i < kVertexSamplerBase ? i : i + 1;
+        p.textures[i] = s.texture[slot].texture ? s.texture[slot].texture->Storage() : nullptr;
+    }
     p.fvf = s.fvf;
     if (s.declaration)
         p.declaration = s.declaration->Elements();
@@ -467,6 +475,13 @@ void BuildPipelineState(const DeviceState& s, PipelineState& p) {
     std::memcpy(p.vsConstantsF, s.vsConstantF, sizeof p.vsConstantsF);
     std::memcpy(p.vsConstantsI, s.vsConstantI, sizeof p.vsConstantsI);
     std::memcpy(p.vsConstantsB, s.vsConstantB, sizeof p.vsConstantsB);
+    // The pixel constants only matter to a pixel shader; fixed-function draws skip their copy.
+    p.pixelShader = s.pixelShader ? s.pixelShader->Program() : nullptr;
+    if (p.pixelShader) {
+        std::memcpy(p.psConstantsF, s.psConstantF, sizeof p.psConstantsF);
+        std::memcpy(p.psConstantsI, s.psConstantI, sizeof p.psConstantsI);
+        std::memcpy(p.psConstantsB, s.psConstantB, sizeof p.psConstantsB);
+    }
 }
 
 }  // namespace umbra::d3d9

@@ -20,7 +20,10 @@ namespace umbra::d3d9 {
 
 class TextureObject;
 class Direct3DVertexDeclaration9;
-class Direct3DVertexShader9;
+template <class Interface, class ProgramType>
+class Direct3DShader9;
+using Direct3DVertexShader9 = Direct3DShader9<IDirect3DVertexShader9, VertexProgram>;
+using Direct3DPixelShader9 = Direct3DShader9<IDirect3DPixelShader9, PixelProgram>;
 
 // Samplers 0..15, then the displacement-map sampler and four vertex samplers.
 constexpr DWORD kSamplerSlots = D3D_MAX_SAMPLERS + 5;
@@ -70,6 +73,7 @@ struct DeviceState {
     float vsConstantF[kVertexConstantsF][4];
     int vsConstantI[kIntBoolConstants][4];
     BOOL vsConstantB[kIntBoolConstants];
+    Binding<Direct3DPixelShader9> pixelShader;
     float psConstantF[kPixelConstantsF][4];
     int psConstantI[kIntBoolConstants][4];
     BOOL psConstantB[kIntBoolConstants];
@@ -99,7 +103,7 @@ struct StateMask {
     std::set<DWORD> lightValue;   // indices whose D3DLIGHT9 is carried
     std::set<DWORD> lightEnable;  // indices whose enable flag is carried
     bool viewport = false, material = false, scissorRect = false;
-    bool indices = false, vertexFormat = false, vertexShader = false;
+    bool indices = false, vertexFormat = false, vertexShader = false, pixelShader = false;
 };
 
 // The parts CreateStateBlock captures for a type; the lights that exist in

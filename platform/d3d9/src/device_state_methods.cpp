@@ -8,7 +8,7 @@
 #include "state_block.h"
 #include "texture.h"
 #include "vertex_declaration.h"
-#include "vertex_shader.h"
+#include "shader.h"
 
 #include "umbra/default_light.h"
 #include "umbra/trace.h"
@@ -457,15 +457,16 @@ HRESULT Direct3DDevice9::GetIndices(IDirect3DIndexBuffer9** ppIndexData) {
     return HandBound(state_->indices, ppIndexData);
 }
 
-// No pixel shader can exist; clearing the slot is the only valid call.
 HRESULT Direct3DDevice9::SetPixelShader(IDirect3DPixelShader9* pShader) {
-    return pShader ? D3DERR_INVALIDCALL : D3D_OK;
+    auto* shader = ObjectOf<Direct3DPixelShader9>(pShader);
+    if (pShader && !shader) return D3DERR_INVALIDCALL;
+    Target().pixelShader = Binding<Direct3DPixelShader9>(shader);
+    if (auto* m = Recorded()) m->pixelShader = true;
+    return D3D_OK;
 }
 
 HRESULT Direct3DDevice9::GetPixelShader(IDirect3DPixelShader9** ppShader) {
-    if (!ppShader) return D3DERR_INVALIDCALL;
-    *ppShader = nullptr;
-    return D3D_OK;
+    return HandBound(state_->pixelShader, ppShader);
 }
 
 HRESULT Direct3DDevice9::SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) {

@@ -14,8 +14,7 @@ namespace umbra::d3d9 {
 namespace {
 
 bool IsTextureUsageQuery(DWORD usage) {
-    return usage & (D3DUSAGE_QUERY_LEGACYBUMPMAP | D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE |
-                    D3DUSAGE_QUERY_VERTEXTEXTURE | D3DUSAGE_DMAP);
+    return usage & (D3DUSAGE_QUERY_LEGACYBUMPMAP | D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE | D3DUSAGE_DMAP);
 }
 
 }  // namespace

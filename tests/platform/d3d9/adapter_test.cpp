@@ -210,8 +210,19 @@ TEST_F(AdapterTest, HalAndRefReportTheTableCaps) {
         EXPECT_EQ(caps.AdapterOrdinal, 1u);
         EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
         EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_PUREDEVICE);
-        EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(2, 0));
-        EXPECT_EQ(caps.PixelShaderVersion, 0u);
+        EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(3, 0));
+        EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(3, 0));
+        EXPECT_EQ(caps.VS20Caps.Caps, DWORD(D3DVS20CAPS_PREDICATION));
+        EXPECT_EQ(caps.VS20Caps.NumTemps, 32);
+        EXPECT_EQ(caps.VS20Caps.DynamicFlowControlDepth, 24);
+        EXPECT_EQ(caps.PS20Caps.Caps &
+                      (D3DPS20CAPS_ARBITRARYSWIZZLE | D3DPS20CAPS_GRADIENTINSTRUCTIONS | D3DPS20CAPS_PREDICATION),
+                  DWORD(D3DPS20CAPS_ARBITRARYSWIZZLE | D3DPS20CAPS_GRADIENTINSTRUCTIONS | D3DPS20CAPS_PREDICATION));
+        EXPECT_EQ(caps.PS20Caps.NumTemps, 32);
+        EXPECT_EQ(caps.PS20Caps.NumInstructionSlots, 512);
+        EXPECT_GE(caps.MaxVertexShader30InstructionSlots, DWORD(D3DMIN30SHADERINSTRUCTIONS));
+        EXPECT_GE(caps.MaxPixelShader30InstructionSlots, DWORD(D3DMIN30SHADERINSTRUCTIONS));
+        EXPECT_GE(caps.NumSimultaneousRTs, 1u);
         const DWORD stencil = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE |
                               D3DSTENCILCAPS_INCRSAT | D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT |
                               D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR | D3DSTENCILCAPS_TWOSIDED;

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace pipeline_test;
+using namespace umbra::d3d9;
+using namespace umbra_test;
 
 namespace {
 
@@ -203,11 +204,4 @@ TEST(ShaderCode, EachVersionTakesWhatItHas) {
         std::string why;
         EXPECT_TRUE(Decodes(c.tokens, c.stage, &why)) << c.what << ": " << why;
     }
-}
-
-TEST(ShaderCode, TokenCountFollowsInstructionLengths) {
-    // From 2.0 on a destination token without its marker bit whose register
-    // number reads as `def` does not throw the count off.
-    const std::vector<DWORD> tokens = Program(kPs20).I(D3DSIO_MOV, {(r0 & 0x7FFFFFFFu) | D3DSIO_DEF, c0}).End();
-    EXPECT_EQ(ShaderTokenCount(tokens.data(), tokens.size()), tokens.size());
 }

@@ -3,7 +3,9 @@
 // triangles, and every span computes depth by the one formula, so that a
 // depth-only pass and an EQUAL pass of the same triangles agree.
 #include "pipeline/draw_context.h"
+#include "pipeline/pixel_program.h"
 #include "pipeline/spans.h"
+#include "shader_assembly.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <string>
 
 using namespace pipeline_test;
+using namespace umbra_test;
 
 namespace {
 
@@ -35,6 +38,77 @@ std::shared_ptr<TextureStorage> SmallTexture() {
     for (size_t i = 0; i < level->bits.size(); ++i) level->bits[i] = uint8_t(i * 53 + 11);
     tex->levels.push_back(level);
     return tex;
+}
+
+// Pixel programs for the random states: a texture times the colour; one
+// with derivatives, texkill and a biased fetch; one with a branch on a
+// predicate, vPos, vFace and oDepth; one with a loop through aL left by
+// breakc and a fetch at a given level.
+std::vector<std::shared_ptr<const PixelProgram>> Programs() {
+    const DWORD r0 = Dst(D3DSPR_TEMP, 0), r1 = Dst(D3DSPR_TEMP, 1), r2 = Dst(D3DSPR_TEMP, 2);
+    const DWORD r0s = Src(D3DSPR_TEMP, 0), r1s = Src(D3DSPR_TEMP, 1), r2s = Src(D3DSPR_TEMP, 2);
+    const DWORD t0 = Src(D3DSPR_TEXTURE, 0), v0 = Src(D3DSPR_INPUT, 0);
+    const DWORD s0 = Src(D3DSPR_SAMPLER, 0), oC0 = Dst(D3DSPR_COLOROUT, 0);
+    auto c = [](unsigned i, DWORD swizzle = D3DVS_NOSWIZZLE) { return Src(D3DSPR_CONST, i, swizzle); };
+    const std::vector<DWORD> sources[] = {
+        Program(kPs20)
+            .DclPlain(D3DSPR_INPUT, 0)
+            .DclPlain(D3DSPR_TEXTURE, 0, 0x3)
+            .DclSampler(0)
+            .I(D3DSIO_TEX, {r0, t0, s0})
+            .I(D3DSIO_MUL, {oC0, r0s, v0})
+            .End(),
+        Program(kPs2x)
+            .DclPlain(D3DSPR_INPUT, 0)
+            .DclPlain(D3DSPR_TEXTURE, 0, 0x3)
+            .DclSampler(0)
+            .I(D3DSIO_DSX, {r1, t0})
+            .I(D3DSIO_DSY, {r2, t0})
+            .I(D3DSIO_ADD, {r1, r1s, r2s})
+            .I(D3DSIO_MAD, {r0, r1s, c(0), v0})
+            .I(D3DSIO_SUB, {r2, t0, c(1, kX)})
+            .I(D3DSIO_TEXKILL, {Dst(D3DSPR_TEMP, 2, 0x1)})
+            .I(D3DSIO_TEX, {r1, t0, s0}, 2)
+            .I(D3DSIO_MUL, {oC0, r0s, r1s})
+            .End(),
+        Program(kPs30)
+            .Dcl(D3DDECLUSAGE_COLOR, 0, 0)
+            .Dcl(D3DDECLUSAGE_TEXCOORD, 0, 1, D3DSPR_INPUT, 0x3)
+            .DclPlain(D3DSPR_MISCTYPE, D3DSMO_POSITION, 0x3)
+            .DclPlain(D3DSPR_MISCTYPE, D3DSMO_FACE, 0x1)
+            .I(D3DSIO_SETP, {Dst(D3DSPR_PREDICATE, 0, 0x1), Src(D3DSPR_INPUT, 1, kX), c(0, kX)}, D3DSPC_GT)
+            .I(D3DSIO_IF, {Src(D3DSPR_PREDICATE, 0, kX)})
+            .I(D3DSIO_MUL,
+               {r0, Src(D3DSPR_MISCTYPE, D3DSMO_POSITION, D3DVS_X_X | D3DVS_Y_Y | D3DVS_Z_X | D3DVS_W_Y), c(2)})
+            .I(D3DSIO_ELSE, {})
+            .I(D3DSIO_MOV, {r0, v0})
+            .I(D3DSIO_ENDIF, {})
+            .I(D3DSIO_CMP, {r1, Src(D3DSPR_MISCTYPE, D3DSMO_FACE, kX), c(3), c(4)})
+            .I(D3DSIO_MUL, {oC0, r0s, r1s})
+            .I(D3DSIO_MOV, {Dst(D3DSPR_DEPTHOUT, 0, 0x1), Src(D3DSPR_INPUT, 1, kY)})
+            .End(),
+        Program(kPs30)
+            .Dcl(D3DDECLUSAGE_TEXCOORD, 0, 0, D3DSPR_INPUT, 0x3)
+            .DclSampler(0)
+            .DefI(0, 4, 5, 1, 0)
+            .I(D3DSIO_MOV, {r0, c(0, kX)})
+            .I(D3DSIO_LOOP, {Src(D3DSPR_LOOP, 0), Src(D3DSPR_CONSTINT, 0)})
+            .I(D3DSIO_ADD, {r0, r0s, Src(D3DSPR_CONST, 0) | D3DVS_ADDRMODE_RELATIVE, Reg(D3DSPR_LOOP, 0)})
+            .I(D3DSIO_BREAKC, {Src(D3DSPR_TEMP, 0, kX), Src(D3DSPR_INPUT, 0, kX)}, D3DSPC_GT)
+            .I(D3DSIO_ENDLOOP, {})
+            .I(D3DSIO_MOV, {Dst(D3DSPR_TEMP, 1, 0x3), v0})
+            .I(D3DSIO_MOV, {Dst(D3DSPR_TEMP, 1, 0xC), c(1, kX)})
+            .I(D3DSIO_TEXLDL, {r2, r1s, s0})
+            .I(D3DSIO_ADD, {oC0, r0s, r2s})
+            .End(),
+    };
+    std::vector<std::shared_ptr<const PixelProgram>> programs;
+    for (const auto& tokens : sources) {
+        std::string why;
+        programs.push_back(CompilePixelProgram(tokens, &why));
+        EXPECT_NE(programs.back(), nullptr) << why;
+    }
+    return programs;
 }
 
 // A random state of everything the span key holds.
@@ -128,6 +202,14 @@ void RandomState(std::mt19937& rng, PipelineState& s, const std::shared_ptr<Text
         break;
     default: break;
     }
+    // A quarter of the states shade by a pixel program.
+    static const std::vector<std::shared_ptr<const PixelProgram>> programs = Programs();
+    s.pixelShader = chance(25) ? programs[std::uniform_int_distribution<size_t>(0, programs.size() - 1)(rng)] : nullptr;
+    if (s.pixelShader) s.textures[0] = texture;
+    const float constants[][4] = {{0.5f, 0.25f, 2, 1},      {0.3f, 0.1f, 0.9f, 2},  {0.02f, 0.03f, 0.5f, 1},
+                                  {1, 0.5f, 0.25f, 1},      {0.25f, 1, 0.5f, 0.5f}, {0.2f, 0.1f, 0.4f, 0.3f},
+                                  {0.3f, 0.2f, 0.1f, 0.5f}, {0.25f, 0.5f, 0.1f, 1}, {0.4f, 0.3f, 0.2f, 0.1f}};
+    std::memcpy(s.psConstantsF, constants, sizeof constants);
 }
 
 struct Picture {

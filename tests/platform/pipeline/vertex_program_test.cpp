@@ -10,6 +10,7 @@
 #include <cmath>
 
 using namespace pipeline_test;
+using namespace umbra_test;
 
 namespace {
 

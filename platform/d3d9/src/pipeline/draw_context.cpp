@@ -1,6 +1,11 @@
 // Derivation of the pixel-stage state of a draw from the device's states.
 #include "draw_context.h"
 
+#include "vertex_program.h"
+
+#include <atomic>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace umbra::d3d9 {
@@ -93,6 +98,84 @@ static void Classify(DrawContext& d) {
     }
 }
 
+// The sampler of a draw's sampler `index` (kSamplerCount of them), bound
+// to its texture; the texture is kept alive by the draw.
+static SamplerSetup SamplerOf(const PipelineState& state, int index, DrawContext& d) {
+    SamplerSetup sm;
+    const TextureStorage* tex = state.textures[index].get();
+    if (!tex || tex->levels.empty() || !tex->levels[0] || tex->levels[0]->width == 0) return sm;
+    d.textures[size_t(index)] = state.textures[index];
+    const DWORD* ss = state.samplerState[index];
+    sm.texture = tex;
+    sm.addressU = ss[D3DSAMP_ADDRESSU];
+    sm.addressV = ss[D3DSAMP_ADDRESSV];
+    sm.magFilter = ss[D3DSAMP_MAGFILTER];
+    sm.minFilter = ss[D3DSAMP_MINFILTER];
+    sm.mipFilter = ss[D3DSAMP_MIPFILTER];
+    sm.border = ColorFromArgb(ss[D3DSAMP_BORDERCOLOR]);
+    // Without mip filtering Direct3D 9 samples level 0, whatever MAXMIPLEVEL says.
+    sm.maxMipLevel = sm.mipFilter == D3DTEXF_NONE ? 0 : ss[D3DSAMP_MAXMIPLEVEL];
+    sm.lodBias = FloatOf(ss[D3DSAMP_MIPMAPLODBIAS]);
+    const bool mips = sm.mipFilter != D3DTEXF_NONE && tex->levels.size() > 1;
+    sm.needsLod = mips || (sm.minFilter != sm.magFilter);
+    return sm;
+}
+
+// The float of VertexOutputs that component `component` of a semantic
+// comes from: a vs_3_0 program's output register of that semantic, else the
+// fixed outputs (the colours, the coordinate sets, fog). A component nothing
+// writes reads 0, or 1 for w.
+static int16_t VaryingSource(const VertexProgram* vertex, uint8_t usage, uint8_t usageIndex, uint8_t component) {
+    const int16_t missing = component == 3 ? kVaryingOne : kVaryingZero;
+    if (vertex && WritesOutputRegisters(*vertex)) {
+        for (const VertexProgramOutput& o : ProgramOutputs(*vertex)) {
+            if (o.usage != usage || o.usageIndex != usageIndex || !o.mask) continue;
+            const unsigned c = unsigned(std::countr_zero(unsigned(o.mask))) + component;
+            if (c >= 4 || !(o.mask & (1u << c))) return missing;
+            return int16_t(offsetof(VertexOutputs, outputs) / sizeof(float) + o.reg * 4 + c);
+        }
+        return missing;
+    }
+    switch (usage) {
+    case D3DDECLUSAGE_COLOR:
+        if (usageIndex > 1) return missing;
+        return int16_t((usageIndex == 0 ? offsetof(VertexOutputs, diffuse) : offsetof(VertexOutputs, specular)) /
+                           sizeof(float) +
+                       component);
+    case D3DDECLUSAGE_TEXCOORD:
+        if (usageIndex > 7) return missing;
+        return int16_t(offsetof(VertexOutputs, texcoord) / sizeof(float) + usageIndex * 4 + component);
+    case D3DDECLUSAGE_FOG: return component == 0 ? int16_t(offsetof(VertexOutputs, fog) / sizeof(float)) : missing;
+    default: return missing;
+    }
+}
+
+// A pixel program's part of a draw: its constants, samplers and varyings.
+static void SetProgram(const PipelineState& state, DrawContext& d) {
+    static std::atomic<uint64_t> serials{0};
+    auto setup = std::make_shared<ProgramSetup>();
+    const PixelProgram& p = *state.pixelShader;
+    setup->program = state.pixelShader;
+    setup->serial = ++serials;
+    PixelConstants& k = setup->constants;
+    std::memcpy(k.f, state.psConstantsF, sizeof k.f);
+    std::memcpy(k.i, state.psConstantsI, sizeof k.i);
+    std::memcpy(k.b, state.psConstantsB, sizeof k.b);
+    for (auto& [r, v] : p.code.defF) std::memcpy(k.f[r], v.data(), sizeof k.f[r]);
+    for (auto& [r, v] : p.code.defI) std::memcpy(k.i[r], v.data(), sizeof k.i[r]);
+    for (auto& [r, v] : p.code.defB) k.b[r] = v;
+    for (int s = 0; s < D3D_MAX_SAMPLERS; ++s)
+        if (p.samplerTypes[size_t(s)]) setup->samplers[s] = SamplerOf(state, s, d);
+    d.varyingCount = int(p.inputs.size());
+    d.flatVaryings = d.flat ? int(p.colorInputs) : 0;
+    for (size_t i = 0; i < p.inputs.size(); ++i) {
+        const PixelInputSlot& in = p.inputs[i];
+        d.varyingSource[i] = VaryingSource(state.vertexShader.get(), in.usage, in.usageIndex, in.component);
+        if (in.usage == D3DDECLUSAGE_TEXCOORD && in.usageIndex < 8) d.texcoordSets |= 1u << in.usageIndex;
+    }
+    d.program = std::move(setup);
+}
+
 std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const SurfaceStorage* color,
                                               const SurfaceStorage* depth, bool pretransformed) {
     auto d = std::make_shared<DrawContext>();
@@ -133,23 +216,7 @@ std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const 
         st.readsTexture = texture;
         st.coordSet = state.vertexShader ? int(ts[D3DTSS_TEXCOORDINDEX] & 7) : s;
         st.coordVarying = -1;
-        if (texture && bound) {
-            d->textures[s] = state.textures[s];
-            const DWORD* ss = state.samplerState[s];
-            SamplerSetup& sm = st.sampler;
-            sm.texture = tex;
-            sm.addressU = ss[D3DSAMP_ADDRESSU];
-            sm.addressV = ss[D3DSAMP_ADDRESSV];
-            sm.magFilter = ss[D3DSAMP_MAGFILTER];
-            sm.minFilter = ss[D3DSAMP_MINFILTER];
-            sm.mipFilter = ss[D3DSAMP_MIPFILTER];
-            sm.border = ColorFromArgb(ss[D3DSAMP_BORDERCOLOR]);
-            // Without mip filtering Direct3D 9 samples level 0, whatever MAXMIPLEVEL says.
-            sm.maxMipLevel = sm.mipFilter == D3DTEXF_NONE ? 0 : ss[D3DSAMP_MAXMIPLEVEL];
-            sm.lodBias = FloatOf(ss[D3DSAMP_MIPMAPLODBIAS]);
-            bool mips = sm.mipFilter != D3DTEXF_NONE && tex->levels.size() > 1;
-            sm.needsLod = mips || (sm.minFilter != sm.magFilter);
-        }
+        if (texture && bound) st.sampler = SamplerOf(state, s, *d);
         ++stageCount;
     }
     d->stageCount = stageCount;
@@ -186,8 +253,27 @@ std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const 
         }
     }
     d->varyingCount = next;
+    d->flatVaryings = d->flat ? (d->specularVarying >= 0 ? 8 : 4) : 0;
 
     Classify(*d);
+
+    // A pixel program replaces the texture stages, the specular sum and fog.
+    if (state.pixelShader) {
+        for (auto& t : d->textures) t.reset();
+        d->stageCount = 0;
+        d->combiner = Combiner::kGeneral;
+        d->specularAdd = false;
+        d->specularVarying = d->fogVarying = -1;
+        d->fog = FogWork::kNone;
+        SetProgram(state, *d);
+    }
+    // The vertex samplers a vs_3_0 program reads, which always name their level.
+    if (state.vertexShader && WritesOutputRegisters(*state.vertexShader)) {
+        for (int s = 0; s < 4; ++s) {
+            d->vertexSamplers[s] = SamplerOf(state, kVertexSamplerBase + s, *d);
+            d->vertexSamplers[s].needsLod = true;
+        }
+    }
 
     if (rs[D3DRS_ALPHATESTENABLE]) {
         d->alphaTest = true;

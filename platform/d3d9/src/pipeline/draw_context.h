@@ -6,6 +6,7 @@
 
 #include "formats.h"
 #include "frame.h"
+#include "pixel_program.h"
 #include "spans.h"
 
 #include <array>
@@ -16,8 +17,13 @@ namespace umbra::d3d9 {
 
 // Varyings, interpolated per pixel: the diffuse colour first, the specular
 // colour next when something reads it, the vertex fog factor when there is
-// vertex fog, then two coordinates per textured stage.
-constexpr int kMaxVaryings = 9 + 2 * D3D_MAX_TEXTURE_STAGES;
+// vertex fog, then two coordinates per textured stage; for a pixel program,
+// the components of its inputs, colours first.
+constexpr int kMaxVaryings = int(kInputSlots);
+static_assert(kMaxVaryings >= 9 + 2 * D3D_MAX_TEXTURE_STAGES, "the texture stages' varyings fit");
+
+// Where a program draw's varying comes from: a float of VertexOutputs, or one of these.
+constexpr int16_t kVaryingZero = -1, kVaryingOne = -2;
 
 struct SamplerSetup {
     const TextureStorage* texture = nullptr;  // null: the stage reads white
@@ -59,12 +65,29 @@ struct StencilFace {
     DWORD func, fail, zfail, pass;
 };
 
+// The pixel work of a draw with a pixel program: the program, its merged
+// constants and the samplers it declares.
+struct ProgramSetup {
+    std::shared_ptr<const PixelProgram> program;
+    PixelConstants constants;
+    SamplerSetup samplers[D3D_MAX_SAMPLERS];
+    uint64_t serial;  // tells one draw's blocks from another's, whose constants they fill again
+};
+
 struct DrawContext {
-    std::array<std::shared_ptr<const TextureStorage>, D3D_MAX_TEXTURE_STAGES> textures;
+    std::array<std::shared_ptr<const TextureStorage>, kSamplerCount> textures;
 
     int varyingCount = 4;
     int specularVarying = -1;
-    bool flat = false;  // colours come from the first vertex, without perspective
+    bool flat = false;     // colours come from the first vertex, without perspective
+    int flatVaryings = 0;  // the leading varyings that are those colours when `flat`
+
+    // A pixel program in place of the texture stages, with where each of its
+    // varyings comes from and the coordinate sets fixed-function vertices compute for it.
+    std::shared_ptr<const ProgramSetup> program;
+    int16_t varyingSource[kMaxVaryings];
+    unsigned texcoordSets = 0;
+    SamplerSetup vertexSamplers[4];  // what texldl of vs_3_0 reads
 
     int stageCount = 0;
     StageSetup stages[D3D_MAX_TEXTURE_STAGES];

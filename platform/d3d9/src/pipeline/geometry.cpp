@@ -143,6 +143,15 @@ public:
                 if (!std::isfinite(f)) return false;
             if (c.clip[3] > kMinW) Project(c);
         }
+        if (draw_.program) {
+            // A pixel program's inputs, each from the float of the outputs its semantic names.
+            const float* f = reinterpret_cast<const float*>(&o);
+            for (int k = 0; k < draw_.varyingCount; ++k) {
+                const int16_t from = draw_.varyingSource[k];
+                c.v[k] = from >= 0 ? f[from] : from == kVaryingOne ? 1.0f : 0.0f;
+            }
+            return true;
+        }
         std::memcpy(c.v, o.diffuse, 4 * sizeof(float));
         if (draw_.specularVarying >= 0) std::memcpy(c.v + draw_.specularVarying, o.specular, 4 * sizeof(float));
         if (draw_.fogVarying >= 0) c.v[draw_.fogVarying] = o.fog;
@@ -401,9 +410,8 @@ private:
         }
         t.invW = plane(v[0]->q, v[1]->q, v[2]->q);
         t.planeOffset = uint32_t(frame_.planes.size());
-        int colorEnd = draw_.flat ? (draw_.specularVarying >= 0 ? 8 : 4) : 0;
         for (int k = 0; k < draw_.varyingCount; ++k) {
-            if (k < colorEnd) {
+            if (k < draw_.flatVaryings) {
                 // Flat: the first vertex's colour, not divided by w.
                 frame_.planes.push_back({0, 0, provoking->v[k]});
             } else {

@@ -115,11 +115,20 @@ struct LightSlot {
     DWORD index;  // the application's light index
 };
 
-// Everything a draw reads, by value (textures and the shader by reference count).
+// A validated pixel shader, ready to run; made by CompilePixelProgram (pixel_program.h).
+struct PixelProgram;
+
+// The samplers a draw reads: the sixteen of the pixel stage (the texture
+// stages' eight among them), then the four vertex samplers of vs_3_0
+// (D3DVERTEXTEXTURESAMPLER0-3).
+constexpr int kVertexSamplerBase = D3D_MAX_SAMPLERS;
+constexpr int kSamplerCount = D3D_MAX_SAMPLERS + 4;
+
+// Everything a draw reads, by value (textures and the shaders by reference count).
 struct PipelineState {
     DWORD renderState[D3D_RENDERSTATE_COUNT];
     DWORD stageState[D3D_MAX_TEXTURE_STAGES][D3D_TEXTURESTAGESTATE_COUNT];
-    DWORD samplerState[D3D_MAX_SAMPLERS][D3D_SAMPLERSTATE_COUNT];
+    DWORD samplerState[kSamplerCount][D3D_SAMPLERSTATE_COUNT];
     D3DMATRIX world;
     D3DMATRIX blendWorld[3];  // D3DTS_WORLDMATRIX(1) to (3), which vertex blending adds
     D3DMATRIX view;
@@ -131,7 +140,7 @@ struct PipelineState {
     LightSlot lights[8];  // the enabled lights, in index order
     UINT lightCount;
     float clipPlanes[6][4];
-    std::shared_ptr<const TextureStorage> textures[D3D_MAX_TEXTURE_STAGES];
+    std::shared_ptr<const TextureStorage> textures[kSamplerCount];
 
     DWORD fvf;                                          // used when `declaration` is empty
     std::vector<D3DVERTEXELEMENT9> declaration;         // without the end marker
@@ -139,6 +148,10 @@ struct PipelineState {
     float vsConstantsF[256][4];
     int vsConstantsI[16][4];
     BOOL vsConstantsB[16];
+    std::shared_ptr<const PixelProgram> pixelShader;  // null: the texture stages
+    float psConstantsF[224][4];
+    int psConstantsI[16][4];
+    BOOL psConstantsB[16];
 };
 
 // The vertex and index data of one draw, valid only during the Draw call.

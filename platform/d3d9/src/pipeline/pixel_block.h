@@ -86,6 +86,8 @@ inline bool AnyLane(Mask<N> m) {
 #endif
     if constexpr (N == 1) {
         return m[0] != 0;
+    } else if constexpr (N == 2) {  // a pixel program's quads at the scalar width
+        return (m[0] | m[1]) != 0;
     } else if constexpr (N == 4) {
         return _mm_movemask_epi8(__m128i(m)) != 0;  // SSE2, the x86-64 baseline
     } else if constexpr (N == 8) {
@@ -192,14 +194,12 @@ inline void StoreFirst(Mask<N> v, int n, uint32_t* p) {
     for (int i = 0; i < n; ++i) p[i] = v[i];
 }
 
-// QuantizeDepth(za · (x + i) + zRow) for each lane i (formats.h): the same
-// values, the range checks as selects. A buffer of fewer than 32 bits
-// (`kNarrow`) never reaches the top half of the conversion, so its lanes
-// skip it.
+// QuantizeDepth of each lane's z (formats.h): the same values, the range
+// checks as selects. A buffer of fewer than 32 bits (`kNarrow`) never
+// reaches the top half of the conversion, so its lanes skip it.
 template <size_t N, bool kNarrow = false>
-inline Mask<N> QuantizeDepthLanes(float za, float zRow, int x, float scale, uint32_t depthMax) {
+inline Mask<N> QuantizeLanes(Lanes<float, N> z, float scale, uint32_t depthMax) {
     using F = Lanes<float, N>;
-    const F z = za * __builtin_convertvector(LaneIndex<N>() + x, F) + zRow;
     F v = z > 0.0f ? z : F{};  // NaN too
     v = v < 1.0f ? v : F{} + 1.0f;
     v = v * scale + 0.5f;
@@ -215,6 +215,13 @@ inline Mask<N> QuantizeDepthLanes(float za, float zRow, int x, float scale, uint
         q = Select<N>(low, lowValue, highValue);
     }
     return z >= 1.0f ? Splat<uint32_t, N>(depthMax) : q;
+}
+
+// QuantizeDepth(za · (x + i) + zRow) for each lane i.
+template <size_t N, bool kNarrow = false>
+inline Mask<N> QuantizeDepthLanes(float za, float zRow, int x, float scale, uint32_t depthMax) {
+    using F = Lanes<float, N>;
+    return QuantizeLanes<N, kNarrow>(za * __builtin_convertvector(LaneIndex<N>() + x, F) + zRow, scale, depthMax);
 }
 
 // Compare(kFunc, value, reference) of each lane as a mask, the function
@@ -236,7 +243,7 @@ inline Mask<N> CompareLanes(Mask<N> value, Mask<N> reference) {
 // Calls f(std::integral_constant<DWORD, func>) with the function made a
 // constant, so that the loops in `f` are compiled once per comparison.
 template <class F>
-inline void WithCompare(DWORD func, F&& f) {
+[[gnu::always_inline]] inline void WithCompare(DWORD func, F&& f) {
     switch (func) {
     case D3DCMP_NEVER: f(std::integral_constant<DWORD, D3DCMP_NEVER>{}); break;
     case D3DCMP_LESS: f(std::integral_constant<DWORD, D3DCMP_LESS>{}); break;
@@ -290,7 +297,7 @@ struct CompareMasks {
 
 // StencilOp(op, s, ref, max) of each lane.
 template <size_t N>
-inline Mask<N> StencilOpLanes(DWORD op, Mask<N> s, uint32_t ref, uint32_t max) {
+[[gnu::always_inline]] inline Mask<N> StencilOpLanes(DWORD op, Mask<N> s, uint32_t ref, uint32_t max) {
     const Mask<N> top = Splat<uint32_t, N>(max);
     switch (op) {
     case D3DSTENCILOP_ZERO: return Mask<N>{};

@@ -20,7 +20,8 @@ Color4 SampleTexture(const SamplerSetup& sampler, float u, float v, float lod);
 namespace sampling {
 
 // Maps a texel index onto the level; false when it falls on the border.
-inline bool Address(DWORD mode, int size, int& i) {
+// Always inlined: the block sampler calls it four times a texel.
+[[gnu::always_inline]] inline bool Address(DWORD mode, int size, int& i) {
     if (i >= 0 && i < size) return true;
     switch (mode) {
     case D3DTADDRESS_WRAP:

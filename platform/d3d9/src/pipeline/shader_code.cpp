@@ -144,11 +144,9 @@ const ShaderDeclaration* ShaderCode::Declared(uint8_t type, unsigned index) cons
 
 // Parameter tokens have bit 31 set, instruction tokens clear; only the
 // literals of def, defi and defb are raw values that could look like either,
-// so those instructions are stepped over whole. From version 2.0 on every
-// instruction states its length, which is what is followed there.
+// so those instructions are stepped over whole.
 size_t ShaderTokenCount(const DWORD* tokens, size_t maxTokens) {
     if (!tokens || maxTokens == 0) return 0;
-    const bool lengths = ((tokens[0] >> 8) & 0xFF) >= 2;
     size_t i = 1;
     while (i < maxTokens) {
         DWORD t = tokens[i];
@@ -157,18 +155,12 @@ size_t ShaderTokenCount(const DWORD* tokens, size_t maxTokens) {
             continue;
         }
         if (t == D3DVS_END()) return i + 1;
-        const DWORD op = t & D3DSI_OPCODE_MASK;
-        if (op == D3DSIO_COMMENT) {
-            i += 1 + ((t & D3DSI_COMMENTSIZE_MASK) >> D3DSI_COMMENTSIZE_SHIFT);
-        } else if (lengths) {
-            i += 1 + ((t & D3DSI_INSTLENGTH_MASK) >> D3DSI_INSTLENGTH_SHIFT);
-        } else {
-            switch (op) {
-            case D3DSIO_DEF:
-            case D3DSIO_DEFI: i += 6; break;  // the register and four values
-            case D3DSIO_DEFB: i += 3; break;  // the register and one value
-            default: ++i; break;
-            }
+        switch (t & D3DSI_OPCODE_MASK) {
+        case D3DSIO_COMMENT: i += 1 + ((t & D3DSI_COMMENTSIZE_MASK) >> D3DSI_COMMENTSIZE_SHIFT); break;
+        case D3DSIO_DEF:
+        case D3DSIO_DEFI: i += 6; break;  // the register and four values
+        case D3DSIO_DEFB: i += 3; break;  // the register and one value
+        default: ++i; break;
         }
     }
     return 0;

@@ -37,6 +37,11 @@ SpanKey MakeSpanKey(const DrawContext& d, const SurfaceStorage* color, const Sur
         k.dstBlendAlpha = uint8_t(d.dstBlendAlpha);
         k.blend = d.separateAlpha ? 2 : 1;
     }
+    if (d.program) {
+        const PixelProgram& p = *d.program->program;
+        k.program = p.kills || p.depthWritten ? 2 : 1;
+        return k;
+    }
     k.shading = uint8_t(d.combiner);
     k.alphaSource = uint8_t(d.alphaSource);
     k.flat = d.flat;

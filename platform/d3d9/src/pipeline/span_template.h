@@ -12,6 +12,7 @@
 #include "draw_context.h"
 #include "pixel_block.h"
 #include "pixel_stages.h"
+#include "program_span.h"
 #include "sampler_lanes.h"
 #include "spans.h"
 
@@ -59,14 +60,18 @@ void Span(const SpanRows& rows) {
     const uint32_t failStep = step(face.zfail), stepFlip = step(face.pass) ^ failStep;
 
     // Tests and updates the depth and stencil of the lanes of `live` of the
-    // block at x; clears the lanes that fail either test.
-    auto depthStencil = [&](int x, U& live) {
+    // block at x; clears the lanes that fail either test. `programDepth`:
+    // the lanes' depth from a pixel program, in place of the triangle's.
+    auto depthStencil = [&](int x, U& live, const U* programDepth = nullptr) {
         uint32_t* zp = depthRow + (x - tileX);
         uint8_t* sp = stencilRow + (x - tileX);
         U zq{}, zbuf{}, zpass = ~U{};
         if (depthTest) {
-            zq = narrowDepth ? QuantizeDepthLanes<N, true>(za, zRow, x, d.depthScale, d.depthMax)
-                             : QuantizeDepthLanes<N>(za, zRow, x, d.depthScale, d.depthMax);
+            if (programDepth)
+                zq = *programDepth;
+            else
+                zq = narrowDepth ? QuantizeDepthLanes<N, true>(za, zRow, x, d.depthScale, d.depthMax)
+                                 : QuantizeDepthLanes<N>(za, zRow, x, d.depthScale, d.depthMax);
             zbuf = Load<N>(zp);
             if constexpr (S.depth == DepthWork::kLessEqual)
                 zpass = BitsAs<U>(zq <= zbuf);
@@ -205,6 +210,40 @@ void Span(const SpanRows& rows) {
     };
 
     constexpr bool kBytes = S.color != ColorWork::kAny;
+
+    // A pixel program shades two rows at a time (program_span.h), at least
+    // two lanes a row so that a block holds whole quads.
+    if constexpr (S.shade == ShadeWork::kProgram || IsGeneral(S)) {
+        if (d.program && (shades || d.program->program->kills || d.program->program->depthWritten)) {
+            if constexpr (N == 1) {
+                Span<2, S>(rows);
+            } else {
+                auto useRow = [&](int i) {
+                    y = rows.y0 + i;
+                    zRow = t.z.b * float(y) + t.z.c;
+                    depthRow = rows.depth + size_t(i) * kSpanRowPixels;
+                    stencilRow = rows.stencil + size_t(i) * kSpanRowPixels;
+                    colorRow = rows.color ? rows.color + size_t(i) * kSpanRowPixels * 4 : nullptr;
+                };
+                auto alphaPasses = [&](const F& a) { return alphaCompare.Small(UnitToByteLanes<N>(a), alphaRef); };
+                // The program's colour through the shape's colour write: bytes, or the general write per pixel.
+                auto writeColor = [&](int x, U live, const ColorLanes<N>& c) {
+                    if constexpr (kBytes) {
+                        writeArgb(x, live,
+                                  (UnitToByteLanes<N>(c.a) << 24) | (UnitToByteLanes<N>(c.r) << 16) |
+                                      (UnitToByteLanes<N>(c.g) << 8) | UnitToByteLanes<N>(c.b));
+                    } else {
+                        for (size_t k = 0; k < N; ++k)
+                            if (live[k]) WriteColor(d, colorRow + size_t(x - tileX + int(k)) * d.colorBytes, c.At(k));
+                    }
+                };
+                ProgramRows<N>(rows, {alphaTest, testsDepthStencil, writesColor}, useRow, depthStencil, alphaPasses,
+                               writeColor);
+            }
+            return;
+        }
+    }
+
     for (int i = 0; i < rows.count; ++i) {
         const int x0 = rows.x0[i], x1 = rows.x1[i];
         if (x0 >= x1) continue;

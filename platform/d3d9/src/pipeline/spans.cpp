@@ -59,6 +59,7 @@ ColorWork ColorOf(const SpanKey& k) {
 }
 
 ShadeWork ShadeOf(const SpanKey& k) {
+    if (k.program) return ShadeWork::kProgram;
     if (k.specularAdd) return ShadeWork::kAny;
     if (k.shading == uint8_t(Combiner::kDiffuse)) return ShadeWork::kDiffuse;
     if (k.shading == uint8_t(Combiner::kModulateTexture) && !k.samplerLod) return ShadeWork::kModulate;
@@ -99,10 +100,16 @@ bool ShapeFits(const SpanShape& s, const SpanKey& k) {
     if (s.depth != DepthWork::kAny && s.depth != DepthOf(k)) return false;
     if (s.depthWrite >= 0 && s.depthWrite != k.depthWrite) return false;
     if (!StencilFits(s.stencil, k)) return false;
+    // Counting by blocks takes the triangle's depth: a program that discards or writes depth counts pixel by pixel.
+    if (s.stencil == StencilWork::kCount && k.program == 2) return false;
     if (s.color != ColorWork::kAny && s.color != ColorOf(k)) return false;
     if (!s.alphaTest && k.alphaFunc) return false;
-    // Without a colour or an alpha test nothing is shaded; fog is the general shading's.
-    const bool shades = k.colorWriteMask || k.alphaFunc;
+    // Without a colour or an alpha test nothing is shaded, unless a program
+    // discards pixels or writes depth; fog is the general shading's.
+    if (s.shade == ShadeWork::kProgram && !k.program) return false;
+    const bool shades = k.colorWriteMask || k.alphaFunc || k.program == 2;
+    // Only the program shapes and the general span run programs.
+    if (shades && k.program && s.shade != ShadeWork::kProgram && !IsGeneral(s)) return false;
     if (shades && k.fog && s.shade != ShadeWork::kAny) return false;
     return !shades || s.shade == ShadeWork::kAny || s.shade == ShadeOf(k);
 }

@@ -52,7 +52,8 @@ enum class ColorWork : uint8_t {
     kBlendSourceAlpha,  // the same, blended by source alpha (BlendsSourceAlpha)
     kAny,
 };
-enum class ShadeWork : uint8_t { kDiffuse, kModulate, kAny };  // the Combiner, without specular
+// The Combiner without specular, or a pixel program, which runs on two rows at once.
+enum class ShadeWork : uint8_t { kDiffuse, kModulate, kProgram, kAny };
 
 struct SpanShape {
     DepthWork depth;
@@ -81,9 +82,19 @@ inline constexpr SpanShape kSpanShapes[] = {
     {DepthWork::kNone, 0, StencilWork::kNone, ColorWork::kBlendSourceAlpha, ShadeWork::kModulate, true},
     {DepthWork::kAny, -1, StencilWork::kAny, ColorWork::kBlendSourceAlpha, ShadeWork::kDiffuse, true},
     {DepthWork::kAny, -1, StencilWork::kAny, ColorWork::kBlendSourceAlpha, ShadeWork::kModulate, true},
+    // Pixel programs: opaque surfaces, and translucent ones.
+    {DepthWork::kLessEqual, 1, StencilWork::kNone, ColorWork::kWrite, ShadeWork::kProgram, false},
+    {DepthWork::kAny, -1, StencilWork::kAny, ColorWork::kWrite, ShadeWork::kProgram, true},
+    {DepthWork::kAny, -1, StencilWork::kAny, ColorWork::kBlendSourceAlpha, ShadeWork::kProgram, true},
     // The general span.
     {DepthWork::kAny, -1, StencilWork::kAny, ColorWork::kAny, ShadeWork::kAny, true},
 };
+
+// The shape with every member kAny, which does the work of every key.
+constexpr bool IsGeneral(const SpanShape& s) {
+    return s.depth == DepthWork::kAny && s.depthWrite < 0 && s.stencil == StencilWork::kAny &&
+           s.color == ColorWork::kAny && s.shade == ShadeWork::kAny && s.alphaTest;
+}
 
 // Whether a span function of `shape` does the work of `key`.
 bool ShapeFits(const SpanShape& shape, const SpanKey& key);

@@ -9,7 +9,7 @@ namespace umbra::d3d9 {
 VertexProcessor::VertexProcessor(const PipelineState& state, const InputLayout& layout, const DrawContext& draw,
                                  unsigned texcoordStages) {
     if (state.vertexShader) {
-        VertexProgramConstants k{state.vsConstantsF, state.vsConstantsI, state.vsConstantsB};
+        VertexProgramConstants k{state.vsConstantsF, state.vsConstantsI, state.vsConstantsB, draw.vertexSamplers};
         runner_ = std::make_unique<ProgramRunner>(*state.vertexShader, k);
         for (const VertexProgramInput& in : ProgramInputs(*state.vertexShader))
             if (const InputElement* e = layout.Find(in.usage, in.usageIndex)) bindings_.push_back({in.reg, e});
@@ -32,6 +32,7 @@ void VertexProcessor::Process(uint32_t vertex, VertexOutputs& out) const {
 }
 
 unsigned TexturedStages(const DrawContext& draw) {
+    if (draw.program) return draw.texcoordSets;
     unsigned stages = 0;
     for (int i = 0; i < draw.stageCount; ++i)
         if (draw.stages[i].coordVarying >= 0) stages |= 1u << i;

@@ -2,12 +2,19 @@
 // pixel programs: registers, instructions, declarations and definitions.
 #pragma once
 
-#include "test_support.h"
+#include <d3d9.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
-namespace pipeline_test {
+namespace umbra_test {
+
+inline DWORD FloatBits(float f) {
+    DWORD d;
+    std::memcpy(&d, &f, 4);
+    return d;
+}
 
 inline DWORD Reg(unsigned type, unsigned index) {
     return 0x80000000u | ((type & 7) << 28) | ((type & 0x18) << 8) | index;
@@ -63,7 +70,7 @@ struct Program {
         return I(D3DSIO_DCL, {0x80000000u | textureType, Dst(D3DSPR_SAMPLER, reg)});
     }
     Program& Def(unsigned reg, float x, float y, float z, float w) {
-        return I(D3DSIO_DEF, {Dst(D3DSPR_CONST, reg), Bits(x), Bits(y), Bits(z), Bits(w)});
+        return I(D3DSIO_DEF, {Dst(D3DSPR_CONST, reg), FloatBits(x), FloatBits(y), FloatBits(z), FloatBits(w)});
     }
     Program& DefI(unsigned reg, int x, int y, int z, int w) {
         return I(D3DSIO_DEFI, {Dst(D3DSPR_CONSTINT, reg), DWORD(x), DWORD(y), DWORD(z), DWORD(w)});
@@ -75,4 +82,4 @@ struct Program {
     }
 };
 
-}  // namespace pipeline_test
+}  // namespace umbra_test
