@@ -209,6 +209,14 @@ void Span(const SpanRows& rows) {
         Store<N>(Select<N>(live, argb | d.opaque, old), out);
     };
 
+    // Colours the same over the whole triangle (flat, or their planes and
+    // 1/w constant: the darkening quad, text) are kept from row to row, and
+    // the diffuse colour alone then needs no row planes after the first.
+    auto constant = [](const Plane& p) { return p.a == 0 && p.b == 0; };
+    const Plane* colorPlanes = rows.planes;
+    const bool triangleSteady = S.shade != ShadeWork::kAny &&
+                                (flat || (constant(t.invW) && constant(colorPlanes[0]) && constant(colorPlanes[1]) &&
+                                          constant(colorPlanes[2]) && (!needsAlpha || constant(colorPlanes[3]))));
     constexpr bool kBytes = S.color != ColorWork::kAny;
 
     // A pixel program shades two rows at a time (program_span.h), at least
@@ -252,12 +260,13 @@ void Span(const SpanRows& rows) {
         depthRow = rows.depth + size_t(i) * kSpanRowPixels;
         stencilRow = rows.stencil + size_t(i) * kSpanRowPixels;
         colorRow = rows.color ? rows.color + size_t(i) * kSpanRowPixels * 4 : nullptr;
-        if (shades) {
+        if (shades && !(triangleSteady && rowColorKept)) {
             SetRow(t, d, rows.planes, y, rp);
-            rowColorSteady =
-                flat ? S.shade != ShadeWork::kAny
-                     : rp.qa == 0 && rp.a[0] == 0 && rp.a[1] == 0 && rp.a[2] == 0 && (rp.a[3] == 0 || !needsAlpha);
+            rowColorSteady = triangleSteady || (rp.qa == 0 && rp.a[0] == 0 && rp.a[1] == 0 && rp.a[2] == 0 &&
+                                                (rp.a[3] == 0 || !needsAlpha));
             rowColorKept = rowBlendKept = false;
+        } else if (shades && S.shade == ShadeWork::kModulate) {
+            SetRow(t, d, rows.planes, y, rp);  // the texture coordinates change from row to row
         }
         for (int x = x0; x < x1; x += int(N)) {
             const int n = std::min(int(N), x1 - x);
