@@ -214,7 +214,7 @@ void Span(const SpanRows& rows) {
     // the diffuse colour alone then needs no row planes after the first.
     auto constant = [](const Plane& p) { return p.a == 0 && p.b == 0; };
     const Plane* colorPlanes = rows.planes;
-    const bool triangleSteady = S.shade != ShadeWork::kAny &&
+    const bool triangleSteady = (S.shade == ShadeWork::kDiffuse || S.shade == ShadeWork::kModulate) &&
                                 (flat || (constant(t.invW) && constant(colorPlanes[0]) && constant(colorPlanes[1]) &&
                                           constant(colorPlanes[2]) && (!needsAlpha || constant(colorPlanes[3]))));
     constexpr bool kBytes = S.color != ColorWork::kAny;
