@@ -6,6 +6,7 @@
 
 #include "device.h"
 #include "format.h"
+#include "umbra/win32_bridge.h"
 
 #include <new>
 
@@ -184,3 +185,22 @@ IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion) {
     if (SDKVersion != D3D_SDK_VERSION) return nullptr;
     return new (std::nothrow) umbra::d3d9::Direct3D9();
 }
+
+// Direct3D 9Ex is not offered: programs that try it first get the documented
+// refusal and go on with Direct3DCreate9.
+HRESULT WINAPI Direct3DCreate9Ex(UINT, IDirect3D9Ex** ppD3D) {
+    if (ppD3D) *ppD3D = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+namespace {
+
+// What GetProcAddress finds in "d3d9.dll", registered with the Win32 layer
+// from here, the file every Direct3D program links.
+const umbra::win32::ModuleExport kExports[] = {
+    {"Direct3DCreate9", umbra::win32::AsFarProc(&Direct3DCreate9)},
+    {"Direct3DCreate9Ex", umbra::win32::AsFarProc(&Direct3DCreate9Ex)},
+};
+[[maybe_unused]] const bool kExportsRegistered = (umbra::win32::RegisterModuleExports("d3d9.dll", kExports), true);
+
+}  // namespace

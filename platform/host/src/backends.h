@@ -30,6 +30,13 @@ std::vector<ScreenArea> XineramaScreens();
 // afresh from the environment.
 void ResetHeadless();
 
+// The clipboard text of a host that keeps it in the process (the headless one).
+std::string& ProcessClipboard();
+
+// Starts the desktop's URL opener (xdg-open) with the URL as its one
+// argument, without a shell; false when it cannot be started.
+bool LaunchUrlOpener(const char* url);
+
 // Fills every null slot of `backend` with a harmless default.
 void FillDefaults(Backend* backend);
 

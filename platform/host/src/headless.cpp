@@ -251,6 +251,7 @@ void Execute(const ScriptLine& line) {
     case K::MouseMove: Mouse(EventType::MouseMove, line.a, line.b, 0); break;
     case K::MouseDown: Mouse(EventType::MouseDown, line.a, line.b, line.c); break;
     case K::MouseUp: Mouse(EventType::MouseUp, line.a, line.b, line.c); break;
+    case K::MouseLeave: Mouse(EventType::MouseLeft, 0, 0, 0); break;
     case K::Resize:
         if (focused && !focused->fullscreen && focused->resizable) {
             s.resizing = true;
@@ -521,6 +522,9 @@ Backend MakeBackend() {
     b.waitEvent = WaitEvent;
     b.getPointer = [](int* x, int* y) { *x = TheDesktop().pointerX, *y = TheDesktop().pointerY; };
     b.setPointer = [](int x, int y) { TheDesktop().pointerX = x, TheDesktop().pointerY = y; };
+    // No desktop to open anything: the URL counts as handed over, so that a
+    // program runs here as it does on a desktop.
+    b.openUrl = [](const char* url) { return url && *url; };
     b.counter = Counter;
     b.frequency = CounterFrequency;
     b.sleepMs = SleepMs;
@@ -538,6 +542,9 @@ const Backend& Headless() {
     return backend;
 }
 
-void ResetHeadless() { DesktopSlot().reset(); }
+void ResetHeadless() {
+    DesktopSlot().reset();
+    ProcessClipboard().clear();
+}
 
 }  // namespace umbra::host

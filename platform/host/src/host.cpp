@@ -56,6 +56,11 @@ uint64_t RealCounter() {
 
 void RealSleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+std::string& ProcessClipboard() {
+    static std::string text;
+    return text;
+}
+
 void FillDefaults(Backend* b) {
     static SurfaceId nextSurface = 1;
     if (!b->displays)
@@ -92,6 +97,17 @@ void FillDefaults(Backend* b) {
     if (!b->confinePointer) b->confinePointer = [](const int*) {};
     if (!b->getPointer) b->getPointer = [](int* x, int* y) { *x = *y = 0; };
     if (!b->setPointer) b->setPointer = [](int, int) {};
+    if (!b->getClipboardText)
+        b->getClipboardText = [](std::string* utf8) {
+            *utf8 = ProcessClipboard();
+            return !utf8->empty();
+        };
+    if (!b->setClipboardText)
+        b->setClipboardText = [](const char* utf8) {
+            ProcessClipboard() = utf8 ? utf8 : "";
+            return true;
+        };
+    if (!b->openUrl) b->openUrl = [](const char*) { return false; };
     if (!b->counter) b->counter = RealCounter;
     if (!b->frequency) b->frequency = CounterFrequency;
     if (!b->sleepMs) b->sleepMs = RealSleep;

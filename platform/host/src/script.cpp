@@ -35,6 +35,10 @@ bool Button(std::string_view word, int* button) {
         *button = 1;
     else if (word == "middle")
         *button = 2;
+    else if (word == "x1")
+        *button = 3;
+    else if (word == "x2")
+        *button = 4;
     else
         return false;
     return true;
@@ -82,6 +86,10 @@ bool ParseLine(std::string_view text, ScriptLine* out, bool* empty) {
         return !out->text.empty();
     }
     if (verb == "mouse" && w.size() >= 2) {
+        if (w[1] == "leave") {
+            out->kind = K::MouseLeave;
+            return w.size() == 2;
+        }
         if (w[1] == "move") {
             out->kind = K::MouseMove;
             return numbers(2, 2, &out->a, &out->b, nullptr);

@@ -17,9 +17,10 @@ struct ScriptLine {
         Key,        // down then up
         Type,       // text
         MouseMove,  // a, b: client position
-        MouseDown,  // c: button (0 left, 1 right, 2 middle), a, b: position
+        MouseDown,  // c: button (0 left, 1 right, 2 middle, 3 x1, 4 x2), a, b: position
         MouseUp,
-        Resize,  // a, b: window size
+        MouseLeave,  // the pointer leaves the window
+        Resize,      // a, b: window size
         Minimize,
         Maximize,
         Restore,

@@ -81,6 +81,11 @@ const std::unordered_map<SDL_Keycode, int>& KeyTable() {
         add(SDLK_SLASH, Vk("VK_OEM_2")), add(SDLK_BACKQUOTE, Vk("VK_OEM_3"));
         add(SDLK_LEFTBRACKET, Vk("VK_OEM_4")), add(SDLK_BACKSLASH, Vk("VK_OEM_5"));
         add(SDLK_RIGHTBRACKET, Vk("VK_OEM_6")), add(SDLK_QUOTE, Vk("VK_OEM_7"));
+        add(SDLK_LGUI, Vk("VK_LWIN")), add(SDLK_RGUI, Vk("VK_RWIN")), add(SDLK_APPLICATION, Vk("VK_APPS"));
+        add(SDLK_NUMLOCKCLEAR, Vk("VK_NUMLOCK")), add(SDLK_SCROLLLOCK, Vk("VK_SCROLL"));
+        const SDL_Keycode moreF[] = {SDLK_F13, SDLK_F14, SDLK_F15, SDLK_F16, SDLK_F17, SDLK_F18,
+                                     SDLK_F19, SDLK_F20, SDLK_F21, SDLK_F22, SDLK_F23, SDLK_F24};
+        for (int i = 0; i < 12; ++i) add(moreF[i], Vk("VK_F13") + i);
         return t;
     }();
     return table;
@@ -102,20 +107,6 @@ Window* Find(SurfaceId id) {
     return it == windows.end() ? nullptr : &it->second;
 }
 
-// UTF-8 text to the 8-bit code page; characters outside Latin-1 become '?'.
-std::string ToAnsi(const char* utf8) {
-    std::string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p) {
-        uint32_t c = *p++;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        c &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
-        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) c = (c << 6) | (*p++ & 0x3F);
-        out.push_back(c < 256 ? static_cast<char>(c) : '?');
-    }
-    return out;
-}
-
 std::vector<Display> Displays() {
     std::vector<Display> out;
     int count = SDL_GetNumVideoDisplays();
@@ -129,6 +120,8 @@ std::vector<Display> Displays() {
         SDL_DisplayMode m{};
         SDL_GetDesktopDisplayMode(i, &m);
         d.desktop = {m.w, m.h, m.refresh_rate};
+        if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(i, &usable) == 0)
+            d.workX = usable.x, d.workY = usable.y, d.workWidth = usable.w, d.workHeight = usable.h;
         d.modes = ModesFor(d.desktop);
         for (int k = 0, n = SDL_GetNumDisplayModes(i); k < n; ++k) {
             if (SDL_GetDisplayMode(i, k, &m) != 0 || SDL_BITSPERPIXEL(m.format) < 24) continue;
@@ -287,11 +280,13 @@ bool Translate(const SDL_Event& e, Event* out) {
         out->key = VirtualKey(e.key.keysym.sym);
         out->repeat = e.key.repeat != 0 || (e.type == SDL_KEYDOWN && heldAtFocus[e.key.keysym.scancode]);
         if (e.type == SDL_KEYUP) heldAtFocus[e.key.keysym.scancode] = false;
+        out->alternate = e.key.keysym.sym == SDLK_RSHIFT || e.key.keysym.sym == SDLK_RCTRL ||
+                         e.key.keysym.sym == SDLK_RALT || e.key.keysym.sym == SDLK_KP_ENTER;
         return out->key != 0;
     case SDL_TEXTINPUT:
         out->type = EventType::Text;
         out->surface = IdOf(e.text.windowID);
-        out->text = ToAnsi(e.text.text);
+        out->text = e.text.text;
         return true;
     case SDL_MOUSEMOTION:
         out->type = EventType::MouseMove;
@@ -303,7 +298,13 @@ bool Translate(const SDL_Event& e, Event* out) {
         out->type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
         out->surface = IdOf(e.button.windowID);
         out->x = e.button.x, out->y = e.button.y;
-        out->button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+        switch (e.button.button) {
+        case SDL_BUTTON_LEFT: out->button = 0; break;
+        case SDL_BUTTON_RIGHT: out->button = 1; break;
+        case SDL_BUTTON_X1: out->button = 3; break;
+        case SDL_BUTTON_X2: out->button = 4; break;
+        default: out->button = 2; break;
+        }
         return true;
     case SDL_MOUSEWHEEL:
         out->type = EventType::MouseWheel;
@@ -324,6 +325,7 @@ bool Translate(const SDL_Event& e, Event* out) {
     switch (e.window.event) {
     case SDL_WINDOWEVENT_CLOSE: out->type = EventType::CloseRequested; return true;
     case SDL_WINDOWEVENT_EXPOSED: out->type = EventType::Exposed; return true;
+    case SDL_WINDOWEVENT_LEAVE: out->type = EventType::MouseLeft; return true;
     case SDL_WINDOWEVENT_FOCUS_GAINED: {
         int count = 0;
         const Uint8* state = SDL_GetKeyboardState(&count);
@@ -511,6 +513,16 @@ bool OpenSdl(Backend* b, std::string* error) {
     b->confinePointer = ConfinePointer;
     b->getPointer = [](int* x, int* y) { SDL_GetGlobalMouseState(x, y); };
     b->setPointer = [](int x, int y) { SDL_WarpMouseGlobal(x, y); };
+    b->getClipboardText = [](std::string* utf8) {
+        utf8->clear();
+        if (!SDL_HasClipboardText()) return false;
+        char* text = SDL_GetClipboardText();
+        if (text) *utf8 = text;
+        SDL_free(text);
+        return !utf8->empty();
+    };
+    b->setClipboardText = [](const char* utf8) { return SDL_SetClipboardText(utf8 ? utf8 : "") == 0; };
+    b->openUrl = LaunchUrlOpener;
     b->counter = RealCounter;
     b->frequency = CounterFrequency;
     b->sleepMs = RealSleep;

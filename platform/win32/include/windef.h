@@ -3,19 +3,28 @@
 // distinct opaque pointer types so that mixing them up fails to compile. C and
 // C++ programs both include it (GUIDs are passed by reference in C++ and by
 // pointer in C, as on Windows).
+//
+// WCHAR is 16 bits, as on Windows. A program built with -fshort-wchar (what
+// Windows programs are built with here, as Winelib builds them) has a 16-bit
+// wchar_t, so L"" literals are WCHAR strings; without it WCHAR is char16_t and
+// TEXT("") gives u"" literals.
 #pragma once
+
+#include "basetsd.h"
 
 #include <stddef.h>
 #include <stdint.h>
-#ifndef __cplusplus
 #include <string.h>
-#endif
 
 #define WINAPI
 #define CALLBACK
 #define APIENTRY
 #define WINAPIV
 #define STDMETHODCALLTYPE
+#define PASCAL
+#define CDECL
+#define FAR
+#define NEAR
 #define CONST const
 #define VOID void
 
@@ -47,20 +56,15 @@ typedef unsigned int UINT;
 typedef float FLOAT;
 typedef char CHAR;
 typedef unsigned char UCHAR;
-#ifdef __cplusplus
+#if defined(__SIZEOF_WCHAR_T__) && __SIZEOF_WCHAR_T__ == 2
+typedef wchar_t WCHAR;
+#elif defined(__cplusplus)
 typedef char16_t WCHAR;
 #else
 typedef uint16_t WCHAR;
 #endif
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
-typedef uint64_t DWORD64;
-typedef intptr_t INT_PTR;
-typedef uintptr_t UINT_PTR;
-typedef intptr_t LONG_PTR;
-typedef uintptr_t ULONG_PTR;
-typedef uintptr_t DWORD_PTR;
-typedef size_t SIZE_T;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
@@ -77,6 +81,47 @@ typedef CHAR* PSTR;
 typedef const CHAR* PCSTR;
 typedef WCHAR* LPWSTR;
 typedef const WCHAR* LPCWSTR;
+typedef WCHAR* PWSTR;
+typedef const WCHAR* PCWSTR;
+typedef WCHAR* PWCHAR;
+typedef WCHAR* LPWCH;
+typedef const WCHAR* LPCWCH;
+typedef CHAR* PCHAR;
+typedef CHAR* LPCH;
+typedef const CHAR* LPCCH;
+typedef SHORT* PSHORT;
+typedef USHORT* PUSHORT;
+typedef UINT* PUINT;
+typedef ULONG* PULONG;
+typedef LONG* PLONG;
+typedef WORD* PWORD;
+typedef FLOAT* PFLOAT;
+typedef LONGLONG* PLONGLONG;
+typedef ULONGLONG* PULONGLONG;
+typedef DWORD LCID;
+typedef WORD LANGID;
+typedef DWORD LCTYPE;
+
+// The generic text type: WCHAR when UNICODE is defined, as on Windows.
+#ifdef UNICODE
+typedef WCHAR TCHAR;
+#if defined(__SIZEOF_WCHAR_T__) && __SIZEOF_WCHAR_T__ == 2
+#define __TEXT(quote) L##quote
+#else
+#define __TEXT(quote) u##quote
+#endif
+#else
+typedef char TCHAR;
+#define __TEXT(quote) quote
+#endif
+#define TEXT(quote) __TEXT(quote)
+typedef TCHAR* LPTSTR;
+typedef const TCHAR* LPCTSTR;
+typedef TCHAR* PTSTR;
+typedef const TCHAR* PCTSTR;
+typedef TCHAR* LPTCH;
+typedef TCHAR* PTCHAR;
+typedef TCHAR TBYTE;
 typedef BYTE* LPBYTE;
 typedef BYTE* PBYTE;
 typedef DWORD* LPDWORD;
@@ -110,12 +155,19 @@ DECLARE_HANDLE(HACCEL);
 DECLARE_HANDLE(HKEY);
 DECLARE_HANDLE(HMONITOR);
 DECLARE_HANDLE(HRSRC);
-DECLARE_HANDLE(HGLOBAL_);
+DECLARE_HANDLE(HKL);
+DECLARE_HANDLE(HHOOK);
 typedef HICON HCURSOR;
 typedef HINSTANCE HMODULE;
 typedef HANDLE HGDIOBJ;
 typedef HANDLE HGLOBAL;
+typedef HANDLE HLOCAL;
+typedef HANDLE* LPHANDLE;
 typedef HKEY* PHKEY;
+typedef int HFILE;
+typedef INT_PTR(WINAPI* FARPROC)(void);
+typedef INT_PTR(WINAPI* NEARPROC)(void);
+typedef INT_PTR(WINAPI* PROC)(void);
 
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 
@@ -212,3 +264,13 @@ typedef const CLSID* REFCLSID;
 #define MAKELRESULT(l, h) ((LRESULT)(DWORD)MAKELONG(l, h))
 
 #define MAX_PATH 260
+
+// min and max as Windows defines them, unless the program says NOMINMAX.
+#ifndef NOMINMAX
+#ifndef max
+#define max(a, b) (((a) > (b)) ? (a) : (b))
+#endif
+#ifndef min
+#define min(a, b) (((a) < (b)) ? (a) : (b))
+#endif
+#endif

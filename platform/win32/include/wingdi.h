@@ -397,7 +397,23 @@ typedef struct tagLOGFONTA {
     BYTE lfPitchAndFamily;
     CHAR lfFaceName[LF_FACESIZE];
 } LOGFONTA, *PLOGFONTA, *LPLOGFONTA;
-typedef LOGFONTA LOGFONT;
+
+typedef struct tagLOGFONTW {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    WCHAR lfFaceName[LF_FACESIZE];
+} LOGFONTW, *PLOGFONTW, *LPLOGFONTW;
 
 typedef struct tagTEXTMETRICA {
     LONG tmHeight;
@@ -421,7 +437,29 @@ typedef struct tagTEXTMETRICA {
     BYTE tmPitchAndFamily;
     BYTE tmCharSet;
 } TEXTMETRICA, *PTEXTMETRICA, *LPTEXTMETRICA;
-typedef TEXTMETRICA TEXTMETRIC;
+
+typedef struct tagTEXTMETRICW {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    WCHAR tmFirstChar;
+    WCHAR tmLastChar;
+    WCHAR tmDefaultChar;
+    WCHAR tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+} TEXTMETRICW, *PTEXTMETRICW, *LPTEXTMETRICW;
 
 // ---------------------------------------------------------------------------
 // Device contexts and objects
@@ -494,14 +532,44 @@ int WINAPI GetTextFaceA(HDC hdc, int size, LPSTR name);
 BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* dx);
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length);
 
-#define GetObject GetObjectA
-#define CreateFont CreateFontA
-#define CreateFontIndirect CreateFontIndirectA
-#define GetTextExtentPoint32 GetTextExtentPoint32A
-#define GetTextMetrics GetTextMetricsA
-#define GetTextFace GetTextFaceA
-#define ExtTextOut ExtTextOutA
-#define TextOut TextOutA
+// The same with UTF-16 text. The glyphs drawn are those of Windows-1252: a
+// character outside it is drawn as '?'.
+HFONT WINAPI CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                         DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                         DWORD quality, DWORD pitchAndFamily, LPCWSTR faceName);
+HFONT WINAPI CreateFontIndirectW(const LOGFONTW* font);
+int WINAPI GetObjectW(HANDLE object, int size, LPVOID buffer);
+BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE size);
+BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW metrics);
+int WINAPI GetTextFaceW(HDC hdc, int size, LPWSTR name);
+BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
+                        const INT* dx);
+BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length);
+
+// ---------------------------------------------------------------------------
+// Regions: rectangles (a region of another shape is not offered).
+
+#define ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+#define RGN_ERROR ERROR
+#define RGN_AND 1
+#define RGN_OR 2
+#define RGN_XOR 3
+#define RGN_DIFF 4
+#define RGN_COPY 5
+HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
+HRGN WINAPI CreateRectRgnIndirect(const RECT* rect);
+BOOL WINAPI SetRectRgn(HRGN region, int left, int top, int right, int bottom);
+int WINAPI GetRgnBox(HRGN region, LPRECT rect);
+int WINAPI OffsetRgn(HRGN region, int x, int y);
+BOOL WINAPI PtInRegion(HRGN region, int x, int y);
+BOOL WINAPI RectInRegion(HRGN region, const RECT* rect);
+BOOL WINAPI EqualRgn(HRGN a, HRGN b);
+// RGN_COPY and RGN_AND always; RGN_OR, RGN_XOR and RGN_DIFF when the result is
+// a rectangle (or empty), else ERROR.
+int WINAPI CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode);
 
 // ---------------------------------------------------------------------------
 // The user-interface side of drawing: window DCs, rectangles, formatted text,
@@ -517,7 +585,40 @@ BOOL WINAPI InvertRect(HDC hdc, const RECT* rect);
 BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect);
 HBRUSH WINAPI GetSysColorBrush(int index);  // GetSysColor itself is declared with the user calls
 
+int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format);
+
+// The generic names: the W functions and structures when UNICODE is defined.
+#ifdef UNICODE
+typedef LOGFONTW LOGFONT;
+typedef PLOGFONTW PLOGFONT;
+typedef LPLOGFONTW LPLOGFONT;
+typedef TEXTMETRICW TEXTMETRIC;
+typedef LPTEXTMETRICW LPTEXTMETRIC;
+#define GetObject GetObjectW
+#define CreateFont CreateFontW
+#define CreateFontIndirect CreateFontIndirectW
+#define GetTextExtentPoint32 GetTextExtentPoint32W
+#define GetTextMetrics GetTextMetricsW
+#define GetTextFace GetTextFaceW
+#define ExtTextOut ExtTextOutW
+#define TextOut TextOutW
+#define DrawText DrawTextW
+#else
+typedef LOGFONTA LOGFONT;
+typedef PLOGFONTA PLOGFONT;
+typedef LPLOGFONTA LPLOGFONT;
+typedef TEXTMETRICA TEXTMETRIC;
+typedef LPTEXTMETRICA LPTEXTMETRIC;
+#define GetObject GetObjectA
+#define CreateFont CreateFontA
+#define CreateFontIndirect CreateFontIndirectA
+#define GetTextExtentPoint32 GetTextExtentPoint32A
+#define GetTextMetrics GetTextMetricsA
+#define GetTextFace GetTextFaceA
+#define ExtTextOut ExtTextOutA
+#define TextOut TextOutA
 #define DrawText DrawTextA
+#endif
 
 #ifdef __cplusplus
 }

@@ -164,9 +164,10 @@ TEST(Script, ReadsEveryKindOfLine) {
                     "mouse up left 3 4\n"
                     "\n"
                     "resize 640 480\nminimize\nmaximize\nrestore\nfocus lost\nfocus back\n"
-                    "display 800 600 75\ncapture out.png\nmemory mem.txt\nclose",
+                    "display 800 600 75\ncapture out.png\nmemory mem.txt\nclose\n"
+                    "mouse down x2 5 6\nmouse leave",
                     &lines, &bad));
-    ASSERT_EQ(lines.size(), 18u);
+    ASSERT_EQ(lines.size(), 20u);
     EXPECT_EQ(lines[0].kind, K::Wait);
     EXPECT_EQ(lines[0].a, 3);
     EXPECT_EQ(lines[0].line, 2);
@@ -182,6 +183,8 @@ TEST(Script, ReadsEveryKindOfLine) {
     EXPECT_EQ(lines[16].kind, K::Memory);
     EXPECT_EQ(lines[16].text, "mem.txt");
     EXPECT_EQ(lines[17].kind, K::Close);
+    EXPECT_EQ(lines[18].c, 4) << "the second side button";
+    EXPECT_EQ(lines[19].kind, K::MouseLeave);
 }
 
 TEST(Script, ADisplayLineMayNameItsDisplay) {
@@ -218,6 +221,8 @@ TEST(Script, ReportsTheFirstUnreadableLine) {
         {"type", 1},
         {"\n\n# ok\nminimize 2", 4},
         {"wait -1", 1},
+        {"mouse leave now", 1},
+        {"mouse down x3 1 2", 1},
     };
     for (const auto& c : cases) {
         std::vector<ScriptLine> lines;

@@ -23,6 +23,9 @@ struct Display {
     int x = 0, y = 0;                // desktop position
     DisplayMode desktop;             // the current mode
     std::vector<DisplayMode> modes;  // what fullscreen can switch to
+    // The part that the desktop's panels leave to windows, in desktop
+    // coordinates; a width of 0 means the whole display.
+    int workX = 0, workY = 0, workWidth = 0, workHeight = 0;
 };
 
 using SurfaceId = uint32_t;  // 0 is never a surface
@@ -39,9 +42,9 @@ enum class EventType {
     None,
     KeyDown,  // key: a Win32 virtual-key code; repeat set for auto-repeat
     KeyUp,
-    Text,       // text: characters typed, in Windows-1252
+    Text,       // text: characters typed, in UTF-8
     MouseMove,  // x, y in surface pixels
-    MouseDown,  // button: 0 left, 1 right, 2 middle
+    MouseDown,  // button: 0 left, 1 right, 2 middle, 3 and 4 the side buttons (X1, X2)
     MouseUp,
     MouseWheel,  // wheel: steps, positive away from the user
     Resized,     // width, height: the new surface size (the user dragged it)
@@ -56,6 +59,7 @@ enum class EventType {
     DisplayChanged,  // a display's desktop mode changed
     Quit,            // the host wants the program to end
     ResizeEnded,     // the user stopped resizing (sizes stopped changing)
+    MouseLeft,       // the pointer left the surface
 };
 
 struct Event {
@@ -63,6 +67,9 @@ struct Event {
     SurfaceId surface = 0;
     int key = 0;
     bool repeat = false;
+    // The right-hand Shift, Ctrl or Alt, or the keypad's Enter: keys that share
+    // a virtual key with another one, which Windows tells apart.
+    bool alternate = false;
     std::string text;
     int x = 0, y = 0;
     int button = 0;
@@ -78,6 +85,7 @@ struct Backend {
     // Displays, primary first.
     std::vector<Display> (*displays)() = nullptr;
 
+    // Titles are UTF-8.
     SurfaceId (*createSurface)(const char* title, int x, int y, int width, int height, bool visible) = nullptr;
     void (*destroySurface)(SurfaceId) = nullptr;
     void (*setSurfaceTitle)(SurfaceId, const char* title) = nullptr;
@@ -116,6 +124,15 @@ struct Backend {
     void (*confinePointer)(const int* rect /* left, top, right, bottom */) = nullptr;
     void (*getPointer)(int* x, int* y) = nullptr;
     void (*setPointer)(int x, int y) = nullptr;
+
+    // The desktop's clipboard, as UTF-8 text: getClipboardText is false when it
+    // holds no text. The default keeps the text in the process.
+    bool (*getClipboardText)(std::string* utf8) = nullptr;
+    bool (*setClipboardText)(const char* utf8) = nullptr;
+
+    // Hands a URL (already checked to be one) to the desktop's opener: its
+    // browser or mail program. False when there is none.
+    bool (*openUrl)(const char* url) = nullptr;
 
     // Clock: a monotonic counter and its frequency; sleep.
     uint64_t (*counter)() = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace umbra::win32 {
 
@@ -58,5 +59,23 @@ uint64_t DisplayChangeCount();
 // for the program's own module. The program's embedded resources call this
 // before main; tests may call it with resources of their own.
 void RegisterProgramResources(const uint8_t* data, size_t size);
+
+// A function that GetProcAddress finds by name in a library of the platform.
+struct ModuleExport {
+    const char* name;
+    FARPROC function;
+};
+
+// A function as GetProcAddress hands it out (through void (*)(), the type
+// that stands for any function).
+template <typename Function>
+FARPROC AsFarProc(Function* function) {
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+
+// Makes `exports` (static storage) part of what GetProcAddress finds in the
+// library `module` ("d3d9.dll"), for a library of the platform above this
+// layer; it registers them before main runs.
+void RegisterModuleExports(const char* module, std::span<const ModuleExport> exports);
 
 }  // namespace umbra::win32

@@ -2,6 +2,8 @@
 // and GDI's text metrics derived from the face's tables.
 #include "gdi_font_face.h"
 
+#include "unicode.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -19,16 +21,6 @@
 
 namespace umbra::win32::gdi {
 namespace {
-
-// Unicode code points of Windows-1252 bytes 0x80..0x9F; the five unassigned
-// bytes keep their value and find no glyph.
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-uint32_t CodePointOf(unsigned char c) { return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c; }
 
 // Where a face lives and what it is, as fontconfig matched it.
 struct FaceMatch {
@@ -190,7 +182,7 @@ public:
 private:
     GlyphImage Render(unsigned char c) {
         GlyphImage image;
-        const FT_UInt index = FT_Get_Char_Index(face_, CodePointOf(c));
+        const FT_UInt index = FT_Get_Char_Index(face_, WideOfAnsi(c));
         const FT_Int32 flags = FT_LOAD_NO_BITMAP | (mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
         if (FT_Load_Glyph(face_, index, flags) != 0) return image;
         FT_GlyphSlot slot = face_->glyph;

@@ -3,6 +3,8 @@
 // the creation of brushes and pens, which are nothing but their records.
 #include "gdi_objects.h"
 
+#include "umbra/trace.h"
+
 #include <cstring>
 #include <unordered_map>
 #include <variant>
@@ -10,7 +12,7 @@
 namespace umbra::win32::gdi {
 namespace {
 
-using Object = std::variant<std::unique_ptr<Bitmap>, Brush, Pen, Font, std::unique_ptr<Dc>>;
+using Object = std::variant<std::unique_ptr<Bitmap>, Brush, Pen, Font, std::unique_ptr<Dc>, Region>;
 
 struct Entry {
     Object object;
@@ -105,11 +107,12 @@ Brush* FindBrush(HGDIOBJ handle) { return FindAs<Brush>(handle); }
 Pen* FindPen(HGDIOBJ handle) { return FindAs<Pen>(handle); }
 Font* FindFont(HGDIOBJ handle) { return FindAs<Font>(handle); }
 Dc* FindDc(HDC handle) { return FindAs<Dc>(handle); }
+Region* FindRegion(HGDIOBJ handle) { return FindAs<Region>(handle); }
 
 bool FindKind(HGDIOBJ handle, Kind* kind) {
     Entry* e = Objects().Find(handle);
     if (!e) return false;
-    constexpr Kind kinds[] = {Kind::Bitmap, Kind::Brush, Kind::Pen, Kind::Font, Kind::Dc};
+    constexpr Kind kinds[] = {Kind::Bitmap, Kind::Brush, Kind::Pen, Kind::Font, Kind::Dc, Kind::Region};
     static_assert(std::size(kinds) == std::variant_size_v<Object>, "one kind per alternative");
     *kind = kinds[e->object.index()];
     return true;
@@ -133,6 +136,8 @@ HDC AddDc(std::unique_ptr<Dc> dc) {
     ++FindFont(dc->state.font)->selections;
     return static_cast<HDC>(Objects().Add(std::move(dc)));
 }
+
+HRGN AddRegion(const RECT& box) { return static_cast<HRGN>(Objects().Add(Region{box})); }
 
 void RemoveObject(HGDIOBJ handle) { Objects().entries.erase(reinterpret_cast<uintptr_t>(handle)); }
 
@@ -168,6 +173,7 @@ DWORD WINAPI GetObjectType(HGDIOBJ object) {
     case Kind::Pen: return OBJ_PEN;
     case Kind::Font: return OBJ_FONT;
     case Kind::Dc: return FindDc(static_cast<HDC>(object))->memory ? OBJ_MEMDC : OBJ_DC;
+    case Kind::Region: return OBJ_REGION;
     }
     return 0;
 }
@@ -207,6 +213,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object) {
         return previous;
     }
     case Kind::Dc: return nullptr;
+    case Kind::Region: UMBRA_FIXME("clipping a DC to a region is not offered"); return HGDI_ERROR;
     }
     return nullptr;
 }
@@ -254,7 +261,8 @@ int WINAPI GetObjectA(HANDLE object, int size, LPVOID buffer) {
     case Kind::Brush: return copy(&FindBrush(object)->log, (int)sizeof(LOGBRUSH));
     case Kind::Pen: return copy(&FindPen(object)->log, (int)sizeof(LOGPEN));
     case Kind::Font: return copy(&FindFont(object)->log, (int)sizeof(LOGFONTA));
-    case Kind::Dc: return 0;
+    case Kind::Dc:
+    case Kind::Region: return 0;
     }
     return 0;
 }

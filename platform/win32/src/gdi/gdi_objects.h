@@ -40,6 +40,11 @@ struct Font {
     int selections = 0;
 };
 
+// Regions are rectangles here (an empty one has an empty box).
+struct Region {
+    RECT box{};
+};
+
 struct DcState {
     HBITMAP bitmap = nullptr;
     HBRUSH brush = nullptr;
@@ -76,7 +81,7 @@ struct Dc {
     std::vector<DcState> saved;  // SaveDC stack
 };
 
-enum class Kind { Bitmap, Brush, Pen, Font, Dc };
+enum class Kind { Bitmap, Brush, Pen, Font, Dc, Region };
 
 // Table access. Lookups return null for a handle of another kind or none.
 Bitmap* FindBitmap(HGDIOBJ handle);
@@ -84,6 +89,7 @@ Brush* FindBrush(HGDIOBJ handle);
 Pen* FindPen(HGDIOBJ handle);
 Font* FindFont(HGDIOBJ handle);
 Dc* FindDc(HDC handle);
+Region* FindRegion(HGDIOBJ handle);
 bool FindKind(HGDIOBJ handle, Kind* kind);
 bool IsStock(HGDIOBJ handle);
 
@@ -92,6 +98,7 @@ HBRUSH AddBrush(const LOGBRUSH& brush, bool stock = false);  // stock: DeleteObj
 HPEN AddPen(const LOGPEN& pen);
 HFONT AddFont(const LOGFONTA& font);
 HDC AddDc(std::unique_ptr<Dc> dc);
+HRGN AddRegion(const RECT& box);
 void RemoveObject(HGDIOBJ handle);
 
 // The 1x1 monochrome bitmap that every new memory DC starts with.

@@ -1,10 +1,9 @@
 // Kernel services over the host: the performance counter and the millisecond
-// clocks, Sleep, the thread's last error, debug output, the program's module
-// handle, MulDiv, and the common-controls start-up call.
+// clocks, Sleep, the thread's last error, debug output, MulDiv, and the
+// common-controls start-up call.
 #include <windows.h>
 
 #include "umbra/host.h"
-#include "module.h"
 
 #include <cstdio>
 
@@ -49,12 +48,6 @@ void WINAPI OutputDebugStringA(LPCSTR text) {
     if (!text) return;
     std::fputs(text, stderr);
     std::fflush(stderr);
-}
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
-    if (!name) return umbra::win32::ProgramModule();
-    SetLastError(126);  // ERROR_MOD_NOT_FOUND: only the program itself is a module here
-    return nullptr;
 }
 
 int WINAPI MulDiv(int number, int numerator, int denominator) {

@@ -1,9 +1,10 @@
-// 8-bit string functions and wsprintfA. wsprintfA knows the Windows subset:
-// %d %i %u %x %X %s %c %% with the '-', '0' and '#' flags, a width, a
+// 8-bit string functions and wsprintfA/W. wsprintf knows the Windows subset:
+// %d %i %u %x %X %s %S %c %C %% with the '-', '0' and '#' flags, a width, a
 // precision and the l/h size prefixes (a long is 32 bits on Windows); no
 // floating point. Its output stops at 1024 characters, terminator included.
-#include <windows.h>
+#include "unicode.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -54,7 +55,8 @@ struct Spec {
     int precision = -1;
 };
 
-void Pad(std::string* out, const std::string& body, const Spec& spec, size_t signLength) {
+template <typename Text>
+void Pad(Text* out, const Text& body, const Spec& spec, size_t signLength) {
     size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
     if (body.size() >= width) {
         out->append(body);
@@ -64,40 +66,52 @@ void Pad(std::string* out, const std::string& body, const Spec& spec, size_t sig
     } else if (spec.zero) {
         out->append(body, 0, signLength);
         out->append(width - body.size(), '0');
-        out->append(body, signLength, std::string::npos);
+        out->append(body, signLength, Text::npos);
     } else {
         out->append(width - body.size(), ' ');
         out->append(body);
     }
 }
 
-void Integer(std::string* out, uint32_t magnitude, bool negative, unsigned base, bool upper, const Spec& spec) {
+template <typename Text>
+void Integer(Text* out, uint32_t magnitude, bool negative, unsigned base, bool upper, const Spec& spec) {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string number;
+    Text number;
     do {
-        number.insert(number.begin(), digits[magnitude % base]);
+        number.insert(number.begin(), static_cast<typename Text::value_type>(digits[magnitude % base]));
         magnitude /= base;
     } while (magnitude);
     if (spec.precision >= 0 && number.size() < static_cast<size_t>(spec.precision))
         number.insert(0, static_cast<size_t>(spec.precision) - number.size(), '0');
-    std::string prefix = negative ? "-" : "";
-    if (spec.alternate && base == 16) prefix += upper ? "0X" : "0x";
+    Text prefix;
+    if (negative) prefix.push_back('-');
+    if (spec.alternate && base == 16) prefix.push_back('0'), prefix.push_back(upper ? 'X' : 'x');
     Spec s = spec;
     if (spec.precision >= 0) s.zero = false;
     Pad(out, prefix + number, s, prefix.size());
 }
 
-}  // namespace
+// Text of the other width in the output's width.
+std::string Convert(std::string_view s, std::string*) { return std::string(s); }
+std::string Convert(std::u16string_view s, std::string*) { return umbra::win32::AnsiFromWide(s); }
+std::u16string Convert(std::string_view s, std::u16string*) { return umbra::win32::WideFromAnsi(s); }
+std::u16string Convert(std::u16string_view s, std::u16string*) { return std::u16string(s); }
 
-int WINAPI wvsprintfA(LPSTR dst, LPCSTR format, va_list args) {
+// wvsprintf for either width: %s and %c take the output's width, with 'h' an
+// 8-bit one and 'l' a UTF-16 one (and %S the width that is not the output's).
+template <typename Char>
+int Format(Char* dst, const Char* format, va_list args) {
+    using Text = std::basic_string<Char>;
+    constexpr bool kWide = sizeof(Char) == 2;
     if (!dst) return 0;
-    std::string out;
-    for (const char* p = format ? format : ""; *p && out.size() < kWsprintfLimit; ++p) {
+    Text out;
+    const Char empty[1] = {0};
+    for (const Char* p = format ? format : empty; *p && out.size() < kWsprintfLimit; ++p) {
         if (*p != '%') {
             out.push_back(*p);
             continue;
         }
-        const char* start = p++;
+        const Char* start = p++;
         Spec spec;
         for (;; ++p) {
             if (*p == '-')
@@ -109,14 +123,21 @@ int WINAPI wvsprintfA(LPSTR dst, LPCSTR format, va_list args) {
             else
                 break;
         }
-        while (std::isdigit(static_cast<unsigned char>(*p))) spec.width = spec.width * 10 + (*p++ - '0');
+        while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
         if (*p == '.') {
             spec.precision = 0;
             ++p;
-            while (std::isdigit(static_cast<unsigned char>(*p))) spec.precision = spec.precision * 10 + (*p++ - '0');
+            while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
         }
-        if (*p == 'l' || *p == 'h') ++p;
-        switch (*p) {
+        int size = 0;  // -1 'h', 1 'l'
+        if (*p == 'l' || *p == 'h') size = *p++ == 'l' ? 1 : -1;
+        Char conversion = *p;
+        bool wideArgument = size == 1 || (size == 0 && kWide);
+        if (conversion == 'S' || conversion == 'C') {
+            wideArgument = size == 0 ? !kWide : wideArgument;
+            conversion = conversion == 'S' ? 's' : 'c';
+        }
+        switch (conversion) {
         case 'd':
         case 'i': {
             int v = va_arg(args, int);
@@ -130,12 +151,21 @@ int WINAPI wvsprintfA(LPSTR dst, LPCSTR format, va_list args) {
         case 'c': {
             Spec s = spec;
             s.zero = false;
-            Pad(&out, std::string(1, static_cast<char>(va_arg(args, int))), s, 0);
+            int c = va_arg(args, int);
+            Text one = wideArgument ? Convert(std::u16string(1, static_cast<char16_t>(c)), &out)
+                                    : Convert(std::string(1, static_cast<char>(c)), &out);
+            Pad(&out, one, s, 0);
             break;
         }
         case 's': {
-            const char* s = va_arg(args, const char*);
-            std::string text = s ? s : "(null)";
+            Text text;
+            if (wideArgument) {
+                const auto* w = va_arg(args, const char16_t*);
+                text = w ? Convert(std::u16string_view(w), &out) : Convert(std::string_view("(null)"), &out);
+            } else {
+                const char* a = va_arg(args, const char*);
+                text = Convert(std::string_view(a ? a : "(null)"), &out);
+            }
             if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision))
                 text.resize(static_cast<size_t>(spec.precision));
             Spec sp = spec;
@@ -154,14 +184,31 @@ int WINAPI wvsprintfA(LPSTR dst, LPCSTR format, va_list args) {
         }
     }
     if (out.size() > kWsprintfLimit - 1) out.resize(kWsprintfLimit - 1);
-    std::memcpy(dst, out.c_str(), out.size() + 1);
+    std::copy(out.begin(), out.end(), dst);
+    dst[out.size()] = 0;
     return static_cast<int>(out.size());
+}
+
+}  // namespace
+
+int WINAPI wvsprintfA(LPSTR dst, LPCSTR format, va_list args) { return Format(dst, format, args); }
+
+int WINAPI wvsprintfW(LPWSTR dst, LPCWSTR format, va_list args) {
+    return Format(reinterpret_cast<char16_t*>(dst), reinterpret_cast<const char16_t*>(format), args);
 }
 
 int WINAPIV wsprintfA(LPSTR dst, LPCSTR format, ...) {
     va_list args;
     va_start(args, format);
     int n = wvsprintfA(dst, format, args);
+    va_end(args);
+    return n;
+}
+
+int WINAPIV wsprintfW(LPWSTR dst, LPCWSTR format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = wvsprintfW(dst, format, args);
     va_end(args);
     return n;
 }

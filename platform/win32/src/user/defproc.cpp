@@ -2,6 +2,7 @@
 // passes on. Keyboard menu access starts here (Alt or F10 released alone, Alt
 // plus a mnemonic), as does mouse menu use on the menu bar, so that an application
 // that handles WM_SYSCOMMAND itself can stop either.
+#include "unicode.h"
 #include "user.h"
 
 #include "umbra/trace.h"
@@ -78,7 +79,26 @@ bool NothingToDo(UINT message) {
     case WM_EXITMENULOOP:
     case WM_INITMENU:
     case WM_INITMENUPOPUP:
-    case WM_MENUSELECT: return true;
+    case WM_MENUSELECT:
+    case WM_MOUSELEAVE:
+    case WM_NCMOUSELEAVE:
+    case WM_MOUSEHOVER:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_XBUTTONDBLCLK:
+    // No input methods here: the IME messages have nothing to go to.
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case WM_IME_SETCONTEXT:
+    case WM_IME_NOTIFY:
+    case WM_IME_CONTROL:
+    case WM_IME_COMPOSITIONFULL:
+    case WM_IME_SELECT:
+    case WM_IME_CHAR:
+    case WM_IME_REQUEST:
+    case WM_IME_KEYDOWN:
+    case WM_IME_KEYUP: return true;
     default: return message >= WM_USER;  // the application's own
     }
 }
@@ -144,8 +164,7 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
     case WM_NCACTIVATE: return TRUE;
     case WM_SETTEXT: {
         const char* text = reinterpret_cast<const char*>(lParam);
-        w->text = text ? text : "";
-        if (w->surface) umbra::host::Current().setSurfaceTitle(w->surface, w->text.c_str());
+        SetWindowTextRecord(w, WideFromAnsi(text ? text : ""));
         return TRUE;
     }
     case WM_GETTEXT: {

@@ -1,6 +1,7 @@
 // Host events turned into the messages Windows sends: keys and characters,
 // the mouse with hit-testing and WM_SETCURSOR first, sizes and sizing loops,
 // moves, activation on focus, the close button, exposure and display changes.
+#include "unicode.h"
 #include "user.h"
 
 #include "umbra/win32_bridge.h"
@@ -12,18 +13,43 @@ namespace {
 
 uint64_t displayChanges = 0;
 
-LPARAM KeyParam(int vk, bool up, bool wasDown) {
-    DWORD lp = 1;  // repeat count
+LPARAM KeyParam(int vk, bool up, bool wasDown, bool alternate) {
+    DWORD lp = 1 | static_cast<DWORD>(ScanCodeParam(vk, alternate));  // repeat count, scan code
     if (KeyDown(VK_MENU) && vk != VK_F10) lp |= 1u << 29;
     if (wasDown || up) lp |= 1u << 30;
     if (up) lp |= 1u << 31;
     return static_cast<LPARAM>(lp);
 }
 
+// A left- or right-hand key as a host may name it: the key messages carry the
+// shared key, its side in the scan code.
+int SharedKey(int vk, bool* right) {
+    switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT: *right = vk == VK_RSHIFT; return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL: *right = vk == VK_RCONTROL; return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU: *right = vk == VK_RMENU; return VK_MENU;
+    default: return vk;
+    }
+}
+
+// The side key whose state a key press sets (GetKeyState(VK_RSHIFT) and the like).
+int SideKey(int vk, bool right) {
+    switch (vk) {
+    case VK_SHIFT: return right ? VK_RSHIFT : VK_LSHIFT;
+    case VK_CONTROL: return right ? VK_RCONTROL : VK_LCONTROL;
+    case VK_MENU: return right ? VK_RMENU : VK_LMENU;
+    default: return vk;
+    }
+}
+
 void OnKey(const host::Event& e, bool down) {
-    int vk = e.key & 0xFF;
+    bool alternate = e.alternate;
+    int vk = SharedKey(e.key & 0xFF, &alternate);
     bool wasDown = KeyDown(vk);
-    SetKeyDown(vk, down);
+    SetKeyDown(SideKey(vk, alternate), down);
     if (down && (vk == VK_MENU || vk == VK_F10)) {
         if (!wasDown && !e.repeat) ArmMenuKey(vk);
     } else if (down) {
@@ -35,13 +61,15 @@ void OnKey(const host::Event& e, bool down) {
     // key without a focus window goes to the active window as a system key.
     bool sys = KeyDown(VK_MENU) || vk == VK_MENU || vk == VK_F10 || !GetFocus();
     UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    PostInput(target, message, static_cast<WPARAM>(vk), KeyParam(vk, !down, wasDown || e.repeat));
+    PostInput(target, message, static_cast<WPARAM>(vk), KeyParam(vk, !down, wasDown || e.repeat, alternate));
 }
 
 void OnText(const host::Event& e) {
     HWND target = KeyboardTarget();
     if (!target || KeyDown(VK_MENU) || KeyDown(VK_CONTROL)) return;
-    for (char c : e.text) PostInput(target, WM_CHAR, static_cast<unsigned char>(c), 1);
+    // Characters wait in the queue as UTF-16 units; an A message loop takes
+    // them in Windows-1252.
+    for (char16_t unit : WideFromUtf8(e.text)) PostInput(target, WM_CHAR, unit, 1);
 }
 
 Window* WindowOfSurface(host::SurfaceId surface) {
@@ -75,6 +103,8 @@ WPARAM MouseKeys() {
     if (KeyDown(VK_LBUTTON)) k |= MK_LBUTTON;
     if (KeyDown(VK_RBUTTON)) k |= MK_RBUTTON;
     if (KeyDown(VK_MBUTTON)) k |= MK_MBUTTON;
+    if (KeyDown(VK_XBUTTON1)) k |= MK_XBUTTON1;
+    if (KeyDown(VK_XBUTTON2)) k |= MK_XBUTTON2;
     if (KeyDown(VK_SHIFT)) k |= MK_SHIFT;
     if (KeyDown(VK_CONTROL)) k |= MK_CONTROL;
     return k;
@@ -95,12 +125,17 @@ void OnMouse(const host::Event& e) {
     const POINT inSurface{screen.x - top->rect.left, screen.y - top->rect.top};
     CursorPosition() = screen;
     if (e.clientRelative) host::Current().setPointer(screen.x, screen.y);
-    static constexpr int kButtons[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
-    static constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-    static constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
-    static constexpr UINT kNcDown[3] = {WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN, WM_NCMBUTTONDOWN};
-    static constexpr UINT kNcUp[3] = {WM_NCLBUTTONUP, WM_NCRBUTTONUP, WM_NCMBUTTONUP};
-    int button = std::clamp(e.button, 0, 2);
+    // Left, right, middle, and the two side buttons (which share their messages).
+    static constexpr int kButtons[5] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2};
+    static constexpr UINT kDown[5] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_XBUTTONDOWN, WM_XBUTTONDOWN};
+    static constexpr UINT kUp[5] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP, WM_XBUTTONUP, WM_XBUTTONUP};
+    static constexpr UINT kNcDown[5] = {WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN, WM_NCMBUTTONDOWN, WM_NCXBUTTONDOWN,
+                                        WM_NCXBUTTONDOWN};
+    static constexpr UINT kNcUp[5] = {WM_NCLBUTTONUP, WM_NCRBUTTONUP, WM_NCMBUTTONUP, WM_NCXBUTTONUP, WM_NCXBUTTONUP};
+    int button = std::clamp(e.button, 0, 4);
+    // The side buttons say which one they are in the high word of wParam.
+    const WPARAM xButton = button == 3 ? XBUTTON1 : button == 4 ? XBUTTON2 : 0;
+    const bool buttonEvent = e.type == host::EventType::MouseDown || e.type == host::EventType::MouseUp;
     UINT client = WM_MOUSEMOVE, nonClient = WM_NCMOUSEMOVE;
     if (e.type == host::EventType::MouseDown) {
         DisarmMenuKey();
@@ -135,12 +170,17 @@ void OnMouse(const host::Event& e) {
         if (focus) PostInput(focus, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeys(), e.wheel * WHEEL_DELTA), screenParam);
         return;
     }
+    const bool inWindow = hit != HTNOWHERE && hit != HTERROR && hit != HTTRANSPARENT;
+    TrackPointer(inWindow ? handle : nullptr, hit == HTCLIENT);
+    if (!FindWindowRecord(handle)) return;
     if (hit == HTCLIENT) {
         POINT c = screen;
         ScreenToClient(handle, &c);
-        PostInput(handle, client, MouseKeys(), MAKELPARAM(c.x, c.y));
-    } else if (hit != HTNOWHERE && hit != HTERROR && hit != HTTRANSPARENT) {
-        PostInput(handle, nonClient, static_cast<WPARAM>(hit), screenParam);
+        WPARAM keys = MouseKeys() | (buttonEvent ? MAKEWPARAM(0, xButton) : 0);
+        PostInput(handle, client, keys, MAKELPARAM(c.x, c.y));
+    } else if (inWindow) {
+        WPARAM where = static_cast<WPARAM>(hit) | (buttonEvent ? MAKEWPARAM(0, xButton) : 0);
+        PostInput(handle, nonClient, where, screenParam);
     }
 }
 
@@ -228,6 +268,9 @@ void OnEvent(const host::Event& e) {
     case T::MouseDown:
     case T::MouseUp:
     case T::MouseWheel: OnMouse(e); break;
+    case T::MouseLeft:
+        if (top) TrackPointer(nullptr, false);
+        break;
     case T::Resized:
     case T::ResizeEnded:
     case T::Minimized:

@@ -2,6 +2,8 @@
 // input (keyboard and mouse, after posted messages as on Windows), and WM_PAINT
 // last for windows that wait for it; sending, dispatching and turning key
 // presses into characters. Host events become input in host_events.cpp.
+// Character messages wait in the queue as UTF-16; the A calls that take them
+// out hand them on in Windows-1252.
 #include "user.h"
 
 #include <algorithm>
@@ -104,17 +106,29 @@ bool InputWaiting() { return !TheQueue().input.empty(); }
 
 using namespace umbra::win32;
 
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND filter, UINT low, UINT high, UINT remove) {
+BOOL WINAPI PeekMessageW(LPMSG msg, HWND filter, UINT low, UINT high, UINT remove) {
     if (!msg) return FALSE;
     if (Take(msg, filter, low, high, (remove & PM_REMOVE) != 0)) return TRUE;
     umbra::host::Current().idlePass();
     return FALSE;
 }
 
-BOOL WINAPI GetMessageA(LPMSG msg, HWND filter, UINT low, UINT high) {
+BOOL WINAPI GetMessageW(LPMSG msg, HWND filter, UINT low, UINT high) {
     if (!msg) return -1;
     while (!Take(msg, filter, low, high, true)) umbra::host::Current().waitEvent(-1);
     return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND filter, UINT low, UINT high, UINT remove) {
+    if (!PeekMessageW(msg, filter, low, high, remove)) return FALSE;
+    if (IsCharacterMessage(msg->message)) msg->wParam = AnsiCharacter(msg->wParam);
+    return TRUE;
+}
+
+BOOL WINAPI GetMessageA(LPMSG msg, HWND filter, UINT low, UINT high) {
+    BOOL result = GetMessageW(msg, filter, low, high);
+    if (result > 0 && IsCharacterMessage(msg->message)) msg->wParam = AnsiCharacter(msg->wParam);
+    return result;
 }
 
 BOOL WINAPI WaitMessage(void) {
@@ -159,10 +173,22 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;
     Window* w = FindWindowRecord(msg->hwnd);
     if (!w) return 0;
-    return CallWindowProcA(w->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    return CallWindowProcOf(w, msg->message, msg->wParam, msg->lParam, false);
+}
+
+LRESULT WINAPI DispatchMessageW(const MSG* msg) {
+    if (!msg) return 0;
+    Window* w = FindWindowRecord(msg->hwnd);
+    if (!w) return 0;
+    return CallWindowProcOf(w, msg->message, msg->wParam, msg->lParam, true);
 }
 
 BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsCharacterMessage(message)) wParam = WideCharacter(wParam);
+    return PostMessageW(handle, message, wParam, lParam);
+}
+
+BOOL WINAPI PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (handle && !FindWindowRecord(handle)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -182,7 +208,16 @@ LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    return CallWindowProcA(w->proc, handle, message, wParam, lParam);
+    return CallWindowProcOf(w, message, wParam, lParam, false);
+}
+
+LRESULT WINAPI SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return CallWindowProcOf(w, message, wParam, lParam, true);
 }
 
 void WINAPI PostQuitMessage(int code) {

@@ -20,6 +20,7 @@ struct WindowClass {
     WNDCLASSEXA info{};
     std::string menuName;
     std::vector<uint8_t> extra;  // cbClsExtra bytes
+    bool unicode = false;        // registered by RegisterClassW/ExW: its windows take W messages
 };
 
 struct Window {
@@ -33,7 +34,9 @@ struct Window {
     UINT_PTR id = 0;        // child windows' control id
     HMENU menu = nullptr;   // top-level windows' menu bar
     HINSTANCE instance = nullptr;
-    std::string text;
+    std::string text;         // in Windows-1252, for the A calls and for drawing
+    std::u16string wideText;  // the same in UTF-16, for the W calls and the title
+    bool unicode = false;     // its procedure takes W messages (IsWindowUnicode)
     // Top-level: the window rectangle (menu bar plus client area) on the
     // desktop. Child: the rectangle in its parent's client coordinates.
     RECT rect{};
@@ -74,6 +77,36 @@ struct Window {
 };
 
 constexpr int kMenuBarHeight = 20;
+
+// Registers a class from its A description; `unicode` for one registered by
+// a W function, whose windows take W messages.
+ATOM RegisterClassRecord(const WNDCLASSEXA* wc, bool unicode);
+
+// CreateWindowExW's title in UTF-16, taken by the CreateWindowExA it calls,
+// so that the title keeps what Windows-1252 cannot hold.
+const char16_t*& PendingWideTitle();
+
+// Sets the window's text (both forms) and its host surface's title.
+void SetWindowTextRecord(Window* w, std::u16string text);
+
+// Calls the window's procedure with a message in A form (`wide` false: 8-bit
+// text, characters in Windows-1252) or W form (UTF-16), converting the text
+// in its parameters when the procedure takes the other form.
+LRESULT CallWindowProcOf(Window* w, UINT message, WPARAM wParam, LPARAM lParam, bool wide);
+// The character messages' wParam between the forms, for messages that a
+// message loop takes or queues.
+bool IsCharacterMessage(UINT message);
+WPARAM WideCharacter(WPARAM ansi);
+WPARAM AnsiCharacter(WPARAM wide);
+
+// Mouse tracking (mouse_tracking.cpp): the pointer is over `window` now
+// (null: over none of ours), in its client area when `client`.
+void TrackPointer(HWND window, bool client);
+
+// The scan code and extended-key flag of a virtual key on the US keyboard, as
+// key messages carry them in bits 16 to 24 of lParam (keyboard_layout.cpp);
+// `alternate` picks the right-hand Shift, Ctrl and Alt and the keypad's Enter.
+LPARAM ScanCodeParam(int vk, bool alternate);
 
 // Windows by handle; null for a handle that names none (or one being torn down
 // past WM_NCDESTROY).

@@ -3,6 +3,7 @@
 // A top-level window's rectangle is its menu bar plus its client area, at the
 // host surface's place; the host's window manager draws title bar and frame.
 #include "controls.h"
+#include "unicode.h"
 #include "user.h"
 
 #include "umbra/trace.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 namespace umbra::win32 {
 namespace {
@@ -197,7 +199,9 @@ void SendDestroy(HWND handle) {
 using namespace umbra::win32;
 namespace host = umbra::host;
 
-ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) { return RegisterClassRecord(wc, false); }
+
+ATOM umbra::win32::RegisterClassRecord(const WNDCLASSEXA* wc, bool unicode) {
     if (!wc || !wc->lpszClassName || !wc->lpfnWndProc || wc->cbClsExtra < 0 || wc->cbWndExtra < 0 ||
         wc->cbClsExtra > 40 * 1024 || wc->cbWndExtra > 40 * 1024) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -217,6 +221,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
     }
     cls->info.lpszClassName = cls->name.c_str();
     cls->extra.assign(static_cast<size_t>(wc->cbClsExtra), 0);
+    cls->unicode = unicode;
     Classes()[key] = cls;
     return TheWindowTable().nextAtom++;
 }
@@ -256,6 +261,7 @@ BOOL WINAPI GetClassInfoA(HINSTANCE, LPCSTR name, LPWNDCLASSA out) {
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                             int height, HWND parentHandle, HMENU menu, HINSTANCE instance, LPVOID param) {
+    const char16_t* wideTitle = std::exchange(PendingWideTitle(), nullptr);
     auto it = Classes().find(ClassKey(className));
     if (it == Classes().end()) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -272,10 +278,12 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     TheWindowTable().nextHandle += 4;
     w->cls = it->second;
     w->proc = it->second->info.lpfnWndProc;
+    w->unicode = it->second->unicode;
     w->style = style & ~WS_VISIBLE;
     w->exStyle = exStyle;
     w->instance = instance;
-    w->text = windowName ? windowName : "";
+    w->wideText = wideTitle ? wideTitle : WideFromAnsi(windowName ? windowName : "");
+    w->text = AnsiFromWide(w->wideText);
     w->extra.assign(static_cast<size_t>(it->second->info.cbWndExtra), 0);
     if (w->IsChild()) {
         w->parent = parentHandle;
@@ -291,8 +299,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         if (width == CW_USEDEFAULT) width = 640, height = 480;
         width = std::clamp(width, 1, host::kMaxSurfaceSide), height = std::clamp(height, 1, host::kMaxSurfaceSide);
         bool placeIt = x == CW_USEDEFAULT;
-        w->surface = host::Current().createSurface(w->text.c_str(), placeIt ? host::kDefaultPosition : x,
-                                                   placeIt ? host::kDefaultPosition : y, width, height, false);
+        w->surface =
+            host::Current().createSurface(Utf8FromWide(w->wideText).c_str(), placeIt ? host::kDefaultPosition : x,
+                                          placeIt ? host::kDefaultPosition : y, width, height, false);
         if (!w->surface) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
@@ -432,7 +441,10 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND handle, int index, LONG_PTR value) {
     case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); return old;
     case GWLP_ID: w->id = static_cast<UINT_PTR>(value); return old;
     case GWLP_USERDATA: w->userData = value; return old;
-    case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); return old;
+    case GWLP_WNDPROC:
+        w->proc = reinterpret_cast<WNDPROC>(value);
+        w->unicode = false;  // set through the A call: it takes A messages (the W call says otherwise)
+        return old;
     case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); return old;
     case GWLP_HWNDPARENT:
         if (!w->IsChild()) w->owner = reinterpret_cast<HWND>(value);
