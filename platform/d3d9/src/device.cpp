@@ -373,12 +373,13 @@ HRESULT Direct3DDevice9::PresentSwapChain(Direct3DSwapChain9& chain, const RECT*
     int pitch = 0;
     const uint32_t* pixels = direct ? nullptr : Picture(window, backBuffer, &pitch);
     int refreshes = RefreshesOf(p.PresentationInterval);
-    bool shown = true;
+    // A window that is gone shows nothing, and Present still succeeds, as on
+    // Windows: a program's last frame after its window closed is no error.
     for (int i = 0; i < std::max(1, refreshes); ++i)
-        shown = win32::PresentToClient(window, pixels, int(backBuffer.width), int(backBuffer.height), pitch,
-                                       refreshes > 0) &&
-                shown;
-    return shown ? D3D_OK : D3DERR_INVALIDCALL;
+        if (!win32::PresentToClient(window, pixels, int(backBuffer.width), int(backBuffer.height), pitch,
+                                    refreshes > 0))
+            break;
+    return D3D_OK;
 }
 
 HRESULT Direct3DDevice9::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,

@@ -1,9 +1,11 @@
 // What programs written for newer Direct3D 9 runtimes meet: Direct3D 9Ex
-// refused the documented way (also when looked up by name), and the 9Ex
-// codes.
+// refused the documented way (also when looked up by name), the 9Ex codes,
+// and a Present after the window has gone, which is no error.
 #include <windows.h>
 
 #include <d3d9.h>
+
+#include "headless_device.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,19 @@ TEST(Direct3D9Ex, TheCodesHaveTheirDocumentedValues) {
     EXPECT_EQ(uint32_t(S_PRESENT_OCCLUDED), 0x08760878u);
     EXPECT_TRUE(SUCCEEDED(S_PRESENT_OCCLUDED)) << "a success code";
     EXPECT_EQ(sizeof(D3DDISPLAYMODEEX), 24u);
+}
+
+TEST(Present, IntoAWindowThatHasGoneSucceedsWithNothingShown) {
+    umbra_test::StartHeadlessHost(nullptr);
+    umbra_test::WindowedDevice d;
+    ASSERT_EQ(umbra_test::CreateWindowedDevice("GoneWindow", 64, 48, &d), D3D_OK);
+    ASSERT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    DestroyWindow(d.window);
+    EXPECT_EQ(d.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK)
+        << "a program's last frame after its window closed";
+    EXPECT_EQ(d.device->Release(), 0u);
+    EXPECT_EQ(d.d3d->Release(), 0u);
 }
 
 }  // namespace

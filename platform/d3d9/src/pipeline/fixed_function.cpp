@@ -43,14 +43,22 @@ Mat4 Mul(const Mat4& a, const Mat4& b) {
     return r;
 }
 
+// Direct3D 9's vertex arithmetic: a product with a zero factor is zero, even
+// when the other factor is infinite or NaN. A coordinate that the matrix
+// ignores may then hold anything (Nuklear leaves z unwritten) without
+// spoiling the position, as on Direct3D 9 hardware.
+float Product(float a, float b) { return a == 0.0f || b == 0.0f ? 0.0f : a * b; }
+
 void Transform4(const Mat4& m, const float v[4], float out[4]) {
-    for (int j = 0; j < 4; ++j) out[j] = v[0] * m.m[0][j] + v[1] * m.m[1][j] + v[2] * m.m[2][j] + v[3] * m.m[3][j];
+    for (int j = 0; j < 4; ++j)
+        out[j] =
+            Product(v[0], m.m[0][j]) + Product(v[1], m.m[1][j]) + Product(v[2], m.m[2][j]) + Product(v[3], m.m[3][j]);
 }
 
 Vec3 TransformPoint(const Mat4& m, Vec3 p) {
-    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+    return {Product(p.x, m.m[0][0]) + Product(p.y, m.m[1][0]) + Product(p.z, m.m[2][0]) + m.m[3][0],
+            Product(p.x, m.m[0][1]) + Product(p.y, m.m[1][1]) + Product(p.z, m.m[2][1]) + m.m[3][1],
+            Product(p.x, m.m[0][2]) + Product(p.y, m.m[1][2]) + Product(p.z, m.m[2][2]) + m.m[3][2]};
 }
 
 Vec3 TransformDir(const float m[3][3], Vec3 v) {
