@@ -2,8 +2,9 @@
 // the headless host as a user would use them: a script moves the mouse,
 // clicks widgets, types into a text field and resizes the window, and the
 // captured pictures are checked. Dear ImGui's example draws its demo window
-// and reacts to clicks and typing; Nuklear's Direct3D 9 demo draws its window
-// and reacts likewise. Without the shared test data the tests are skipped.
+// and reacts to clicks, typing and the clipboard; Nuklear's Direct3D 9 demo
+// draws its window and reacts likewise. Without the shared test data the
+// tests are skipped.
 //
 // The texts are checked against golden crops in golden/ (UMBRA_BLESS=1
 // rewrites them from a run; look at them before committing).
@@ -205,6 +206,23 @@ TEST(DearImGui, TextTypedIntoAFieldShowsInIt) {
     const Picture hint = Crop(run.Capture("hint.png"), field), typed = Crop(run.Capture("typed.png"), field);
     EXPECT_GT(Differing(hint, typed), 50) << "the hint gave way to the text";
     ExpectGolden(typed, "imgui_typed_text");
+}
+
+// Ctrl+C and Ctrl+V in a text field go through the Win32 clipboard
+// (CF_UNICODETEXT in global memory, on the host's clipboard): the text copied
+// from one field replaces another's.
+TEST(DearImGui, TextCopiedFromOneFieldPastesIntoAnother) {
+    SKIP_WITHOUT(kImGui);
+    const std::string copyAll = "key down VK_CONTROL\nkey A\nkey C\nkey up VK_CONTROL\nwait 3\n";
+    const std::string pasteOver = "key down VK_CONTROL\nkey A\nkey V\nkey up VK_CONTROL\nwait 3\nkey VK_RETURN\n";
+    const std::string script = "wait 5\n" + kOpenWidgetsBasic + Click(850, 458) + "type Umbra\nwait 3\n" + copyAll +
+                               Click(850, 435) + pasteOver + "wait 3\ncapture pasted.png\nclose\n";
+    const ProgramRun run = RunProgram(kImGui, "imgui_clipboard", script);
+    ExpectCleanEnd(run);
+    const Picture p = run.Capture("pasted.png");
+    const Picture first = Crop(p, {679, 427, 1021, 445}), second = Crop(p, {679, 450, 1021, 468});
+    EXPECT_EQ(Differing(first, second), 0) << "both fields hold the same text";
+    ExpectGolden(first, "imgui_pasted_text");
 }
 
 TEST(DearImGui, AResizeResetsTheDeviceAndTheFrameFillsTheNewSize) {

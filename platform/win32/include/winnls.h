@@ -1,7 +1,8 @@
 // Code pages and locales: converting between 8-bit text and UTF-16, and what
 // the locale reports. The ANSI code page (CP_ACP) is Windows-1252, the 8-bit
-// text of every A function of this layer; CP_UTF8 is UTF-8. The one locale is
-// English (United States).
+// text of every A function of this layer, and so is the OEM code page (there
+// is no console code page here); CP_UTF8 is UTF-8. The one locale is English
+// (United States).
 #pragma once
 
 #include "windef.h"
