@@ -126,6 +126,32 @@ TEST(Clipping, GuardBandKeepsHugeTrianglesExact) {
     for (uint32_t v : s.t.Stencils()) ASSERT_EQ(v, 1u);
 }
 
+// A corner that is not a number, or so far out that clipping overflows, is
+// no position: such a triangle draws nothing, transformed or not, and never
+// garbage across the screen.
+TEST(Clipping, CornersThatAreNoNumbersOrOverflowDrawNothing) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    for (float bad : {nan, inf, -inf, 3e38f, -3e38f}) {
+        for (int axis = 0; axis < 3; ++axis) {
+            Scene s;
+            XyzVertex corner = P(0, -1, 4);
+            (axis == 0 ? corner.x : axis == 1 ? corner.y : corner.z) = bad;
+            s.Draw({corner, P(-2, 2, 4), P(2, 2, 4)});
+            int drawn = 0;
+            for (uint32_t v : s.t.Stencils()) {
+                ASSERT_LE(v, 1u) << bad << " on axis " << axis;
+                drawn += int(v);
+            }
+            if (!std::isfinite(bad)) EXPECT_EQ(drawn, 0) << bad << " on axis " << axis;
+        }
+        Target t(32, 32);
+        t.CountInStencil();
+        t.Rhw(D3DPT_TRIANGLELIST, 1, {{bad, 0, 0.5f, 1, 0}, {30, 30, 0.5f, 1, 0}, {0, 30, 0.5f, 1, 0}});
+        for (uint32_t v : t.Stencils())
+            if (!std::isfinite(bad)) ASSERT_EQ(v, 0u) << bad << " pre-transformed";
+    }
+}
+
 TEST(Clipping, ViewportMapsClipSpaceAndLimitsPixels) {
     Target t(32, 32);
     t.CountInStencil();

@@ -312,6 +312,16 @@ private:
 
     // Screen positions in sub-pixel units and back.
     static int64_t Snap(float v) { return int64_t(std::llround(double(v) * kSubPixelScale)); }
+
+    // Clipping keeps corners within the guard band; only positions that were
+    // not numbers, or arithmetic that overflowed on the way, leave it, and a
+    // triangle with such a corner is not drawn (its fixed-point edges would
+    // overflow).
+    static bool Drawable(const ClipVertex& v) {
+        constexpr float kMaxScreen = float(1 << 22);
+        return std::fabs(v.screen[0]) <= kMaxScreen && std::fabs(v.screen[1]) <= kMaxScreen &&
+               std::isfinite(v.screen[2]) && std::isfinite(v.q);
+    }
     static double ToPixels(int64_t v) { return double(v) / kSubPixelScale; }
 
     static int64_t Area2(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
@@ -322,6 +332,8 @@ private:
 
     // A clipped, convex polygon of one triangle: fanned out and emitted.
     void Polygon(const ClipVertex* const* p, int n, const ClipVertex& provoking, bool flip) {
+        for (int i = 0; i < n; ++i)
+            if (!Drawable(*p[i])) return;
         // Winding of the polygon as a whole (its sub-triangles agree).
         int64_t area = 0;
         for (int i = 1; i + 1 < n && area == 0; ++i) area = Area2(*p[0], *p[i], *p[i + 1]);
@@ -358,6 +370,7 @@ private:
     void Emit(const ClipVertex& v0, const ClipVertex& v1, const ClipVertex& v2, const ClipVertex* provoking,
               bool back) {
         const ClipVertex* v[3] = {&v0, &v1, &v2};
+        if (!Drawable(v0) || !Drawable(v1) || !Drawable(v2)) return;
         int64_t X[3], Y[3];
         for (int i = 0; i < 3; ++i) {
             X[i] = Snap(v[i]->screen[0]);
