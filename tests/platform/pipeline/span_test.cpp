@@ -31,10 +31,10 @@ std::vector<TexVertex> RandomTriangles(std::mt19937& rng, int count, UINT w, UIN
 
 constexpr DWORD kTexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-std::shared_ptr<TextureStorage> SmallTexture() {
+std::shared_ptr<TextureStorage> SmallTexture(D3DFORMAT format = D3DFMT_A8R8G8B8, UINT w = 8, UINT h = 8) {
     auto tex = std::make_shared<TextureStorage>();
-    tex->format = D3DFMT_A8R8G8B8;
-    auto level = MakeSurface(D3DFMT_A8R8G8B8, 8, 8);
+    tex->format = format;
+    auto level = MakeSurface(format, w, h);
     for (size_t i = 0; i < level->bits.size(); ++i) level->bits[i] = uint8_t(i * 53 + 11);
     tex->levels.push_back(level);
     return tex;
@@ -226,11 +226,15 @@ Picture RenderRandomScene(D3DFORMAT colorFormat, D3DFORMAT depthFormat) {
     p.Clear({}, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (depthFormat == D3DFMT_D24S8 ? D3DCLEAR_STENCIL : 0), 0xFF304050,
             0.75f, 3, vp, nullptr);
     std::mt19937 rng(12);
-    auto texture = SmallTexture();
+    // The packed formats the block sampler reads, one of them in a level of
+    // two bytes, the least there is.
+    const std::shared_ptr<TextureStorage> textures[] = {
+        SmallTexture(), SmallTexture(D3DFMT_A4R4G4B4), SmallTexture(D3DFMT_X8R8G8B8, 4, 2),
+        SmallTexture(D3DFMT_A4R4G4B4, 1, 1), SmallTexture(D3DFMT_A4R4G4B4, 2, 1)};
     auto s = DefaultState(w, h);
     s->renderState[D3DRS_LIGHTING] = FALSE;
     for (int state = 0; state < 40; ++state) {
-        RandomState(rng, *s, texture);
+        RandomState(rng, *s, textures[state % std::size(textures)]);
         std::vector<TexVertex> triangles = RandomTriangles(rng, 10, w, h);
         // Every fourth draw is of one colour at one 1/w, as translucent quads
         // and text are: colours that do not change along a row.
@@ -270,6 +274,54 @@ TEST(Spans, EveryChosenSpanAtEveryWidthGivesTheGeneralScalarSpansBits) {
                 << WidthName(width) << ": colour differs, target format " << colorFormat;
             EXPECT_TRUE(chosen.depth == reference.depth)
                 << WidthName(width) << ": depth or stencil differs, depth format " << depthFormat;
+        }
+        UseVectorWidth(DefaultVectorWidth());
+    }
+}
+
+TEST(Spans, TheBlockSamplerReadsEveryTexelOfThePackedFormatsAsTheGeneralSpan) {
+    // Point-filtered quads over small textures, each texel on a few pixels
+    // and the texture repeated: the block sampler's texel reads (gathers
+    // where the width has them) against the general span's, the first and
+    // the last texel of a level included, and a level of two bytes.
+    struct Case {
+        D3DFORMAT format;
+        UINT w, h;
+    };
+    const Case cases[] = {{D3DFMT_A4R4G4B4, 1, 1},
+                          {D3DFMT_A4R4G4B4, 2, 1},
+                          {D3DFMT_A4R4G4B4, 8, 8},
+                          {D3DFMT_A8R8G8B8, 8, 8},
+                          {D3DFMT_X8R8G8B8, 4, 2}};
+    auto render = [](const std::shared_ptr<TextureStorage>& texture) {
+        const UINT w = 48, h = 40;
+        Pipeline p(1);
+        auto color = MakeSurface(D3DFMT_A8R8G8B8, w, h);
+        p.SetTargets(color, nullptr);
+        auto s = DefaultState(w, h);
+        DWORD* rs = s->renderState;
+        rs[D3DRS_LIGHTING] = FALSE, rs[D3DRS_ZENABLE] = FALSE, rs[D3DRS_CULLMODE] = D3DCULL_NONE;
+        s->textures[0] = texture;
+        s->stageState[0][D3DTSS_COLOROP] = s->stageState[0][D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
+        const float x1 = float(w) - 0.5f, y1 = float(h) - 0.5f;
+        const std::vector<TexVertex> quad = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, -1, -1},
+                                             {x1, -0.5f, 0.5f, 1, 0xFFFFFFFF, 2, -1},
+                                             {-0.5f, y1, 0.5f, 1, 0xFFFFFFFF, -1, 2},
+                                             {x1, y1, 0.5f, 1, 0xFFFFFFFF, 2, 2}};
+        DrawUp(p, *s, kTexFvf, D3DPT_TRIANGLESTRIP, 2, quad);
+        p.Flush();
+        return std::vector<uint8_t>(color->bits.begin(), color->bits.end());
+    };
+    for (const Case& c : cases) {
+        const auto texture = SmallTexture(c.format, c.w, c.h);
+        UseReferenceSpans(true);
+        const std::vector<uint8_t> reference = render(texture);
+        UseReferenceSpans(false);
+        for (VectorWidth width : {VectorWidth::kScalar, VectorWidth::kSse2, VectorWidth::kAvx2, VectorWidth::kAvx512}) {
+            if (!MachineRuns(width)) continue;
+            UseVectorWidth(width);
+            EXPECT_TRUE(render(texture) == reference)
+                << WidthName(width) << ": format " << c.format << ", " << c.w << " x " << c.h;
         }
         UseVectorWidth(DefaultVectorWidth());
     }

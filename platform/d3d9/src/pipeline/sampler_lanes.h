@@ -64,18 +64,46 @@ inline bool AddressLanes(DWORD mode, int size, Lanes<int32_t, N>& i) {
     return false;
 }
 
-// SampleLevel's point filter for the lanes of `lanes` of a packed level, when
-// both address modes have a vector form; false, with nothing done, when not.
+// The texels of a packed level (four or two bytes each) at byte offsets
+// `at`, one a lane. The offsets of every lane, live or not, are on the level
+// (addressing keeps them there), so a gather needs no mask; two-byte texels
+// are gathered as the four bytes that end with them, or for the level's first
+// texel begin with it, so that nothing outside the level is read.
 template <size_t N>
-bool SamplePointLanes(const SamplerSetup& sm, const sampling::Level& l, Lanes<float, N> u, Lanes<float, N> v,
-                      Mask<N> lanes, ColorLanes<N>& out) {
-    const int w = int(l.s->width), h = int(l.s->height);
-    Lanes<int32_t, N> x = FloorLanes<N>(u * float(w)), y = FloorLanes<N>(v * float(h));
-    if (!AddressLanes<N>(sm.addressU, w, x) || !AddressLanes<N>(sm.addressV, h, y)) return false;
-    Mask<N> texels{};
+inline Mask<N> GatherTexels(const sampling::Level& l, Lanes<int32_t, N> at) {
+    const uint8_t* base = l.s->bits.data();
+    const bool pairs = l.bpp == 2 && l.s->bits.size() >= 4;
+#if defined(UMBRA_LANES_AVX512)
+    if constexpr (N == 16) {
+        // The masked form with every lane on: GCC 12 warns of an uninitialised value in the plain one.
+        auto gather = [&](Lanes<int32_t, N> from) {
+            return Mask<N>(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, __m512i(from), base, 1));
+        };
+        if (l.bpp == 4) return gather(at);
+        if (pairs) {
+            const Mask<N> first = BitsAs<Mask<N>>(at < 2);
+            const Mask<N> v = gather(at - 2 + BitsAs<Lanes<int32_t, N>>(first & 2u));
+            return Select<N>(first, v & 0xFFFFu, v >> 16);
+        }
+    }
+#endif
+#if defined(UMBRA_LANES_AVX2)
+    if constexpr (N == 8) {
+        auto gather = [&](Lanes<int32_t, N> from) {
+            return Mask<N>(_mm256_i32gather_epi32(reinterpret_cast<const int*>(base), __m256i(from), 1));
+        };
+        if (l.bpp == 4) return gather(at);
+        if (pairs) {
+            const Mask<N> first = BitsAs<Mask<N>>(at < 2);
+            const Mask<N> v = gather(at - 2 + BitsAs<Lanes<int32_t, N>>(first & 2u));
+            return Select<N>(first, v & 0xFFFFu, v >> 16);
+        }
+    }
+#endif
+    (void)pairs;
+    Mask<N> texels;
     for (size_t i = 0; i < N; ++i) {
-        if (!lanes[i]) continue;
-        const uint8_t* p = l.s->Row(UINT(y[i])) + size_t(x[i]) * l.bpp;
+        const uint8_t* p = base + at[i];
         if (l.bpp == 4) {
             uint32_t t;
             std::memcpy(&t, p, 4);
@@ -86,6 +114,18 @@ bool SamplePointLanes(const SamplerSetup& sm, const sampling::Level& l, Lanes<fl
             texels[i] = t;
         }
     }
+    return texels;
+}
+
+// SampleLevel's point filter for the lanes of `lanes` of a packed level, when
+// both address modes have a vector form; false, with nothing done, when not.
+template <size_t N>
+bool SamplePointLanes(const SamplerSetup& sm, const sampling::Level& l, Lanes<float, N> u, Lanes<float, N> v,
+                      Mask<N> lanes, ColorLanes<N>& out) {
+    const int w = int(l.s->width), h = int(l.s->height);
+    Lanes<int32_t, N> x = FloorLanes<N>(u * float(w)), y = FloorLanes<N>(v * float(h));
+    if (!AddressLanes<N>(sm.addressU, w, x) || !AddressLanes<N>(sm.addressV, h, y)) return false;
+    const Mask<N> texels = GatherTexels<N>(l, y * int(l.s->pitch) + x * int(l.bpp));
     const Mask<N> live = lanes;
     auto keep = [&](const ColorLanes<N>& c) {
         out = {Select<N>(live, c.r, out.r), Select<N>(live, c.g, out.g), Select<N>(live, c.b, out.b),

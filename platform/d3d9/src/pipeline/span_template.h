@@ -121,7 +121,14 @@ void Span(const SpanRows& rows) {
 
     // The lanes' position along the row, as floats, and 1/w divided back.
     auto laneX = [&](int x) { return __builtin_convertvector(LaneIndex<N>() + x, F); };
-    auto wOf = [&](F fx) { return ReciprocalLanes<N>(rp.qa * fx + rp.qc); };
+    // Where 1/w is constant along the row (pre-transformed quads, text), w is
+    // the same in every lane and block: one division for the row.
+    F rowW{};
+    auto setRow = [&] {
+        SetRow(t, d, rows.planes, y, rp);
+        if (rp.qa == 0) rowW = Splat<float, N>(rp.qc != 0.0f ? 1.0f / rp.qc : 0.0f);
+    };
+    auto wOf = [&](F fx) { return rp.qa == 0 ? rowW : ReciprocalLanes<N>(rp.qa * fx + rp.qc); };
     // Varying k of each lane, divided back by 1/w.
     auto varying = [&](int k, F fx, F w) { return (rp.a[k] * fx + rp.c[k]) * w; };
 
@@ -261,12 +268,12 @@ void Span(const SpanRows& rows) {
         stencilRow = rows.stencil + size_t(i) * kSpanRowPixels;
         colorRow = rows.color ? rows.color + size_t(i) * kSpanRowPixels * 4 : nullptr;
         if (shades && !(triangleSteady && rowColorKept)) {
-            SetRow(t, d, rows.planes, y, rp);
+            setRow();
             rowColorSteady = triangleSteady || (rp.qa == 0 && rp.a[0] == 0 && rp.a[1] == 0 && rp.a[2] == 0 &&
                                                 (rp.a[3] == 0 || !needsAlpha));
             rowColorKept = rowBlendKept = false;
         } else if (shades && S.shade == ShadeWork::kModulate) {
-            SetRow(t, d, rows.planes, y, rp);  // the texture coordinates change from row to row
+            setRow();  // the texture coordinates change from row to row
         }
         for (int x = x0; x < x1; x += int(N)) {
             const int n = std::min(int(N), x1 - x);
@@ -277,10 +284,12 @@ void Span(const SpanRows& rows) {
             }
             if constexpr (kBytes) {
                 const U argb = shades ? shadeArgb(x, live) : U{};
+                // After the alpha test only the write is left, which a block
+                // of no live lanes leaves as it was: no branch to mispredict
+                // on a glyph's edges.
                 if (alphaTest) {
                     live &= alphaCompare.Small(argb >> 24, alphaRef);
                     if (testsDepthStencil) depthStencil(x, live);
-                    if (!AnyLane<N>(live)) continue;
                 }
                 if (writesColor) writeArgb(x, live, argb);
             } else {

@@ -1,12 +1,11 @@
 // The span functions and the tile work at one vector width. CMake compiles
 // this file once per width, with UMBRA_SPAN_LANES set to the pixels a step
-// works on: 1 (the
-// baseline instruction set, one pixel at a time: the reference every width
-// matches), 4 (SSE2, the x86-64 baseline), 8 (AVX2) or 16 (AVX-512).
-// The headers of other code come before the instruction-set pragma; the
-// lanes, the block sampler and the span template after it, in a namespace of
-// the width's own, so that nothing compiled for one width stands in for
-// another's.
+// works on: 1 (the baseline instruction set, one pixel at a time: the
+// reference every width matches), 4 (SSE2, the x86-64 baseline), 8 (AVX2) or
+// 16 (AVX-512). The headers of other code come before the instruction-set
+// pragma (width_begin.h); the lanes, the block sampler, the span template and
+// the tile work after it, in a namespace of the width's own, so that nothing
+// compiled for one width stands in for another's.
 #include "draw_context.h"
 #include "pixel_stages.h"
 #include "sampler.h"
