@@ -4,6 +4,7 @@
 // The clipboard and programs that hand memory to it use these.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -34,6 +35,21 @@ Heap& TheHeap() {
 Block* Find(Heap& heap, HGLOBAL handle) {
     auto it = heap.blocks.find(reinterpret_cast<uintptr_t>(handle));
     return it == heap.blocks.end() ? nullptr : &it->second;
+}
+
+// Runs `use` on the block behind `handle` with the heap held; a handle that
+// names none gets ERROR_INVALID_HANDLE (null, as on Windows, none) and
+// `invalid` back.
+template <typename Result, typename Use>
+Result WithBlock(HGLOBAL handle, Result invalid, Use&& use) {
+    Heap& heap = TheHeap();
+    std::lock_guard lock(heap.mutex);
+    Block* block = Find(heap, handle);
+    if (!block) {
+        if (handle) SetLastError(ERROR_INVALID_HANDLE);
+        return invalid;
+    }
+    return use(heap, *block);
 }
 
 std::unique_ptr<uint8_t[]> NewData(size_t size, bool zero) {
@@ -73,60 +89,38 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL handle) {
 }
 
 LPVOID WINAPI GlobalLock(HGLOBAL handle) {
-    Heap& heap = TheHeap();
-    std::lock_guard lock(heap.mutex);
-    Block* block = Find(heap, handle);
-    if (!block) {
-        if (handle) SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (!block->moveable) return block->data.get();
-    if (block->size == 0) {
-        SetLastError(ERROR_DISCARDED);  // a moveable block of no bytes has no address
-        return nullptr;
-    }
-    if (block->locks < GMEM_LOCKCOUNT) ++block->locks;
-    return block->data.get();
+    return WithBlock(handle, static_cast<LPVOID>(nullptr), [](Heap&, Block& block) -> LPVOID {
+        if (!block.moveable) return block.data.get();
+        if (block.size == 0) {
+            SetLastError(ERROR_DISCARDED);  // a moveable block of no bytes has no address
+            return nullptr;
+        }
+        if (block.locks < GMEM_LOCKCOUNT) ++block.locks;
+        return block.data.get();
+    });
 }
 
 BOOL WINAPI GlobalUnlock(HGLOBAL handle) {
-    Heap& heap = TheHeap();
-    std::lock_guard lock(heap.mutex);
-    Block* block = Find(heap, handle);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    return WithBlock(handle, FALSE, [](Heap&, Block& block) -> BOOL {
+        if (!block.moveable) return TRUE;
+        if (block.locks == 0) {
+            SetLastError(ERROR_NOT_LOCKED);
+            return FALSE;
+        }
+        if (--block.locks > 0) return TRUE;
+        SetLastError(NO_ERROR);
         return FALSE;
-    }
-    if (!block->moveable) return TRUE;
-    if (block->locks == 0) {
-        SetLastError(ERROR_NOT_LOCKED);
-        return FALSE;
-    }
-    if (--block->locks > 0) return TRUE;
-    SetLastError(NO_ERROR);
-    return FALSE;
+    });
 }
 
 SIZE_T WINAPI GlobalSize(HGLOBAL handle) {
-    Heap& heap = TheHeap();
-    std::lock_guard lock(heap.mutex);
-    Block* block = Find(heap, handle);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    return block->size;
+    return WithBlock(handle, SIZE_T{0}, [](Heap&, Block& block) { return block.size; });
 }
 
 UINT WINAPI GlobalFlags(HGLOBAL handle) {
-    Heap& heap = TheHeap();
-    std::lock_guard lock(heap.mutex);
-    Block* block = Find(heap, handle);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return GMEM_INVALID_HANDLE;
-    }
-    return static_cast<UINT>(block->locks) | (block->moveable && block->size == 0 ? GMEM_DISCARDED : 0);
+    return WithBlock(handle, UINT{GMEM_INVALID_HANDLE}, [](Heap&, Block& block) {
+        return static_cast<UINT>(block.locks) | (block.moveable && block.size == 0 ? GMEM_DISCARDED : 0);
+    });
 }
 
 HGLOBAL WINAPI GlobalHandle(LPCVOID memory) {
@@ -139,38 +133,33 @@ HGLOBAL WINAPI GlobalHandle(LPCVOID memory) {
 }
 
 HGLOBAL WINAPI GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT flags) {
-    Heap& heap = TheHeap();
-    std::unique_lock lock(heap.mutex);
-    Block* block = Find(heap, handle);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (flags & GMEM_MODIFY) return handle;  // only the discardable flag changes, which means nothing here
-    if (!block->moveable && !(flags & GMEM_MOVEABLE)) {
-        // A fixed block keeps its address: it may shrink in place, not grow.
-        if (bytes > block->size) {
+    return WithBlock(handle, HGLOBAL{nullptr}, [&](Heap& heap, Block& block) -> HGLOBAL {
+        if (flags & GMEM_MODIFY) return handle;  // only the discardable flag changes, which means nothing here
+        if (!block.moveable && !(flags & GMEM_MOVEABLE)) {
+            // A fixed block keeps its address: it may shrink in place, not grow.
+            if (bytes > block.size) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return nullptr;
+            }
+            block.size = bytes;
+            return handle;
+        }
+        std::unique_ptr<uint8_t[]> data = NewData(bytes, false);
+        if (!data) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
-        block->size = bytes;
-        return handle;
-    }
-    std::unique_ptr<uint8_t[]> data = NewData(bytes, false);
-    if (!data) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    std::memcpy(data.get(), block->data.get(), std::min(bytes, block->size));
-    if ((flags & GMEM_ZEROINIT) && bytes > block->size) std::memset(data.get() + block->size, 0, bytes - block->size);
-    Block moved = std::move(*block);
-    moved.data = std::move(data);
-    moved.size = bytes;
-    heap.blocks.erase(reinterpret_cast<uintptr_t>(handle));
-    uintptr_t key =
-        moved.moveable ? reinterpret_cast<uintptr_t>(handle) : reinterpret_cast<uintptr_t>(moved.data.get());
-    heap.blocks.emplace(key, std::move(moved));
-    return reinterpret_cast<HGLOBAL>(key);
+        std::memcpy(data.get(), block.data.get(), std::min(bytes, block.size));
+        if ((flags & GMEM_ZEROINIT) && bytes > block.size) std::memset(data.get() + block.size, 0, bytes - block.size);
+        Block moved = std::move(block);
+        moved.data = std::move(data);
+        moved.size = bytes;
+        heap.blocks.erase(reinterpret_cast<uintptr_t>(handle));
+        uintptr_t key =
+            moved.moveable ? reinterpret_cast<uintptr_t>(handle) : reinterpret_cast<uintptr_t>(moved.data.get());
+        heap.blocks.emplace(key, std::move(moved));
+        return reinterpret_cast<HGLOBAL>(key);
+    });
 }
 
 HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) { return GlobalAlloc(flags, bytes); }

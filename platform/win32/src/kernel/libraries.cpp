@@ -105,6 +105,26 @@ std::string ProgramPath() {
 
 bool IsModule(HMODULE module) { return IsProgramModule(module) || LibraryOf(module).has_value(); }
 
+// GetModuleFileName for either width: the path cut to the buffer, whose size
+// comes back with ERROR_INSUFFICIENT_BUFFER when it was too small.
+template <typename Text, typename Unit>
+DWORD ModuleFileName(HMODULE module, const Text& path, Unit* out, DWORD size) {
+    if (!IsModule(module)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    if (!out || size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    DWORD n = static_cast<DWORD>(CopyOut(path, out, static_cast<int>(size)));
+    if (n < path.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    return n;
+}
+
 }  // namespace
 
 void RegisterModuleExports(const char* module, std::span<const ModuleExport> exports) {
@@ -175,37 +195,10 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
 }
 
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR out, DWORD size) {
-    if (!IsModule(module)) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return 0;
-    }
-    std::string path = ProgramPath();  // file names stay as the file system has them, as the A file calls take them
-    if (!out || size == 0) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    DWORD n = static_cast<DWORD>(CopyOut(path, out, static_cast<int>(size)));
-    if (n < path.size()) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return size;
-    }
-    return n;
+    // File names stay as the file system has them, as the A file calls take them.
+    return ModuleFileName(module, ProgramPath(), out, size);
 }
 
 DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR out, DWORD size) {
-    if (!IsModule(module)) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return 0;
-    }
-    std::u16string path = WideFromUtf8(ProgramPath());
-    if (!out || size == 0) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    DWORD n = static_cast<DWORD>(CopyOut(path, out, static_cast<int>(size)));
-    if (n < path.size()) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return size;
-    }
-    return n;
+    return ModuleFileName(module, WideFromUtf8(ProgramPath()), out, size);
 }

@@ -87,6 +87,16 @@ bool Take(MSG* out, HWND filter, UINT low, UINT high, bool remove) {
     return false;
 }
 
+// SendMessage in A form or W form (`wide`).
+LRESULT Send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return CallWindowProcOf(w, message, wParam, lParam, wide);
+}
+
 }  // namespace
 
 void PostInternal(const MSG& msg, bool front) {
@@ -203,21 +213,11 @@ BOOL WINAPI PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* w = FindWindowRecord(handle);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    return CallWindowProcOf(w, message, wParam, lParam, false);
+    return Send(handle, message, wParam, lParam, false);
 }
 
 LRESULT WINAPI SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* w = FindWindowRecord(handle);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    return CallWindowProcOf(w, message, wParam, lParam, true);
+    return Send(handle, message, wParam, lParam, true);
 }
 
 void WINAPI PostQuitMessage(int code) {

@@ -25,6 +25,15 @@ WNDCLASSEXA AnsiClass(const WNDCLASSEXW& wc, const AnsiName& className, const An
                        wc.hbrBackground,    menuName.get(), className.get(), wc.hIconSm};
 }
 
+// A procedure set through a W call takes W messages; returns `old`, what the
+// A call that set it returned.
+template <typename Long>
+Long TakingWideMessages(HWND window, int index, Long old) {
+    if (index == GWLP_WNDPROC)
+        if (Window* w = FindWindowRecord(window)) w->unicode = true;
+    return old;
+}
+
 // The menu names GetClassInfoW hands out, kept for as long as the program runs.
 LPCWSTR KeptWide(const char* text) {
     static std::map<std::string, std::u16string> kept;
@@ -86,19 +95,13 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
 LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index) { return GetWindowLongPtrA(window, index); }
 
 LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
-    LONG_PTR old = SetWindowLongPtrA(window, index, value);
-    if (index == GWLP_WNDPROC)
-        if (Window* w = FindWindowRecord(window)) w->unicode = true;
-    return old;
+    return TakingWideMessages(window, index, SetWindowLongPtrA(window, index, value));
 }
 
 LONG WINAPI GetWindowLongW(HWND window, int index) { return GetWindowLongA(window, index); }
 
 LONG WINAPI SetWindowLongW(HWND window, int index, LONG value) {
-    LONG old = SetWindowLongA(window, index, value);
-    if (index == GWLP_WNDPROC)
-        if (Window* w = FindWindowRecord(window)) w->unicode = true;
-    return old;
+    return TakingWideMessages(window, index, SetWindowLongA(window, index, value));
 }
 
 DWORD WINAPI GetClassLongW(HWND window, int index) { return GetClassLongA(window, index); }
