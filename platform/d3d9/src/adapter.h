@@ -13,6 +13,9 @@ namespace umbra::d3d9 {
 // The most primitives one draw may ask for, and the highest vertex index, as
 // the caps report them.
 constexpr UINT kMaxPrimitiveCount = 0x00FFFFFF;
+// The largest texture side, and the largest side of a volume texture.
+constexpr UINT kMaxTextureSize = 4096;
+constexpr UINT kMaxVolumeExtent = 256;
 constexpr UINT kMaxVertexIndex = 0x00FFFFFF;
 
 struct Adapter {

@@ -1,7 +1,7 @@
 // IDirect3D9 over the adapter model: every answer comes from the adapter table
 // (one adapter per host display, X8R8G8B8 display modes and R5G6B5 ones for
 // fullscreen, A8R8G8B8/X8R8G8B8/R5G6B5 back buffers, D16/D24X8/D24S8/D32
-// depth, no multisampling).
+// depth, no multisampling) and the formats the device stores and samples.
 #include "direct3d9.h"
 
 #include "device.h"
@@ -14,8 +14,13 @@ namespace umbra::d3d9 {
 
 namespace {
 
-bool IsTextureUsageQuery(DWORD usage) {
-    return usage & (D3DUSAGE_QUERY_LEGACYBUMPMAP | D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE | D3DUSAGE_DMAP);
+// What this device does not do with any format.
+bool IsRefusedUsageQuery(DWORD usage) { return usage & (D3DUSAGE_QUERY_LEGACYBUMPMAP | D3DUSAGE_DMAP); }
+
+// sRGB texels are read as linear in every format of integer channels; sRGB
+// colours are written to the render-target formats.
+bool ReadsSrgb(D3DFORMAT format) {
+    return IsColorFormat(format) && format != D3DFMT_A16B16G16R16F && format != D3DFMT_R32F;
 }
 
 }  // namespace
@@ -97,24 +102,29 @@ HRESULT Direct3D9::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFOR
                                      D3DRESOURCETYPE RType, D3DFORMAT CheckFormat) {
     if (HRESULT hr = CheckAdapterAndType(Adapter, DeviceType); FAILED(hr)) return hr;
     if (!IsDisplayFormat(AdapterFormat)) return D3DERR_NOTAVAILABLE;
-    if (IsTextureUsageQuery(Usage)) return D3DERR_NOTAVAILABLE;
+    if (IsRefusedUsageQuery(Usage)) return D3DERR_NOTAVAILABLE;
+    if ((Usage & D3DUSAGE_QUERY_SRGBREAD) && !ReadsSrgb(CheckFormat)) return D3DERR_NOTAVAILABLE;
+    if ((Usage & D3DUSAGE_QUERY_SRGBWRITE) && !IsRenderTargetFormat(CheckFormat)) return D3DERR_NOTAVAILABLE;
     switch (RType) {
     case D3DRTYPE_SURFACE:
     case D3DRTYPE_TEXTURE:
+    case D3DRTYPE_CUBETEXTURE:
+    case D3DRTYPE_VOLUME:
+    case D3DRTYPE_VOLUMETEXTURE: {
+        const bool volume = RType == D3DRTYPE_VOLUME || RType == D3DRTYPE_VOLUMETEXTURE;
         if (Usage & D3DUSAGE_DEPTHSTENCIL)
             return RType == D3DRTYPE_SURFACE && IsDepthFormat(CheckFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
         if (Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING))
-            if (!IsRenderTargetFormat(CheckFormat)) return D3DERR_NOTAVAILABLE;
-        if (!IsColorFormat(CheckFormat)) return D3DERR_NOTAVAILABLE;
+            if (volume || !IsRenderTargetFormat(CheckFormat)) return D3DERR_NOTAVAILABLE;
+        // Volumes hold no compressed blocks.
+        if (!IsColorFormat(CheckFormat) || (volume && IsBlockFormat(CheckFormat))) return D3DERR_NOTAVAILABLE;
         // Mip levels are filled by the application, never generated for it.
         if (Usage & D3DUSAGE_AUTOGENMIPMAP) return D3DOK_NOAUTOGEN;
         return D3D_OK;
+    }
     case D3DRTYPE_VERTEXBUFFER: return CheckFormat == D3DFMT_VERTEXDATA ? D3D_OK : D3DERR_NOTAVAILABLE;
     case D3DRTYPE_INDEXBUFFER:
         return CheckFormat == D3DFMT_INDEX16 || CheckFormat == D3DFMT_INDEX32 ? D3D_OK : D3DERR_NOTAVAILABLE;
-    case D3DRTYPE_VOLUME:
-    case D3DRTYPE_VOLUMETEXTURE:
-    case D3DRTYPE_CUBETEXTURE: return D3DERR_NOTAVAILABLE;
     default: return D3DERR_INVALIDCALL;
     }
 }

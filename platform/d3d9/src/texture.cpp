@@ -1,6 +1,7 @@
 // The textures (see texture.h).
 #include "texture.h"
 
+#include "adapter.h"
 #include "device.h"
 #include "format.h"
 
@@ -10,9 +11,6 @@
 namespace umbra::d3d9 {
 
 namespace {
-
-constexpr UINT kMaxTextureSize = 4096;
-constexpr UINT kMaxVolumeSize = 256;
 
 UINT FullChainLength(UINT width, UINT height, UINT depth) {
     UINT levels = 1;
@@ -69,7 +67,7 @@ void TextureObject::AddDirty(UINT face, UINT level, const D3DBOX* box) {
 
 HRESULT CheckTextureArguments(D3DRESOURCETYPE type, UINT width, UINT height, UINT depth, UINT& levels, DWORD usage,
                               D3DFORMAT format, D3DPOOL pool) {
-    const UINT maxSize = type == D3DRTYPE_VOLUMETEXTURE ? kMaxVolumeSize : kMaxTextureSize;
+    const UINT maxSize = type == D3DRTYPE_VOLUMETEXTURE ? kMaxVolumeExtent : kMaxTextureSize;
     if (width == 0 || height == 0 || depth == 0 || width > maxSize || height > maxSize || depth > maxSize)
         return D3DERR_INVALIDCALL;
     if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;

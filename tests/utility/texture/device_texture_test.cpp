@@ -235,6 +235,58 @@ TEST_F(DeviceTextureTest, CompressedDdsFilesKeepTheirFormatAndStoredLevels) {
     texture->Release();
 }
 
+TEST_F(DeviceTextureTest, CubeMapsLoadEveryFaceFromDdsFiles) {
+    // A 4x4 cube map of DXT1 blocks: each face one block of its own solid colour.
+    Bytes data;
+    const uint16_t colors[6] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0xF81F, 0x07FF};
+    for (uint16_t c : colors) {
+        const Bytes block = {uint8_t(c), uint8_t(c >> 8), 0, 0, 0, 0, 0, 0};  // c0 = c, c1 = 0, every texel c0
+        data.insert(data.end(), block.begin(), block.end());
+    }
+    const Bytes file = CompressedDds(4, 4, 1, D3DFMT_DXT1, data, true);
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), UINT(file.size()), &info), S_OK);
+    EXPECT_EQ(info.ResourceType, D3DRTYPE_CUBETEXTURE);
+    EXPECT_EQ(info.Format, D3DFMT_DXT1);
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemory(device_, file.data(), UINT(file.size()), &cube), S_OK);
+    D3DSURFACE_DESC desc;
+    cube->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, D3DFMT_DXT1);
+    EXPECT_EQ(cube->GetLevelCount(), 3u);
+    for (UINT f = 0; f < 6; ++f) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(f), 0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        EXPECT_EQ(Bytes(static_cast<uint8_t*>(locked.pBits), static_cast<uint8_t*>(locked.pBits) + 8),
+                  Bytes(data.begin() + 8 * f, data.begin() + 8 * f + 8))
+            << "face " << f;
+        cube->UnlockRect(D3DCUBEMAP_FACES(f), 0);
+        // The levels made for it keep the face's colour.
+        ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(f), 2, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const uint32_t texel = umbra::DecodeBlockTexel(D3DFMT_DXT1, static_cast<uint8_t*>(locked.pBits), 0, 0);
+        EXPECT_EQ(texel, umbra::DecodeBlockTexel(D3DFMT_DXT1, data.data() + 8 * f, 0, 0)) << "face " << f;
+        cube->UnlockRect(D3DCUBEMAP_FACES(f), 2);
+    }
+    cube->Release();
+    // Asked for A8R8G8B8, the faces are decoded.
+    ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), D3DX_DEFAULT, 1, 0,
+                                                      D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                      nullptr, nullptr, &cube),
+              S_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(*static_cast<uint32_t*>(locked.pBits), 0xFF00FFFFu);
+    cube->UnlockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0);
+    cube->Release();
+    // A cube map is no 2D texture, and a picture is no cube map.
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device_, file.data(), UINT(file.size()), &texture),
+              D3DXERR_INVALIDDATA);
+    const Bytes png = TwoTexelPng();
+    EXPECT_EQ(D3DXCreateCubeTextureFromFileInMemory(device_, png.data(), UINT(png.size()), &cube), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(cube, nullptr);
+}
+
 TEST_F(DeviceTextureTest, TexturesAreFittedToTheDevice) {
     struct Case {
         const char* name;

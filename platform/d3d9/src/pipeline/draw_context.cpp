@@ -3,6 +3,7 @@
 
 #include "vertex_program.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -107,8 +108,12 @@ static SamplerSetup SamplerOf(const PipelineState& state, int index, DrawContext
     d.textures[size_t(index)] = state.textures[index];
     const DWORD* ss = state.samplerState[index];
     sm.texture = tex;
-    sm.addressU = ss[D3DSAMP_ADDRESSU];
-    sm.addressV = ss[D3DSAMP_ADDRESSV];
+    sm.type = tex->type;
+    // A cube face's edge is clamped: its neighbours are other faces, which are not filtered across.
+    const bool cube = tex->type == D3DRTYPE_CUBETEXTURE;
+    sm.addressU = cube ? DWORD(D3DTADDRESS_CLAMP) : ss[D3DSAMP_ADDRESSU];
+    sm.addressV = cube ? DWORD(D3DTADDRESS_CLAMP) : ss[D3DSAMP_ADDRESSV];
+    sm.addressW = ss[D3DSAMP_ADDRESSW];
     sm.magFilter = ss[D3DSAMP_MAGFILTER];
     sm.minFilter = ss[D3DSAMP_MINFILTER];
     sm.mipFilter = ss[D3DSAMP_MIPFILTER];
@@ -116,8 +121,11 @@ static SamplerSetup SamplerOf(const PipelineState& state, int index, DrawContext
     // Without mip filtering Direct3D 9 samples level 0, whatever MAXMIPLEVEL says.
     sm.maxMipLevel = sm.mipFilter == D3DTEXF_NONE ? 0 : ss[D3DSAMP_MAXMIPLEVEL];
     sm.lodBias = FloatOf(ss[D3DSAMP_MIPMAPLODBIAS]);
-    const bool mips = sm.mipFilter != D3DTEXF_NONE && tex->levels.size() > 1;
-    sm.needsLod = mips || (sm.minFilter != sm.magFilter);
+    sm.maxAnisotropy = std::clamp<DWORD>(ss[D3DSAMP_MAXANISOTROPY], 1, kMaxAnisotropy);
+    sm.srgb = ss[D3DSAMP_SRGBTEXTURE] != FALSE;
+    const bool mips = sm.mipFilter != D3DTEXF_NONE && tex->LevelCount() > 1;
+    const bool anisotropic = sm.minFilter == D3DTEXF_ANISOTROPIC && sm.maxAnisotropy > 1;
+    sm.needsLod = mips || anisotropic || (sm.minFilter != sm.magFilter);
     return sm;
 }
 
@@ -249,7 +257,7 @@ std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const 
     for (int s = 0; s < stageCount; ++s) {
         if (d->stages[s].sampler.texture) {
             d->stages[s].coordVarying = next;
-            next += 2;
+            next += CoordinatesOf(d->stages[s].sampler.type);
         }
     }
     d->varyingCount = next;
@@ -316,6 +324,7 @@ std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const 
     }
     d->colorWriteMask = color && IsColorTargetFormat(color->format) ? rs[D3DRS_COLORWRITEENABLE] & 0xF : 0;
     if (color && IsColorTargetFormat(color->format)) {
+        d->srgbWrite = rs[D3DRS_SRGBWRITEENABLE] != FALSE && d->colorWriteMask != 0;
         d->colorFormat = color->format;
         d->colorBytes = BytesPerPixel(color->format);
         d->opaque = color->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;

@@ -17,23 +17,37 @@ namespace umbra::d3d9 {
 
 // Varyings, interpolated per pixel: the diffuse colour first, the specular
 // colour next when something reads it, the vertex fog factor when there is
-// vertex fog, then two coordinates per textured stage; for a pixel program,
-// the components of its inputs, colours first.
+// vertex fog, then the coordinates of each textured stage (two, three for a
+// cube or volume texture); for a pixel program, the components of its
+// inputs, colours first.
 constexpr int kMaxVaryings = int(kInputSlots);
-static_assert(kMaxVaryings >= 9 + 2 * D3D_MAX_TEXTURE_STAGES, "the texture stages' varyings fit");
+static_assert(kMaxVaryings >= 9 + 3 * D3D_MAX_TEXTURE_STAGES, "the texture stages' varyings fit");
 
 // Where a program draw's varying comes from: a float of VertexOutputs, or one of these.
 constexpr int16_t kVaryingZero = -1, kVaryingOne = -2;
 
 struct SamplerSetup {
     const TextureStorage* texture = nullptr;  // null: the stage reads white
-    DWORD addressU = D3DTADDRESS_WRAP, addressV = D3DTADDRESS_WRAP;
+    D3DRESOURCETYPE type = D3DRTYPE_TEXTURE;  // the texture's kind
+    DWORD addressU = D3DTADDRESS_WRAP, addressV = D3DTADDRESS_WRAP, addressW = D3DTADDRESS_WRAP;
     DWORD magFilter = D3DTEXF_POINT, minFilter = D3DTEXF_POINT, mipFilter = D3DTEXF_NONE;
     Color4 border{0, 0, 0, 0};
     unsigned maxMipLevel = 0;
     float lodBias = 0;
-    bool needsLod = false;  // min and mag filters differ, or mip levels are used
+    unsigned maxAnisotropy = 1;  // samples along the footprint's long axis, at most
+    bool srgb = false;           // texels are sRGB, read as linear
+    bool needsLod = false;       // min and mag filters differ, mip levels are used, or the filter is anisotropic
 };
+
+// How a pixel's texture coordinates change to the next pixel across (dx)
+// and down (dy).
+struct CoordinateSlopes {
+    float dx[3], dy[3];
+};
+
+// The coordinates a texture of this kind takes: two, or three for a cube
+// (a direction) or volume texture.
+inline int CoordinatesOf(D3DRESOURCETYPE type) { return type == D3DRTYPE_TEXTURE ? 2 : 3; }
 
 struct StageSetup {
     DWORD colorOp, alphaOp;
@@ -41,7 +55,7 @@ struct StageSetup {
     DWORD resultArg;                 // D3DTA_CURRENT or D3DTA_TEMP
     bool readsTexture;
     int coordSet;      // the vertex output whose coordinates the stage reads
-    int coordVarying;  // first of the stage's two coordinates, or -1
+    int coordVarying;  // first of the stage's coordinates, or -1
     SamplerSetup sampler;
 };
 
@@ -120,6 +134,7 @@ struct DrawContext {
     DWORD srcBlendAlpha = D3DBLEND_ONE, dstBlendAlpha = D3DBLEND_ZERO, blendOpAlpha = D3DBLENDOP_ADD;
     Color4 blendFactor{1, 1, 1, 1};
     uint32_t colorWriteMask = 0xF;  // D3DCOLORWRITEENABLE bits; 0 when there is no colour target
+    bool srgbWrite = false;         // colours go to the target as sRGB, blended with it as linear
 
     // The targets as the spans see them.
     D3DFORMAT colorFormat = D3DFMT_UNKNOWN;

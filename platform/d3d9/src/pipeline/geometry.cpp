@@ -158,8 +158,8 @@ public:
         for (int s = 0; s < draw_.stageCount; ++s) {
             const StageSetup& st = draw_.stages[s];
             if (st.coordVarying < 0) continue;
-            c.v[st.coordVarying] = o.texcoord[st.coordSet][0];
-            c.v[st.coordVarying + 1] = o.texcoord[st.coordSet][1];
+            for (int k = 0; k < CoordinatesOf(st.sampler.type); ++k)
+                c.v[st.coordVarying + k] = o.texcoord[st.coordSet][k];
         }
         return true;
     }

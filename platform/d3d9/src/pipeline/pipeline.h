@@ -54,6 +54,9 @@ std::optional<UINT> VertexCount(D3DPRIMITIVETYPE type, UINT primitives);
 // The largest point the renderer draws, in pixels (the caps' MaxPointSize).
 constexpr float kMaxPointSize = 64.0f;
 
+// The most samples the anisotropic filter takes along a footprint (the caps' MaxAnisotropy).
+constexpr unsigned kMaxAnisotropy = 16;
+
 // A texture as the samplers see it: a 2D or volume texture's mip chain,
 // largest level first, or a cube texture's six faces one after the other
 // (in D3DCUBEMAP_FACES order), each with its mip chain.

@@ -198,11 +198,50 @@ void Texture(const PixelStep& st, const SamplerSetup* samplers, ProgramLanes<L>&
         out[0] = {zero, zero}, out[1] = {zero, zero}, out[2] = {zero, zero}, out[3] = {one, one};
         return;
     }
-    Slot u = b.r[st.s[0]], v = b.r[st.s[1]];
+    Slot u = b.r[st.s[0]], v = b.r[st.s[1]], r = b.r[st.s[2]];
     const Slot& q = b.r[st.s[3]];
     if (mode == TextureMode::kProjected) {
         u = {u.t / q.t, u.b / q.b};
         v = {v.t / q.t, v.b / q.b};
+        r = {r.t / q.t, r.b / q.b};
+    }
+    // Cube and volume textures, and the anisotropic filter, take the
+    // coordinates' slopes (a bias scales them by its power of two); a plain
+    // 2D texture the level of detail worked out here.
+    const bool bySlopes = sm.type != D3DRTYPE_TEXTURE || (sm.minFilter == D3DTEXF_ANISOTROPIC && sm.maxAnisotropy > 1);
+    if (bySlopes && mode != TextureMode::kLevel) {
+        const Slot* c[3] = {&u, &v, &r};
+        for (int row = 0; row < 2; ++row) {
+            const Mask<L> quads = row == 0 ? b.quads.t : b.quads.b;
+            F dx[3], dy[3];
+            for (int k = 0; k < 3; ++k) {
+                const F& here = row == 0 ? c[k]->t : c[k]->b;
+                if (mode == TextureMode::kGradients) {
+                    const Slot* g = b.r + st.x;
+                    dx[k] = k < 2 ? (row == 0 ? g[k].t : g[k].b) : F{};
+                    dy[k] = k < 2 ? (row == 0 ? g[2 + k].t : g[2 + k].b) : F{};
+                } else {
+                    dx[k] = AcrossColumns<L>(here);
+                    dy[k] = c[k]->b - c[k]->t;
+                }
+            }
+            F out4[4] = {};
+            for (size_t i = 0; i < L; ++i) {
+                if (!quads[i]) continue;
+                const float scale = mode == TextureMode::kBias ? std::exp2((row == 0 ? q.t : q.b)[i]) : 1.0f;
+                CoordinateSlopes slopes;
+                float coords[3];
+                for (int k = 0; k < 3; ++k) {
+                    coords[k] = (row == 0 ? c[k]->t : c[k]->b)[i];
+                    slopes.dx[k] = dx[k][i] * scale;
+                    slopes.dy[k] = dy[k][i] * scale;
+                }
+                const Color4 t = SampleTexture(sm, coords, slopes);
+                out4[0][i] = t.r, out4[1][i] = t.g, out4[2][i] = t.b, out4[3][i] = t.a;
+            }
+            for (int k = 0; k < 4; ++k) (row == 0 ? out[k].t : out[k].b) = out4[k];
+        }
+        return;
     }
     const SurfaceStorage& level0 = *sm.texture->levels[0];
     const float w = float(level0.width), h = float(level0.height);
@@ -232,11 +271,13 @@ void Texture(const PixelStep& st, const SamplerSetup* samplers, ProgramLanes<L>&
         const Mask<L> quads = row == 0 ? b.quads.t : b.quads.b;
         const F& uu = row == 0 ? u.t : u.b;
         const F& vv = row == 0 ? v.t : v.b;
+        const F& rr = row == 0 ? r.t : r.b;
         const F& ll = row == 0 ? lod.t : lod.b;
         F c[4] = {};
         for (size_t i = 0; i < L; ++i) {
             if (!quads[i]) continue;
-            const Color4 s = SampleTexture(sm, uu[i], vv[i], ll[i]);
+            const float coords[3] = {uu[i], vv[i], rr[i]};
+            const Color4 s = SampleTextureAtLod(sm, coords, ll[i]);
             c[0][i] = s.r, c[1][i] = s.g, c[2][i] = s.b, c[3][i] = s.a;
         }
         for (int k = 0; k < 4; ++k) (row == 0 ? out[k].t : out[k].b) = c[k];

@@ -80,8 +80,7 @@ Color4 RunTextureStages(const DrawContext& d, const PixelInputs& in) {
         const StageSetup& st = d.stages[0];
         Color4 t{1, 1, 1, 1};
         if (st.sampler.texture) {
-            const float* uv = in.v + st.coordVarying;
-            t = SampleTexture(st.sampler, uv[0], uv[1], in.lod[0]);
+            t = SampleTexture(st.sampler, in.v + st.coordVarying, in.slopes[0]);
         }
         Color4 c{t.r * in.v[0], t.g * in.v[1], t.b * in.v[2], 0};
         switch (d.alphaSource) {
@@ -105,8 +104,7 @@ Color4 RunTextureStages(const DrawContext& d, const PixelInputs& in) {
         const StageSetup& st = d.stages[s];
         if (st.readsTexture) {
             if (st.sampler.texture) {
-                const float* uv = in.v + st.coordVarying;
-                r.texture = SampleTexture(st.sampler, uv[0], uv[1], in.lod[s]);
+                r.texture = SampleTexture(st.sampler, in.v + st.coordVarying, in.slopes[s]);
             } else {
                 r.texture = {1, 1, 1, 1};
             }
@@ -258,18 +256,15 @@ void Interpolate(const Triangle& t, const DrawContext& d, const Plane* planes, c
         for (int k = 4; k < 8; ++k) in.v[k] = std::clamp(in.v[k], 0.0f, 1.0f);
     for (int s = 0; s < d.stageCount; ++s) {
         const StageSetup& st = d.stages[s];
-        in.lod[s] = 0.0f;
         if (!st.sampler.texture || !st.sampler.needsLod) continue;
-        // d(u)/dx of u = U/Q is (U_x - u·Q_x)/Q; scaled to texels of level 0.
-        const Plane& pu = planes[st.coordVarying];
-        const Plane& pv = planes[st.coordVarying + 1];
-        float u = in.v[st.coordVarying], v = in.v[st.coordVarying + 1];
-        const SurfaceStorage& l0 = *st.sampler.texture->levels[0];
-        float tw = float(l0.width), th = float(l0.height);
-        float dudx = (pu.a - u * t.invW.a) * w * tw, dvdx = (pv.a - v * t.invW.a) * w * th;
-        float dudy = (pu.b - u * t.invW.b) * w * tw, dvdy = (pv.b - v * t.invW.b) * w * th;
-        float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-        in.lod[s] = rho2 > 0.0f ? 0.5f * std::log2(rho2) : -100.0f;
+        // d(u)/dx of u = U/Q is (U_x - u·Q_x)/Q.
+        CoordinateSlopes& slopes = in.slopes[s];
+        for (int k = 0; k < CoordinatesOf(st.sampler.type); ++k) {
+            const Plane& p = planes[st.coordVarying + k];
+            const float c = in.v[st.coordVarying + k];
+            slopes.dx[k] = (p.a - c * t.invW.a) * w;
+            slopes.dy[k] = (p.b - c * t.invW.b) * w;
+        }
     }
 }
 
@@ -301,15 +296,29 @@ Color4 ShadePixel(const Triangle& t, const DrawContext& d, const Plane* planes, 
     return d.fog == FogWork::kNone ? c : ApplyFog(t, d, r, in, float(x), c);
 }
 
+// The colour as sRGB, after blending with the target's colour read as linear.
+static uint32_t SrgbColor(const DrawContext& d, Color4 c, uint32_t old) {
+    using sampling::LinearToSrgb;
+    using sampling::SrgbToLinear;
+    if (d.blend) {
+        const Color4 dst = ColorFromArgb(old);
+        c = Blend(d, c, {SrgbToLinear(dst.r), SrgbToLinear(dst.g), SrgbToLinear(dst.b), dst.a});
+    }
+    auto encode = [](float v) { return LinearToSrgb(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f)); };
+    return ArgbFromColor({encode(c.r), encode(c.g), encode(c.b), c.a});
+}
+
 void WriteColor(const DrawContext& d, uint8_t* p, Color4 c) {
     const D3DFORMAT f = d.colorFormat;
-    if (!d.blend && d.colorWriteMask == 0xF) {
+    if (!d.blend && d.colorWriteMask == 0xF && !d.srgbWrite) {
         WriteTargetPixel(f, p, ArgbFromColor(c));
         return;
     }
     uint32_t old = ReadTargetPixel(f, p);
     uint32_t v;
-    if (d.blend && BlendsSourceAlpha(d) && BlendsInBytes(f))
+    if (d.srgbWrite)
+        v = SrgbColor(d, c, old);
+    else if (d.blend && BlendsSourceAlpha(d) && BlendsInBytes(f))
         v = BlendSourceAlpha8(ArgbFromColor(c), old);
     else
         v = ArgbFromColor(d.blend ? Blend(d, c, ColorFromArgb(old)) : c);

@@ -10,7 +10,7 @@ namespace umbra::d3d9 {
 // Varyings of one pixel, already divided by 1/w (colours too unless flat).
 struct PixelInputs {
     float v[kMaxVaryings];
-    float lod[D3D_MAX_TEXTURE_STAGES];  // per textured stage, when its sampler needs one
+    CoordinateSlopes slopes[D3D_MAX_TEXTURE_STAGES];  // per textured stage, when its sampler needs a level of detail
 };
 
 Color4 RunTextureStages(const DrawContext& d, const PixelInputs& in);
@@ -33,7 +33,7 @@ inline void SetRow(const Triangle& t, const DrawContext& d, const Plane* planes,
 }
 
 // The colour of pixel x of a row by the texture stages: its varyings divided
-// back by 1/w, with a level of detail per textured stage.
+// back by 1/w, with the slopes of each textured stage's coordinates.
 Color4 ShadePixel(const Triangle& t, const DrawContext& d, const Plane* planes, const RowPlanes& r, int x);
 
 // Writes a colour to the target pixel at `p` through blending and the write mask.

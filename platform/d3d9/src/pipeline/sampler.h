@@ -1,5 +1,7 @@
-// Texture sampling: addressing modes, point and linear filters, and mip level
-// selection from the level of detail. Texel centres lie at (i + 0.5) / size.
+// Texture sampling: addressing modes, point, linear and anisotropic
+// filters, mip level selection from the level of detail, 2D, cube (the face
+// of the direction's largest component) and volume textures, sRGB texels
+// read as linear. Texel centres lie at (i + 0.5) / size.
 #pragma once
 
 #include "draw_context.h"
@@ -12,8 +14,14 @@
 
 namespace umbra::d3d9 {
 
-// `lod` is log2 of the texels covered per pixel; ignored unless needsLod.
-Color4 SampleTexture(const SamplerSetup& sampler, float u, float v, float lod);
+// The texture at `coords` (two of them, three for a cube direction or a
+// volume), the level of detail from the coordinates' slopes when the
+// sampler needs one.
+Color4 SampleTexture(const SamplerSetup& sampler, const float* coords, const CoordinateSlopes& slopes);
+
+// The same at `lod`, log2 of the texels covered per pixel (ignored unless
+// the sampler needs a level of detail): a vertex program's texldl.
+Color4 SampleTextureAtLod(const SamplerSetup& sampler, const float* coords, float lod);
 
 // The steps of sampling, shared by SampleTexture and the block sampler of
 // the span functions (sampler_lanes.h).
@@ -92,23 +100,44 @@ inline Color4 DecodeArgb4(const uint8_t* p) {
 struct Level {
     const SurfaceStorage* s;
     unsigned bpp;
-    bool packed;         // A8R8G8B8, X8R8G8B8 or A4R4G4B4: decoded inline, blended in fixed point
+    bool packed;         // A8R8G8B8, X8R8G8B8 or A4R4G4B4 read as stored: decoded inline, blended in fixed point
     unsigned block = 0;  // bytes of a 4x4 block of a compressed format, which is decoded texel by texel
 };
 
-inline Color4 Texel(const SamplerSetup& sm, const Level& l, int x, int y) {
-    if (!Address(sm.addressU, int(l.s->width), x) || !Address(sm.addressV, int(l.s->height), y)) return sm.border;
+// An sRGB channel as linear, and back: the curve of the sRGB standard.
+inline float SrgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+inline float LinearToSrgb(float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; }
+
+// A texel of a level that is not packed, at (x, y) of slice z, already addressed.
+inline Color4 DecodeAt(const SamplerSetup& sm, const Level& l, int x, int y, int z) {
+    Color4 c;
     if (l.block) {
         const uint8_t* b = l.s->Row(UINT(y >> 2)) + size_t(x >> 2) * l.block;
-        return ColorFromArgb(umbra::DecodeBlockTexel(l.s->format, b, unsigned(x & 3), unsigned(y & 3)));
+        c = ColorFromArgb(umbra::DecodeBlockTexel(l.s->format, b, unsigned(x & 3), unsigned(y & 3)));
+    } else {
+        c = DecodeTexel(l.s->format, l.s->Row(UINT(y), UINT(z)) + size_t(x) * l.bpp);
     }
+    if (sm.srgb) c = {SrgbToLinear(c.r), SrgbToLinear(c.g), SrgbToLinear(c.b), c.a};
+    return c;
+}
+
+inline Color4 Texel(const SamplerSetup& sm, const Level& l, int x, int y) {
+    if (!Address(sm.addressU, int(l.s->width), x) || !Address(sm.addressV, int(l.s->height), y)) return sm.border;
+    if (!l.packed) return DecodeAt(sm, l, x, y, 0);
     const uint8_t* p = l.s->Row(UINT(y)) + size_t(x) * l.bpp;
-    if (!l.packed) return DecodeTexel(l.s->format, p);
     switch (l.s->format) {
     case D3DFMT_A8R8G8B8: return DecodeArgb(p);
     case D3DFMT_X8R8G8B8: return DecodeXrgb(p);
     default: return DecodeArgb4(p);
     }
+}
+
+// A texel of a volume level, addressed in all three directions.
+inline Color4 Texel3(const SamplerSetup& sm, const Level& l, int x, int y, int z) {
+    if (!Address(sm.addressU, int(l.s->width), x) || !Address(sm.addressV, int(l.s->height), y) ||
+        !Address(sm.addressW, int(l.s->depth), z))
+        return sm.border;
+    return DecodeAt(sm, l, x, y, z);
 }
 
 // Floor of a float as an int, kept in range for huge coordinates; without a
@@ -168,14 +197,18 @@ inline Color4 SampleLevel(const SamplerSetup& sm, const Level& l, DWORD filter, 
     return BilinearTexels(sm, l, x0, y0, fx, fy);
 }
 
-inline Level LevelOf(const SamplerSetup& sm, size_t index) {
-    const SurfaceStorage* s = sm.texture->levels[index].get();
-    switch (s->format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8: return {s, 4, true};
-    case D3DFMT_A4R4G4B4: return {s, 2, true};
-    default: return {s, BytesPerPixel(s->format), false, BlockBytes(s->format)};
+// Level `index` of face `face` (0 but for a cube texture).
+inline Level LevelOf(const SamplerSetup& sm, size_t index, size_t face = 0) {
+    const SurfaceStorage* s = sm.texture->Level(face, index);
+    if (!sm.srgb) {
+        switch (s->format) {
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8: return {s, 4, true};
+        case D3DFMT_A4R4G4B4: return {s, 2, true};
+        default: break;
+        }
     }
+    return {s, BytesPerPixel(s->format), false, BlockBytes(s->format)};
 }
 
 }  // namespace sampling

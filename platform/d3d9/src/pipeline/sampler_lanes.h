@@ -174,7 +174,7 @@ void SampleTextureLanes(const SamplerSetup& sm, Lanes<float, N> u, Lanes<float, 
         return BitsAs<Lanes<float, N>>(bits & BitsAs<Mask<N>>((bits & 0x7F800000u) != 0x7F800000u));
     };
     const Lanes<float, N> fu = finite(u), fv = finite(v);
-    const Level l = LevelOf(sm, std::min<size_t>(sm.maxMipLevel, sm.texture->levels.size() - 1));
+    const Level l = LevelOf(sm, std::min<size_t>(sm.maxMipLevel, sm.texture->LevelCount() - 1));
     if (l.packed && !IsLinear(sm.magFilter) && SamplePointLanes<N>(sm, l, fu, fv, lanes, out)) return;
     if (!l.packed || !IsLinear(sm.magFilter)) {
         for (size_t i = 0; i < N; ++i) {

@@ -48,6 +48,11 @@ SpanKey MakeSpanKey(const DrawContext& d, const SurfaceStorage* color, const Sur
     k.specularAdd = d.specularAdd;
     k.samplerLod = d.stageCount > 0 && d.stages[0].sampler.texture && d.stages[0].sampler.needsLod;
     k.fog = uint8_t(d.fog);
+    if (d.stageCount > 0 && d.stages[0].sampler.texture) {
+        const D3DRESOURCETYPE type = d.stages[0].sampler.type;
+        k.samplerKind = type == D3DRTYPE_CUBETEXTURE ? 1 : type == D3DRTYPE_VOLUMETEXTURE ? 2 : 0;
+    }
+    k.srgbWrite = d.srgbWrite;
     return k;
 }
 

@@ -33,6 +33,8 @@ struct SurfaceStorage;
 // | samplerLod | 1 when stage 0's sampler needs a level of detail per pixel |
 // | fog | FogWork of the draw (0 none, 1 from the vertices, 2 by the table); only the general shading fogs |
 // | program | 1 when a pixel program does the shading (the texture stages' fields then stay 0), 2 when it also discards pixels or writes depth |
+// | samplerKind | stage 0's texture: 0 2D (or none), 1 cube, 2 volume; only the general shading samples the others |
+// | srgbWrite | 1 when colours are written as sRGB (D3DRS_SRGBWRITEENABLE); only the general colour write does |
 //
 // To add a dimension (fog, a pixel shader, samples per pixel, a sampled
 // format): add a field in the reserved bytes (keep the size), fill it in
@@ -63,7 +65,9 @@ struct SpanKey {
     uint8_t samplerLod;
     uint8_t fog;
     uint8_t program;
-    uint8_t reserved[7];  // room for new dimensions; always zero
+    uint8_t samplerKind;
+    uint8_t srgbWrite;
+    uint8_t reserved[5];  // room for new dimensions; always zero
 
     bool operator==(const SpanKey& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
 };

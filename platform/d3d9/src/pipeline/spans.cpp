@@ -49,7 +49,8 @@ bool StencilFits(StencilWork work, const SpanKey& k) {
 
 ColorWork ColorOf(const SpanKey& k) {
     if (k.colorWriteMask == 0) return ColorWork::kNone;
-    if (k.colorWriteMask != 0xF || (k.colorFormat != D3DFMT_A8R8G8B8 && k.colorFormat != D3DFMT_X8R8G8B8))
+    if (k.colorWriteMask != 0xF || k.srgbWrite ||
+        (k.colorFormat != D3DFMT_A8R8G8B8 && k.colorFormat != D3DFMT_X8R8G8B8))
         return ColorWork::kAny;
     if (!k.blend) return ColorWork::kWrite;
     if (k.blend == 1 && k.srcBlend == D3DBLEND_SRCALPHA && k.dstBlend == D3DBLEND_INVSRCALPHA &&
@@ -62,7 +63,8 @@ ShadeWork ShadeOf(const SpanKey& k) {
     if (k.program) return ShadeWork::kProgram;
     if (k.specularAdd) return ShadeWork::kAny;
     if (k.shading == uint8_t(Combiner::kDiffuse)) return ShadeWork::kDiffuse;
-    if (k.shading == uint8_t(Combiner::kModulateTexture) && !k.samplerLod) return ShadeWork::kModulate;
+    if (k.shading == uint8_t(Combiner::kModulateTexture) && !k.samplerLod && !k.samplerKind)
+        return ShadeWork::kModulate;
     return ShadeWork::kAny;
 }
 

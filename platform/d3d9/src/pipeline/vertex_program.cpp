@@ -411,7 +411,7 @@ void ProgramRunner::Run(const float (*inputs)[4], VertexOutputs* o) const {
             const SamplerSetup* sm = m.k.samplers ? &m.k.samplers[s[1].index] : nullptr;
             Vec4 r{{0, 0, 0, 1}};
             if (sm && sm->texture) {
-                const Color4 c = SampleTexture(*sm, t.v[0], t.v[1], t.v[3]);
+                const Color4 c = SampleTextureAtLod(*sm, t.v, t.v[3]);
                 r = {{c.r, c.g, c.b, c.a}};
             }
             m.Write(ins, ins.dst, r);
