@@ -1,30 +1,34 @@
-// The vertex and the index buffer: their bytes with the Lock and
-// Unlock rules, and the resource around them. The renderer copies what a draw
-// reads during the draw call, so a lock never has to wait for it, and DISCARD
-// can hand back the same memory.
+// The vertex and the index buffer: their bytes with the Lock and Unlock
+// rules, and the resource around them. A recorded draw holds the bytes it
+// reads until the renderer has drawn it, so a lock never has to wait for it:
+// DISCARD hands out other bytes while a draw holds these, NOOVERWRITE and
+// READONLY the same ones, and any other lock a copy that the draw does not see.
 #pragma once
 
 #include "resource.h"
 
 #include <d3d9.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace umbra::d3d9 {
 
 class BufferMemory {
 public:
-    explicit BufferMemory(UINT size) : bytes_(size, 0) {}
+    explicit BufferMemory(UINT size) : bytes_(std::make_shared<uint8_t[]>(size)), size_(size) {}
 
-    HRESULT Lock(UINT offset, UINT size, void** data) {
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) {
         if (!data) return D3DERR_INVALIDCALL;
         *data = nullptr;
-        // DISCARD and NOOVERWRITE need no work here: the renderer never reads
-        // a buffer after its draw call returned. Size 0 means to the end.
-        if (offset > bytes_.size() || (size && size > bytes_.size() - offset)) return D3DERR_INVALIDCALL;
+        // Size 0 means to the end.
+        if (offset > size_ || (size && size > size_ - offset)) return D3DERR_INVALIDCALL;
+        if (!(flags & (D3DLOCK_NOOVERWRITE | D3DLOCK_READONLY))) Own(!(flags & D3DLOCK_DISCARD));
         ++locks_;
-        *data = bytes_.data() + offset;
+        *data = bytes_.get() + offset;
         return D3D_OK;
     }
 
@@ -34,12 +38,43 @@ public:
         return D3D_OK;
     }
 
-    const uint8_t* Data() const { return bytes_.data(); }
-    uint8_t* Data() { return bytes_.data(); }
-    UINT Size() const { return UINT(bytes_.size()); }
+    const uint8_t* Data() const { return bytes_.get(); }
+    // The bytes to write into, as a lock without flags gives them.
+    uint8_t* WritableData() {
+        Own(true);
+        return bytes_.get();
+    }
+    UINT Size() const { return size_; }
+    // What a recorded draw holds to keep the bytes as they are.
+    std::shared_ptr<const void> Owner() const { return bytes_; }
 
 private:
-    std::vector<uint8_t> bytes_;
+    // Makes the bytes this buffer's alone, keeping their content when asked:
+    // a recorded draw that holds them keeps them, and the buffer goes on in
+    // other bytes (a spare that no draw holds any more, when there is one).
+    void Own(bool keepContent) {
+        if (bytes_.use_count() == 1) return;
+        std::shared_ptr<uint8_t[]> fresh;
+        for (auto& spare : spares_)
+            if (spare && spare.use_count() == 1) {
+                fresh = std::move(spare);
+                break;
+            }
+        if (!fresh) fresh = std::make_shared<uint8_t[]>(size_);
+        if (keepContent) std::memcpy(fresh.get(), bytes_.get(), size_);
+        // The held bytes become a spare once the draws let them go.
+        auto slot = std::find(spares_.begin(), spares_.end(), nullptr);
+        if (slot != spares_.end())
+            *slot = std::move(bytes_);
+        else if (spares_.size() < kSpares)
+            spares_.push_back(std::move(bytes_));
+        bytes_ = std::move(fresh);
+    }
+
+    static constexpr size_t kSpares = 3;
+    std::shared_ptr<uint8_t[]> bytes_;
+    std::vector<std::shared_ptr<uint8_t[]>> spares_;  // bytes draws held, for DISCARD to reuse
+    UINT size_;
     UINT locks_ = 0;  // buffer locks nest
 };
 
@@ -59,7 +94,7 @@ public:
 
     // IDirect3DVertexBuffer9 and IDirect3DIndexBuffer9
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override {
-        return memory_.Lock(OffsetToLock, SizeToLock, ppbData);
+        return memory_.Lock(OffsetToLock, SizeToLock, ppbData, Flags);
     }
     HRESULT Unlock() override { return memory_.Unlock(); }
     HRESULT GetDesc(Desc* pDesc) override {

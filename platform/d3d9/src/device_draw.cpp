@@ -309,7 +309,7 @@ HRESULT Direct3DDevice9::ProcessVertices(UINT SrcStartIndex, UINT DestIndex, UIN
     if (HRESULT hr = BindStreams(input, uint64_t(SrcStartIndex) + VertexCount); FAILED(hr)) return hr;
     BuildPipelineState(*state_, *pipelineState_);
     return umbra::d3d9::ProcessVertices(*pipelineState_, input, VertexCount, output, stride,
-                                        dest->Memory().Data() + size_t(DestIndex) * stride,
+                                        dest->Memory().WritableData() + size_t(DestIndex) * stride,
                                         !(Flags & D3DPV_DONOTCOPYDATA));
 }
 
@@ -370,7 +370,7 @@ HRESULT Direct3DDevice9::BindStreams(DrawInput& input, uint64_t vertexEnd) {
         const size_t available = memory.Size() - stream.offset;
         if (extent[i] && vertexEnd > 0 && uint64_t(vertexEnd - 1) * stream.stride + extent[i] > available)
             return D3DERR_INVALIDCALL;
-        input.streams[i] = {memory.Data() + stream.offset, available, stream.stride};
+        input.streams[i] = {memory.Data() + stream.offset, available, stream.stride, memory.Owner()};
     }
     return D3D_OK;
 }

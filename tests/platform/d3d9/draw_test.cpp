@@ -61,6 +61,61 @@ TEST_F(DeviceTest, AQuadFromBuffersCoversEveryPixelOnce) {
     ib->Release();
 }
 
+// Draws are rendered at the next flush, yet each shows the vertices it was
+// given: a lock of its buffer after the draw (without flags, with DISCARD, or
+// NOOVERWRITE for other vertices) and a change of user memory after a
+// user-pointer draw do not reach it.
+TEST_F(DeviceTest, DrawsShowTheVerticesTheyWereGivenWhateverIsWrittenAfter) {
+    CreateDefault();
+    auto quad = [](float x0, float x1, float y1, D3DCOLOR c) {
+        return std::vector<ScreenVertex>{{x0, 0, 0.5f, 1, c, 0, 0},
+                                         {x1, 0, 0.5f, 1, c, 0, 0},
+                                         {x0, y1, 0.5f, 1, c, 0, 0},
+                                         {x1, y1, 0.5f, 1, c, 0, 0}};
+    };
+    const auto left = quad(0, 32, 32, 0xFFFF0000), right = quad(32, 64, 32, 0xFF00FF00);
+    for (DWORD flags : {DWORD(0), DWORD(D3DLOCK_DISCARD), DWORD(D3DLOCK_NOOVERWRITE)}) {
+        IDirect3DVertexBuffer9* vb = nullptr;
+        ASSERT_EQ(device_->CreateVertexBuffer(8 * sizeof(ScreenVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                              kScreenFvf, D3DPOOL_DEFAULT, &vb, nullptr),
+                  D3D_OK);
+        void* data = nullptr;
+        auto fill = [&](UINT first, const std::vector<ScreenVertex>& v, DWORD lockFlags) {
+            ASSERT_EQ(
+                vb->Lock(UINT(first * sizeof(ScreenVertex)), UINT(v.size() * sizeof(ScreenVertex)), &data, lockFlags),
+                D3D_OK);
+            std::memcpy(data, v.data(), v.size() * sizeof(ScreenVertex));
+            vb->Unlock();
+        };
+        fill(0, left, 0);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device_->SetFVF(kScreenFvf);
+        device_->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+        ASSERT_EQ(device_->BeginScene(), D3D_OK);
+        ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        // NOOVERWRITE promises the draw's vertices are left alone: others are written.
+        const UINT next = flags == D3DLOCK_NOOVERWRITE ? 4 : 0;
+        fill(next, right, flags);
+        ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, next, 2), D3D_OK);
+        std::vector<ScreenVertex> corner = quad(0, 8, 8, 0xFF0000FF);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, corner.data(), sizeof(ScreenVertex)), D3D_OK);
+        corner = quad(0, 64, 32, 0xFFFFFFFF);
+        ASSERT_EQ(device_->EndScene(), D3D_OK);
+        const std::vector<uint32_t> pixels = ReadBackBuffer(device_);
+        ASSERT_EQ(pixels.size(), 64u * 32u);
+        size_t wrong = 0;
+        for (UINT y = 0; y < 32; ++y)
+            for (UINT x = 0; x < 64; ++x) {
+                const uint32_t expected = x < 8 && y < 8 ? 0x0000FFu : x < 32 ? 0xFF0000u : 0x00FF00u;
+                wrong += (pixels[y * 64 + x] & 0xFFFFFF) != expected;
+            }
+        EXPECT_EQ(wrong, 0u) << "lock flags " << flags;
+        device_->SetStreamSource(0, nullptr, 0, 0);
+        vb->Release();
+    }
+}
+
 // A textured, blended quad drawn from user memory; returns the picture.
 std::vector<uint32_t> DrawTexturedScene(IDirect3DDevice9* device) {
     IDirect3DTexture9* texture = nullptr;

@@ -66,7 +66,82 @@ void BusyScene(Pipeline& p, std::shared_ptr<SurfaceStorage> color, std::shared_p
     p.Flush();
 }
 
+// Long strips, fans, lines and points, indexed and not, of transformed
+// vertices: with several threads each draw is cut into chunks of primitives,
+// which must meet exactly where one draw would (a strip's alternate winding,
+// a fan's centre, vertices shared across the cut).
+void PrimitiveKinds(Pipeline& p, std::shared_ptr<SurfaceStorage> color, std::shared_ptr<SurfaceStorage> depth) {
+    const UINT w = color->width, h = color->height;
+    p.SetTargets(color, depth);
+    D3DVIEWPORT9 vp{0, 0, w, h, 0, 1};
+    p.Clear({}, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1, 0, vp, nullptr);
+    auto s = DefaultState(w, h);
+    DWORD* rs = s->renderState;
+    rs[D3DRS_LIGHTING] = FALSE;
+    rs[D3DRS_CULLMODE] = D3DCULL_CCW;  // a strip's every second triangle is culled unless its winding flips
+    rs[D3DRS_STENCILENABLE] = TRUE;
+    rs[D3DRS_STENCILPASS] = D3DSTENCILOP_INCR;
+    rs[D3DRS_ZFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRS_ALPHABLENDENABLE] = TRUE;
+    rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    rs[D3DRS_DESTBLEND] = D3DBLEND_ONE;
+    s->fvf = kXyzFvf;
+    s->projection = Identity();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> U(-1.2f, 1.2f), Z(0.05f, 0.95f);
+    std::vector<XyzVertex> v;
+    for (int i = 0; i < 900; ++i) v.push_back({U(rng), U(rng), Z(rng), D3DCOLOR(rng()) & 0x3F3F3F3Fu});
+    // A strip that winds as it should: a zigzag with every triangle clockwise once flipped.
+    for (int i = 0; i < 300; ++i) {
+        const float x = -0.9f + 1.8f * float(i / 2) / 150, y = i % 2 ? 0.3f : -0.3f;
+        v[size_t(i)] = {x, y, 0.5f, D3DCOLOR(0x01020304u * (i % 7 + 1))};
+    }
+    std::vector<uint16_t> indices;
+    for (int i = 0; i < 2000; ++i) indices.push_back(uint16_t(rng() % 60));  // much sharing
+    struct Draw {
+        D3DPRIMITIVETYPE type;
+        UINT primitives;
+        bool indexed;
+        DWORD fill;
+    } draws[] = {
+        {D3DPT_TRIANGLESTRIP, 298, false, D3DFILL_SOLID}, {D3DPT_TRIANGLEFAN, 400, false, D3DFILL_SOLID},
+        {D3DPT_TRIANGLELIST, 500, true, D3DFILL_SOLID},   {D3DPT_TRIANGLESTRIP, 600, true, D3DFILL_WIREFRAME},
+        {D3DPT_TRIANGLEFAN, 700, true, D3DFILL_SOLID},    {D3DPT_LINESTRIP, 800, false, D3DFILL_SOLID},
+        {D3DPT_LINELIST, 700, true, D3DFILL_SOLID},       {D3DPT_POINTLIST, 900, false, D3DFILL_SOLID},
+    };
+    for (const Draw& d : draws) {
+        rs[D3DRS_FILLMODE] = d.fill;
+        DrawInput in;
+        in.type = d.type;
+        in.primitiveCount = d.primitives;
+        in.streams[0] = {reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(XyzVertex),
+                         UINT(sizeof(XyzVertex))};
+        if (d.indexed) {
+            in.indices = reinterpret_cast<const uint8_t*>(indices.data());
+            in.indexBytes = indices.size() * 2;
+            in.startIndex = 7;
+            in.baseVertex = 300;
+        }
+        ASSERT_EQ(p.Draw(*s, in), S_OK);
+    }
+    p.Flush();
+}
+
 }  // namespace
+
+TEST(Threads, ChunksOfOneDrawMeetWhereTheDrawWould) {
+    auto c1 = MakeSurface(D3DFMT_A8R8G8B8, 190, 150), d1 = MakeSurface(D3DFMT_D24S8, 190, 150);
+    auto c8 = MakeSurface(D3DFMT_A8R8G8B8, 190, 150), d8 = MakeSurface(D3DFMT_D24S8, 190, 150);
+    Pipeline one(1), many(8);
+    PrimitiveKinds(one, c1, d1);
+    PrimitiveKinds(many, c8, d8);
+    EXPECT_TRUE(std::ranges::equal(c1->bits, c8->bits));
+    EXPECT_TRUE(std::ranges::equal(d1->bits, d8->bits));
+    // The strip drew all of its triangles: its band is covered without gaps.
+    int covered = 0;
+    for (UINT x = 20; x < 170; ++x) covered += (Read(*d1, x, 75) & 0xFF) != 0;
+    EXPECT_EQ(covered, 150);
+}
 
 TEST(Threads, OneAndManyThreadsRenderTheSameBits) {
     auto c1 = MakeSurface(D3DFMT_A8R8G8B8, 203, 141), d1 = MakeSurface(D3DFMT_D24S8, 203, 141);

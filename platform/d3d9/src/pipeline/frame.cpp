@@ -1,36 +1,33 @@
-// Recording and binning of the commands of one flush.
+// Recording of the commands of one flush, and the binning of what their
+// geometry makes.
 #include "frame.h"
+
+#include "geometry.h"
+#include "worker_pool.h"
 
 #include <algorithm>
 
 namespace umbra::d3d9 {
 
-void Frame::Reset(int w, int h) {
-    width = w;
-    height = h;
-    tilesX = (w + kTileSize - 1) >> kTileShift;
-    tilesY = (h + kTileSize - 1) >> kTileShift;
-    clears.clear();
-    triangles.clear();
-    planes.clear();
-    draws.clear();
-    tiles.resize(size_t(tilesX) * tilesY);
-    for (auto& t : tiles) t.clear();
+void Bins::Reset(unsigned tileCount) {
+    triangles_.Reset();
+    planes_.Reset();
+    if (tiles.size() != tileCount) {
+        tiles.clear();
+        tiles.resize(tileCount);
+    }
 }
 
-void Frame::AddClear(const ClearCommand& clear) {
+void Bins::AddClear(const TileGrid& grid, const ClearCommand& clear, uint32_t index, uint32_t order) {
     if (clear.x0 >= clear.x1 || clear.y0 >= clear.y1) return;
-    uint32_t index = uint32_t(clears.size()) | kClearBit;
-    clears.push_back(clear);
     for (int ty = clear.y0 >> kTileShift; ty <= (clear.y1 - 1) >> kTileShift; ++ty)
         for (int tx = clear.x0 >> kTileShift; tx <= (clear.x1 - 1) >> kTileShift; ++tx)
-            tiles[size_t(ty) * tilesX + tx].push_back(index);
+            tiles[size_t(ty) * grid.tilesX + tx].push_back({order, index, nullptr});
 }
 
-void Frame::AddTriangle(const Triangle& tri) {
+void Bins::AddTriangle(const TileGrid& grid, const Triangle& tri, uint32_t order) {
     if (tri.x0 >= tri.x1 || tri.y0 >= tri.y1) return;
-    uint32_t index = uint32_t(triangles.size());
-    triangles.push_back(tri);
+    const Triangle* stored = nullptr;
     int tx0 = tri.x0 >> kTileShift, tx1 = (tri.x1 - 1) >> kTileShift;
     int ty0 = tri.y0 >> kTileShift, ty1 = (tri.y1 - 1) >> kTileShift;
     bool single = tx0 == tx1 && ty0 == ty1;
@@ -49,7 +46,65 @@ void Frame::AddTriangle(const Triangle& tri) {
                 }
                 if (outside) continue;
             }
-            tiles[size_t(ty) * tilesX + tx].push_back(index);
+            if (!stored) {
+                Triangle* t = triangles_.Take(1);
+                *t = tri;
+                stored = t;
+            }
+            tiles[size_t(ty) * grid.tilesX + tx].push_back({order, 0, stored});
+        }
+    }
+}
+
+Frame::Frame(unsigned threads) : bins(threads) {}
+Frame::~Frame() = default;
+
+void Frame::Reset(int w, int h) {
+    grid.width = w;
+    grid.height = h;
+    grid.tilesX = (w + kTileSize - 1) >> kTileShift;
+    grid.tilesY = (h + kTileSize - 1) >> kTileShift;
+    commands.clear();
+    clears.clear();
+    draws.clear();
+    for (Bins& b : bins) b.Reset(grid.Count());
+}
+
+void Frame::AddClear(const ClearCommand& clear) {
+    if (clear.x0 >= clear.x1 || clear.y0 >= clear.y1) return;
+    commands.push_back(uint32_t(clears.size()) | kClearBit);
+    clears.push_back(clear);
+}
+
+void Frame::AddDraw(std::unique_ptr<RecordedDraw> draw) {
+    commands.push_back(uint32_t(draws.size()));
+    draws.push_back(std::move(draw));
+}
+
+void Frame::TakeTile(unsigned tile, std::vector<BinEntry>& out) {
+    out.clear();
+    // The threads' lists of the tile, each in recording order. A chunk of
+    // work is one thread's, so the entries of one order lie together in one
+    // list: the merge takes them a run at a time.
+    struct Cursor {
+        std::vector<BinEntry>* list;
+        size_t at;
+    } cursors[kMaxThreads];
+    unsigned n = 0;
+    for (Bins& b : bins)
+        if (!b.tiles[tile].empty()) cursors[n++] = {&b.tiles[tile], 0};
+    while (n > 0) {
+        unsigned first = 0;
+        for (unsigned i = 1; i < n; ++i)
+            if ((*cursors[i].list)[cursors[i].at].order < (*cursors[first].list)[cursors[first].at].order) first = i;
+        Cursor& c = cursors[first];
+        const std::vector<BinEntry>& l = *c.list;
+        const uint32_t order = l[c.at].order;
+        do out.push_back(l[c.at++]);
+        while (c.at < l.size() && l[c.at].order == order);
+        if (c.at == l.size()) {
+            c.list->clear();
+            c = cursors[--n];
         }
     }
 }

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace umbra::d3d9 {
 
@@ -74,8 +76,8 @@ D3DMATRIX Product(const D3DMATRIX& a, const D3DMATRIX& b) {
 
 class Setup {
 public:
-    Setup(const PipelineState& state, const DrawContext& draw, const Viewport& vp, bool pretransformed, Frame& frame)
-        : draw_(draw), vp_(vp), pretransformed_(pretransformed), frame_(frame) {
+    Setup(const PipelineState& state, const DrawContext& draw, const Viewport& vp, bool pretransformed)
+        : draw_(&draw), vp_(vp), pretransformed_(pretransformed) {
         const DWORD* rs = state.renderState;
         cull_ = rs[D3DRS_CULLMODE];
         wireframe_ = rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME;
@@ -102,6 +104,13 @@ public:
         std::memcpy(&pointSize_, &rs[D3DRS_POINTSIZE], 4);
         std::memcpy(&pointMax_, &rs[D3DRS_POINTSIZE_MAX], 4);
         pointSprite_ = rs[D3DRS_POINTSPRITEENABLE] != FALSE;
+    }
+
+    // Where the triangles set up go: binned into `bins` under `order`.
+    void Into(Bins& bins, const TileGrid& grid, uint32_t order) {
+        bins_ = &bins;
+        grid_ = &grid;
+        order_ = order;
     }
 
     // Screen position of a vertex from its clip-space position.
@@ -143,20 +152,20 @@ public:
                 if (!std::isfinite(f)) return false;
             if (c.clip[3] > kMinW) Project(c);
         }
-        if (draw_.program) {
+        if (draw_->program) {
             // A pixel program's inputs, each from the float of the outputs its semantic names.
             const float* f = reinterpret_cast<const float*>(&o);
-            for (int k = 0; k < draw_.varyingCount; ++k) {
-                const int16_t from = draw_.varyingSource[k];
+            for (int k = 0; k < draw_->varyingCount; ++k) {
+                const int16_t from = draw_->varyingSource[k];
                 c.v[k] = from >= 0 ? f[from] : from == kVaryingOne ? 1.0f : 0.0f;
             }
             return true;
         }
         std::memcpy(c.v, o.diffuse, 4 * sizeof(float));
-        if (draw_.specularVarying >= 0) std::memcpy(c.v + draw_.specularVarying, o.specular, 4 * sizeof(float));
-        if (draw_.fogVarying >= 0) c.v[draw_.fogVarying] = o.fog;
-        for (int s = 0; s < draw_.stageCount; ++s) {
-            const StageSetup& st = draw_.stages[s];
+        if (draw_->specularVarying >= 0) std::memcpy(c.v + draw_->specularVarying, o.specular, 4 * sizeof(float));
+        if (draw_->fogVarying >= 0) c.v[draw_->fogVarying] = o.fog;
+        for (int s = 0; s < draw_->stageCount; ++s) {
+            const StageSetup& st = draw_->stages[s];
             if (st.coordVarying < 0) continue;
             for (int k = 0; k < CoordinatesOf(st.sampler.type); ++k)
                 c.v[st.coordVarying + k] = o.texcoord[st.coordSet][k];
@@ -243,8 +252,8 @@ public:
             c[i].screen[0] += dx[i];
             c[i].screen[1] += dy[i];
             if (!pointSprite_) continue;
-            for (int s = 0; s < draw_.stageCount; ++s) {
-                const int k = draw_.stages[s].coordVarying;
+            for (int s = 0; s < draw_->stageCount; ++s) {
+                const int k = draw_->stages[s].coordVarying;
                 if (k < 0) continue;
                 c[i].v[k] = dx[i] > 0 ? 1.0f : 0.0f;
                 c[i].v[k + 1] = dy[i] > 0 ? 1.0f : 0.0f;
@@ -305,7 +314,7 @@ private:
     ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) const {
         ClipVertex r;
         for (int k = 0; k < 4; ++k) r.clip[k] = a.clip[k] + (b.clip[k] - a.clip[k]) * t;
-        for (int k = 0; k < draw_.varyingCount; ++k) r.v[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
+        for (int k = 0; k < draw_->varyingCount; ++k) r.v[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
         Project(r);
         return r;
     }
@@ -385,7 +394,7 @@ private:
             std::swap(Y[1], Y[2]);
         }
         Triangle t;
-        t.draw = &draw_;
+        t.draw = draw_;
         t.backFace = back;
         for (int e = 0; e < 3; ++e) {
             int n = (e + 1) % 3;
@@ -417,28 +426,31 @@ private:
             return Plane{float(a), float(b), float(f0 - a * x0 - b * y0)};
         };
         t.z = plane(v[0]->screen[2], v[1]->screen[2], v[2]->screen[2]);
-        if (draw_.depthBias != 0 || draw_.slopeBias != 0) {
+        if (draw_->depthBias != 0 || draw_->slopeBias != 0) {
             float slope = std::max(std::fabs(t.z.a), std::fabs(t.z.b));
-            t.z.c += draw_.depthBias + draw_.slopeBias * slope;
+            t.z.c += draw_->depthBias + draw_->slopeBias * slope;
         }
         t.invW = plane(v[0]->q, v[1]->q, v[2]->q);
-        t.planeOffset = uint32_t(frame_.planes.size());
-        for (int k = 0; k < draw_.varyingCount; ++k) {
-            if (k < draw_.flatVaryings) {
+        Plane* planes = bins_->Planes(draw_->varyingCount);
+        t.planes = planes;
+        for (int k = 0; k < draw_->varyingCount; ++k) {
+            if (k < draw_->flatVaryings) {
                 // Flat: the first vertex's colour, not divided by w.
-                frame_.planes.push_back({0, 0, provoking->v[k]});
+                planes[k] = {0, 0, provoking->v[k]};
             } else {
-                frame_.planes.push_back(
-                    plane(double(v[0]->v[k]) * v[0]->q, double(v[1]->v[k]) * v[1]->q, double(v[2]->v[k]) * v[2]->q));
+                planes[k] =
+                    plane(double(v[0]->v[k]) * v[0]->q, double(v[1]->v[k]) * v[1]->q, double(v[2]->v[k]) * v[2]->q);
             }
         }
-        frame_.AddTriangle(t);
+        bins_->AddTriangle(*grid_, t, order_);
     }
 
-    const DrawContext& draw_;
+    const DrawContext* draw_;
     Viewport vp_;
     bool pretransformed_;
-    Frame& frame_;
+    Bins* bins_ = nullptr;
+    const TileGrid* grid_ = nullptr;
+    uint32_t order_ = 0;
     DWORD cull_;
     bool wireframe_, points_, clipZ_;
     float userPlanes_[kUserPlanes][4];  // the enabled user clip planes, in clip space
@@ -465,18 +477,171 @@ std::optional<UINT> VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
     return UINT(n);
 }
 
-HRESULT RecordDraw(const PipelineState& state, const DrawInput& input, const SurfaceStorage* color,
-                   const SurfaceStorage* depth, Frame& frame) {
-    if (input.primitiveCount == 0) return S_OK;
-    std::optional<UINT> vertexCount = VertexCount(input.type, input.primitiveCount);
-    if (!vertexCount) return D3DERR_INVALIDCALL;
-    const UINT count = *vertexCount;
+// What a recorded draw keeps.
+struct RecordedDrawData {
+    D3DPRIMITIVETYPE type;
+    UINT primitiveCount;
+    // The vertex numbers the draw reads, one per position of the primitive
+    // list; for a non-indexed draw, startVertex + position.
+    UINT startVertex = 0;
+    std::vector<uint32_t> indices;
+    bool indexed = false;
+    std::vector<std::shared_ptr<const void>> owners;  // the callers' data, held
+    std::vector<std::unique_ptr<uint8_t[]>> copies;   // the data lent for the call, copied
+    InputLayout layout;
+    std::shared_ptr<DrawContext> draw;
+    std::unique_ptr<VertexProcessor> processor;
+    std::optional<Setup> setup;
+};
 
-    // Vertex numbers of the draw, before processing.
-    std::vector<uint32_t> indices(count);
+RecordedDraw::RecordedDraw(std::unique_ptr<RecordedDrawData> data) : data_(std::move(data)) {}
+RecordedDraw::~RecordedDraw() = default;
+
+UINT RecordedDraw::PrimitiveCount() const { return data_->primitiveCount; }
+
+namespace {
+
+// Scratch of one thread's geometry work, kept from chunk to chunk.
+struct Scratch {
+    std::vector<uint32_t> vertices;  // distinct vertex numbers of the chunk
+    std::vector<int32_t> ref;        // per position of the chunk: processed vertex, or -1 when unusable
+    std::vector<int32_t> table;      // open-addressed vertex number -> index into `vertices`
+    std::vector<ClipVertex> verts;   // per distinct vertex
+    std::vector<float> pointSizes;
+    std::vector<bool> usable;
+};
+
+Scratch& ThreadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+// The positions of the primitive list that primitives [first, first + count) read.
+void PositionsOf(D3DPRIMITIVETYPE type, UINT first, UINT count, UINT& begin, UINT& end) {
+    switch (type) {
+    case D3DPT_POINTLIST: begin = first, end = first + count; break;
+    case D3DPT_LINELIST: begin = 2 * first, end = 2 * (first + count); break;
+    case D3DPT_LINESTRIP: begin = first, end = first + count + 1; break;
+    case D3DPT_TRIANGLELIST: begin = 3 * first, end = 3 * (first + count); break;
+    default: begin = first, end = first + count + 2; break;  // strips and fans (a fan's centre aside)
+    }
+}
+
+}  // namespace
+
+void RecordedDraw::Run(UINT first, UINT count, uint32_t order, const TileGrid& grid, Bins& bins) const {
+    const RecordedDrawData& d = *data_;
+    Scratch& s = ThreadScratch();
+    UINT begin, end;
+    PositionsOf(d.type, first, count, begin, end);
+    const bool fan = d.type == D3DPT_TRIANGLEFAN;
+    // Positions [begin, end) are entries 0.. of `ref`; a fan's centre (position 0) is the last.
+    const UINT positions = end - begin;
+    s.ref.resize(size_t(positions) + (fan ? 1 : 0));
+    auto vertexAt = [&](UINT position) { return d.indexed ? d.indices[position] : d.startVertex + position; };
+
+    // The distinct vertices of the chunk, each processed once.
+    s.vertices.clear();
+    if (d.indexed) {
+        size_t size = 16;
+        while (size < 2 * s.ref.size()) size *= 2;
+        s.table.assign(size, -1);
+        const size_t mask = size - 1;
+        for (size_t i = 0; i < s.ref.size(); ++i) {
+            const uint32_t v = vertexAt(i < positions ? begin + UINT(i) : 0);
+            size_t h = (v * 0x9E3779B1u) & mask;
+            while (s.table[h] >= 0 && s.vertices[size_t(s.table[h])] != v) h = (h + 1) & mask;
+            if (s.table[h] < 0) {
+                s.table[h] = int32_t(s.vertices.size());
+                s.vertices.push_back(v);
+            }
+            s.ref[i] = s.table[h];
+        }
+    } else {
+        for (size_t i = 0; i < s.ref.size(); ++i) {
+            s.ref[i] = int32_t(i);
+            s.vertices.push_back(vertexAt(i < positions ? begin + UINT(i) : 0));
+        }
+    }
+
+    Setup setup = *d.setup;
+    setup.Into(bins, grid, order);
+    s.verts.resize(s.vertices.size());
+    s.pointSizes.resize(s.vertices.size());
+    s.usable.assign(s.vertices.size(), false);
+    for (size_t i = 0; i < s.vertices.size(); ++i) {
+        VertexOutputs out;
+        d.processor->Process(s.vertices[i], out);
+        s.usable[i] = setup.MakeVertex(out, s.verts[i]);
+        s.pointSizes[i] = out.pointSize;
+    }
+    for (int32_t& r : s.ref)
+        if (!s.usable[size_t(r)]) r = -1;
+
+    // Position p of the chunk's primitives: its processed vertex, or null.
+    auto at = [&](UINT p) -> const ClipVertex* {
+        const int32_t r = fan && p == 0 ? s.ref[positions] : s.ref[p - begin];
+        return r >= 0 ? &s.verts[size_t(r)] : nullptr;
+    };
+    auto tri = [&](UINT a, UINT b, UINT c, bool flip) {
+        const ClipVertex *va = at(a), *vb = at(b), *vc = at(c);
+        if (va && vb && vc) setup.ClipTriangle(*va, *vb, *vc, flip);
+    };
+    auto line = [&](UINT a, UINT b) {
+        const ClipVertex *va = at(a), *vb = at(b);
+        if (va && vb) setup.ClipLine(*va, *vb);
+    };
+    const UINT last = first + count;
+    switch (d.type) {
+    case D3DPT_TRIANGLELIST:
+        for (UINT i = first; i < last; ++i) tri(3 * i, 3 * i + 1, 3 * i + 2, false);
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        // Every second triangle of a strip runs the other way round.
+        for (UINT i = first; i < last; ++i) tri(i, i + 1, i + 2, (i & 1) != 0);
+        break;
+    case D3DPT_TRIANGLEFAN:
+        for (UINT i = first; i < last; ++i) tri(0, i + 1, i + 2, false);
+        break;
+    case D3DPT_LINELIST:
+        for (UINT i = first; i < last; ++i) line(2 * i, 2 * i + 1);
+        break;
+    case D3DPT_LINESTRIP:
+        for (UINT i = first; i < last; ++i) line(i, i + 1);
+        break;
+    case D3DPT_POINTLIST:
+        for (UINT i = first; i < last; ++i)
+            if (const ClipVertex* v = at(i)) setup.ClipPoint(*v, s.pointSizes[size_t(s.ref[i - begin])]);
+        break;
+    default: break;
+    }
+}
+
+std::unique_ptr<RecordedDraw> RecordDraw(const PipelineState& state, const DrawInput& input,
+                                         const SurfaceStorage* color, const SurfaceStorage* depth, const TileGrid& grid,
+                                         HRESULT* result) {
+    *result = S_OK;
+    if (input.primitiveCount == 0) return nullptr;
+    std::optional<UINT> vertexCount = VertexCount(input.type, input.primitiveCount);
+    if (!vertexCount) {
+        *result = D3DERR_INVALIDCALL;
+        return nullptr;
+    }
+    const UINT count = *vertexCount;
+    auto d = std::make_unique<RecordedDrawData>();
+    d->type = input.type;
+    d->primitiveCount = input.primitiveCount;
+
+    // Vertex numbers of an indexed draw, before processing: read now, for
+    // the indices may be lent for the call only.
     if (input.indices) {
         size_t width = input.indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-        if ((size_t(input.startIndex) + count) * width > input.indexBytes) return D3DERR_INVALIDCALL;
+        if ((size_t(input.startIndex) + count) * width > input.indexBytes) {
+            *result = D3DERR_INVALIDCALL;
+            return nullptr;
+        }
+        d->indexed = true;
+        d->indices.resize(count);
         for (UINT i = 0; i < count; ++i) {
             const uint8_t* p = input.indices + (size_t(input.startIndex) + i) * width;
             uint32_t idx;
@@ -488,96 +653,48 @@ HRESULT RecordDraw(const PipelineState& state, const DrawInput& input, const Sur
                 idx = s;
             }
             int64_t v = int64_t(idx) + input.baseVertex;
-            if (v < 0 || v > 0xFFFFFFFFll) return D3DERR_INVALIDCALL;
-            indices[i] = uint32_t(v);
+            if (v < 0 || v > 0xFFFFFFFFll) {
+                *result = D3DERR_INVALIDCALL;
+                return nullptr;
+            }
+            d->indices[i] = uint32_t(v);
         }
     } else {
-        for (UINT i = 0; i < count; ++i) indices[i] = input.startVertex + i;
+        d->startVertex = input.startVertex;
     }
-
-    InputLayout layout = BuildInputLayout(state, input);
-    auto draw = BuildDrawContext(state, color, depth, layout.pretransformed && !state.vertexShader);
 
     const D3DVIEWPORT9& v = state.viewport;
     Viewport vp(v);
-    vp.px0 = int(std::min<uint64_t>(v.X, uint64_t(frame.width)));
-    vp.py0 = int(std::min<uint64_t>(v.Y, uint64_t(frame.height)));
-    vp.px1 = int(std::min<uint64_t>(uint64_t(v.X) + v.Width, uint64_t(frame.width)));
-    vp.py1 = int(std::min<uint64_t>(uint64_t(v.Y) + v.Height, uint64_t(frame.height)));
+    vp.px0 = int(std::min<uint64_t>(v.X, uint64_t(grid.width)));
+    vp.py0 = int(std::min<uint64_t>(v.Y, uint64_t(grid.height)));
+    vp.px1 = int(std::min<uint64_t>(uint64_t(v.X) + v.Width, uint64_t(grid.width)));
+    vp.py1 = int(std::min<uint64_t>(uint64_t(v.Y) + v.Height, uint64_t(grid.height)));
     if (state.renderState[D3DRS_SCISSORTESTENABLE]) {
         vp.px0 = std::max(vp.px0, int(state.scissorRect.left));
         vp.py0 = std::max(vp.py0, int(state.scissorRect.top));
         vp.px1 = std::min(vp.px1, int(state.scissorRect.right));
         vp.py1 = std::min(vp.py1, int(state.scissorRect.bottom));
     }
-    if (vp.px0 >= vp.px1 || vp.py0 >= vp.py1 || vp.w <= 0 || vp.h <= 0) return S_OK;
+    if (vp.px0 >= vp.px1 || vp.py0 >= vp.py1 || vp.w <= 0 || vp.h <= 0) return nullptr;
 
-    // Vertex processing, once per distinct vertex.
-    const VertexProcessor processor(state, layout, *draw, TexturedStages(*draw));
-
-    Setup setup(state, *draw, vp, processor.Pretransformed(), frame);
-    uint32_t lo = *std::min_element(indices.begin(), indices.end());
-    uint32_t hi = *std::max_element(indices.begin(), indices.end());
-    std::vector<ClipVertex> verts;
-    std::vector<float> pointSizes;
-    std::vector<int32_t> slot;  // vertex number - lo -> processed vertex, -1 while unseen, -2 unusable
-    std::vector<int32_t> ref(count);
-    bool cache = uint64_t(hi) - lo < 4ull * count + 65536;
-    if (cache) slot.assign(size_t(hi - lo) + 1, -1);
-    verts.reserve(std::min<size_t>(count, cache ? slot.size() : count));
-    for (UINT i = 0; i < count; ++i) {
-        int32_t* s = cache ? &slot[indices[i] - lo] : nullptr;
-        if (s && *s != -1) {
-            ref[i] = *s;
-            continue;
+    // The streams: held when they have an owner, else copied.
+    DrawInput kept = input;
+    for (DrawInput::Stream& s : kept.streams) {
+        if (!s.data) continue;
+        if (s.owner) {
+            d->owners.push_back(s.owner);
+        } else if (s.size) {
+            auto copy = std::make_unique_for_overwrite<uint8_t[]>(s.size);
+            std::memcpy(copy.get(), s.data, s.size);
+            s.data = copy.get();
+            d->copies.push_back(std::move(copy));
         }
-        VertexOutputs out;
-        processor.Process(indices[i], out);
-        ClipVertex c;
-        int32_t id = -2;
-        if (setup.MakeVertex(out, c)) {
-            id = int32_t(verts.size());
-            verts.push_back(c);
-            pointSizes.push_back(out.pointSize);
-        }
-        if (s) *s = id;
-        ref[i] = id;
     }
-
-    frame.draws.push_back(draw);
-    auto tri = [&](UINT a, UINT b, UINT c, bool flip) {
-        if (ref[a] < 0 || ref[b] < 0 || ref[c] < 0) return;
-        setup.ClipTriangle(verts[ref[a]], verts[ref[b]], verts[ref[c]], flip);
-    };
-    auto line = [&](UINT a, UINT b) {
-        if (ref[a] < 0 || ref[b] < 0) return;
-        setup.ClipLine(verts[ref[a]], verts[ref[b]]);
-    };
-    UINT n = input.primitiveCount;
-    switch (input.type) {
-    case D3DPT_TRIANGLELIST:
-        for (UINT i = 0; i < n; ++i) tri(3 * i, 3 * i + 1, 3 * i + 2, false);
-        break;
-    case D3DPT_TRIANGLESTRIP:
-        // Every second triangle of a strip runs the other way round.
-        for (UINT i = 0; i < n; ++i) tri(i, i + 1, i + 2, (i & 1) != 0);
-        break;
-    case D3DPT_TRIANGLEFAN:
-        for (UINT i = 0; i < n; ++i) tri(0, i + 1, i + 2, false);
-        break;
-    case D3DPT_LINELIST:
-        for (UINT i = 0; i < n; ++i) line(2 * i, 2 * i + 1);
-        break;
-    case D3DPT_LINESTRIP:
-        for (UINT i = 0; i < n; ++i) line(i, i + 1);
-        break;
-    case D3DPT_POINTLIST:
-        for (UINT i = 0; i < n; ++i)
-            if (ref[i] >= 0) setup.ClipPoint(verts[ref[i]], pointSizes[ref[i]]);
-        break;
-    default: break;
-    }
-    return S_OK;
+    d->layout = BuildInputLayout(state, kept);
+    d->draw = BuildDrawContext(state, color, depth, d->layout.pretransformed && !state.vertexShader);
+    d->processor = std::make_unique<VertexProcessor>(state, d->layout, *d->draw, TexturedStages(*d->draw));
+    d->setup.emplace(state, *d->draw, vp, d->processor->Pretransformed());
+    return std::make_unique<RecordedDraw>(std::move(d));
 }
 
 }  // namespace umbra::d3d9

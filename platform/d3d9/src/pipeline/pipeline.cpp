@@ -1,5 +1,6 @@
-// The renderer behind the seam: records clears and draws into a frame of
-// binned commands and renders the frame's tiles on the worker pool at Flush.
+// The renderer behind the seam: records clears and draws into a frame and,
+// at Flush, runs the frame on the worker pool: the draws' geometry in chunks
+// of primitives, then the tiles.
 #include "pipeline.h"
 
 #include "formats.h"
@@ -9,6 +10,7 @@
 #include "worker_pool.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,7 +20,7 @@ namespace umbra::d3d9 {
 
 class Renderer {
 public:
-    explicit Renderer(unsigned threads) : pool_(std::max(1u, threads)) {}
+    explicit Renderer(unsigned threads) : pool_(threads), frame_(pool_.ThreadCount()), commands_(pool_.ThreadCount()) {}
 
     unsigned ThreadCount() const { return pool_.ThreadCount(); }
 
@@ -56,7 +58,7 @@ public:
         }
         const DWORD depthFlags = flags & DWORD(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
         const bool depthSmaller =
-            depthFlags && (int(depth_->width) < frame_.width || int(depth_->height) < frame_.height);
+            depthFlags && (int(depth_->width) < frame_.grid.width || int(depth_->height) < frame_.grid.height);
         auto add = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
             x0 = std::max(x0, bx0), y0 = std::max(y0, by0), x1 = std::min(x1, bx1), y1 = std::min(y1, by1);
             auto clipped = [&](DWORD f, int w, int h) {
@@ -70,27 +72,49 @@ public:
                                     stencil};
             };
             if (!depthSmaller) {
-                frame_.AddClear(clipped(flags, frame_.width, frame_.height));
+                frame_.AddClear(clipped(flags, frame_.grid.width, frame_.grid.height));
                 return;
             }
-            if (flags & D3DCLEAR_TARGET) frame_.AddClear(clipped(D3DCLEAR_TARGET, frame_.width, frame_.height));
-            frame_.AddClear(clipped(depthFlags, std::min(frame_.width, int(depth_->width)),
-                                    std::min(frame_.height, int(depth_->height))));
+            if (flags & D3DCLEAR_TARGET)
+                frame_.AddClear(clipped(D3DCLEAR_TARGET, frame_.grid.width, frame_.grid.height));
+            frame_.AddClear(clipped(depthFlags, std::min(frame_.grid.width, int(depth_->width)),
+                                    std::min(frame_.grid.height, int(depth_->height))));
         };
         if (rects.empty()) add(bx0, by0, bx1, by1);
         for (const D3DRECT& r : rects) add(r.x1, r.y1, r.x2, r.y2);
     }
 
     HRESULT Draw(const PipelineState& state, const DrawInput& input) {
-        if (frame_.width == 0) return S_OK;
-        return RecordDraw(state, input, color_.get(), depth_.get(), frame_);
+        if (frame_.grid.width == 0) return S_OK;
+        HRESULT result;
+        if (auto draw = RecordDraw(state, input, color_.get(), depth_.get(), frame_.grid, &result))
+            frame_.AddDraw(std::move(draw));
+        return result;
     }
 
     bool Flush(Pipeline::Depth depth = Pipeline::Depth::kStore, const ColorCopy* copy = nullptr) {
         if (frame_.Empty()) return false;
+        PlanGeometry();
         RenderTargets targets{color_.get(), depth_.get(), depth == Pipeline::Depth::kDiscard, copy};
-        pool_.Run(unsigned(frame_.tiles.size()), [&](unsigned tile) { RenderTile(frame_, tile, targets); });
-        frame_.Reset(frame_.width, frame_.height);
+        pool_.Run(
+            unsigned(jobs_.size()),
+            [&](unsigned i, unsigned thread) {
+                const GeometryJob& job = jobs_[i];
+                Bins& bins = frame_.bins[thread];
+                if (job.command & Frame::kClearBit) {
+                    const uint32_t clear = job.command & ~Frame::kClearBit;
+                    bins.AddClear(frame_.grid, frame_.clears[clear], clear, i);
+                } else {
+                    frame_.draws[job.command]->Run(job.first, job.count, i, frame_.grid, bins);
+                }
+            },
+            frame_.grid.Count(),
+            [&](unsigned tile, unsigned thread) {
+                std::vector<BinEntry>& commands = commands_[thread];
+                frame_.TakeTile(tile, commands);
+                RenderTile(frame_, tile, commands, targets);
+            });
+        frame_.Reset(frame_.grid.width, frame_.grid.height);
         return true;
     }
 
@@ -102,9 +126,40 @@ public:
     }
 
 private:
+    // A clear, or primitives [first, first + count) of a draw.
+    struct GeometryJob {
+        uint32_t command;  // as in Frame::commands
+        UINT first, count;
+    };
+
+    // The geometry work of the frame in recording order. With several
+    // threads the draws are cut into chunks, enough of them that the
+    // threads share the work, few enough that each is worth handing out.
+    void PlanGeometry() {
+        uint64_t primitives = 0;
+        for (const auto& d : frame_.draws) primitives += d->PrimitiveCount();
+        const unsigned threads = pool_.ThreadCount();
+        const UINT chunk =
+            threads == 1 ? UINT_MAX : UINT(std::clamp<uint64_t>(primitives / (4 * threads), kMinChunk, kMaxChunk));
+        jobs_.clear();
+        for (uint32_t command : frame_.commands) {
+            if (command & Frame::kClearBit) {
+                jobs_.push_back({command, 0, 0});
+                continue;
+            }
+            const UINT n = frame_.draws[command]->PrimitiveCount();
+            for (UINT first = 0; first < n; first += std::min(chunk, n - first))
+                jobs_.push_back({command, first, std::min(chunk, n - first)});
+        }
+    }
+
+    static constexpr uint64_t kMinChunk = 16, kMaxChunk = 1024;
+
     WorkerPool pool_;
     std::shared_ptr<SurfaceStorage> color_, depth_;
     Frame frame_;
+    std::vector<GeometryJob> jobs_;
+    std::vector<std::vector<BinEntry>> commands_;  // per thread: the commands of the tile it renders
 };
 
 Pipeline::Pipeline(unsigned threadCount) : renderer_(std::make_unique<Renderer>(threadCount)) {}

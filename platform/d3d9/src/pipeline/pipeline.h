@@ -1,9 +1,10 @@
 // The seam between the device object and the CPU renderer. The device keeps the
 // COM objects and the state that applications set; at each draw it hands the
 // renderer a copy of the state that the draw reads and the vertex data it uses.
-// The renderer transforms and sets up the draw at once, bins it into screen
-// tiles, and rasterises the tiles on worker threads when the device flushes
-// (at Present, at a lock or copy of a surface, or when the targets change).
+// The renderer records the draw with what it needs of both; when the device
+// flushes (at Present, at a lock or copy of a surface, or when the targets
+// change) worker threads transform and set up the draws in chunks, bin them
+// into screen tiles, and rasterise the tiles.
 #pragma once
 
 #include <d3d9.h>
@@ -157,7 +158,10 @@ struct PipelineState {
     BOOL psConstantsB[16];
 };
 
-// The vertex and index data of one draw, valid only during the Draw call.
+// The vertex and index data of one draw. The renderer reads the indices
+// during the Draw call and the vertices at the next flush: a stream with an
+// owner is kept as it is by holding the owner until then; one without is
+// lent for the call only, and the renderer copies it.
 struct DrawInput {
     D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
     UINT primitiveCount = 0;
@@ -166,6 +170,7 @@ struct DrawInput {
         const uint8_t* data = nullptr;
         size_t size = 0;
         UINT stride = 0;
+        std::shared_ptr<const void> owner;
     } streams[D3DMAXNUMSTREAMS];
     // Non-indexed: vertices from `startVertex`. Indexed: `indices` (16 or 32
     // bit) from `startIndex`, each added to `baseVertex`.

@@ -115,10 +115,11 @@ void ClearTile(const ClearCommand& c, const DepthLayout& l, const TileRect& r, c
 
 // Whether the first of the tile's commands that touches `touched` (clear
 // flags) clears all of `needed` over `r`, so that nothing needs loading.
-bool StartsWithFullClear(const Frame& frame, unsigned tile, DWORD touched, DWORD needed, const TileRect& r) {
-    for (uint32_t cmd : frame.tiles[tile]) {
-        if (!(cmd & Frame::kClearBit)) return false;
-        const ClearCommand& c = frame.clears[cmd & ~Frame::kClearBit];
+bool StartsWithFullClear(const Frame& frame, std::span<const BinEntry> commands, DWORD touched, DWORD needed,
+                         const TileRect& r) {
+    for (const BinEntry& cmd : commands) {
+        if (cmd.triangle) return false;
+        const ClearCommand& c = frame.clears[cmd.clear];
         if (!(c.flags & touched)) continue;  // a clear of the other buffer: look on
         return (c.flags & needed) == needed && c.x0 <= r.x0 && c.y0 <= r.y0 && c.x1 >= r.x1 && c.y1 >= r.y1;
     }
@@ -368,10 +369,9 @@ void CountByBlocks(const Triangle& t, const DrawContext& d, SpanRows& rows, cons
     }
 }
 
-void DrawTriangle(const Triangle& t, const Frame& frame, const TileRect& r, bool color, const TileWork& work,
-                  TileMemory& m) {
+void DrawTriangle(const Triangle& t, const TileRect& r, bool color, const TileWork& work, TileMemory& m) {
     const DrawContext& d = *t.draw;
-    SpanRows rows{&t, &d, frame.planes.data() + t.planeOffset, nullptr, nullptr, nullptr, r.x0, 0, 0, nullptr, nullptr};
+    SpanRows rows{&t, &d, t.planes, nullptr, nullptr, nullptr, r.x0, 0, 0, nullptr, nullptr};
     const int y0 = std::max(t.y0, r.y0), y1 = std::min(t.y1, r.y1);
     const int64_t bx0 = std::max(t.x0, r.x0), bx1 = std::min(t.x1, r.x1);
     if (y0 >= y1 || bx0 >= bx1) return;
@@ -420,11 +420,12 @@ void CopyColor(const RenderTargets& targets, const TileRect& r) {
 
 }  // namespace
 
-void RenderTile(const Frame& frame, unsigned tile, const RenderTargets& targets) {
-    const int tx0 = int(tile % unsigned(frame.tilesX)) << kTileShift;
-    const int ty0 = int(tile / unsigned(frame.tilesX)) << kTileShift;
-    const TileRect r{tx0, ty0, std::min(tx0 + kTileSize, frame.width), std::min(ty0 + kTileSize, frame.height)};
-    if (frame.tiles[tile].empty()) {
+void RenderTile(const Frame& frame, unsigned tile, std::span<const BinEntry> commands, const RenderTargets& targets) {
+    const TileGrid& g = frame.grid;
+    const int tx0 = int(tile % unsigned(g.tilesX)) << kTileShift;
+    const int ty0 = int(tile / unsigned(g.tilesX)) << kTileShift;
+    const TileRect r{tx0, ty0, std::min(tx0 + kTileSize, g.width), std::min(ty0 + kTileSize, g.height)};
+    if (commands.empty()) {
         CopyColor(targets, r);
         return;
     }
@@ -441,18 +442,18 @@ void RenderTile(const Frame& frame, unsigned tile, const RenderTargets& targets)
     const bool depthInTile = depth && dr.x0 < dr.x1 && dr.y0 < dr.y1;
     const DWORD depthFlags = D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     const DWORD depthNeeded = D3DCLEAR_ZBUFFER | (layout.stencilBits ? D3DCLEAR_STENCIL : 0);
-    if (depthInTile && !StartsWithFullClear(frame, tile, depthFlags, depthNeeded, dr))
+    if (depthInTile && !StartsWithFullClear(frame, commands, depthFlags, depthNeeded, dr))
         LoadTile(*targets.depth, layout, dr, m);
     const bool color = targets.color != nullptr;
     const unsigned bpp = color ? BytesPerPixel(targets.color->format) : 0;
-    if (color && !StartsWithFullClear(frame, tile, D3DCLEAR_TARGET, D3DCLEAR_TARGET, r))
+    if (color && !StartsWithFullClear(frame, commands, D3DCLEAR_TARGET, D3DCLEAR_TARGET, r))
         LoadColor(*targets.color, bpp, r, m);
-    for (uint32_t cmd : frame.tiles[tile]) {
-        if (!(cmd & Frame::kClearBit)) {
-            DrawTriangle(frame.triangles[cmd], frame, r, color, work, m);
+    for (const BinEntry& cmd : commands) {
+        if (cmd.triangle) {
+            DrawTriangle(*cmd.triangle, r, color, work, m);
             continue;
         }
-        const ClearCommand& c = frame.clears[cmd & ~Frame::kClearBit];
+        const ClearCommand& c = frame.clears[cmd.clear];
         if (std::max(c.x0, r.x0) >= std::min(c.x1, r.x1) || std::max(c.y0, r.y0) >= std::min(c.y1, r.y1)) continue;
         if ((c.flags & D3DCLEAR_TARGET) && color) ClearColor(c, targets.color->format, bpp, r, work, m);
         if ((c.flags & depthFlags) && depthInTile) ClearTile(c, layout, r, work, m);

@@ -4,6 +4,8 @@
 
 #include "frame.h"
 
+#include <span>
+
 namespace umbra::d3d9 {
 
 // Where each tile copies its finished colour (32-bit pixels) for a Present.
@@ -20,6 +22,7 @@ struct RenderTargets {
     const ColorCopy* copy = nullptr;
 };
 
-void RenderTile(const Frame& frame, unsigned tile, const RenderTargets& targets);
+// Renders tile `tile` of the frame: `commands`, the tile's commands in recording order.
+void RenderTile(const Frame& frame, unsigned tile, std::span<const BinEntry> commands, const RenderTargets& targets);
 
 }  // namespace umbra::d3d9

@@ -1,64 +1,110 @@
-// Worker threads for tile rendering.
+// Worker threads for the flushes.
 #include "worker_pool.h"
+
+#include <algorithm>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace umbra::d3d9 {
 
+namespace {
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// Waits for `ready`: spins a while, then gives the core away between looks,
+// for the thread it waits for may have been put off its core.
+template <class Ready>
+void Await(Ready ready) {
+    for (int i = 0; i < 4096; ++i) {
+        if (ready()) return;
+        Pause();
+    }
+    while (!ready()) std::this_thread::yield();
+}
+
+// How long an idle worker looks for the next flush before it sleeps.
+constexpr auto kSpinTime = std::chrono::microseconds(1000);
+
+constexpr uint64_t kCountMask = 0xFFFFFFFFu;
+
+}  // namespace
+
 WorkerPool::WorkerPool(unsigned threadCount) {
-    for (unsigned i = 1; i < threadCount; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+    threadCount = std::clamp(threadCount, 1u, kMaxThreads);
+    for (unsigned i = 1; i < threadCount; ++i) workers_.emplace_back([this, i] { WorkerLoop(i); });
 }
 
 WorkerPool::~WorkerPool() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
+    stop_.store(true);
+    wake_.fetch_add(1);
     wake_.notify_all();
     for (auto& t : workers_) t.join();
 }
 
-void WorkerPool::Drain() {
+void WorkerPool::Work(uint64_t run, unsigned thread) {
     for (;;) {
-        unsigned i = next_.fetch_add(1, std::memory_order_relaxed);
-        if (i >= count_) return;
-        (*job_)(i);
+        uint64_t c = claim_.load(std::memory_order_acquire);
+        if ((c >> 32) != run || (c & kCountMask) >= total_.load(std::memory_order_relaxed)) return;
+        // Read after the claim and used only if it still holds: the job then
+        // belongs to this run, whose work cannot change before it is done.
+        const unsigned k = unsigned(c & kCountMask), firstCount = firstCount_.load(std::memory_order_relaxed);
+        const Job* first = first_.load(std::memory_order_relaxed);
+        const Job* second = second_.load(std::memory_order_relaxed);
+        if (!claim_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) continue;
+        if (k < firstCount) {
+            (*first)(k, thread);
+        } else {
+            Await([&] { return (done_.load(std::memory_order_acquire) & kCountMask) >= firstCount; });
+            (*second)(k - firstCount, thread);
+        }
+        done_.fetch_add(1, std::memory_order_release);
     }
 }
 
-void WorkerPool::Run(unsigned count, const std::function<void(unsigned)>& job) {
-    if (count == 0) return;
-    if (workers_.empty() || count == 1) {
-        for (unsigned i = 0; i < count; ++i) job(i);
+void WorkerPool::Run(unsigned firstCount, const Job& first, unsigned secondCount, const Job& second) {
+    if (workers_.empty() || firstCount + secondCount <= 1) {
+        for (unsigned i = 0; i < firstCount; ++i) first(i, 0);
+        for (unsigned i = 0; i < secondCount; ++i) second(i, 0);
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        job_ = &job;
-        count_ = count;
-        next_.store(0, std::memory_order_relaxed);
-        busy_ = unsigned(workers_.size());
-        ++generation_;
-    }
-    wake_.notify_all();
-    Drain();
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
-    job_ = nullptr;
+    const uint64_t run = ++runs_;
+    first_.store(&first, std::memory_order_relaxed);
+    second_.store(&second, std::memory_order_relaxed);
+    firstCount_.store(firstCount, std::memory_order_relaxed);
+    total_.store(firstCount + secondCount, std::memory_order_relaxed);
+    done_.store(run << 32, std::memory_order_relaxed);
+    claim_.store(run << 32, std::memory_order_release);
+    // Sleeping workers need a call to wake; seq_cst pairs the new value with
+    // their count of sleepers (one side sees the other).
+    wake_.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) wake_.notify_all();
+    Work(run, 0);
+    const uint64_t all = run << 32 | (firstCount + secondCount);
+    Await([&] { return done_.load(std::memory_order_acquire) == all; });
 }
 
-void WorkerPool::WorkerLoop() {
-    uint64_t seen = 0;
+void WorkerPool::WorkerLoop(unsigned thread) {
+    uint32_t seen = 0;
     for (;;) {
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-            if (stop_) return;
-            seen = generation_;
+        // The next run: looked for a while, then slept on.
+        const auto until = std::chrono::steady_clock::now() + kSpinTime;
+        for (int i = 0; wake_.load(std::memory_order_acquire) == seen; ++i) {
+            Pause();
+            if ((i & 255) != 255 || std::chrono::steady_clock::now() < until) continue;
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            if (wake_.load(std::memory_order_seq_cst) == seen) wake_.wait(seen, std::memory_order_acquire);
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
         }
-        Drain();
-        {
-            std::lock_guard lock(mutex_);
-            if (--busy_ == 0) done_.notify_one();
-        }
+        seen = wake_.load(std::memory_order_acquire);
+        if (stop_.load()) return;
+        Work(claim_.load(std::memory_order_acquire) >> 32, thread);
     }
 }
 
