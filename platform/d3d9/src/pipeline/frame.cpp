@@ -9,20 +9,53 @@
 
 namespace umbra::d3d9 {
 
+BlockPool::BlockPool() = default;
+BlockPool::~BlockPool() = default;
+
+BlockPool::Block* BlockPool::Take() {
+    std::lock_guard lock(mutex_);
+    if (free_.empty()) {
+        blocks_.push_back(std::make_unique<Block>());
+        return blocks_.back().get();
+    }
+    Block* b = free_.back();
+    free_.pop_back();
+    return b;
+}
+
+void BlockPool::TakeBackAll(bool release) {
+    std::lock_guard lock(mutex_);
+    free_.clear();
+    if (release) blocks_.clear();
+    for (const auto& b : blocks_) free_.push_back(b.get());
+}
+
 void Bins::Reset(unsigned tileCount) {
+    links_.Reset();
     triangles_.Reset();
     planes_.Reset();
-    if (tiles.size() != tileCount) {
-        tiles.clear();
-        tiles.resize(tileCount);
+    if (heads_.size() != tileCount) {
+        // Lists for another size of target: the old ones go with their memory.
+        std::vector<Link*>(tileCount).swap(heads_);
+        std::vector<Link*>(tileCount).swap(tails_);
     }
+}
+
+void Bins::Add(unsigned tile, const BinEntry& entry) {
+    Link* link = links_.Take(1, *pool_);
+    *link = {entry, nullptr};
+    if (heads_[tile])
+        tails_[tile]->next = link;
+    else
+        heads_[tile] = link;
+    tails_[tile] = link;
 }
 
 void Bins::AddClear(const TileGrid& grid, const ClearCommand& clear, uint32_t index, uint32_t order) {
     if (clear.x0 >= clear.x1 || clear.y0 >= clear.y1) return;
     for (int ty = clear.y0 >> kTileShift; ty <= (clear.y1 - 1) >> kTileShift; ++ty)
         for (int tx = clear.x0 >> kTileShift; tx <= (clear.x1 - 1) >> kTileShift; ++tx)
-            tiles[size_t(ty) * grid.tilesX + tx].push_back({order, index, nullptr});
+            Add(unsigned(ty * grid.tilesX + tx), {order, index, nullptr});
 }
 
 void Bins::AddTriangle(const TileGrid& grid, const Triangle& tri, uint32_t order) {
@@ -47,19 +80,24 @@ void Bins::AddTriangle(const TileGrid& grid, const Triangle& tri, uint32_t order
                 if (outside) continue;
             }
             if (!stored) {
-                Triangle* t = triangles_.Take(1);
+                Triangle* t = triangles_.Take(1, *pool_);
                 *t = tri;
                 stored = t;
             }
-            tiles[size_t(ty) * grid.tilesX + tx].push_back({order, 0, stored});
+            Add(unsigned(ty * grid.tilesX + tx), {order, 0, stored});
         }
     }
 }
 
-Frame::Frame(unsigned threads) : bins(threads) {}
+Frame::Frame(unsigned threads) {
+    bins.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) bins.emplace_back(pool);
+}
+
 Frame::~Frame() = default;
 
 void Frame::Reset(int w, int h) {
+    const unsigned tiles = grid.Count();
     grid.width = w;
     grid.height = h;
     grid.tilesX = (w + kTileSize - 1) >> kTileShift;
@@ -68,6 +106,8 @@ void Frame::Reset(int w, int h) {
     clears.clear();
     draws.clear();
     for (Bins& b : bins) b.Reset(grid.Count());
+    // What the flushes of a large target needed is not kept for a small one.
+    pool.TakeBackAll(grid.Count() != tiles);
 }
 
 void Frame::AddClear(const ClearCommand& clear) {
@@ -86,27 +126,23 @@ void Frame::TakeTile(unsigned tile, std::vector<BinEntry>& out) {
     // The threads' lists of the tile, each in recording order. A chunk of
     // work is one thread's, so the entries of one order lie together in one
     // list: the merge takes them a run at a time.
-    struct Cursor {
-        std::vector<BinEntry>* list;
-        size_t at;
-    } cursors[kMaxThreads];
+    const Bins::Link* cursors[kMaxThreads];
     unsigned n = 0;
     for (Bins& b : bins)
-        if (!b.tiles[tile].empty()) cursors[n++] = {&b.tiles[tile], 0};
+        if (const Bins::Link* head = b.Head(tile)) cursors[n++] = head;
     while (n > 0) {
         unsigned first = 0;
         for (unsigned i = 1; i < n; ++i)
-            if ((*cursors[i].list)[cursors[i].at].order < (*cursors[first].list)[cursors[first].at].order) first = i;
-        Cursor& c = cursors[first];
-        const std::vector<BinEntry>& l = *c.list;
-        const uint32_t order = l[c.at].order;
-        do out.push_back(l[c.at++]);
-        while (c.at < l.size() && l[c.at].order == order);
-        if (c.at == l.size()) {
-            c.list->clear();
-            c = cursors[--n];
-        }
+            if (cursors[i]->entry.order < cursors[first]->entry.order) first = i;
+        const Bins::Link*& c = cursors[first];
+        const uint32_t order = c->entry.order;
+        do {
+            out.push_back(c->entry);
+            c = c->next;
+        } while (c && c->entry.order == order);
+        if (!c) c = cursors[--n];
     }
+    for (Bins& b : bins) b.Forget(tile);
 }
 
 }  // namespace umbra::d3d9

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace umbra::d3d9 {
@@ -55,29 +58,56 @@ struct BinEntry {
     const Triangle* triangle;
 };
 
-// Storage handed out in blocks that never move, reused from flush to flush,
-// so that what points into it stays valid while more is added.
-template <class T, size_t kBlock>
+// Memory for what a flush makes, in blocks of one size that the threads
+// take as they need them and that all come back when the flush ends. The
+// blocks stay for the next flush: as many as a flush has needed at once,
+// whichever threads used them.
+class BlockPool {
+public:
+    static constexpr size_t kBytes = 4096;
+    struct alignas(64) Block {
+        unsigned char bytes[kBytes];
+    };
+
+    BlockPool();
+    ~BlockPool();
+    Block* Take();  // any thread
+    // Every block back, for the next flush; with `release`, back to the
+    // system, for a flush of another size that needs other amounts.
+    void TakeBackAll(bool release);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::vector<Block*> free_;
+};
+
+// Elements handed out from blocks of the pool, that never move while more
+// are added.
+template <class T>
 class BlockStore {
 public:
-    // `n` (at most kBlock) consecutive elements.
-    T* Take(size_t n) {
-        if (used_ + n > kBlock) {  // the block in use is full, or there is none yet
-            if (++current_ == blocks_.size()) blocks_.push_back(std::make_unique<T[]>(kBlock));
+    static constexpr size_t kPerBlock = BlockPool::kBytes / sizeof(T);
+    static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 64);
+
+    // `n` (at most kPerBlock) consecutive elements; null for none.
+    T* Take(size_t n, BlockPool& pool) {
+        if (n == 0) return nullptr;
+        if (used_ + n > kPerBlock) {  // the block in use is full, or there is none
+            block_ = pool.Take();
             used_ = 0;
         }
-        T* p = blocks_[current_].get() + used_;
+        T* p = reinterpret_cast<T*>(block_->bytes) + used_;
+        for (size_t i = 0; i < n; ++i) new (p + i) T;
         used_ += n;
         return p;
     }
-    void Reset() {
-        current_ = size_t(-1);
-        used_ = kBlock;
-    }
+    // Forgets the block in use (the pool takes it back).
+    void Reset() { used_ = kPerBlock; }
 
 private:
-    std::vector<std::unique_ptr<T[]>> blocks_;
-    size_t current_ = size_t(-1), used_ = kBlock;
+    BlockPool::Block* block_ = nullptr;
+    size_t used_ = kPerBlock;
 };
 
 // The tiles of a target.
@@ -87,26 +117,42 @@ struct TileGrid {
     unsigned Count() const { return unsigned(tilesX) * unsigned(tilesY); }
 };
 
-// What one thread's geometry work makes during a flush.
+// What one thread's geometry work makes during a flush: its triangles, and
+// per tile a list of its commands in recording order, all in the pool's
+// blocks, so that the memory follows what the flush binned.
 class Bins {
 public:
-    // Forgets the triangles of the last flush (their tiles' lists are
-    // emptied as the tiles take them) and sizes the lists for `tileCount` tiles.
+    // One link of a tile's list.
+    struct Link {
+        BinEntry entry;
+        const Link* next;
+    };
+
+    explicit Bins(BlockPool& pool) : pool_(&pool) {}
+
+    // Forgets what the last flush made (the tiles' lists are emptied as the
+    // tiles take them) and sizes the lists for `tileCount` tiles.
     void Reset(unsigned tileCount);
 
     // Storage for the planes of a triangle about to be added.
-    Plane* Planes(int count) { return planes_.Take(size_t(count)); }
+    Plane* Planes(int count) { return planes_.Take(size_t(count), *pool_); }
     // Bins a triangle into the tiles it may cover.
     void AddTriangle(const TileGrid& grid, const Triangle& triangle, uint32_t order);
     // Bins a clear into the tiles it covers.
     void AddClear(const TileGrid& grid, const ClearCommand& clear, uint32_t index, uint32_t order);
 
-    // Per tile, this thread's commands in recording order.
-    std::vector<std::vector<BinEntry>> tiles;
+    // The tile's first command, or null; and empties the tile's list once it has been taken.
+    const Link* Head(unsigned tile) const { return heads_[tile]; }
+    void Forget(unsigned tile) { heads_[tile] = tails_[tile] = nullptr; }
 
 private:
-    BlockStore<Triangle, 1024> triangles_;
-    BlockStore<Plane, 4096> planes_;
+    void Add(unsigned tile, const BinEntry& entry);
+
+    BlockPool* pool_;
+    std::vector<Link*> heads_, tails_;  // per tile: first and last link, or null
+    BlockStore<Link> links_;
+    BlockStore<Triangle> triangles_;
+    BlockStore<Plane> planes_;
 };
 
 class Frame {
@@ -130,6 +176,7 @@ public:
     std::vector<uint32_t> commands;
     std::vector<ClearCommand> clears;
     std::vector<std::unique_ptr<RecordedDraw>> draws;
+    BlockPool pool;
     std::vector<Bins> bins;  // one per thread
 
     static constexpr uint32_t kClearBit = 0x80000000u;

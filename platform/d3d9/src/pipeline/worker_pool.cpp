@@ -29,7 +29,9 @@ void Await(Ready ready) {
     while (!ready()) std::this_thread::yield();
 }
 
-// How long an idle worker looks for the next flush before it sleeps.
+// How long an idle worker looks for the next flush before it sleeps: about
+// the time an application takes to record a frame of the size the threads
+// matter for.
 constexpr auto kSpinTime = std::chrono::microseconds(1000);
 
 constexpr uint64_t kCountMask = 0xFFFFFFFFu;
@@ -82,9 +84,9 @@ void WorkerPool::Run(unsigned firstCount, const Job& first, unsigned secondCount
     done_.store(run << 32, std::memory_order_relaxed);
     claim_.store(run << 32, std::memory_order_release);
     // Sleeping workers need a call to wake; seq_cst pairs the new value with
-    // their count of sleepers (one side sees the other).
+    // their count of sleepers (one side sees the other). Spinning ones see it.
     wake_.fetch_add(1, std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) wake_.notify_all();
+    WakeSleepers(run, 1);
     Work(run, 0);
     const uint64_t all = run << 32 | (firstCount + secondCount);
     Await([&] { return done_.load(std::memory_order_acquire) == all; });
@@ -93,18 +95,37 @@ void WorkerPool::Run(unsigned firstCount, const Job& first, unsigned secondCount
 void WorkerPool::WorkerLoop(unsigned thread) {
     uint32_t seen = 0;
     for (;;) {
-        // The next run: looked for a while, then slept on.
+        // The next run: looked for a while, giving the core to whoever else
+        // wants it between looks, then slept on.
         const auto until = std::chrono::steady_clock::now() + kSpinTime;
+        bool slept = false;
         for (int i = 0; wake_.load(std::memory_order_acquire) == seen; ++i) {
-            Pause();
-            if ((i & 255) != 255 || std::chrono::steady_clock::now() < until) continue;
+            if (i % 32 != 31) {
+                Pause();
+                continue;
+            }
+            std::this_thread::yield();
+            if (std::chrono::steady_clock::now() < until) continue;
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
             if (wake_.load(std::memory_order_seq_cst) == seen) wake_.wait(seen, std::memory_order_acquire);
             sleepers_.fetch_sub(1, std::memory_order_relaxed);
+            slept = true;
         }
         seen = wake_.load(std::memory_order_acquire);
         if (stop_.load()) return;
-        Work(claim_.load(std::memory_order_acquire) >> 32, thread);
+        const uint64_t run = claim_.load(std::memory_order_acquire) >> 32;
+        // A run wakes one sleeper; each one woken wakes two more while there
+        // is work left, so that no one thread pays for waking them all.
+        if (slept) WakeSleepers(run, 2);
+        Work(run, thread);
+    }
+}
+
+void WorkerPool::WakeSleepers(uint64_t run, unsigned count) {
+    for (unsigned i = 0; i < count && sleepers_.load(std::memory_order_seq_cst) > 0; ++i) {
+        const uint64_t c = claim_.load(std::memory_order_relaxed);
+        if ((c >> 32) != run || (c & kCountMask) >= total_.load(std::memory_order_relaxed)) return;
+        wake_.notify_one();
     }
 }
 

@@ -1,9 +1,9 @@
 // A fixed set of worker threads that run the work of a flush in two phases:
 // the geometry of the draws in chunks, then, once every chunk is done, the
 // tiles. The calling thread takes part, so a pool of one thread runs
-// everything in place. Between flushes the workers spin for a moment before
-// they sleep, so that a flush that follows soon after finds them awake; a
-// flush never waits for a worker to wake, only for the work to be done.
+// everything in place. Between flushes the workers look for work for a
+// moment before they sleep, so that a flush that follows soon after finds
+// them awake; a flush never waits for a worker to wake, only for the work.
 #pragma once
 
 #include <atomic>
@@ -39,6 +39,8 @@ public:
 
 private:
     void WorkerLoop(unsigned thread);
+    // Wakes up to `count` sleeping workers while the run has work to hand out.
+    void WakeSleepers(uint64_t run, unsigned count);
     // Takes and does jobs of the run whose claims carry `run` in their high half.
     void Work(uint64_t run, unsigned thread);
 
