@@ -15,8 +15,10 @@ namespace umbra::d3d9 {
 
 namespace {
 
+// A desktop of 16-bit pixels is an R5G6B5 display.
 D3DDISPLAYMODE ModeOf(const host::DisplayMode& mode) {
-    return D3DDISPLAYMODE{UINT(mode.width), UINT(mode.height), UINT(mode.refreshRate), D3DFMT_X8R8G8B8};
+    return D3DDISPLAYMODE{UINT(mode.width), UINT(mode.height), UINT(mode.refreshRate),
+                          mode.bitsPerPixel == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8};
 }
 
 bool UsableMode(const host::DisplayMode& mode) { return mode.width > 0 && mode.height > 0 && mode.refreshRate >= 0; }

@@ -97,11 +97,14 @@ HRESULT ValidatePresentParameters(const Adapter& adapter, HWND focusWindow, D3DP
     if (p.Windowed) {
         if (filled.BackBufferWidth == 0) filled.BackBufferWidth = UINT(std::max(1, info.clientWidth));
         if (filled.BackBufferHeight == 0) filled.BackBufferHeight = UINT(std::max(1, info.clientHeight));
-        if (filled.BackBufferFormat == D3DFMT_UNKNOWN) filled.BackBufferFormat = adapter.desktop.Format;
+        if (filled.BackBufferFormat == D3DFMT_UNKNOWN)
+            filled.BackBufferFormat = CurrentDesktopMode(adapter.ordinal, adapter.desktop).Format;
         if (filled.FullScreen_RefreshRateInHz != 0 || !ValidWindowedInterval(filled.PresentationInterval))
             return D3DERR_INVALIDCALL;
         if (!ValidSurfaceSize(filled.BackBufferWidth, filled.BackBufferHeight)) return D3DERR_INVALIDCALL;
-        if (!IsBackBufferFormatFor(kDesktopFormat, filled.BackBufferFormat)) return D3DERR_NOTAVAILABLE;
+        if (!IsBackBufferFormatFor(CurrentDesktopMode(adapter.ordinal, adapter.desktop).Format,
+                                   filled.BackBufferFormat))
+            return D3DERR_NOTAVAILABLE;
     } else {
         if (filled.BackBufferFormat == D3DFMT_UNKNOWN || !ValidFullscreenInterval(filled.PresentationInterval))
             return D3DERR_INVALIDCALL;

@@ -93,7 +93,8 @@ HRESULT Direct3D9::CheckDeviceType(UINT Adapter, D3DDEVTYPE DevType, D3DFORMAT A
     if (HRESULT hr = CheckAdapterAndType(Adapter, DevType); FAILED(hr)) return hr;
     if (!IsDisplayFormat(AdapterFormat)) return D3DERR_NOTAVAILABLE;
     // A window shows on the desktop, whose format it cannot change.
-    if (bWindowed && AdapterFormat != kDesktopFormat) return D3DERR_NOTAVAILABLE;
+    if (bWindowed && AdapterFormat != CurrentDesktopMode(Adapter, adapters_[Adapter].desktop).Format)
+        return D3DERR_NOTAVAILABLE;
     if (BackBufferFormat == D3DFMT_UNKNOWN) return bWindowed ? D3D_OK : D3DERR_INVALIDCALL;
     return IsBackBufferFormatFor(AdapterFormat, BackBufferFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }

@@ -3,17 +3,19 @@
 
 namespace umbra::d3d9 {
 
-bool IsDisplayFormat(D3DFORMAT format) { return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5; }
+bool IsDisplayFormat(D3DFORMAT format) {
+    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5;
+}
 
 bool IsBackBufferFormat(D3DFORMAT format) { return IsBackBufferFormatFor(DisplayFormatOf(format), format); }
 
 bool IsBackBufferFormatFor(D3DFORMAT display, D3DFORMAT backBuffer) {
     if (display == D3DFMT_X8R8G8B8) return backBuffer == D3DFMT_A8R8G8B8 || backBuffer == D3DFMT_X8R8G8B8;
-    return display == D3DFMT_R5G6B5 && backBuffer == D3DFMT_R5G6B5;
+    return IsDisplayFormat(display) && backBuffer == display;
 }
 
 D3DFORMAT DisplayFormatOf(D3DFORMAT backBuffer) {
-    return backBuffer == D3DFMT_R5G6B5 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+    return backBuffer == D3DFMT_R5G6B5 || backBuffer == D3DFMT_X1R5G5B5 ? backBuffer : D3DFMT_X8R8G8B8;
 }
 
 bool IsDepthFormat(D3DFORMAT format) {

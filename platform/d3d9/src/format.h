@@ -10,12 +10,13 @@
 
 namespace umbra::d3d9 {
 
-// Display formats: the desktop's X8R8G8B8, and R5G6B5 for fullscreen modes
-// (presented through a conversion).
-constexpr D3DFORMAT kDesktopFormat = D3DFMT_X8R8G8B8;
+// Display formats: X8R8G8B8, and the 16-bit R5G6B5 and X1R5G5B5 (presented
+// through a conversion where the desktop is not of them). A window shows in
+// the desktop's format, R5G6B5 on a desktop of 16-bit pixels.
 bool IsDisplayFormat(D3DFORMAT format);
 bool IsBackBufferFormat(D3DFORMAT format);
-// Back buffers of a display format: A8R8G8B8 and X8R8G8B8 on X8R8G8B8, R5G6B5 on R5G6B5.
+// Back buffers of a display format: A8R8G8B8 and X8R8G8B8 on X8R8G8B8, each
+// 16-bit format on itself.
 bool IsBackBufferFormatFor(D3DFORMAT display, D3DFORMAT backBuffer);
 D3DFORMAT DisplayFormatOf(D3DFORMAT backBuffer);
 bool IsDepthFormat(D3DFORMAT format);

@@ -35,6 +35,7 @@ std::vector<DisplayMode> ModesFor(const DisplayMode& desktop) {
     for (DisplayMode m : kCommon) {
         if (m.width > desktop.width || m.height > desktop.height) continue;
         m.refreshRate = desktop.refreshRate;
+        m.bitsPerPixel = desktop.bitsPerPixel;
         if (std::find(modes.begin(), modes.end(), m) == modes.end()) modes.push_back(m);
     }
     std::sort(modes.begin(), modes.end(), [](const DisplayMode& a, const DisplayMode& b) {
@@ -48,13 +49,17 @@ std::vector<DisplayMode> ModesFor(const DisplayMode& desktop) {
 namespace {
 
 // One display: its modes joined by '+', the first the desktop's; each mode a
-// size with one or more rates joined by '/' (0: the rate is unknown, as SDL
-// reports it on some X servers). "1920x1080@60/75+1280x720@50".
+// size, with x16 after it for 16-bit pixels, and one or more rates joined by
+// '/' (0: the rate is unknown, as SDL reports it on some X servers).
+// "1920x1080@60/75+1280x720@50", "1024x768x16@60".
 bool ParseDisplay(std::string_view* s, Display* display) {
     std::vector<DisplayMode> listed;
     while (true) {
         DisplayMode mode;
-        if (!ReadInt(s, &mode.width) || !Expect(s, 'x') || !ReadInt(s, &mode.height) || !Expect(s, '@')) return false;
+        if (!ReadInt(s, &mode.width) || !Expect(s, 'x') || !ReadInt(s, &mode.height)) return false;
+        if (Expect(s, 'x') && (!ReadInt(s, &mode.bitsPerPixel) || (mode.bitsPerPixel != 16 && mode.bitsPerPixel != 32)))
+            return false;
+        if (!Expect(s, '@')) return false;
         if (mode.width > kMaxSurfaceSide || mode.height > kMaxSurfaceSide) return false;
         do {
             if (!ReadInt(s, &mode.refreshRate, 0) || mode.refreshRate > 1000) return false;

@@ -74,7 +74,7 @@ std::unique_ptr<Desktop> DesktopFromEnvironment() {
     std::string displays = display && *display ? display : "1024x768@60";
     if (!ParseDisplays(displays, &s->displays))
         Fail("UMBRA_DISPLAY=\"" + displays +
-             "\" cannot be read; write it like 1024x768@60 or 1920x1080@60/75+1280x720@50,1280x1024@60");
+             "\" cannot be read; write it like 1024x768@60 or 1920x1080@60/75+1280x720@50,1280x1024x16@60");
     if (const char* clock = std::getenv("UMBRA_CLOCK"); clock && *clock && std::string(clock) != "real") {
         std::string c = clock;
         char* end = nullptr;
@@ -305,7 +305,7 @@ void Execute(const ScriptLine& line) {
         break;
     case K::Display: {
         Display& d = s.displays[static_cast<size_t>(line.d - 1)];
-        d.desktop = DisplayMode{line.a, line.b, line.c};
+        d.desktop = DisplayMode{line.a, line.b, line.c, d.desktop.bitsPerPixel};
         d.modes = ModesFor(d.desktop);
         Push(EventType::DisplayChanged, 0);
         break;

@@ -119,7 +119,7 @@ std::vector<Display> Displays() {
         d.x = bounds.x, d.y = bounds.y;
         SDL_DisplayMode m{};
         SDL_GetDesktopDisplayMode(i, &m);
-        d.desktop = {m.w, m.h, m.refresh_rate};
+        d.desktop = {m.w, m.h, m.refresh_rate, SDL_BITSPERPIXEL(m.format) <= 16 ? 16 : 32};
         if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(i, &usable) == 0)
             d.workX = usable.x, d.workY = usable.y, d.workWidth = usable.w, d.workHeight = usable.h;
         d.modes = ModesFor(d.desktop);

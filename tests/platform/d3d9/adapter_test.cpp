@@ -83,13 +83,15 @@ TEST_F(AdapterTest, ModesAreTheHostsPlusCommonSizesUpToTheDesktopSortedWithoutDu
     auto second = Modes(1);
     EXPECT_TRUE(
         std::any_of(second.begin(), second.end(), [](auto& m) { return m.Width == 1920 && m.RefreshRate == 50; }));
-    // The same sizes and rates in R5G6B5, for fullscreen.
-    ASSERT_EQ(d3d_->GetAdapterModeCount(0, D3DFMT_R5G6B5), modes.size());
-    D3DDISPLAYMODE sixteen{};
-    ASSERT_EQ(d3d_->EnumAdapterModes(0, D3DFMT_R5G6B5, 0, &sixteen), D3D_OK);
-    EXPECT_EQ(sixteen.Format, D3DFMT_R5G6B5);
-    EXPECT_EQ(sixteen.Width, modes[0].Width);
-    EXPECT_EQ(d3d_->GetAdapterModeCount(0, D3DFMT_X1R5G5B5), 0u);
+    // The same sizes and rates in R5G6B5 and X1R5G5B5, for fullscreen.
+    for (D3DFORMAT format : {D3DFMT_R5G6B5, D3DFMT_X1R5G5B5}) {
+        ASSERT_EQ(d3d_->GetAdapterModeCount(0, format), modes.size());
+        D3DDISPLAYMODE sixteen{};
+        ASSERT_EQ(d3d_->EnumAdapterModes(0, format, 0, &sixteen), D3D_OK);
+        EXPECT_EQ(sixteen.Format, format);
+        EXPECT_EQ(sixteen.Width, modes[0].Width);
+    }
+    EXPECT_EQ(d3d_->GetAdapterModeCount(0, D3DFMT_A2R10G10B10), 0u);
 }
 
 TEST_F(AdapterTest, IdentifierNamesTheRendererItsThreadsItsDisplayAndADriverVersion) {
@@ -121,8 +123,9 @@ TEST_F(AdapterTest, ChecksAnswerWhatTheAdapterTableOffers) {
          d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, TRUE)},
         {"32-bit back buffer on a 16-bit display", D3DERR_NOTAVAILABLE,
          d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, X, FALSE)},
-        {"X1R5G5B5 display", D3DERR_NOTAVAILABLE,
-         d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5, D3DFMT_X1R5G5B5, FALSE)},
+        {"X1R5G5B5 display", D3D_OK, d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5, D3DFMT_X1R5G5B5, FALSE)},
+        {"R5G6B5 back buffer on an X1R5G5B5 display", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5, D3DFMT_R5G6B5, FALSE)},
         {"A2R10G10B10 back buffer", D3DERR_NOTAVAILABLE,
          d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, X, D3DFMT_A2R10G10B10, TRUE)},
         {"SW device type", D3DERR_NOTAVAILABLE, d3d_->CheckDeviceType(0, D3DDEVTYPE_SW, X, X, TRUE)},

@@ -15,10 +15,10 @@ namespace {
 
 TEST(Displays, ParseListsAndRejectsMalformedText) {
     std::vector<Display> d;
-    ASSERT_TRUE(ParseDisplays("1920x1080@60,1280x1024@75", &d));
+    ASSERT_TRUE(ParseDisplays("1920x1080@60,1280x1024x16@75", &d));
     ASSERT_EQ(d.size(), 2u);
-    EXPECT_EQ(d[0].desktop, (DisplayMode{1920, 1080, 60}));
-    EXPECT_EQ(d[1].desktop, (DisplayMode{1280, 1024, 75}));
+    EXPECT_EQ(d[0].desktop, (DisplayMode{1920, 1080, 60, 32}));
+    EXPECT_EQ(d[1].desktop, (DisplayMode{1280, 1024, 75, 16})) << "a desktop of 16-bit pixels";
     EXPECT_EQ(d[1].x, 1920);  // side by side
     // Modes hold the desktop and common sizes no larger than it, at its rate.
     bool has640 = false;
@@ -26,13 +26,14 @@ TEST(Displays, ParseListsAndRejectsMalformedText) {
         EXPECT_LE(m.width, 1280);
         EXPECT_LE(m.height, 1024);
         EXPECT_EQ(m.refreshRate, 75);
+        EXPECT_EQ(m.bitsPerPixel, 16);
         has640 |= m.width == 640 && m.height == 480;
     }
     EXPECT_TRUE(has640);
 
     for (const char* bad : {"", "1024x768", "1024x768@", "x768@60", "1024x768@60,", "1024*768@60", "0x768@60",
                             "1024x768@60junk", "-5x768@60", "99999x768@60", "1024x768@60/", "1024x768@60+",
-                            "1024x768@-1", "1024x768@60/2000", "1024x768@60+800x600"})
+                            "1024x768@-1", "1024x768@60/2000", "1024x768@60+800x600", "1024x768x24@60", "1024x768x@60"})
         EXPECT_FALSE(ParseDisplays(bad, &d)) << bad;
 }
 

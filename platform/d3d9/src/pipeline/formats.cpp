@@ -17,23 +17,17 @@ DepthLayout DepthLayoutOf(D3DFORMAT format) {
 }
 
 bool IsColorTargetFormat(D3DFORMAT format) {
-    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8 || format == D3DFMT_R5G6B5;
+    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8 || format == D3DFMT_R5G6B5 ||
+           format == D3DFMT_X1R5G5B5;
 }
 
-static uint32_t Expand(uint32_t v, unsigned bits) {
-    // Replicating the high bits maps the largest value to 255 exactly.
-    uint32_t x = v << (8 - bits);
-    return x | (x >> bits);
-}
-
+// The 32-bit targets inline; the 16-bit ones through the shared pixel conversions.
 uint32_t ReadTargetPixel(D3DFORMAT format, const uint8_t* pixel) {
     switch (format) {
     case D3DFMT_A8R8G8B8: return *reinterpret_cast<const uint32_t*>(pixel);
     case D3DFMT_X8R8G8B8: return *reinterpret_cast<const uint32_t*>(pixel) | 0xFF000000u;
-    case D3DFMT_R5G6B5: {
-        uint32_t p = *reinterpret_cast<const uint16_t*>(pixel);
-        return 0xFF000000u | (Expand(p >> 11, 5) << 16) | (Expand((p >> 5) & 63, 6) << 8) | Expand(p & 31, 5);
-    }
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5: return umbra::ReadColor(format, pixel);
     default: return 0;
     }
 }
@@ -42,15 +36,8 @@ void WriteTargetPixel(D3DFORMAT format, uint8_t* pixel, uint32_t argb) {
     switch (format) {
     case D3DFMT_A8R8G8B8: *reinterpret_cast<uint32_t*>(pixel) = argb; break;
     case D3DFMT_X8R8G8B8: *reinterpret_cast<uint32_t*>(pixel) = argb | 0xFF000000u; break;
-    case D3DFMT_R5G6B5: {
-        uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-        // Round to the nearest representable level.
-        r = (r * 31 + 127) / 255;
-        g = (g * 63 + 127) / 255;
-        b = (b * 31 + 127) / 255;
-        *reinterpret_cast<uint16_t*>(pixel) = uint16_t((r << 11) | (g << 5) | b);
-        break;
-    }
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5: umbra::WriteColor(format, pixel, argb); break;
     default: break;
     }
 }

@@ -29,7 +29,7 @@ struct DepthLayout {
 
 DepthLayout DepthLayoutOf(D3DFORMAT format);
 
-// True for the formats a render target can have (X8R8G8B8, A8R8G8B8, R5G6B5).
+// True for the formats a render target can have (X8R8G8B8, A8R8G8B8, R5G6B5, X1R5G5B5).
 bool IsColorTargetFormat(D3DFORMAT format);
 
 // Colour target pixels: 32-bit ARGB view of a stored pixel and back.

@@ -14,7 +14,8 @@ namespace umbra::host {
 struct DisplayMode {
     int width = 0;
     int height = 0;
-    int refreshRate = 0;  // Hz
+    int refreshRate = 0;    // Hz
+    int bitsPerPixel = 32;  // 16 for a desktop of 16-bit pixels, else 32
     bool operator==(const DisplayMode&) const = default;
 };
 
