@@ -7,6 +7,7 @@
 #include "pixel_block.h"
 #include "tile_work.h"
 
+#include <array>
 #include <cstring>
 
 #include <immintrin.h>
@@ -55,19 +56,33 @@ void BandRangesLanes(const uint32_t* depth, int rows, uint32_t lo[kDepthBlocks],
     }
 }
 
+// 0 for the first kSpanRowPixels bytes, then all ones: the bytes from
+// kRamp + kSpanRowPixels - c are all ones exactly at the columns >= c.
+// (Comparing a vector of the columns instead, GCC folds the constant and
+// compares byte by byte in the general registers.)
+inline constexpr auto kRamp = [] {
+    std::array<uint8_t, 2 * kSpanRowPixels> r{};
+    for (int i = kSpanRowPixels; i < 2 * kSpanRowPixels; ++i) r[size_t(i)] = 0xFF;
+    return r;
+}();
+
 template <size_t N>
 void CountLanes(const CountedRows& rows) {
     using B = Lanes<uint8_t, kSpanRowPixels>;  // a tile row
-    B column, step;
-    for (int i = 0; i < kSpanRowPixels; ++i) column[i] = uint8_t(i);
+    B step;
     std::memcpy(&step, rows.step, sizeof step);
     const B keep = B{} + uint8_t(~rows.writeMask);
+    auto from = [](int c) {
+        B v;
+        std::memcpy(&v, kRamp.data() + kSpanRowPixels - c, sizeof v);
+        return v;
+    };
     for (int y = 0; y < rows.count; ++y) {
         if (rows.from[y] >= rows.to[y]) continue;
         uint8_t* p = rows.stencil + size_t(y) * kSpanRowPixels;
         B s;
         std::memcpy(&s, p, sizeof s);
-        const B covered = BitsAs<B>((column >= rows.from[y]) & (column < rows.to[y]));
+        const B covered = from(rows.from[y]) & ~from(rows.to[y]);
         const B stepped = s + (step & covered);
         s = (s & keep) | (stepped & ~keep);
         std::memcpy(p, &s, sizeof s);
