@@ -126,6 +126,25 @@ inline Mask<N> LoadBytes(const uint8_t* p) {
     }
 }
 
+// The same for N 16-bit values.
+template <size_t N>
+inline Mask<N> LoadWords(const uint16_t* p) {
+#if defined(UMBRA_LANES_AVX512)
+    if constexpr (N == 16)
+        return Mask<N>(_mm512_maskz_cvtepu16_epi32(0xFFFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+#endif
+#if defined(UMBRA_LANES_AVX2)
+    if constexpr (N == 8) return Mask<N>(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+#endif
+    if constexpr (N == 4) {
+        return Mask<N>(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()));
+    } else {
+        Mask<N> v;
+        for (size_t i = 0; i < N; ++i) v[i] = p[i];
+        return v;
+    }
+}
+
 template <size_t N>
 inline void StoreBytes(Mask<N> v, uint8_t* p) {
 #if defined(UMBRA_LANES_AVX512)
@@ -156,6 +175,8 @@ template <size_t N, class T>
 inline Mask<N> Load(const T* p) {
     if constexpr (sizeof(T) == 1) {
         return LoadBytes<N>(reinterpret_cast<const uint8_t*>(p));
+    } else if constexpr (sizeof(T) == 2) {
+        return LoadWords<N>(reinterpret_cast<const uint16_t*>(p));
     } else {
         Lanes<T, N> v;
         std::memcpy(&v, p, sizeof v);

@@ -72,6 +72,13 @@ inline bool AddressLanes(DWORD mode, int size, Lanes<int32_t, N>& i) {
 template <size_t N>
 inline Mask<N> GatherTexels(const sampling::Level& l, Lanes<int32_t, N> at) {
     const uint8_t* base = l.s->bits.data();
+    // Texels one after the other in a row (a texture drawn texel for pixel:
+    // text, sprites) in every lane: one load, inside the level since every
+    // lane's offset is.
+    if (!AnyLane<N>(BitsAs<Mask<N>>(at != at[0] + LaneIndex<N>() * int(l.bpp)))) {
+        if (l.bpp == 4) return Load<N>(reinterpret_cast<const uint32_t*>(base + at[0]));
+        return Load<N>(reinterpret_cast<const uint16_t*>(base + at[0]));
+    }
     const bool pairs = l.bpp == 2 && l.s->bits.size() >= 4;
 #if defined(UMBRA_LANES_AVX512)
     if constexpr (N == 16) {
