@@ -334,6 +334,7 @@ std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const 
 
     d->key = MakeSpanKey(*d, color, depth);
     d->span = ChooseSpan(d->key);
+    d->narrowSpan = ChooseNarrowSpan(d->key, d->narrowPixels);
     d->shape = ShapeOf(d->key);
     return d;
 }

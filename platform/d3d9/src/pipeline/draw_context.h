@@ -146,6 +146,14 @@ struct DrawContext {
     SpanKey key{};                // the pixel work, made last
     SpanFunction span = nullptr;  // what every row of the draw's triangles calls
     SpanShape shape{};            // what `span` is fixed for
+    // The same work in vectors half as wide, for the triangles at most
+    // `narrowPixels` wide in a tile (glyphs), whose rows fill few of a wide
+    // vector's lanes; every width gives the same bits.
+    SpanFunction narrowSpan = nullptr;
+    int narrowPixels = 0;
+
+    // The span function for rows at most `pixels` wide.
+    SpanFunction SpanFor(int64_t pixels) const { return pixels <= narrowPixels ? narrowSpan : span; }
 
     // Nothing but depth and stencil can change.
     bool DepthStencilOnly() const { return colorWriteMask == 0 && !alphaTest; }

@@ -226,6 +226,10 @@ public:
         return true;
     }
 
+    // The columns of the part, narrowed by the vertical edges.
+    int64_t X0() const { return x0_; }
+    int64_t X1() const { return x1_; }
+
     // The next row's pixels [lo, hi); lo == hi when there are none.
     void Next(int64_t& lo, int64_t& hi) {
         lo = x0_, hi = x1_;
@@ -362,7 +366,7 @@ void CountByBlocks(const Triangle& t, const DrawContext& d, SpanRows& rows, cons
                 rows.y0 = y, rows.count = 1, rows.x0 = &lo, rows.x1 = &hi;
                 rows.depth = m.depth + size_t(y - r.y0) * kTileSize;
                 rows.stencil = m.stencil + size_t(y - r.y0) * kTileSize;
-                d.span(rows);
+                d.SpanFor(end - x)(rows);
                 x = end;
             }
         }
@@ -396,7 +400,7 @@ void DrawTriangle(const Triangle& t, const TileRect& r, bool color, const TileWo
     rows.depth = m.depth + (y0 - r.y0) * kTileSize;
     rows.stencil = m.stencil + (y0 - r.y0) * kTileSize;
     rows.color = color ? m.color + size_t(y0 - r.y0) * TileMemory::kColorPitch : nullptr;
-    d.span(rows);
+    d.SpanFor(walker.X1() - walker.X0())(rows);
     if (d.depthTest && d.depthWrite) {
         for (int y = y0; y < y1; ++y) {
             if (from[y - y0] >= to[y - y0]) continue;

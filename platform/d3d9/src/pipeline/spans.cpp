@@ -175,6 +175,18 @@ SpanFunction ChooseSpan(const SpanKey& key) {
     return ChooseSpan(key, width < 0 ? DefaultVectorWidth() : VectorWidth(width));
 }
 
+SpanFunction ChooseNarrowSpan(const SpanKey& key, int& pixels) {
+    pixels = 0;
+    if (gReference.load(std::memory_order_relaxed)) return SpanTable<VectorWidth::kScalar>()[kGeneralShape];
+    const int set = gWidth.load(std::memory_order_relaxed);
+    const VectorWidth width = set < 0 ? DefaultVectorWidth() : VectorWidth(set);
+    switch (width) {
+    case VectorWidth::kAvx512: pixels = 8; return ChooseSpan(key, VectorWidth::kAvx2);
+    case VectorWidth::kAvx2: pixels = 4; return ChooseSpan(key, VectorWidth::kSse2);
+    default: return ChooseSpan(key, width);
+    }
+}
+
 const TileWork& CurrentTileWork() {
     const int width = gWidth.load(std::memory_order_relaxed);
     switch (width < 0 ? DefaultVectorWidth() : VectorWidth(width)) {

@@ -122,6 +122,11 @@ const SpanShape& ShapeOf(const SpanKey& key);
 SpanFunction ChooseSpan(const SpanKey& key);
 SpanFunction ChooseSpan(const SpanKey& key, VectorWidth width);
 
+// The span function for a key in vectors half as wide as the default (or
+// UseVectorWidth's) width, for rows of at most `pixels` pixels (0 where the
+// width has no narrower one worth taking).
+SpanFunction ChooseNarrowSpan(const SpanKey& key, int& pixels);
+
 // For tests: every draw recorded while it is set takes the general span
 // (every shape member kAny) at the scalar width, the reference that each
 // chosen span must match; and the width of the draws recorded from now on.
