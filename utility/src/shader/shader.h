@@ -10,6 +10,7 @@
 #include <d3dx9shader.h>
 
 #include "effect/hlsl.h"
+#include "umbra/shader_token_count.h"
 
 #include <optional>
 #include <span>
@@ -20,9 +21,7 @@ namespace umbra::shader {
 
 // ---------------------------------------------------------------- [tokens]
 
-// Tokens from the version token through the end token, at most `limit`;
-// 0 when no end token comes within them.
-size_t ShaderTokenCount(const DWORD* tokens, size_t limit);
+using umbra::ShaderTokenCount;
 
 // The first comment whose first DWORD is `fourcc`: the bytes after it.
 std::optional<std::span<const uint8_t>> FindComment(std::span<const DWORD> tokens, DWORD fourcc);

@@ -1,33 +1,9 @@
-// Walking a shader's token stream from outside: where it ends and what its
-// comments hold. Parameter tokens have bit 31 set, instruction tokens clear;
-// only the values of def, defi and defb are raw and could look like either,
-// so those instructions are stepped over whole.
+// Walking a shader's token stream from outside: what its comments hold.
 #include "shader/shader.h"
 
 #include <cstring>
 
 namespace umbra::shader {
-
-size_t ShaderTokenCount(const DWORD* tokens, size_t limit) {
-    if (!tokens || limit == 0) return 0;
-    size_t i = 1;
-    while (i < limit) {
-        DWORD t = tokens[i];
-        if (t & 0x80000000u) {
-            ++i;
-            continue;
-        }
-        if (t == D3DVS_END()) return i + 1;
-        switch (t & D3DSI_OPCODE_MASK) {
-        case D3DSIO_COMMENT: i += 1 + ((t & D3DSI_COMMENTSIZE_MASK) >> D3DSI_COMMENTSIZE_SHIFT); break;
-        case D3DSIO_DEF:
-        case D3DSIO_DEFI: i += 6; break;  // the register and four values
-        case D3DSIO_DEFB: i += 3; break;  // the register and one value
-        default: ++i; break;
-        }
-    }
-    return 0;
-}
 
 std::optional<std::span<const uint8_t>> FindComment(std::span<const DWORD> tokens, DWORD fourcc) {
     for (size_t i = 1; i < tokens.size();) {

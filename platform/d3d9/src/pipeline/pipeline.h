@@ -11,6 +11,7 @@
 
 #include "umbra/decl_type_size.h"
 #include "umbra/pixel_format.h"
+#include "umbra/shader_token_count.h"
 
 #include <cstdint>
 #include <memory>
@@ -110,9 +111,7 @@ struct VertexProgramConstants {
 void RunVertexProgram(const VertexProgram& program, const float (*inputs)[4], const VertexProgramConstants& constants,
                       VertexOutputs* outputs);
 
-// Number of tokens of a shader, up to and including its end token; 0 when no
-// end token is found within `maxTokens`.
-size_t ShaderTokenCount(const DWORD* tokens, size_t maxTokens);
+using umbra::ShaderTokenCount;
 
 struct LightSlot {
     D3DLIGHT9 light;

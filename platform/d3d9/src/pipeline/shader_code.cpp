@@ -1,7 +1,6 @@
 // The shader bytecode decoder and validator (see shader_code.h).
 //
 // [SECTION] Versions and instructions
-// [SECTION] Token count
 // [SECTION] Decoding
 // [SECTION] Flow and declarations
 #include "shader_code.h"
@@ -137,33 +136,6 @@ const ShaderDeclaration* ShaderCode::Declared(uint8_t type, unsigned index) cons
     for (const ShaderDeclaration& d : declarations)
         if (d.type == type && d.index == index) return &d;
     return nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// [SECTION] Token count
-
-// Parameter tokens have bit 31 set, instruction tokens clear; only the
-// literals of def, defi and defb are raw values that could look like either,
-// so those instructions are stepped over whole.
-size_t ShaderTokenCount(const DWORD* tokens, size_t maxTokens) {
-    if (!tokens || maxTokens == 0) return 0;
-    size_t i = 1;
-    while (i < maxTokens) {
-        DWORD t = tokens[i];
-        if (t & 0x80000000u) {
-            ++i;
-            continue;
-        }
-        if (t == D3DVS_END()) return i + 1;
-        switch (t & D3DSI_OPCODE_MASK) {
-        case D3DSIO_COMMENT: i += 1 + ((t & D3DSI_COMMENTSIZE_MASK) >> D3DSI_COMMENTSIZE_SHIFT); break;
-        case D3DSIO_DEF:
-        case D3DSIO_DEFI: i += 6; break;  // the register and four values
-        case D3DSIO_DEFB: i += 3; break;  // the register and one value
-        default: ++i; break;
-        }
-    }
-    return 0;
 }
 
 // ---------------------------------------------------------------------------
