@@ -142,13 +142,18 @@ TEST(Clipping, CornersThatAreNoNumbersOrOverflowDrawNothing) {
                 ASSERT_LE(v, 1u) << bad << " on axis " << axis;
                 drawn += int(v);
             }
-            if (!std::isfinite(bad)) EXPECT_EQ(drawn, 0) << bad << " on axis " << axis;
+            if (!std::isfinite(bad)) {
+                EXPECT_EQ(drawn, 0) << bad << " on axis " << axis;
+            }
         }
         Target t(32, 32);
         t.CountInStencil();
         t.Rhw(D3DPT_TRIANGLELIST, 1, {{bad, 0, 0.5f, 1, 0}, {30, 30, 0.5f, 1, 0}, {0, 30, 0.5f, 1, 0}});
-        for (uint32_t v : t.Stencils())
-            if (!std::isfinite(bad)) ASSERT_EQ(v, 0u) << bad << " pre-transformed";
+        for (uint32_t v : t.Stencils()) {
+            if (!std::isfinite(bad)) {
+                ASSERT_EQ(v, 0u) << bad << " pre-transformed";
+            }
+        }
     }
 }
 

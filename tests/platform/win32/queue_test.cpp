@@ -144,7 +144,9 @@ TEST_F(Queue, MousePositionsPastTheScreenStopAtItsEdgeInsteadOfWrapping) {
         POINT at{};
         ASSERT_TRUE(GetCursorPos(&at));
         EXPECT_EQ(at.x, c.x) << c.line;
-        if (c.y >= 0) EXPECT_EQ(at.y, c.y) << c.line;
+        if (c.y >= 0) {
+            EXPECT_EQ(at.y, c.y) << c.line;
+        }
         DestroyWindow(window);
     }
 }

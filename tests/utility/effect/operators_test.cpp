@@ -136,10 +136,11 @@ void ExpectValues(const std::string& what, const std::string& source, const Resu
     for (int row = 0; row < r.rows; ++row)
         for (int c = 0; c < r.cols; ++c) {
             const std::optional<float>& w = want[size_t(row * r.cols + c)];
-            if (w)
+            if (w) {
                 EXPECT_NEAR(run.texcoord[size_t(row)][size_t(c)], *w, 1e-4f)
                     << what << ": component " << row << "," << c << "\n"
                     << source;
+            }
         }
 }
 

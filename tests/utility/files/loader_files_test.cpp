@@ -28,7 +28,9 @@ struct LoaderFiles : ::testing::Test {
         ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
     }
     void TearDown() override {
-        if (d.device) EXPECT_EQ(d.device->Release(), 0u);
+        if (d.device) {
+            EXPECT_EQ(d.device->Release(), 0u);
+        }
         if (d.d3d) d.d3d->Release();
         if (d.window) DestroyWindow(d.window);
         fs::remove_all(root);
@@ -96,8 +98,9 @@ TEST_F(LoaderFiles, FoldersDevicesPipesAndOversizeFilesAreRefused) {
         for (const auto& c : cases) {
             std::string errors;
             EXPECT_EQ(loader.load(d.device, c.path.c_str(), &errors), c.expected) << loader.name << " " << c.path;
-            if (std::string(loader.name) == "effect")
+            if (std::string(loader.name) == "effect") {
                 EXPECT_NE(errors.find(c.path + ": error: the effect file " + c.says), std::string::npos) << errors;
+            }
         }
     }
 }
