@@ -4,8 +4,8 @@
 # corpora fuzz/corpus/<name>/.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   fuzz each target that long (default 60);
-#                                           inputs that reach new code are merged
-#                                           into its corpus (minimised, at most
+#                                           the fewest inputs that reach new code
+#                                           are merged into its corpus (at most
 #                                           FUZZ_KEEP_LEN bytes, default 4096)
 #   FUZZ_RUNS=N scripts/fuzz.sh [TARGET...] CI: replay every corpus input once, then
 #                                           exactly N inputs from a fixed seed, so that
@@ -92,7 +92,10 @@ fuzz_one() {
         if [ $status -eq 0 ]; then
             local before after
             before=$(find "$corpus" -type f | wc -l)
-            "$binary" -merge=1 -max_len="$keep_len" -timeout=10 "$corpus" "$scratch" >>"$log" 2>&1 || true
+            # The fewest inputs that reach the code the run reached (edges, not
+            # hit counts), so that the corpus stays small.
+            "$binary" -set_cover_merge=1 -use_counters=0 -max_len="$keep_len" -timeout=10 "$corpus" "$scratch" \
+                >>"$log" 2>&1 || true
             after=$(find "$corpus" -type f | wc -l)
             echo "fuzz: $name kept $((after - before)) new inputs in fuzz/corpus/$name"
         fi
