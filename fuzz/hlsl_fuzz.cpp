@@ -1,7 +1,8 @@
 // Fuzz target for the effect compiler: any bytes go through preprocessing,
-// parsing, checking and code generation; each shader made must be well formed
-// (version first, end token last) and must disassemble.
+// parsing, checking and code generation; each shader made, vertex or pixel,
+// must pass the device's own validation and must disassemble.
 #include "effect/hlsl.h"
+#include "pipeline/shader_code.h"
 #include "shader/shader.h"
 
 #include <cstdlib>
@@ -16,14 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (diag.ErrorCount() == 0) std::abort();  // a failure always says why
         return 0;
     }
+    // Whatever compiles, the device takes.
     for (const fx::CompiledTechnique& t : effect->techniques)
-        for (const fx::CompiledPass& p : t.passes) {
-            if (!p.vertexShader) continue;
-            const std::vector<DWORD>& tokens = p.vertexShader->tokens;
-            if (tokens.size() < 2 || tokens.back() != D3DVS_END() ||
-                (tokens[0] != D3DVS_VERSION(1, 1) && tokens[0] != D3DVS_VERSION(2, 0)))
-                std::abort();
-            umbra::shader::Disassemble(tokens);
-        }
+        for (const fx::CompiledPass& p : t.passes)
+            for (const fx::CompiledPass::ShaderState* state : {&p.vertexShader, &p.pixelShader})
+                for (const fx::CompiledPass::Shader& s : state->choices) {
+                    const std::vector<DWORD>& tokens = s.code->tokens;
+                    umbra::d3d9::ShaderCode code;
+                    if (!umbra::d3d9::DecodeShader(
+                            tokens,
+                            s.code->pixel ? umbra::d3d9::ShaderStage::kPixel : umbra::d3d9::ShaderStage::kVertex, code,
+                            nullptr))
+                        std::abort();
+                    umbra::shader::Disassemble(tokens);
+                }
     return 0;
 }

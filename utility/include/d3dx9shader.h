@@ -258,9 +258,14 @@ HRESULT WINAPI D3DXGetShaderConstantTable(const DWORD* pFunction, LPD3DXCONSTANT
 // there is none.
 HRESULT WINAPI D3DXFindShaderComment(const DWORD* pFunction, DWORD FourCC, LPCVOID* ppData, UINT* pSizeInBytes);
 // The best vertex profile this library compiles that the device runs
-// ("vs_2_0" or "vs_1_1"); null when the device runs no vertex shaders.
+// ("vs_3_0", "vs_2_0" or "vs_1_1"); null when the device runs no vertex shaders.
 LPCSTR WINAPI D3DXGetVertexShaderProfile(LPDIRECT3DDEVICE9 pDevice);
-// The declared inputs of a vertex shader, and the outputs it writes: *pCount
-// semantics in pSemantics (null to count only).
+// The best pixel profile this library compiles that the device runs
+// ("ps_3_0", "ps_2_a", "ps_2_b" or "ps_2_0"); null when the device runs no
+// pixel shaders 2.0.
+LPCSTR WINAPI D3DXGetPixelShaderProfile(LPDIRECT3DDEVICE9 pDevice);
+// The declared inputs of a shader, and the outputs it writes (declares, in
+// vertex shaders 3.0): *pCount semantics in pSemantics (null to count only).
+// The colours and coordinates of pixel shaders 2.x are COLOR and TEXCOORD.
 HRESULT WINAPI D3DXGetShaderInputSemantics(const DWORD* pFunction, D3DXSEMANTIC* pSemantics, UINT* pCount);
 HRESULT WINAPI D3DXGetShaderOutputSemantics(const DWORD* pFunction, D3DXSEMANTIC* pSemantics, UINT* pCount);

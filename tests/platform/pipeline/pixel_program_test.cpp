@@ -1,7 +1,7 @@
 // Pixel programs on one block of two rows of four lanes: each instruction
 // against the same arithmetic done here, the derivatives of a quad, the
 // flow that differs from lane to lane, and texkill.
-#include "pipeline/pixel_program_run.h"
+#include "pixel_block.h"
 #include "shader_assembly.h"
 
 #include <gtest/gtest.h>
@@ -14,51 +14,9 @@ using namespace umbra_test;
 
 namespace {
 
-constexpr size_t kLanes = 4;
-using Lanes4 = ProgramLanes<kLanes>;
+constexpr size_t kLanes = PixelBlock::kLanes;
 
-// One block of a compiled program: its register file, constants and inputs.
-struct Block {
-    std::shared_ptr<const PixelProgram> program;
-    std::vector<Lanes4::Slot> file;
-    PixelConstants k{};
-    SamplerSetup samplers[16];
-    Lanes4 lanes;
-
-    explicit Block(const std::vector<DWORD>& tokens) {
-        std::string why;
-        program = CompilePixelProgram(tokens, &why);
-        EXPECT_NE(program, nullptr) << why;
-        if (program) file.assign(program->slotCount, Lanes4::Slot{});
-        lanes.r = file.data();
-    }
-    // Component c of input register `reg` (v# of 3.0; v0, v1, t0-t7 as 0-9 before), lane by lane, top row first.
-    void Input(unsigned reg, unsigned c, const float (&values)[2 * kLanes]) {
-        if (!program) return;
-        for (size_t i = 0; i < kLanes; ++i) {
-            file[4 * reg + c].t[i] = values[i];
-            file[4 * reg + c].b[i] = values[kLanes + i];
-        }
-    }
-    void Run() {
-        if (!program) return;
-        for (const auto& [r, v] : program->code.defF) std::memcpy(k.f[r], v.data(), 16);
-        for (const auto& [r, v] : program->code.defI) std::memcpy(k.i[r], v.data(), 16);
-        FillProgramConstants<kLanes>(*program, k, file.data());
-        StartProgram<kLanes>(*program, ~Mask<kLanes>{}, lanes);
-        RunPixelProgram<kLanes>(*program, k, samplers, lanes);
-    }
-    // oC0 component c of lane i (0-3 top row, 4-7 bottom row).
-    float Out(unsigned c, size_t i) const {
-        if (!program) return NAN;
-        const Lanes4::Slot& s = file[size_t(program->colorSlot) + c];
-        return i < kLanes ? s.t[i] : s.b[i - kLanes];
-    }
-    bool Killed(size_t i) const {
-        if (!program) return false;
-        return (i < kLanes ? lanes.kill.t[i] : lanes.kill.b[i - kLanes]) != 0;
-    }
-};
+using Block = PixelBlock;
 
 const DWORD oC0 = Dst(D3DSPR_COLOROUT, 0), r0 = Dst(D3DSPR_TEMP, 0), r0s = Src(D3DSPR_TEMP, 0);
 DWORD C(unsigned i, DWORD swizzle = D3DVS_NOSWIZZLE, DWORD mod = 0) { return Src(D3DSPR_CONST, i, swizzle, mod); }

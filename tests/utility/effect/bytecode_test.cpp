@@ -22,7 +22,7 @@ std::vector<DWORD> Tokens(const std::string& body, const char* profile) {
     auto effect = Compile(body + "\ntechnique T { pass P { VertexShader = compile " + profile + " VS(); } }", &errors);
     EXPECT_TRUE(effect) << errors;
     if (!effect) return {};
-    return effect->techniques[0].passes[0].vertexShader->tokens;
+    return effect->techniques[0].passes[0].vertexShader.First()->tokens;
 }
 
 const char* const kDouble = "float4 VS(float4 p : POSITION) : POSITION { return p * 2; }";

@@ -33,12 +33,13 @@ const BadProgram kBadPrograms[] = {
      "memory(1,35): error X3050: invalid value for state 'CullMode'"},
     {"technique T { pass P { VertexShader = compile vs_1_1 Nope(); } }",
      "memory(1,54): error X3501: entrypoint 'Nope' not found"},
-    // Pixel shaders and later profiles are checked, then refused by name.
-    {"float4 PS(float4 c : COLOR0) : COLOR { return c; }\ntechnique T { pass P { PixelShader = compile ps_2_0 PS(); } "
+    // Pixel shaders 1.x are checked, then refused by name; a profile makes one kind of shader.
+    {"float4 PS(float4 c : COLOR0) : COLOR { return c; }\ntechnique T { pass P { PixelShader = compile ps_1_4 PS(); } "
      "}",
-     "memory(2,38): error X3506: profile 'ps_2_0' is not supported: the device runs vertex shaders 1.1 and 2.0 only"},
-    {"float4 VS(float4 p : POSITION) : POSITION { return p; }" VS_TECHNIQUE("vs_3_0"),
-     "memory(2,39): error X3506: profile 'vs_3_0' is not supported: the device runs vertex shaders 1.1 and 2.0 only"},
+     "memory(2,38): error X3506: profile 'ps_1_4' is not supported: the device runs vertex shaders 1.1 to 3.0 and "
+     "pixel shaders 2.0 to 3.0"},
+    {"float4 VS(float4 p : POSITION) : POSITION { return p; }" VS_TECHNIQUE("ps_3_0"),
+     "memory(2,39): error X3506: profile 'ps_3_0' does not make a vertex shader"},
     {"float4 PS(float4 c : COLOR0) : COLOR { return undefinedThing; }\ntechnique T { pass P { PixelShader = compile "
      "ps_2_0 PS(); } }",
      "memory(1,47): error X3004: undeclared identifier 'undefinedThing'"},
@@ -59,7 +60,7 @@ const BadProgram kBadPrograms[] = {
      "+= 1; }\n  return p;\n}" VS_TECHNIQUE("vs_2_0"),
      "memory(3,3): error X3600: return, break or continue cannot leave a loop counted by the uniform 'N'"},
     {"float4 A[100];\nfloat4 VS(float4 p : POSITION) : POSITION { return A[99] + A[0]; }" VS_TECHNIQUE("vs_1_1"),
-     "memory(3,54): error X5001: the shader needs more than 96 constant registers"},
+     "memory(3,54): error X5001: the shader needs 100 constant registers, more than the 96 of vs_1_1"},
     {"float4x4 M;\nfloat4 VS(float4 p : POSITION) : POSITION { return M[5]; }" VS_TECHNIQUE("vs_1_1"),
      "memory(2,54): error X3018: index 5 is out of bounds (size 4)"},
     {"float4 F(float4 p) { if (p.x > 0) return p; }\nfloat4 VS(float4 p : POSITION) : POSITION { return F(p); "

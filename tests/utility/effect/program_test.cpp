@@ -1,7 +1,11 @@
 // Compiled programs run on the reference interpreter against the same
 // computation done in C++: transforms, flattened branches, loops, swizzles,
-// matrices and intrinsics, for both vertex shader profiles.
+// matrices and intrinsics, for every vertex shader profile; the intrinsics
+// and the flattened branches also as pixel shaders of every pixel profile,
+// run on a block of the device's pixel lanes.
+#include "effect/hlsl.h"
 #include "effect_support.h"
+#include "pixel_block.h"
 
 #include <cmath>
 #include <fstream>
@@ -346,8 +350,203 @@ TEST_P(Profiles, SinCosWritesBothOutParameters) {
     ExpectNear(run.texcoord[1], {std::cos(p[0]), std::cos(p[1]), std::cos(p[2]), 0}, 2e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, Profiles, ::testing::Values("vs_1_1", "vs_2_0"));
-INSTANTIATE_TEST_SUITE_P(Both, Intrinsics,
-                         ::testing::Combine(::testing::Values("vs_1_1", "vs_2_0"), ::testing::ValuesIn(kIntrinsics)));
+INSTANTIATE_TEST_SUITE_P(Every, Profiles, ::testing::Values("vs_1_1", "vs_2_0", "vs_3_0"));
+INSTANTIATE_TEST_SUITE_P(Every, Intrinsics,
+                         ::testing::Combine(::testing::Values("vs_1_1", "vs_2_0", "vs_3_0"),
+                                            ::testing::ValuesIn(kIntrinsics)));
+
+// ---------------------------------------------------------------- pixel shaders
+
+// A pixel shader of `profile` made from `source` (entry PS), run on one block
+// whose lane i reads inputs[i] in TEXCOORD0 and TEXCOORD1 (lanes past them
+// repeat the last); the colour of each lane, and the block to look at more.
+struct PixelResult {
+    std::vector<Vec4> color;
+    std::unique_ptr<umbra_test::PixelBlock> block;
+};
+
+PixelResult RunPixel(const std::string& source, const char* profile, const std::vector<std::array<Vec4, 2>>& inputs) {
+    PixelResult out;
+    umbra::fx::Diagnostics diag;
+    std::optional<umbra::fx::CompiledFunction> f =
+        umbra::fx::CompileFunction({"memory", source, {}, nullptr}, "PS", profile, diag);
+    EXPECT_TRUE(f) << diag.Text();
+    if (!f) return out;
+    EXPECT_TRUE(f->shader.pixel);
+    out.block = std::make_unique<umbra_test::PixelBlock>(f->shader.tokens);
+    umbra_test::PixelBlock& b = *out.block;
+    if (!b.program) return out;
+    const bool three = b.program->code.major >= 3;
+    for (const umbra::d3d9::ShaderDeclaration& d : b.program->code.declarations) {
+        // TEXCOORD0 and 1: t0 and t1 (registers 2 and 3 of the inputs) before 3.0, declared v# in 3.0.
+        unsigned set = d.type == D3DSPR_TEXTURE ? d.index : d.usageIndex;
+        bool coordinates =
+            three ? d.type == D3DSPR_INPUT && d.usage == D3DDECLUSAGE_TEXCOORD : d.type == D3DSPR_TEXTURE;
+        if (!coordinates || set > 1) continue;
+        unsigned reg = three ? d.index : 2 + d.index;
+        for (unsigned c = 0; c < 4; ++c) {
+            float lanes[8];
+            for (size_t i = 0; i < 8; ++i) lanes[i] = inputs[std::min(i, inputs.size() - 1)][set][c];
+            b.Input(reg, c, lanes);
+        }
+    }
+    b.Run();
+    for (size_t i = 0; i < 8; ++i) out.color.push_back({b.Out(0, i), b.Out(1, i), b.Out(2, i), b.Out(3, i)});
+    return out;
+}
+
+// The two input pairs of the vertex table above, in lanes 0 and 1.
+const std::vector<std::array<Vec4, 2>> kPixelInputs = {{{{1.5f, 0.5f, -2, 3}, {0.25f, 2, 1.5f, 2.6f}}},
+                                                       {{{0.3f, 4, 0.7f, 0.5f}, {2, 0.75f, -0.5f, -1.2f}}}};
+
+class PixelIntrinsics : public ::testing::TestWithParam<std::tuple<const char*, IntrinsicCase>> {};
+
+TEST_P(PixelIntrinsics, MatchTheirDefinitions) {
+    auto [profile, c] = GetParam();
+    SCOPED_TRACE(c.expression);
+    std::string source =
+        std::string("float4 PS(float4 a : TEXCOORD0, float4 b : TEXCOORD1) : COLOR { return ") + c.expression + "; }";
+    PixelResult r = RunPixel(source, profile, kPixelInputs);
+    if (r.color.empty()) return;
+    for (size_t i = 0; i < kPixelInputs.size(); ++i)
+        ExpectNear(r.color[i], c.expected(kPixelInputs[i][0], kPixelInputs[i][1]), 2e-3f);
+}
+
+// What fits the 64 arithmetic slots of ps_2_0 runs there too.
+std::vector<IntrinsicCase> FitsPs20() {
+    std::vector<IntrinsicCase> fit;
+    for (const IntrinsicCase& c : kIntrinsics) {
+        std::string e = c.expression;
+        if (e.find("atan") == std::string::npos && e.find("asin") == std::string::npos &&
+            e.find("determinant(float4x4") == std::string::npos && e.find("refract") == std::string::npos)
+            fit.push_back(c);
+    }
+    return fit;
+}
+
+INSTANTIATE_TEST_SUITE_P(Extended, PixelIntrinsics,
+                         ::testing::Combine(::testing::Values("ps_2_a", "ps_2_b", "ps_3_0"),
+                                            ::testing::ValuesIn(kIntrinsics)));
+INSTANTIATE_TEST_SUITE_P(Ps20, PixelIntrinsics,
+                         ::testing::Combine(::testing::Values("ps_2_0"), ::testing::ValuesIn(FitsPs20())));
+
+}  // namespace
+
+namespace {
+
+// Eight different pairs, one a lane: the top row, then the bottom one.
+std::vector<std::array<Vec4, 2>> EightLanes() {
+    std::vector<std::array<Vec4, 2>> in;
+    for (int i = 0; i < 8; ++i) {
+        float f = static_cast<float>(i);
+        in.push_back(
+            {Vec4{f * 0.5f - 1, f * f * 0.25f, 3 - f, 0.125f * f}, Vec4{1 - f * 0.3f, f - 3.5f, 2, f * 0.75f}});
+    }
+    return in;
+}
+
+class PixelProfiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PixelProfiles, DiscardAndClipUnderFlattenedBranchesKillTheirLanes) {
+    const auto in = EightLanes();
+    PixelResult r = RunPixel(R"(
+        float4 PS(float4 a : TEXCOORD0, float4 b : TEXCOORD1) : COLOR {
+            if (a.x > b.x) discard;
+            float4 c = a;
+            if (a.y > 2) { clip(b.y); c = b; }
+            else c.x = 7;
+            return c;
+        })",
+                             GetParam(), in);
+    if (r.color.empty()) return;
+    for (size_t i = 0; i < 8; ++i) {
+        const Vec4 a = in[i][0], b = in[i][1];
+        bool killed = a[0] > b[0] || (a[1] > 2 && b[1] < 0);
+        EXPECT_EQ(r.block->Killed(i), killed) << "lane " << i;
+        if (!killed) ExpectNear(r.color[i], a[1] > 2 ? b : Vec4{7, a[1], a[2], a[3]});
+    }
+}
+
+TEST_P(PixelProfiles, BranchesThatReturnEarlySelectWhatEachLaneReturned) {
+    const auto in = EightLanes();
+    PixelResult r = RunPixel(R"(
+        float4 PS(float4 a : TEXCOORD0, float4 b : TEXCOORD1) : COLOR {
+            if (a.z > 1) return a * 2;
+            if (b.y < 0) return b;
+            return a + b;
+        })",
+                             GetParam(), in);
+    if (r.color.empty()) return;
+    for (size_t i = 0; i < 8; ++i) {
+        const Vec4 a = in[i][0], b = in[i][1];
+        Vec4 want = a[2] > 1   ? Vec4{a[0] * 2, a[1] * 2, a[2] * 2, a[3] * 2}
+                    : b[1] < 0 ? b
+                               : Vec4{a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]};
+        ExpectNear(r.color[i], want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, PixelProfiles, ::testing::Values("ps_2_0", "ps_2_a", "ps_2_b", "ps_3_0"));
+
+class GradientProfiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GradientProfiles, DdxAndDdyAreTheDifferencesAcrossEachQuad) {
+    const auto in = EightLanes();
+    PixelResult r = RunPixel(R"(
+        float4 PS(float4 a : TEXCOORD0, float4 b : TEXCOORD1) : COLOR {
+            return float4(ddx(a.xy), ddy(a.y * b.y), ddx(7));
+        })",
+                             GetParam(), in);
+    if (r.color.empty()) return;
+    for (size_t i = 0; i < 8; ++i) {
+        // A quad is two columns of the two rows; x runs along a row, y down a column.
+        size_t left = i & ~size_t(1), top = i % 4;
+        auto value = [&](size_t lane) { return in[lane][0][1] * in[lane][1][1]; };
+        Vec4 want = {in[left + 1][0][0] - in[left][0][0], in[left + 1][0][1] - in[left][0][1],
+                     value(top + 4) - value(top), 0};
+        ExpectNear(r.color[i], want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithGradients, GradientProfiles, ::testing::Values("ps_2_a", "ps_3_0"));
+
+class LoopProfiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LoopProfiles, ALoopCountedByAUniformRunsItsCount) {
+    umbra::fx::Diagnostics diag;
+    const char* source = R"(
+        int Count;
+        float4 Step;
+        float4 PS(float4 a : TEXCOORD0) : COLOR {
+            float4 s = a;
+            for (int i = 0; i < Count; i++) s = s * 0.5 + Step;
+            return s;
+        })";
+    std::optional<umbra::fx::CompiledFunction> f =
+        umbra::fx::CompileFunction({"memory", source, {}, nullptr}, "PS", GetParam(), diag);
+    ASSERT_TRUE(f) << diag.Text();
+    umbra_test::PixelBlock b(f->shader.tokens);
+    ASSERT_NE(b.program, nullptr);
+    const Vec4 step = {1, -2, 0.5f, 4}, a = {8, 16, -4, 2};
+    const int count = 3;
+    for (const umbra::fx::ConstantBinding& c : f->shader.constants) {
+        if (c.global->name == "Count" && c.set == umbra::fx::RegisterSet::Int4) b.k.i[c.registerIndex][0] = count;
+        if (c.global->name == "Step" && c.set == umbra::fx::RegisterSet::Float4)
+            std::memcpy(b.k.f[c.registerIndex], step.data(), 16);
+    }
+    const unsigned reg = b.program->code.major >= 3 ? 0 : 2;
+    for (unsigned c = 0; c < 4; ++c) {
+        float lanes[8];
+        std::fill(std::begin(lanes), std::end(lanes), a[c]);
+        b.Input(reg, c, lanes);
+    }
+    b.Run();
+    Vec4 want = a;
+    for (int n = 0; n < count; ++n)
+        for (int c = 0; c < 4; ++c) want[c] = want[c] * 0.5f + step[c];
+    ExpectNear({b.Out(0, 3), b.Out(1, 3), b.Out(2, 3), b.Out(3, 3)}, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithLoops, LoopProfiles, ::testing::Values("ps_2_a", "ps_3_0"));
 
 }  // namespace

@@ -180,13 +180,71 @@ const BadShader kBadShaders[] = {
     {"float4 Main(float4 p : POSITION) : POSITION { return p; }", "Other", "vs_2_0",
      "memory(1,1): error X3501: entrypoint 'Other' not found"},
     {"float4 Main(float4 p : POSITION) : POSITION { return p; }", "Main", "ps_2_0",
-     "memory(1,8): error X3506: profile 'ps_2_0' is not supported"},
-    {"float4 Main(float4 p : POSITION) : POSITION { return p; }", "Main", "vs_3_0",
-     "memory(1,8): error X3506: profile 'vs_3_0' is not supported"},
+     "memory(1,20): error X4502: 'POSITION' is not a pixel input semantic of ps_2_0, which reads COLOR0-1 and "
+     "TEXCOORD0-7"},
+    {"float4 Main(float4 p : POSITION) : POSITION { return p; }", "Main", "ps_1_1",
+     "memory(1,8): error X3506: profile 'ps_1_1' is not supported"},
     {"float4 Main(float4 p : POSITION) : POSITION { return q; }", "Main", "vs_2_0",
      "memory(1,54): error X3004: undeclared identifier 'q'"},
     {"int N; float4 Main(float4 p : POSITION) : POSITION { for (int i = 0; i < N; i++) p += 1; return p; }", "Main",
      "vs_1_1", "memory(1,72): error X3011: a loop counted by the uniform 'N' needs vs_2_0"},
+    // What each pixel profile and vs_3_0 have, and their limits.
+    {"float4 Main(float2 uv : TEXCOORD0) : COLOR { return ddx(uv).xyxy; }", "Main", "ps_2_0",
+     "memory(1,53): error X3600: 'ddx' needs a pixel shader profile with gradients (ps_2_a, ps_3_0), not ps_2_0"},
+    {"sampler2D s; float4 Main(float2 uv : TEXCOORD0) : COLOR { return tex2Dlod(s, float4(uv, 0, 1)); }", "Main",
+     "ps_2_b", "memory(1,66): error X3600: 'tex2Dlod' needs a 3.0 profile (vs_3_0, ps_3_0), not ps_2_b"},
+    {"sampler2D s; float4 Main(float4 p : POSITION) : POSITION { return tex2D(s, p.xy); }", "Main", "vs_3_0",
+     "memory(1,67): error X3600: 'tex2D' needs a pixel shader: a vertex shader fetches with a given level, tex2Dlod "
+     "in vs_3_0"},
+    {"sampler2D s; float4 Main(float4 p : POSITION) : POSITION { return tex2Dlod(s, p); }", "Main", "vs_2_0",
+     "memory(1,67): error X3600: 'tex2Dlod' needs a 3.0 profile (vs_3_0, ps_3_0), not vs_2_0"},
+    {"float4 Main(float4 p : VPOS) : COLOR { return p; }", "Main", "ps_2_a",
+     "memory(1,20): error X4502: 'VPOS' is a ps_3_0 input, not one of ps_2_a"},
+    {"int N; float4 Main(float4 p : TEXCOORD0) : COLOR { for (int i = 0; i < N; i++) p += 1; return p; }", "Main",
+     "ps_2_b",
+     "memory(1,70): error X3011: a loop counted by the uniform 'N' needs ps_2_a or ps_3_0: ps_2_b has no "
+     "loop instructions"},
+    {"float Main(float4 p : TEXCOORD0) : DEPTH { return p.x; }", "Main", "ps_2_0",
+     "memory(1,7): error X4502: pixel shader 'Main' must write an output with semantic COLOR0"},
+    {"float4 Main(float4 p : POSITION) : POSITION { clip(p); return p; }", "Main", "vs_2_0",
+     "memory(1,47): error X3600: 'clip' is allowed in pixel shaders only"},
+    {"sampler2D s : register(s16); float4 Main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }", "Main",
+     "ps_3_0", "memory(1,11): error X5001: sampler 's' asks for register s16, which ps_3_0 does not have"},
+    {"sampler2D s : register(s4); float4 Main(float4 p : POSITION) : POSITION { return tex2Dlod(s, p); }", "Main",
+     "vs_3_0", "memory(1,11): error X5001: sampler 's' asks for register s4, which vs_3_0 does not have"},
+    {"sampler2D s : register(s1); sampler2D u : register(s1);\n"
+     "float4 Main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv) + tex2D(u, uv); }",
+     "Main", "ps_2_0", "memory(1,39): error X5001: sampler 'u' asks for register s1, which another sampler has"},
+    {"sampler s; float4 Main(float3 uv : TEXCOORD0) : COLOR { return tex2D(s, uv.xy) + texCUBE(s, uv); }", "Main",
+     "ps_2_0", "memory(1,82): error X3020: sampler 's' is fetched from as two kinds of texture"},
+    {"float4 Main(float4 a : TEXCOORD0, float4 b : TEXCOORD1, float4 c : TEXCOORD2, float4 d : TEXCOORD3,\n"
+     "float4 e : TEXCOORD4, float4 f : TEXCOORD5, float4 g : TEXCOORD6, float4 h : TEXCOORD7, float4 i : COLOR0,\n"
+     "float4 j : COLOR1, float4 k : FOG) : COLOR { return a + b + c + d + e + f + g + h + i + j + k; }",
+     "Main", "ps_3_0", "memory(3,27): error X5001: more than 10 pixel inputs"},
+    {"float4 Main(float4 a : TEXCOORD8) : COLOR { return a; }", "Main", "ps_2_0",
+     "memory(1,20): error X4502: 'TEXCOORD8' is not a pixel input semantic of ps_2_0, which reads COLOR0-1 and "
+     "TEXCOORD0-7"},
+    {"float4 Main(float4 a : TEXCOORD0) : COLOR4 { return a; }", "Main", "ps_3_0",
+     "memory(1,8): error X4502: 'COLOR4' is not a pixel output semantic of ps_3_0"},
+    {"sampler2D s;\nfloat4 Main(float2 uv : TEXCOORD0) : COLOR {\n"
+     "float4 c = 0; for (int i = 0; i < 33; i++) c += tex2D(s, uv); return c; }",
+     "Main", "ps_2_0",
+     "memory(2,8): error X5001: the shader needs 33 texture instruction slots, more than the 32 of "
+     "ps_2_0"},
+    {"float4 Main(float4 a : TEXCOORD0) : COLOR { float4 c = a; for (int i = 0; i < 70; i++) c = c * a + 1; return c; "
+     "}",
+     "Main", "ps_2_0",
+     "memory(1,8): error X5001: the shader needs 141 arithmetic instruction slots, more than the 64 "
+     "of ps_2_0"},
+    {"float4 k[40];\nfloat4 Main(float4 a : TEXCOORD0) : COLOR { float4 c = 0; for (int i = 0; i < 40; i++) c += "
+     "k[i]; return c; }",
+     "Main", "ps_2_0", "memory(2,8): error X5001: the shader needs 41 constant registers, more than the 32 of ps_2_0"},
+    {"sampler2D s;\nfloat4 Main(float2 uv : TEXCOORD0) : COLOR {\n"
+     "float4 a = tex2D(s, uv), b = tex2D(s, a.xy), c = tex2D(s, b.xy), d = tex2D(s, c.xy), e = tex2D(s, d.xy);\n"
+     "return e; }",
+     "Main", "ps_2_0",
+     "memory(2,8): error X5001: a texture is read at coordinates that come through more dependent "
+     "reads than the 3 orders of ps_2_0 allow"},
 };
 
 class BadShaders : public ::testing::TestWithParam<BadShader> {};
@@ -299,7 +357,8 @@ TEST_F(CompileShader, TheShaderTellsItsVersionSizeCommentsAndSemantics) {
         texcoord3 = texcoord3 || (out[k].Usage == D3DDECLUSAGE_TEXCOORD && out[k].UsageIndex == 3);
     }
     EXPECT_TRUE(color1 && texcoord3);
-    EXPECT_STREQ(D3DXGetVertexShaderProfile(device_), "vs_2_0");
+    EXPECT_STREQ(D3DXGetVertexShaderProfile(device_), "vs_3_0");
+    EXPECT_STREQ(D3DXGetPixelShaderProfile(device_), "ps_3_0");
 }
 
 TEST_F(CompileShader, FromAFileWithAnIncludeBesideIt) {

@@ -26,23 +26,42 @@ namespace umbra::fx {
 
 // ---------------------------------------------------------------- [SECTION] profiles
 
+namespace {
+
+const std::pair<const char*, Profile> kProfileNames[] = {
+    {"vs_1_1", Profile::vs_1_1}, {"vs_2_0", Profile::vs_2_0}, {"vs_2_a", Profile::vs_2_0}, {"vs_3_0", Profile::vs_3_0},
+    {"ps_1_1", Profile::ps_1_1}, {"ps_1_2", Profile::ps_1_1}, {"ps_1_3", Profile::ps_1_1}, {"ps_1_4", Profile::ps_1_4},
+    {"ps_2_0", Profile::ps_2_0}, {"ps_2_a", Profile::ps_2_a}, {"ps_2_b", Profile::ps_2_b}, {"ps_3_0", Profile::ps_3_0},
+};
+
+}  // namespace
+
 Profile ProfileFromName(const std::string& name) {
-    static const std::pair<const char*, Profile> kProfiles[] = {
-        {"vs_1_1", Profile::vs_1_1}, {"vs_2_0", Profile::vs_2_0}, {"vs_2_a", Profile::vs_2_0},
-        {"vs_3_0", Profile::vs_3_0}, {"ps_1_1", Profile::ps_1_1}, {"ps_1_2", Profile::ps_1_1},
-        {"ps_1_3", Profile::ps_1_1}, {"ps_1_4", Profile::ps_1_4}, {"ps_2_0", Profile::ps_2_0},
-        {"ps_2_a", Profile::ps_2_0}, {"ps_2_b", Profile::ps_2_0}, {"ps_3_0", Profile::ps_3_0},
-    };
-    for (const auto& [n, p] : kProfiles)
+    for (const auto& [n, p] : kProfileNames)
         if (name == n) return p;
     return Profile::Unknown;
 }
 
-// A profile is made for once it has a row here.
+std::string ProfileName(Profile p) {
+    for (const auto& [n, q] : kProfileNames)
+        if (q == p) return n;
+    return "an unknown profile";
+}
+
+// A profile is made for once it has a row here. Pixel shaders 2.0 count
+// their texture instructions apart from the 64 arithmetic ones; ps_2_a and
+// ps_2_b are the two sets of 2.x limits shader compilers name, the first
+// with gradients, any swizzle and loops, the second with more temporaries.
+// The 3.0 profiles take as many slots as the device.
 const ProfileInfo* FindProfile(Profile p) {
     static const ProfileInfo kProfiles[] = {
         {Profile::vs_1_1, D3DVS_VERSION(1, 1), 12, 96, 128, false, false, 0},
         {Profile::vs_2_0, D3DVS_VERSION(2, 0), 12, 256, 256, true, true, 16},
+        {Profile::vs_3_0, D3DVS_VERSION(3, 0), 32, 256, 32768, true, true, 16, false, true, false, true},
+        {Profile::ps_2_0, D3DPS_VERSION(2, 0), 12, 32, 64, true, true, 0, true, false, false, false, 32, 3},
+        {Profile::ps_2_a, D3DPS_VERSION(2, 1), 22, 32, 512, true, true, 16, true, true, true, false},
+        {Profile::ps_2_b, D3DPS_VERSION(2, 1), 32, 32, 512, true, true, 0, true, false, false, false},
+        {Profile::ps_3_0, D3DPS_VERSION(3, 0), 32, 224, 32768, true, true, 16, true, true, true, true},
     };
     for (const ProfileInfo& info : kProfiles)
         if (info.profile == p) return &info;
@@ -51,30 +70,21 @@ const ProfileInfo* FindProfile(Profile p) {
 
 bool IsRunnable(Profile p) { return FindProfile(p) != nullptr; }
 
+bool IsPixelProfile(Profile p) {
+    return p == Profile::ps_1_1 || p == Profile::ps_1_4 || p == Profile::ps_2_0 || p == Profile::ps_2_a ||
+           p == Profile::ps_2_b || p == Profile::ps_3_0;
+}
+
 namespace {
 
 // ---------------------------------------------------------------- [SECTION] passes
 
-// Components of the source read by each destination slot, for liveness.
-int ReadMask(const IrInstr& in, const IrSource& s) {
-    int mask = 0;
-    switch (in.op) {
-    case D3DSIO_DP3: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[2]);
-    case D3DSIO_DP4: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[2]) | (1 << s.swizzle[3]);
-    case D3DSIO_RCP:
-    case D3DSIO_RSQ:
-    case D3DSIO_EXP:
-    case D3DSIO_LOG:
-    case D3DSIO_EXPP:
-    case D3DSIO_LOGP: return 1 << s.swizzle[3];  // scalar sources read their replicated component
-    case D3DSIO_LIT: return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[3]);
-    case D3DSIO_DST: return 0xF;
-    default:
-        for (int slot = 0; slot < 4; ++slot)
-            if (in.mask & (1 << slot)) mask |= 1 << s.swizzle[slot];
-        return mask;
-    }
-}
+bool IsConstant(RegFile f) { return f == RegFile::Uniform || f == RegFile::Literal; }
+// The registers a pixel or vertex brings: v#, and t#, vPos and vFace of pixel shaders.
+bool IsInput(RegFile f) { return f == RegFile::Input || f == RegFile::Texture || f == RegFile::Misc; }
+
+// Texture fetches write whole registers, as pixel shaders 2.0 require.
+bool IsFetch(DWORD op) { return op == D3DSIO_TEX || op == D3DSIO_TEXLDL || op == D3DSIO_TEXLDD; }
 
 // Swizzle slots of a source that the instruction reads.
 int SlotsRead(const IrInstr& in, size_t source) {
@@ -89,8 +99,24 @@ int SlotsRead(const IrInstr& in, size_t source) {
     case D3DSIO_LOG:
     case D3DSIO_EXPP:
     case D3DSIO_LOGP: return 0x8;
-    default: (void)source; return in.mask;
+    // The coordinates as far as the texture's kind reads them, no part of the
+    // sampler, and two components of each gradient.
+    case D3DSIO_TEX:
+    case D3DSIO_TEXLDL:
+    case D3DSIO_TEXLDD: return source == 0 ? (1 << in.coords) - 1 : source == 1 ? 0 : 0x3;
+    default: return in.mask;
     }
+}
+
+// Components of source `k` that the instruction reads, for liveness.
+int ReadMask(const IrInstr& in, size_t k) {
+    const IrSource& s = in.src[k];
+    if (in.op == D3DSIO_LIT) return (1 << s.swizzle[0]) | (1 << s.swizzle[1]) | (1 << s.swizzle[3]);
+    if (in.op == D3DSIO_DST) return 0xF;
+    int mask = 0, slots = SlotsRead(in, k);
+    for (int slot = 0; slot < 4; ++slot)
+        if (slots & (1 << slot)) mask |= 1 << s.swizzle[slot];
+    return mask;
 }
 
 // For each rep the index of its endrep and back; -1 elsewhere.
@@ -148,7 +174,7 @@ void PropagateCopies(std::vector<IrInstr>& code) {
                         c.valid = false;
             continue;
         }
-        for (size_t k = 0; k < in.src.size(); ++k) {
+        for (size_t k = 0; k < in.src.size() && in.op != D3DSIO_TEXKILL; ++k) {
             IrSource& s = in.src[k];
             if (s.file != RegFile::Temp) continue;
             auto it = copies.find(s.index);
@@ -181,9 +207,8 @@ void PropagateCopies(std::vector<IrInstr>& code) {
             for (size_t j = 0; j < in.src.size(); ++j) {
                 if (j == k) continue;
                 const IrSource& o = in.src[j];
-                bool bothConst = (o.file == RegFile::Uniform || o.file == RegFile::Literal) &&
-                                 (rewritten.file == RegFile::Uniform || rewritten.file == RegFile::Literal);
-                bool bothInput = o.file == RegFile::Input && rewritten.file == RegFile::Input;
+                bool bothConst = IsConstant(o.file) && IsConstant(rewritten.file);
+                bool bothInput = IsInput(o.file) && IsInput(rewritten.file);
                 if ((bothConst || bothInput) && (o.file != rewritten.file || o.index != rewritten.index))
                     conflict = true;
             }
@@ -219,8 +244,10 @@ void ForwardOutputs(std::vector<IrInstr>& code) {
     std::vector<bool> remove(code.size(), false);
     for (size_t m = 0; m < code.size(); ++m) {
         const IrInstr& mov = code[m];
+        // A pixel shader's colours and depth are written by mov alone.
         if (mov.op != D3DSIO_MOV || mov.dstFile == RegFile::Temp || mov.dstFile == RegFile::Address ||
-            mov.src[0].file != RegFile::Temp || mov.src[0].neg || depth[m] > 0)
+            mov.dstFile == RegFile::ColorOut || mov.dstFile == RegFile::DepthOut || mov.src[0].file != RegFile::Temp ||
+            mov.src[0].neg || depth[m] > 0)
             continue;
         const IrSource& s = mov.src[0];
         if (reads[s.index] != 1) continue;
@@ -326,17 +353,18 @@ private:
                 // Componentwise instructions compute only what is needed.
                 int mask = in.mask;
                 if (in.op != D3DSIO_DP3 && in.op != D3DSIO_DP4 && in.op != D3DSIO_LIT && in.op != D3DSIO_DST &&
-                    in.op != D3DSIO_EXPP)
+                    in.op != D3DSIO_EXPP && !IsFetch(in.op))
                     mask = needed;
                 if (apply) in.mask = mask;
                 live[in.dstIndex] &= ~mask;
-                IrInstr narrowed{in.op, in.dstFile, in.dstIndex, mask, {}};
-                for (const IrSource& s : in.src)
-                    if (s.file == RegFile::Temp) live[s.index] |= ReadMask(narrowed, s);
+                IrInstr narrowed = in;
+                narrowed.mask = mask;
+                for (size_t j = 0; j < in.src.size(); ++j)
+                    if (in.src[j].file == RegFile::Temp) live[in.src[j].index] |= ReadMask(narrowed, j);
                 continue;
             }
-            for (const IrSource& s : in.src)
-                if (s.file == RegFile::Temp) live[s.index] |= ReadMask(in, s);
+            for (size_t j = 0; j < in.src.size(); ++j)
+                if (in.src[j].file == RegFile::Temp) live[in.src[j].index] |= ReadMask(in, j);
         }
     }
 
@@ -347,32 +375,136 @@ private:
     std::map<size_t, Live> atEnd_, afterLoop_;  // by the endrep's index
 };
 
-// One constant register and one input register per instruction: extra ones
-// are copied to temporaries first.
-std::vector<IrInstr> LegaliseOperands(std::vector<IrInstr> code, int& tempCount) {
+// The swizzles of pixel shaders 2.0 (and of ps_2_b): the identity, the
+// replicates and three rotations.
+constexpr std::array<std::array<uint8_t, 4>, 8> kPlainSwizzles = {{
+    {0, 1, 2, 3},
+    {0, 0, 0, 0},
+    {1, 1, 1, 1},
+    {2, 2, 2, 2},
+    {3, 3, 3, 3},
+    {1, 2, 0, 3},
+    {2, 0, 1, 3},
+    {3, 2, 1, 0},
+}};
+
+// A plain swizzle that agrees with `s` in the slots read (the identity alone
+// when `identityOnly`), written into s; false when there is none.
+bool MakePlain(IrSource& s, int slots, bool identityOnly) {
+    for (const auto& candidate : kPlainSwizzles) {
+        bool fits = true;
+        for (int slot = 0; slot < 4; ++slot)
+            if ((slots & (1 << slot)) && candidate[static_cast<size_t>(slot)] != s.swizzle[static_cast<size_t>(slot)])
+                fits = false;
+        if (fits) {
+            s.swizzle = candidate;
+            return true;
+        }
+        if (identityOnly) return false;
+    }
+    return false;
+}
+
+// Operands as the profile reads them: one constant register and one input
+// register per instruction, extra ones copied to temporaries first. In pixel
+// shaders a fetch's coordinates come from a temporary or an input without
+// negation, texkill tests a temporary's components as they are, and where
+// only plain swizzles exist a source with another one is gathered into a
+// temporary a component at a time.
+std::vector<IrInstr> LegaliseOperands(std::vector<IrInstr> code, int& tempCount, const ProfileInfo& target) {
     std::vector<IrInstr> legal;
+    auto copy = [&](IrSource& s, int slots, bool gather) {
+        const int t = tempCount++;
+        if (!gather) {
+            // The whole register; the source keeps its swizzle and negation.
+            legal.push_back({D3DSIO_MOV, RegFile::Temp, t, 0xF, {{s.file, s.index, {0, 1, 2, 3}, false, s.relative}}});
+            s.file = RegFile::Temp;
+            s.index = t;
+            s.relative = false;
+            return;
+        }
+        // One replicate mov per component read, the slots that read it at once.
+        for (uint8_t c = 0; c < 4; ++c) {
+            int mask = 0;
+            for (int slot = 0; slot < 4; ++slot)
+                if ((slots & (1 << slot)) && s.swizzle[static_cast<size_t>(slot)] == c) mask |= 1 << slot;
+            if (mask)
+                legal.push_back(
+                    {D3DSIO_MOV, RegFile::Temp, t, mask, {{s.file, s.index, {c, c, c, c}, s.neg, s.relative}}});
+        }
+        s = {RegFile::Temp, t, {0, 1, 2, 3}, false};
+    };
     for (IrInstr& in : code) {
-        for (RegFile file : {RegFile::Uniform, RegFile::Input}) {
+        for (int pass = 0; pass < 2; ++pass) {
             std::optional<std::pair<RegFile, int>> first;
             for (IrSource& s : in.src) {
-                bool isConst = s.file == RegFile::Uniform || s.file == RegFile::Literal;
-                bool matches = file == RegFile::Uniform ? isConst : s.file == RegFile::Input;
-                if (!matches) continue;
+                if (!(pass == 0 ? IsConstant(s.file) : IsInput(s.file))) continue;
                 std::pair<RegFile, int> key{s.file, s.index};
                 if (!first) {
                     first = key;
                     continue;
                 }
                 if (key == *first) continue;
-                int t = tempCount++;
-                legal.push_back({D3DSIO_MOV, RegFile::Temp, t, 0xF, {{s.file, s.index, {0, 1, 2, 3}, false}}});
-                s.file = RegFile::Temp;
-                s.index = t;
+                copy(s, 0xF, false);
             }
         }
+        if (IsFetch(in.op)) {
+            // Before 3.0 the coordinates are a t# or r# as they are; 3.0 swizzles them.
+            IrSource& coords = in.src[0];
+            const bool three = (target.version & 0xFFFF) >= 0x300;
+            const bool fromRegister =
+                coords.file == RegFile::Temp || coords.file == (three ? RegFile::Input : RegFile::Texture);
+            IrSource plain = coords;
+            if (!fromRegister || coords.neg || (!three && !MakePlain(plain, SlotsRead(in, 0), true)))
+                copy(coords, SlotsRead(in, 0), true);
+            else
+                coords = plain;
+        }
+        if (in.op == D3DSIO_TEXKILL) {
+            IrSource& s = in.src[0];
+            IrSource plain = s;
+            if (s.file != RegFile::Temp || s.neg || !MakePlain(plain, in.mask, true))
+                copy(s, in.mask, true);
+            else
+                s = plain;
+        }
+        if (target.pixel && !target.arbitrarySwizzle)
+            for (size_t k = 0; k < in.src.size(); ++k) {
+                IrSource& s = in.src[k];
+                if (s.file == RegFile::Sampler) continue;
+                IrSource plain = s;
+                if (MakePlain(plain, SlotsRead(in, k), false))
+                    s = plain;
+                else
+                    copy(s, SlotsRead(in, k), true);
+            }
         legal.push_back(std::move(in));
     }
     return legal;
+}
+
+// Where pixel shaders limit dependent reads: a fetch whose coordinates are a
+// temporary is of the first order, one whose coordinates came through a
+// fetch of order n of order n + 1, and none may go beyond `limit`.
+bool DependentReadsFit(const std::vector<IrInstr>& code, int limit) {
+    std::map<int, int> order;  // per temporary: the highest order of the fetches its value came through
+    auto of = [&](int temp) {
+        auto it = order.find(temp);
+        return it == order.end() ? -1 : it->second;
+    };
+    for (const IrInstr& in : code) {
+        int d = -1;
+        if (IsFetch(in.op)) {
+            d = in.src[0].file == RegFile::Temp ? std::max(1, of(in.src[0].index) + 1) : 0;
+            if (d > limit) return false;
+        } else {
+            for (const IrSource& s : in.src)
+                if (s.file == RegFile::Temp) d = std::max(d, of(s.index));
+        }
+        // A partial write keeps what the register held before.
+        if (in.dstFile == RegFile::Temp) order[in.dstIndex] = in.mask == 0xF ? d : std::max(of(in.dstIndex), d);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- [SECTION] registers
@@ -481,6 +613,12 @@ DWORD RegisterType(RegFile f) {
     case RegFile::TexOut: return D3DSPR_TEXCRDOUT;
     case RegFile::Address: return D3DSPR_ADDR;
     case RegFile::IntUniform: return D3DSPR_CONSTINT;
+    case RegFile::Output: return D3DSPR_OUTPUT;
+    case RegFile::Texture: return D3DSPR_TEXTURE;
+    case RegFile::Misc: return D3DSPR_MISCTYPE;
+    case RegFile::ColorOut: return D3DSPR_COLOROUT;
+    case RegFile::DepthOut: return D3DSPR_DEPTHOUT;
+    case RegFile::Sampler: return D3DSPR_SAMPLER;
     case RegFile::None: break;
     }
     return D3DSPR_TEMP;
@@ -493,10 +631,29 @@ std::vector<DWORD> Encode(const ProfileInfo& target, const IrProgram& program, c
     auto opToken = [&](DWORD op, DWORD params) { return op | (target.lengths ? params << D3DSI_INSTLENGTH_SHIFT : 0); };
     std::vector<DWORD> t;
     t.push_back(target.version);
+    auto usageToken = [](DWORD usage, DWORD index) {
+        return 0x80000000u | (usage << D3DSP_DCL_USAGE_SHIFT) | (index << D3DSP_DCL_USAGEINDEX_SHIFT);
+    };
+    // Vertex inputs and those of ps_3_0 carry their semantics; the colours and
+    // coordinates of pixel shaders 2.x, vPos and vFace are declared plain.
+    const bool three = (target.version & 0xFFFF) >= 0x300;
     for (const IrInput& d : program.inputs) {
+        const bool semantic = d.file == RegFile::Input && (!target.pixel || three);
+        const DWORD mask = d.file == RegFile::Misc && d.reg == D3DSMO_POSITION ? 0x3u << 16 : D3DSP_WRITEMASK_ALL;
         t.push_back(opToken(D3DSIO_DCL, 2));
-        t.push_back(0x80000000u | (d.usage << D3DSP_DCL_USAGE_SHIFT) | (d.usageIndex << D3DSP_DCL_USAGEINDEX_SHIFT));
-        t.push_back(RegisterBits(D3DSPR_INPUT, d.reg) | D3DSP_WRITEMASK_ALL);
+        t.push_back(semantic ? usageToken(d.usage, d.usageIndex) : 0x80000000u);
+        t.push_back(RegisterBits(RegisterType(d.file), d.reg) | mask);
+    }
+    for (const IrOutput& o : program.outputs) {
+        const bool scalar = o.usage == D3DDECLUSAGE_FOG || o.usage == D3DDECLUSAGE_PSIZE;
+        t.push_back(opToken(D3DSIO_DCL, 2));
+        t.push_back(usageToken(o.usage, o.usageIndex));
+        t.push_back(RegisterBits(D3DSPR_OUTPUT, o.reg) | (scalar ? 0x1u << 16 : D3DSP_WRITEMASK_ALL));
+    }
+    for (const SamplerBinding& b : program.samplers) {
+        t.push_back(opToken(D3DSIO_DCL, 2));
+        t.push_back(0x80000000u | b.textureType);
+        t.push_back(RegisterBits(D3DSPR_SAMPLER, b.registerIndex) | D3DSP_WRITEMASK_ALL);
     }
     for (size_t i = 0; i < program.literals.size(); ++i) {
         t.push_back(opToken(D3DSIO_DEF, 5));
@@ -508,14 +665,25 @@ std::vector<DWORD> Encode(const ProfileInfo& target, const IrProgram& program, c
         }
     }
     for (const IrInstr& in : code) {
+        // texkill names the register it tests as a destination, its mask the components.
+        if (in.op == D3DSIO_TEXKILL) {
+            t.push_back(opToken(D3DSIO_TEXKILL, 1));
+            t.push_back(RegisterBits(RegisterType(in.src[0].file), in.src[0].index) |
+                        (static_cast<DWORD>(in.mask) << 16));
+            continue;
+        }
         DWORD relatives = static_cast<DWORD>(
             std::count_if(in.src.begin(), in.src.end(), [](const IrSource& s) { return s.relative; }));
         bool destination = in.dstFile != RegFile::None;
-        t.push_back(
-            opToken(in.op, static_cast<DWORD>(destination + in.src.size()) + (target.relativeToken ? relatives : 0)));
+        // oDepth is a scalar register written whole, from one component.
+        const bool depth = in.dstFile == RegFile::DepthOut;
+        t.push_back(opToken(in.op | (in.control << D3DSP_OPCODESPECIFICCONTROL_SHIFT),
+                            static_cast<DWORD>(destination + in.src.size()) + (target.relativeToken ? relatives : 0)));
         if (destination)
-            t.push_back(RegisterBits(RegisterType(in.dstFile), in.dstIndex) | (static_cast<DWORD>(in.mask) << 16));
-        for (const IrSource& s : in.src) {
+            t.push_back(RegisterBits(RegisterType(in.dstFile), in.dstIndex) |
+                        (static_cast<DWORD>(depth ? 0xF : in.mask) << 16));
+        for (IrSource s : in.src) {
+            if (depth) s.swizzle = {s.swizzle[0], s.swizzle[0], s.swizzle[0], s.swizzle[0]};
             int index = s.file == RegFile::Literal ? literalBase + s.index : s.index;
             DWORD swz = 0;
             for (int k = 0; k < 4; ++k) swz |= static_cast<DWORD>(s.swizzle[k]) << (16 + 2 * k);
@@ -542,7 +710,14 @@ std::optional<CompiledShader> Assemble(IrProgram program, SourceLoc at, Diagnost
     PropagateCopies(code);
     code = DeadCode(code, program.tempCount).Run();
     ForwardOutputs(code);
-    code = LegaliseOperands(std::move(code), program.tempCount);
+    code = LegaliseOperands(std::move(code), program.tempCount, *target);
+    if (target->dependentReads && !DependentReadsFit(code, target->dependentReads)) {
+        diag.Error(at, ERR_LIMIT,
+                   "a texture is read at coordinates that come through more dependent reads than the " +
+                       std::to_string(target->dependentReads) + " orders of " + ProfileName(target->profile) +
+                       " allow");
+        return std::nullopt;
+    }
     if (!AllocateTemporaries(code, program.tempCount, target->temps)) {
         diag.Error(at, ERR_LIMIT,
                    "the shader needs more than " + std::to_string(target->temps) + " temporary registers");
@@ -562,17 +737,28 @@ std::optional<CompiledShader> Assemble(IrProgram program, SourceLoc at, Diagnost
     for (IrInstr& in : code)
         for (IrSource& s : in.src)
             if (s.file == RegFile::Uniform) s.index = constantRegister(s.index);
-    if (literalBase + static_cast<int>(program.literals.size()) > target->constants) {
+    if (const int constants = literalBase + static_cast<int>(program.literals.size()); constants > target->constants) {
         diag.Error(at, ERR_LIMIT,
-                   "the shader needs more than " + std::to_string(target->constants) + " constant registers");
+                   "the shader needs " + std::to_string(constants) + " constant registers, more than the " +
+                       std::to_string(target->constants) + " of " + ProfileName(target->profile));
         return std::nullopt;
     }
-    int slots = 0;
-    for (const IrInstr& in : code) slots += shader::FindOpcode(in.op)->slots;
+    // Pixel shaders 2.0 count texture instructions apart.
+    int slots = 0, textureSlots = 0;
+    for (const IrInstr& in : code)
+        (target->textureSlots && (IsFetch(in.op) || in.op == D3DSIO_TEXKILL) ? textureSlots : slots) +=
+            shader::FindOpcode(in.op)->slots;
+    const char* kind = target->textureSlots ? " arithmetic" : "";
     if (slots > target->instructions) {
         diag.Error(at, ERR_LIMIT,
-                   "the shader needs " + std::to_string(slots) + " instruction slots, more than the " +
-                       std::to_string(target->instructions) + " of this profile");
+                   "the shader needs " + std::to_string(slots) + kind + " instruction slots, more than the " +
+                       std::to_string(target->instructions) + " of " + ProfileName(target->profile));
+        return std::nullopt;
+    }
+    if (textureSlots > target->textureSlots) {
+        diag.Error(at, ERR_LIMIT,
+                   "the shader needs " + std::to_string(textureSlots) + " texture instruction slots, more than the " +
+                       std::to_string(target->textureSlots) + " of " + ProfileName(target->profile));
         return std::nullopt;
     }
     if (static_cast<int>(program.intUniforms.size()) > target->intConstants) {
@@ -588,6 +774,9 @@ std::optional<CompiledShader> Assemble(IrProgram program, SourceLoc at, Diagnost
     // Integer registers are numbered in the order the loops met their uniforms.
     for (size_t i = 0; i < program.intUniforms.size(); ++i)
         out.constants.push_back({program.intUniforms[i].global, static_cast<int>(i), 1, RegisterSet::Int4});
+    for (const SamplerBinding& b : program.samplers)
+        out.constants.push_back({b.global, b.registerIndex, 1, RegisterSet::Sampler});
+    out.samplers = program.samplers;
     std::sort(out.constants.begin(), out.constants.end(),
               [](const ConstantBinding& a, const ConstantBinding& b) { return a.registerIndex < b.registerIndex; });
     return out;

@@ -73,6 +73,20 @@ const IntrinsicInfo kIntrinsics[] = {
     {"faceforward", Intrinsic::FaceForward, 3, 3},
     {"D3DCOLORtoUBYTE4", Intrinsic::ColorToUbyte4, 1, 1},
     {"noise", Intrinsic::Noise, 1, 1},
+    {"tex1D", Intrinsic::Tex1D, 2, 2},
+    {"tex2Dlod", Intrinsic::Tex2Dlod, 2, 2},
+    {"tex2Dbias", Intrinsic::Tex2Dbias, 2, 2},
+    {"tex2Dgrad", Intrinsic::Tex2Dgrad, 4, 4},
+    {"tex3D", Intrinsic::Tex3D, 2, 2},
+    {"tex3Dproj", Intrinsic::Tex3Dproj, 2, 2},
+    {"tex3Dlod", Intrinsic::Tex3Dlod, 2, 2},
+    {"tex3Dbias", Intrinsic::Tex3Dbias, 2, 2},
+    {"texCUBEproj", Intrinsic::TexCubeProj, 2, 2},
+    {"texCUBElod", Intrinsic::TexCubeLod, 2, 2},
+    {"texCUBEbias", Intrinsic::TexCubeBias, 2, 2},
+    {"clip", Intrinsic::Clip, 1, 1},
+    {"ddx", Intrinsic::Ddx, 1, 1},
+    {"ddy", Intrinsic::Ddy, 1, 1},
 };
 
 int Rank(BaseType b) { return b == BaseType::Bool ? 0 : b == BaseType::Int ? 1 : 2; }
@@ -234,6 +248,10 @@ void Checker::Run() {
         scopes_.pop_back();
     }
     function_ = nullptr;
+    // What a sampler_state sets is read as a pass's states are.
+    for (auto& g : program_.globals)
+        for (StateAssignment& s : g->samplerStates)
+            if (NamesOnlyVariables(*s.value)) CheckExpr(*s.value);
     for (TechniqueDecl& t : program_.techniques) {
         for (PassDecl& p : t.passes) {
             for (StateAssignment& s : p.states) {
@@ -669,7 +687,7 @@ bool Checker::CheckIntrinsic(Expr& e, const IntrinsicInfo& info) {
         return false;
     }
     e.intrinsic = info.id;
-    bool texture = info.id == Intrinsic::Tex2D || info.id == Intrinsic::Tex2Dproj || info.id == Intrinsic::TexCube;
+    bool texture = IsTextureFetch(info.id);
     for (int i = texture ? 1 : 0; i < n; ++i) {
         if (!e.args[i]->type.IsNumeric()) {
             diag_.Error(e.args[i]->loc, ERR_NO_OVERLOAD,
@@ -756,13 +774,18 @@ bool Checker::CheckIntrinsic(Expr& e, const IntrinsicInfo& info) {
         return true;
     case Intrinsic::Any:
     case Intrinsic::All: e.type = Type::Scalar(BaseType::Bool); return true;
-    case Intrinsic::Tex2D:
-    case Intrinsic::Tex2Dproj:
-    case Intrinsic::TexCube:
-        if (a.base != BaseType::Sampler) return fail();
-        e.type = Type::Vector(BaseType::Float, 4);
+    case Intrinsic::Clip:
+        if (a.shape == Shape::Matrix) return fail();
+        e.type = Type::Scalar(BaseType::Void);
         return true;
     default: {
+        if (IsTextureFetch(info.id)) {
+            if (a.base != BaseType::Sampler || a.arraySize) return fail();
+            for (int i = 1; i < n; ++i)
+                if (e.args[i]->type.shape == Shape::Matrix) return fail();
+            e.type = Type::Vector(BaseType::Float, 4);
+            return true;
+        }
         // Componentwise functions take the combined shape of their arguments.
         Type t = a;
         for (int i = 1; i < n; ++i) {
@@ -915,5 +938,26 @@ std::optional<std::vector<float>> Fold(const Expr& e, int depth) {
 void Check(Program& program, Diagnostics& diag) { Checker(program, diag).Run(); }
 
 std::optional<std::vector<float>> EvaluateConstant(const Expr& e) { return Fold(e, 0); }
+
+// The texture fetches: a sampler, then coordinates (and gradients).
+bool IsTextureFetch(Intrinsic i) {
+    switch (i) {
+    case Intrinsic::Tex1D:
+    case Intrinsic::Tex2D:
+    case Intrinsic::Tex2Dproj:
+    case Intrinsic::Tex2Dlod:
+    case Intrinsic::Tex2Dbias:
+    case Intrinsic::Tex2Dgrad:
+    case Intrinsic::Tex3D:
+    case Intrinsic::Tex3Dproj:
+    case Intrinsic::Tex3Dlod:
+    case Intrinsic::Tex3Dbias:
+    case Intrinsic::TexCube:
+    case Intrinsic::TexCubeProj:
+    case Intrinsic::TexCubeLod:
+    case Intrinsic::TexCubeBias: return true;
+    default: return false;
+    }
+}
 
 }  // namespace umbra::fx

@@ -1,6 +1,9 @@
 // Code generation, the execution phase: runs the entry function of a
-// `compile vs_1_1|vs_2_0` expression at compile time and records what is left
-// for the vertex to do as IR, which assemble.cpp turns into bytecode.
+// `compile <profile>` expression at compile time and records what is left
+// for the vertex or the pixel to do as IR, which assemble.cpp turns into
+// bytecode. Pixel shaders compare and select with cmp (they have no slt and
+// sge), fetch from samplers, take derivatives, and discard through one kill
+// condition that branches flattened into selects carry as a variable.
 //
 // [SECTION] values    what an expression evaluates to: constants known now, or
 //                     components of registers; matrices as columns, structs as fields
@@ -101,10 +104,13 @@ Val UndefinedOf(const Type& t);
 
 // ---------------------------------------------------------------- [SECTION] emitter
 
+struct Semantic;
+
 class CodeGen {
 public:
     CodeGen(Profile profile, bool uniformParameters, Diagnostics& d)
-        : profile_(profile), uniformParameters_(uniformParameters), diag_(d) {}
+        : profile_(profile), target_(*FindProfile(profile)), pixel_(IsPixelProfile(profile)),
+          uniformParameters_(uniformParameters), diag_(d) {}
 
     std::optional<CompiledShader> Run(const Expr& compile);
 
@@ -118,7 +124,7 @@ private:
     // Emitter
     int NewTemp() { return tempCount_++; }
     IrSource SourceFor(const Val& v, std::span<const int> slots);
-    void Emit(DWORD op, RegFile file, int index, int mask, std::vector<IrSource> src) {
+    void Emit(DWORD op, RegFile file, int index, int mask, std::vector<IrSource> src, DWORD control = 0) {
         // Far beyond any profile's limit: stop before the program grows without bound.
         if (code_.size() >= kMaxWork) {
             Error(at_, ERR_LIMIT,
@@ -126,7 +132,7 @@ private:
                       " instructions before optimisation)");
             return;
         }
-        code_.push_back({op, file, index, mask, std::move(src)});
+        code_.push_back({op, file, index, mask, std::move(src), control});
     }
     Val Componentwise(DWORD op, std::span<const Val> args, int count);
     Val PerComponent(DWORD op, const Val& a);
@@ -167,6 +173,18 @@ private:
                SourceLoc loc);
     Val MulIntrinsic(const Val& a, const Val& b, const Type& at, const Type& bt);
     Val CallIntrinsic(const Expr& e, std::vector<Val> args);
+    Val Fetch(const Expr& e, const std::vector<Val>& args);
+    int SamplerRegister(const VarDecl* v);
+    bool PlaceSamplers();
+    Val InputOf(const Type& t, const std::string& semantic, SourceLoc loc, const std::string& param,
+                const std::string& function);
+    struct OutputSlot {
+        std::pair<RegFile, int> reg;
+        int width;  // 4, or 1 for the scalar outputs (fog, point size, depth)
+    };
+    std::optional<OutputSlot> OutputOf(const Semantic& s);
+    void Kill(const Val& v);
+    void Discard(const Val& condition);
 
     // Execution
     enum class Flow { Normal, Return, Break, Continue };
@@ -197,6 +215,8 @@ private:
     Val FromComponents(std::span<const Val> comps, BaseType from, const Type& t);
 
     Profile profile_;
+    const ProfileInfo& target_;
+    bool pixel_;
     bool uniformParameters_;  // uniform parameters without a value are constants of the shader
     Diagnostics& diag_;
     bool failed_ = false;
@@ -209,6 +229,12 @@ private:
     std::map<const VarDecl*, std::pair<int, int>> uniforms_;  // first virtual register, count
     int uniformRegisters_ = 0;
     std::vector<IrInput> inputs_;
+    std::vector<IrOutput> outputs_;         // vs_3_0
+    std::vector<SamplerBinding> samplers_;  // in the order they were first read
+    // Where a pixel is discarded: 1 or 0, a variable of the environment that
+    // flattened branches merge as any other; texkill reads it at the end.
+    VarDecl discard_;
+    int flattened_ = 0;                        // branches flattened around the code being run
     std::vector<const VarDecl*> intUniforms_;  // the uniforms that count loops, by integer register
     std::vector<Frame> frames_;
     std::vector<const FunctionDecl*> inlining_;  // the calls being inlined, outermost first
@@ -442,12 +468,21 @@ Val CodeGen::Max(const Val& a, const Val& b) {
 
 Val CodeGen::Slt(const Val& a, const Val& b) {
     if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x < y ? 1.f : 0.f; });
+    if (pixel_) {
+        // a - b >= 0 ? 0 : 1
+        Val args[3] = {Sub(a, b), Val::Scalar(0), Val::Scalar(1)};
+        return Componentwise(D3DSIO_CMP, args, std::max(a.count, b.count));
+    }
     Val args[2] = {a, b};
     return Componentwise(D3DSIO_SLT, args, std::max(a.count, b.count));
 }
 
 Val CodeGen::Sge(const Val& a, const Val& b) {
     if (a.IsConst() && b.IsConst()) return FoldConst(a, b, [](float x, float y) { return x >= y ? 1.f : 0.f; });
+    if (pixel_) {
+        Val args[3] = {Sub(a, b), Val::Scalar(1), Val::Scalar(0)};
+        return Componentwise(D3DSIO_CMP, args, std::max(a.count, b.count));
+    }
     Val args[2] = {a, b};
     return Componentwise(D3DSIO_SGE, args, std::max(a.count, b.count));
 }
@@ -569,6 +604,11 @@ Val CodeGen::Select(const Val& cond, const Val& a, const Val& b) {
     // An undefined side takes the other's value: reading it would be undefined anyway.
     if (a.kind == Val::Kind::Undefined) return b;
     if (b.kind == Val::Kind::Undefined) return a;
+    if (pixel_) {
+        // -cond >= 0 ? b : a, which takes either side exactly.
+        Val args[3] = {Neg(cond), b, a};
+        return Componentwise(D3DSIO_CMP, args, std::max({a.count, b.count, cond.count}));
+    }
     return Mad(Sub(a, b), cond, b);
 }
 
@@ -872,7 +912,28 @@ Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args) {
     };
     const float ln2 = std::numbers::ln2_v<float>;
     const float pi = std::numbers::pi_v<float>;
+    if (IsTextureFetch(e.intrinsic)) return Fetch(e, args);
     switch (e.intrinsic) {
+    case Intrinsic::Clip:
+        if (!pixel_) {
+            Error(e.loc, ERR_UNSUPPORTED, "'clip' is allowed in pixel shaders only");
+            return Val{};
+        }
+        Kill(args[0]);
+        return Val{};
+    case Intrinsic::Ddx:
+    case Intrinsic::Ddy:
+        if (!pixel_ || !target_.gradients) {
+            Error(e.loc, ERR_UNSUPPORTED,
+                  "'" + e.op + "' needs a pixel shader profile with gradients (ps_2_a, ps_3_0), not " +
+                      ProfileName(profile_));
+            return UndefinedOf(rt);
+        }
+        return componentwise([&](auto& s) {
+            if (s[0].IsConst()) return Val::Const(std::vector<float>(static_cast<size_t>(s[0].count), 0.f));
+            Val a[1] = {s[0]};
+            return Componentwise(e.intrinsic == Intrinsic::Ddx ? D3DSIO_DSX : D3DSIO_DSY, a, s[0].count);
+        });
     case Intrinsic::Mul: return MulIntrinsic(args[0], args[1], type(0), type(1));
     case Intrinsic::Dot: return Dot(args[0], args[1]);
     case Intrinsic::Cross: {
@@ -978,6 +1039,14 @@ Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args) {
             float r[4] = {1, std::max(ndl, 0.f), spec, 1};
             return Val::Const(r);
         }
+        if (pixel_) {
+            // Pixel shaders have no lit: the specular term is 0 where either dot product is below 0.
+            Val ndl = Component(src, 0), ndh = Component(src, 1);
+            Val dark = Max(Slt(ndl, Val::Scalar(0)), Slt(ndh, Val::Scalar(0)));
+            Val highlight = Select(dark, Val::Scalar(0), Exp2(Mul(Component(src, 3), Log2(ndh))));
+            Val r[4] = {Val::Scalar(1), Max(ndl, Val::Scalar(0)), highlight, Val::Scalar(1)};
+            return Gather(r);
+        }
         Val a[1] = {src};
         return Componentwise(D3DSIO_LIT, a, 4);
     }
@@ -986,6 +1055,12 @@ Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args) {
         if (args[0].count != 4 || args[1].count != 4) {
             a[0] = Shape(args[0], type(0), Type::Vector(BaseType::Float, 4));
             a[1] = Shape(args[1], type(1), Type::Vector(BaseType::Float, 4));
+        }
+        if (pixel_) {
+            // (1, a.y * b.y, a.z, b.w) where pixel shaders have no dst.
+            Val r[4] = {Val::Scalar(1), Mul(Component(a[0], 1), Component(a[1], 1)), Component(a[0], 2),
+                        Component(a[1], 3)};
+            return Gather(r);
         }
         return Componentwise(D3DSIO_DST, a, 4);
     }
@@ -1017,12 +1092,118 @@ Val CodeGen::CallIntrinsic(const Expr& e, std::vector<Val> args) {
         return acc;
     }
     case Intrinsic::Noise:
-        Error(e.loc, ERR_UNSUPPORTED, "intrinsic 'noise' works in texture shaders only, not in vertex shaders");
+        Error(e.loc, ERR_UNSUPPORTED,
+              std::string("intrinsic 'noise' works in texture shaders only, not in ") + (pixel_ ? "pixel" : "vertex") +
+                  " shaders");
         return UndefinedOf(rt);
     default:
-        Error(e.loc, ERR_UNSUPPORTED, "intrinsic '" + e.op + "' cannot be used in a vertex shader of this profile");
+        Error(e.loc, ERR_UNSUPPORTED,
+              "intrinsic '" + e.op + "' cannot be used in a shader of profile " + ProfileName(profile_));
         return UndefinedOf(rt);
     }
+}
+
+// A texture fetch: texld (texldp, texldb), texldl or texldd of the sampler's
+// register, the coordinates in as many components as the texture kind takes.
+Val CodeGen::Fetch(const Expr& e, const std::vector<Val>& args) {
+    const Intrinsic i = e.intrinsic;
+    const bool lod = i == Intrinsic::Tex2Dlod || i == Intrinsic::Tex3Dlod || i == Intrinsic::TexCubeLod;
+    const bool grad = i == Intrinsic::Tex2Dgrad;
+    const bool proj = i == Intrinsic::Tex2Dproj || i == Intrinsic::Tex3Dproj || i == Intrinsic::TexCubeProj;
+    const bool bias = i == Intrinsic::Tex2Dbias || i == Intrinsic::Tex3Dbias || i == Intrinsic::TexCubeBias;
+    const bool volume =
+        i == Intrinsic::Tex3D || i == Intrinsic::Tex3Dproj || i == Intrinsic::Tex3Dlod || i == Intrinsic::Tex3Dbias;
+    const bool cube = i == Intrinsic::TexCube || i == Intrinsic::TexCubeProj || i == Intrinsic::TexCubeLod ||
+                      i == Intrinsic::TexCubeBias;
+    if (!pixel_ && !lod) {
+        Error(e.loc, ERR_UNSUPPORTED,
+              "'" + e.op + "' needs a pixel shader: a vertex shader fetches with a given level, tex2Dlod in vs_3_0");
+        return UndefinedOf(e.type);
+    }
+    if (lod && !target_.levelFetch) {
+        Error(e.loc, ERR_UNSUPPORTED,
+              "'" + e.op + "' needs a 3.0 profile (vs_3_0, ps_3_0), not " + ProfileName(profile_));
+        return UndefinedOf(e.type);
+    }
+    if (grad && !target_.gradients) {
+        Error(e.loc, ERR_UNSUPPORTED,
+              "'" + e.op + "' needs a profile with gradients (ps_2_a, ps_3_0), not " + ProfileName(profile_));
+        return UndefinedOf(e.type);
+    }
+    const Val& sampler = args[0];
+    if (sampler.kind != Val::Kind::Reg || sampler.reg.file != RegFile::Sampler) {
+        Error(e.args[0]->loc, ERR_TYPE, "the first argument of '" + e.op + "' must be a sampler uniform");
+        return UndefinedOf(e.type);
+    }
+    const DWORD kind = volume ? D3DSTT_VOLUME : cube ? D3DSTT_CUBE : D3DSTT_2D;
+    SamplerBinding& binding = samplers_[static_cast<size_t>(sampler.reg.index)];
+    if (binding.textureType && binding.textureType != kind) {
+        Error(e.loc, ERR_TYPE, "sampler '" + binding.global->name + "' is fetched from as two kinds of texture");
+        return UndefinedOf(e.type);
+    }
+    binding.textureType = kind;
+    // The coordinates: 1D as (x, 0), 2D, 3D and cube as they are, the
+    // projected, biased and levelled ones with their w.
+    const int n = proj || bias || lod ? 4 : volume || cube ? 3 : 2;
+    std::vector<Val> comps;
+    for (int c = 0; c < n; ++c)
+        comps.push_back(c < std::max(1, args[1].count) && !(i == Intrinsic::Tex1D && c > 0) ? Component(args[1], c)
+                                                                                            : Val::Scalar(0));
+    Val coords = Gather(comps);
+    std::vector<int> slots;
+    for (int c = 0; c < n; ++c) slots.push_back(c);
+    std::vector<IrSource> src = {SourceFor(coords, slots),
+                                 IrSource{RegFile::Sampler, sampler.reg.index, {0, 1, 2, 3}, false}};
+    if (grad) {
+        const int two[2] = {0, 1};
+        for (size_t k : {2u, 3u}) {
+            Val g[2] = {Component(args[k], 0), Component(args[k], std::min(1, args[k].count - 1))};
+            src.push_back(SourceFor(Gather(g), two));
+        }
+    }
+    const int t = NewTemp();
+    Emit(lod    ? D3DSIO_TEXLDL
+         : grad ? D3DSIO_TEXLDD
+                : D3DSIO_TEX,
+         RegFile::Temp, t, 0xF, std::move(src),
+         proj   ? 1
+         : bias ? 2
+                : 0);
+    if (!code_.empty()) code_.back().coords = n;
+    return Val::Reg(RegFile::Temp, t, 4);
+}
+
+// The sampler register of a sampler uniform: numbered in the order first
+// read, bound to register(sN) and the others placed once the shader is done.
+int CodeGen::SamplerRegister(const VarDecl* v) {
+    for (size_t i = 0; i < samplers_.size(); ++i)
+        if (samplers_[i].global == v) return static_cast<int>(i);
+    samplers_.push_back({v, -1, 0});
+    return static_cast<int>(samplers_.size()) - 1;
+}
+
+// clip(v): the pixel is discarded where a component of v is below zero; at
+// once with texkill, or under a flattened branch through the kill condition.
+void CodeGen::Kill(const Val& v) {
+    std::vector<Val> below;
+    for (int c = 0; c < std::max(1, v.count); ++c) below.push_back(Slt(Component(v, c), Val::Scalar(0)));
+    if (flattened_ > 0 || v.IsConst()) {
+        Val any = below[0];
+        for (size_t c = 1; c < below.size(); ++c) any = Max(any, below[c]);
+        Discard(any);
+        return;
+    }
+    const Val m = Materialize(v);
+    int mask = 0;
+    for (int c = 0; c < std::max(1, v.count); ++c) mask |= 1 << c;
+    Emit(D3DSIO_TEXKILL, RegFile::None, 0, mask, {IrSource{RegFile::Temp, m.reg.index, {0, 1, 2, 3}, false}});
+}
+
+// The pixel is discarded where `condition` (0 or 1) is 1.
+void CodeGen::Discard(const Val& condition) {
+    auto it = env_.find(&discard_);
+    const bool none = it == env_.end() || (it->second.IsConst() && it->second.known[0] == 0);
+    env_[&discard_] = none ? condition : Max(it->second, condition);
 }
 
 // ---------------------------------------------------------------- [SECTION] execution
@@ -1053,9 +1234,13 @@ Val CodeGen::UniformValue(const Type& t, int& reg) {
 }
 
 Val CodeGen::Uniform(const VarDecl* v, SourceLoc loc) {
+    if (v->type.base == BaseType::Sampler && !v->type.arraySize)
+        return Val::Reg(RegFile::Sampler, SamplerRegister(v), 1);
     if (!v->type.IsNumeric() && v->type.base != BaseType::Struct &&
         !(v->type.arraySize && v->type.base != BaseType::Sampler)) {
-        Error(loc, ERR_TYPE, "'" + v->name + "' of type '" + TypeName(v->type) + "' cannot be read in a vertex shader");
+        Error(loc, ERR_TYPE,
+              "'" + v->name + "' of type '" + TypeName(v->type) + "' cannot be read in a " +
+                  (pixel_ ? "pixel" : "vertex") + " shader");
         return UndefinedOf(v->type);
     }
     auto it = uniforms_.find(v);
@@ -1383,7 +1568,7 @@ Val CodeGen::DynamicIndex(const Expr& e, const Val& array, const Val& index) {
     Type element = t;
     element.arraySize = 0;
     int base = 0;
-    if (t.arraySize && element.IsNumeric() && InUniformRegisters(array, element, &base)) {
+    if (!pixel_ && t.arraySize && element.IsNumeric() && InUniformRegisters(array, element, &base)) {
         int stride = element.shape == Shape::Matrix ? element.cols : 1;
         Val offset =
             stride == 1 ? Component(index, 0) : Mul(Component(index, 0), Val::Scalar(static_cast<float>(stride)));
@@ -1680,11 +1865,12 @@ void CodeGen::CopyInto(const Val& target, const Val& value) {
 // register: the body is compiled once, and every variable it writes lives
 // in temporaries that each run reads and writes back.
 CodeGen::Flow CodeGen::CountedLoop(const Stmt& s, const VarDecl* count) {
-    const ProfileInfo* target = FindProfile(profile_);
-    if (!target || target->intConstants == 0) {
+    if (target_.intConstants == 0) {
         Error(s.expr->loc, ERR_NOT_CONSTANT,
-              "a loop counted by the uniform '" + count->name +
-                  "' needs vs_2_0: vertex shaders 1.1 have no loop instructions");
+              "a loop counted by the uniform '" + count->name + "' needs " +
+                  (pixel_ ? "ps_2_a or ps_3_0: " + ProfileName(profile_) + " has"
+                          : std::string("vs_2_0: vertex shaders 1.1 have")) +
+                  " no loop instructions");
         return Flow::Normal;
     }
     if (Jumps(s.then.get())) {
@@ -1695,6 +1881,7 @@ CodeGen::Flow CodeGen::CountedLoop(const Stmt& s, const VarDecl* count) {
     Writes body;
     body.Of(*s.then);
     std::vector<const VarDecl*> carried = {s.expr->args[0]->var};
+    if (pixel_) carried.push_back(&discard_);  // a discard in the body reaches past the loop
     for (const VarDecl* v : body.written)
         if (std::find(body.declared.begin(), body.declared.end(), v) == body.declared.end() &&
             std::find(carried.begin(), carried.end(), v) == carried.end())
@@ -1804,8 +1991,12 @@ CodeGen::Flow CodeGen::Exec(std::vector<const Stmt*> seq) {
         case Stmt::Kind::Break: return Flow::Break;
         case Stmt::Kind::Continue: return Flow::Continue;
         case Stmt::Kind::Discard:
-            Error(s.loc, ERR_UNSUPPORTED, "'discard' is allowed in pixel shaders only");
-            return Flow::Normal;
+            if (!pixel_) {
+                Error(s.loc, ERR_UNSUPPORTED, "'discard' is allowed in pixel shaders only");
+                return Flow::Normal;
+            }
+            Discard(Val::Scalar(1));
+            break;
         case Stmt::Kind::Empty: break;
         case Stmt::Kind::For:
         case Stmt::Kind::While:
@@ -1839,12 +2030,14 @@ CodeGen::Flow CodeGen::Exec(std::vector<const Stmt*> seq) {
             }
             auto saved = env_;
             Val savedResult = frames_.back().result;
+            ++flattened_;
             Flow thenFlow = Exec(thenSeq);
             auto thenEnv = std::move(env_);
             Val thenResult = frames_.back().result;
             env_ = saved;
             frames_.back().result = savedResult;
             Flow elseFlow = Exec(elseSeq);
+            --flattened_;
             // Both sides ran to the end of the function; a void function may simply end.
             if (jumps && frames_.back().function->returnType.base == BaseType::Void) {
                 if (thenFlow == Flow::Normal) thenFlow = Flow::Return;
@@ -1906,7 +2099,7 @@ std::optional<DWORD> InputUsage(const std::string& name) {
     return std::nullopt;
 }
 
-// The output register of a vertex shader semantic: file and index, and components.
+// The output register of a vertex shader semantic before 3.0.
 std::optional<std::pair<RegFile, int>> OutputRegister(const Semantic& s) {
     if (s.name == "POSITION" && s.index == 0) return std::pair{RegFile::RastOut, int(D3DSRO_POSITION)};
     if (s.name == "FOG" && s.index == 0) return std::pair{RegFile::RastOut, int(D3DSRO_FOG)};
@@ -1916,10 +2109,151 @@ std::optional<std::pair<RegFile, int>> OutputRegister(const Semantic& s) {
     return std::nullopt;
 }
 
+// Where an output semantic goes: before vs_3_0 its fixed register; in vs_3_0
+// the next o register, declared with it; in a pixel shader oC0-oC3 or oDepth.
+std::optional<CodeGen::OutputSlot> CodeGen::OutputOf(const Semantic& s) {
+    const bool scalar = s.name == "FOG" || s.name == "PSIZE" || s.name == "DEPTH";
+    if (pixel_) {
+        if ((s.name == "COLOR" || s.name == "TARGET") && s.index < 4)
+            return OutputSlot{{RegFile::ColorOut, s.index}, 4};
+        if (s.name == "DEPTH" && s.index == 0) return OutputSlot{{RegFile::DepthOut, 0}, 1};
+        return std::nullopt;
+    }
+    if (profile_ != Profile::vs_3_0) {
+        auto reg = OutputRegister(s);
+        if (!reg) return std::nullopt;
+        return OutputSlot{*reg, reg->first == RegFile::RastOut && reg->second != D3DSRO_POSITION ? 1 : 4};
+    }
+    std::optional<DWORD> usage = InputUsage(s.name);
+    if (!usage || s.index > 15 || *usage == D3DDECLUSAGE_POSITIONT) return std::nullopt;
+    for (const IrOutput& o : outputs_)
+        if (o.usage == *usage && o.usageIndex == static_cast<DWORD>(s.index))
+            return OutputSlot{{RegFile::Output, o.reg}, scalar ? 1 : 4};
+    const int reg = static_cast<int>(outputs_.size());
+    if (reg >= 12) return std::nullopt;
+    outputs_.push_back({*usage, static_cast<DWORD>(s.index), reg});
+    return OutputSlot{{RegFile::Output, reg}, scalar ? 1 : 4};
+}
+
+// An input of the entry point by its semantic: a v register declared with it
+// in a vertex shader and in ps_3_0 (vPos and vFace there too); before 3.0 a
+// pixel shader reads its colours from v0 and v1 and its coordinates from t0-t7.
+Val CodeGen::InputOf(const Type& t, const std::string& semantic, SourceLoc loc, const std::string& param,
+                     const std::string& function) {
+    Semantic s = ParseSemantic(semantic);
+    if (semantic.empty()) {
+        Error(loc, ERR_SEMANTIC, "input '" + param + "' of entry point '" + function + "' needs a semantic");
+        return UndefinedOf(t);
+    }
+    if (!t.IsNumeric() || t.shape == Shape::Matrix) {
+        Error(loc, ERR_SEMANTIC, "input '" + semantic + "' must be a scalar or a vector");
+        return UndefinedOf(t);
+    }
+    auto declared = [&](RegFile file, int reg, DWORD usage, DWORD index) {
+        for (const IrInput& d : inputs_)
+            if (d.file == file && d.reg == reg) return;
+        inputs_.push_back({usage, index, reg, file});
+    };
+    std::optional<DWORD> usage = InputUsage(s.name);
+    if (pixel_ && (s.name == "VPOS" || s.name == "VFACE")) {
+        if (profile_ != Profile::ps_3_0) {
+            Error(loc, ERR_SEMANTIC, "'" + semantic + "' is a ps_3_0 input, not one of " + ProfileName(profile_));
+            return UndefinedOf(t);
+        }
+        const int misc = s.name == "VPOS" ? D3DSMO_POSITION : D3DSMO_FACE;
+        declared(RegFile::Misc, misc, 0, 0);
+        // vPos has x and y, vFace one number; what else the type asks for reads 0.
+        const int have = misc == D3DSMO_POSITION ? 2 : 1;
+        std::vector<Val> comps;
+        for (int c = 0; c < t.cols; ++c) {
+            Val r = Val::Reg(RegFile::Misc, misc, 1);
+            r.reg.comp[0] = static_cast<uint8_t>(c);
+            comps.push_back(c < have ? r : Val::Scalar(0));
+        }
+        return Gather(comps);
+    }
+    if (pixel_ && profile_ != Profile::ps_3_0) {
+        if (s.name == "COLOR" && s.index < 2) {
+            declared(RegFile::Input, s.index, D3DDECLUSAGE_COLOR, static_cast<DWORD>(s.index));
+            return Val::Reg(RegFile::Input, s.index, t.cols);
+        }
+        if (s.name == "TEXCOORD" && s.index < 8) {
+            declared(RegFile::Texture, s.index, D3DDECLUSAGE_TEXCOORD, static_cast<DWORD>(s.index));
+            return Val::Reg(RegFile::Texture, s.index, t.cols);
+        }
+        Error(loc, ERR_SEMANTIC,
+              "'" + semantic + "' is not a pixel input semantic of " + ProfileName(profile_) +
+                  ", which reads COLOR0-1 and TEXCOORD0-7");
+        return UndefinedOf(t);
+    }
+    const bool positional = usage && (*usage == D3DDECLUSAGE_POSITIONT || (pixel_ && *usage == D3DDECLUSAGE_POSITION));
+    if (!usage || s.index > 15 || positional) {
+        Error(loc, ERR_SEMANTIC,
+              "'" + semantic + "' is not a " + (pixel_ ? "pixel" : "vertex") + " input semantic" +
+                  (pixel_ && positional ? " (the pixel's position is VPOS)" : ""));
+        return UndefinedOf(t);
+    }
+    for (const IrInput& d : inputs_)
+        if (d.file == RegFile::Input && d.usage == *usage && d.usageIndex == static_cast<DWORD>(s.index))
+            return Val::Reg(RegFile::Input, d.reg, t.cols);
+    const int limit = pixel_ ? 10 : 16;
+    int reg = 0;
+    for (const IrInput& d : inputs_) reg += d.file == RegFile::Input;
+    if (reg >= limit) {
+        Error(loc, ERR_LIMIT, "more than " + std::to_string(limit) + " " + (pixel_ ? "pixel" : "vertex") + " inputs");
+        return UndefinedOf(t);
+    }
+    inputs_.push_back({*usage, static_cast<DWORD>(s.index), reg, RegFile::Input});
+    return Val::Reg(RegFile::Input, reg, t.cols);
+}
+
+// The sampler registers: register(sN) where a sampler asks, the others
+// first-fit around them, and the fetches renumbered to them.
+bool CodeGen::PlaceSamplers() {
+    const int limit = pixel_ ? 16 : 4;
+    std::vector<int> physical(samplers_.size(), -1);
+    std::vector<bool> taken(static_cast<size_t>(limit), false);
+    for (size_t i = 0; i < samplers_.size(); ++i) {
+        const int r = samplers_[i].global->samplerRegister;
+        if (r < 0) continue;
+        if (r >= limit || taken[static_cast<size_t>(r)]) {
+            Error(samplers_[i].global->loc, ERR_LIMIT,
+                  "sampler '" + samplers_[i].global->name + "' asks for register s" + std::to_string(r) + ", which " +
+                      (r >= limit ? ProfileName(profile_) + " does not have" : std::string("another sampler has")));
+            return false;
+        }
+        taken[static_cast<size_t>(r)] = true;
+        physical[i] = r;
+    }
+    for (size_t i = 0; i < samplers_.size(); ++i) {
+        if (physical[i] >= 0) continue;
+        int r = 0;
+        while (r < limit && taken[static_cast<size_t>(r)]) ++r;
+        if (r == limit) {
+            Error(
+                samplers_[i].global->loc, ERR_LIMIT,
+                "more than " + std::to_string(limit) + " samplers in one " + (pixel_ ? "pixel" : "vertex") + " shader");
+            return false;
+        }
+        taken[static_cast<size_t>(r)] = true;
+        physical[i] = r;
+    }
+    for (IrInstr& in : code_)
+        for (IrSource& src : in.src)
+            if (src.file == RegFile::Sampler) src.index = physical[static_cast<size_t>(src.index)];
+    for (size_t i = 0; i < samplers_.size(); ++i) samplers_[i].registerIndex = physical[i];
+    std::erase_if(samplers_, [](const SamplerBinding& b) { return b.textureType == 0; });
+    std::sort(samplers_.begin(), samplers_.end(),
+              [](const SamplerBinding& a, const SamplerBinding& b) { return a.registerIndex < b.registerIndex; });
+    return true;
+}
+
 std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
     const Expr& call = *compile.args[0];
     const FunctionDecl& f = *compile.function;
     SourceLoc at = call.loc;
+    discard_.name = "discard";
+    if (pixel_) env_[&discard_] = Val::Scalar(0);
     // Arguments of the compile expression bind the entry's uniform parameters, in order.
     std::vector<Val> args;
     size_t bound = 0;
@@ -1947,28 +2281,7 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
         }
         // Inputs: one register per semantic, declared in parameter order.
         auto input = [&](const Type& t, const std::string& semantic, SourceLoc loc) -> Val {
-            Semantic s = ParseSemantic(semantic);
-            std::optional<DWORD> usage = InputUsage(s.name);
-            if (semantic.empty() || !usage || s.index > 15) {
-                Error(loc, ERR_SEMANTIC,
-                      semantic.empty() ? "input '" + p.name + "' of entry point '" + f.name + "' needs a semantic"
-                                       : "'" + semantic + "' is not a vertex input semantic");
-                return UndefinedOf(t);
-            }
-            if (!t.IsNumeric() || t.shape == Shape::Matrix) {
-                Error(loc, ERR_SEMANTIC, "vertex input '" + semantic + "' must be a scalar or a vector");
-                return UndefinedOf(t);
-            }
-            for (const IrInput& d : inputs_)
-                if (d.usage == *usage && d.usageIndex == static_cast<DWORD>(s.index))
-                    return Val::Reg(RegFile::Input, d.reg, t.cols);
-            int reg = static_cast<int>(inputs_.size());
-            if (reg >= 16) {
-                Error(loc, ERR_LIMIT, "more than 16 vertex inputs");
-                return Val::Scalar(0);
-            }
-            inputs_.push_back({*usage, static_cast<DWORD>(s.index), reg});
-            return Val::Reg(RegFile::Input, reg, t.cols);
+            return InputOf(t, semantic, loc, p.name, f.name);
         };
         if (p.type.base == BaseType::Struct) {
             Val v;
@@ -1988,35 +2301,47 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
     Val result = Inline(f, args, at);
     if (failed_) return std::nullopt;
 
+    // A pixel discarded anywhere is discarded once, before its outputs.
+    if (pixel_) {
+        const Val killed = env_[&discard_];
+        if (!killed.IsConst() || killed.known[0] != 0) {
+            const Val m = Materialize(Neg(killed));
+            Emit(D3DSIO_TEXKILL, RegFile::None, 0, 1, {IrSource{RegFile::Temp, m.reg.index, {0, 1, 2, 3}, false}});
+        }
+    }
+
     // Outputs: the return value and the out parameters, by semantic.
-    bool wrotePosition = false;
+    bool wrotePosition = false, wroteColor = false;
     std::vector<std::pair<RegFile, int>> written;
     auto output = [&](const Val& v, const Type& t, const std::string& semantic, SourceLoc loc) {
         if (v.kind == Val::Kind::Undefined) return;
         Semantic s = ParseSemantic(semantic);
-        auto reg = OutputRegister(s);
+        auto reg = OutputOf(s);
         if (semantic.empty() || !reg) {
             Error(loc, ERR_SEMANTIC,
                   semantic.empty() ? "output of entry point '" + f.name + "' needs a semantic"
-                                   : "'" + semantic + "' is not a vertex output semantic of this profile");
+                                   : "'" + semantic + "' is not a " + (pixel_ ? "pixel" : "vertex") +
+                                         " output semantic of " + ProfileName(profile_));
             return;
         }
         if (!t.IsNumeric() || t.shape == Shape::Matrix) {
-            Error(loc, ERR_SEMANTIC, "vertex output '" + semantic + "' must be a scalar or a vector");
+            Error(loc, ERR_SEMANTIC, "output '" + semantic + "' must be a scalar or a vector");
             return;
         }
-        if (std::find(written.begin(), written.end(), *reg) != written.end()) {
+        if (std::find(written.begin(), written.end(), reg->reg) != written.end()) {
             Error(loc, ERR_SEMANTIC, "output semantic '" + semantic + "' is used twice");
             return;
         }
-        written.push_back(*reg);
-        if (reg->first == RegFile::RastOut && reg->second == D3DSRO_POSITION) wrotePosition = true;
-        int n = reg->first == RegFile::RastOut && reg->second != D3DSRO_POSITION ? 1 : std::max(1, v.count);
+        written.push_back(reg->reg);
+        wrotePosition |= s.name == "POSITION" && s.index == 0;
+        wroteColor |= reg->reg.first == RegFile::ColorOut && reg->reg.second == 0;
+        int n = reg->width;
+        if (n == 4) n = std::max(1, v.count);
         std::vector<int> slots;
         for (int i = 0; i < n; ++i) slots.push_back(i);
         Val src = v;
         if (src.count > n) src.count = n;
-        Emit(D3DSIO_MOV, reg->first, reg->second, SlotsMask(slots), {SourceFor(src, slots)});
+        Emit(D3DSIO_MOV, reg->reg.first, reg->reg.second, SlotsMask(slots), {SourceFor(src, slots)});
     };
     if (f.returnType.base == BaseType::Struct) {
         const auto& members = f.returnType.structDecl->members;
@@ -2037,11 +2362,18 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
         }
     }
     if (failed_) return std::nullopt;
-    if (!wrotePosition) {
+    if (!pixel_ && !wrotePosition) {
         Error(f.loc, ERR_SEMANTIC, "vertex shader '" + f.name + "' must write an output with semantic POSITION");
         return std::nullopt;
     }
+    if (pixel_ && !wroteColor) {
+        Error(f.loc, ERR_SEMANTIC, "pixel shader '" + f.name + "' must write an output with semantic COLOR0");
+        return std::nullopt;
+    }
+    if (!PlaceSamplers()) return std::nullopt;
     IrProgram program{profile_, std::move(code_), tempCount_, std::move(literals_), {}, {}, std::move(inputs_)};
+    program.outputs = std::move(outputs_);
+    program.samplers = samplers_;
     for (const auto& [var, range] : uniforms_) program.uniforms.push_back({var, range.first, range.second});
     for (size_t i = 0; i < intUniforms_.size(); ++i)
         program.intUniforms.push_back({intUniforms_[i], static_cast<int>(i), 1});
@@ -2050,18 +2382,21 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
 
 }  // namespace
 
-std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnostics& diag, bool uniformParameters) {
+std::optional<CompiledShader> GenerateShader(const Expr& compile, Diagnostics& diag, bool uniformParameters) {
     Profile profile = ProfileFromName(compile.op);
     if (!IsRunnable(profile)) {
-        diag.Error(
-            compile.loc, ERR_PROFILE,
-            profile == Profile::Unknown
-                ? "unknown shader profile '" + compile.op + "'"
-                : "profile '" + compile.op + "' is not supported: the device runs vertex shaders 1.1 and 2.0 only");
+        diag.Error(compile.loc, ERR_PROFILE,
+                   profile == Profile::Unknown
+                       ? "unknown shader profile '" + compile.op + "'"
+                       : "profile '" + compile.op +
+                             "' is not supported: the device runs vertex shaders 1.1 to 3.0 and pixel shaders 2.0 "
+                             "to 3.0");
         return std::nullopt;
     }
     if (!compile.function) return std::nullopt;
-    return CodeGen(profile, uniformParameters, diag).Run(compile);
+    std::optional<CompiledShader> shader = CodeGen(profile, uniformParameters, diag).Run(compile);
+    if (shader) shader->pixel = IsPixelProfile(profile);
+    return shader;
 }
 
 }  // namespace umbra::fx

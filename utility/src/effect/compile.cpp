@@ -1,5 +1,6 @@
 // The compiler's whole chain for one effect: preprocess, parse, check, then
-// make the passes' state settings and compile each vertex shader they name.
+// make the passes' state settings and compile each vertex and pixel shader
+// they name, with the settings of the sampler_state of the samplers it reads.
 // Includes without a handler resolve beside the including file.
 #include "effect/hlsl.h"
 
@@ -24,23 +25,14 @@ using ShaderCache = std::map<const Expr*, std::shared_ptr<CompiledShader>>;
 // One `compile <profile> Entry(...)` as a shader of the wanted kind, made once per expression.
 std::shared_ptr<CompiledShader> CompileShader(const Expr& v, bool vertex, Diagnostics& diag, ShaderCache& cache) {
     Profile profile = ProfileFromName(v.op);
-    bool vertexProfile = profile == Profile::vs_1_1 || profile == Profile::vs_2_0 || profile == Profile::vs_3_0;
-    if (profile != Profile::Unknown && vertexProfile != vertex) {
+    if (profile != Profile::Unknown && IsPixelProfile(profile) == vertex) {
         diag.Error(v.loc, ERR_PROFILE,
                    "profile '" + v.op + "' does not make a " + (vertex ? "vertex" : "pixel") + " shader");
         return nullptr;
     }
-    if (!vertex || !IsRunnable(profile)) {
-        diag.Error(v.loc, ERR_PROFILE,
-                   profile == Profile::Unknown
-                       ? "unknown shader profile '" + v.op + "'"
-                       : "profile '" + v.op + "' is not supported: the device runs vertex shaders 1.1 and 2.0 only");
-        return nullptr;
-    }
-    if (!v.function) return nullptr;
     auto& cached = cache[&v];
     if (!cached) {
-        std::optional<CompiledShader> shader = GenerateVertexShader(v, diag);
+        std::optional<CompiledShader> shader = GenerateShader(v, diag);
         if (!shader) return nullptr;
         cached = std::make_shared<CompiledShader>(std::move(*shader));
     }
@@ -129,6 +121,63 @@ bool ParameterFits(const StateInfo& info, const Type& t) {
     }
 }
 
+// One state of a pass or of a sampler_state as a setting at `stage` (a
+// transform's index added to its type); false, with the error said, when
+// the value does not suit the state.
+bool AddSetting(const StateAssignment& s, const StateInfo& info, DWORD stage, std::vector<CompiledPass::Setting>& out,
+                Diagnostics& diag) {
+    const Expr& v = *s.value;
+    DWORD type = info.kind == StateKind::Transform ? info.type + static_cast<DWORD>(s.index) : info.type;
+    // A parameter is read whenever the pass is applied; anything else is a constant now.
+    const VarDecl* parameter = v.kind == Expr::Kind::Name && v.var && !v.var->isStatic ? v.var : nullptr;
+    if (parameter) {
+        if (!ParameterFits(info, parameter->type)) {
+            diag.Error(v.loc, ERR_STATE,
+                       "parameter '" + parameter->name + "' of type '" + TypeName(parameter->type) +
+                           "' does not suit state '" + s.name + "'");
+            return false;
+        }
+        out.push_back({info.kind, stage, type, 0, {}, parameter, info.value});
+        return true;
+    }
+    std::optional<CompiledPass::Setting> constant = ConstantSetting(info, v);
+    if (!constant) {
+        diag.Error(v.loc, ERR_STATE,
+                   info.value == StateInfo::Value::Object
+                       ? "state '" + s.name + "' takes a " +
+                             (info.kind == StateKind::Texture ? "texture parameter, as <Name>"
+                                                              : "float4x4 parameter, as <Name>, or a constant "
+                                                                "matrix")
+                       : "invalid value for state '" + s.name + "'");
+        return false;
+    }
+    constant->stage = stage;
+    constant->type = type;
+    out.push_back(*constant);
+    return true;
+}
+
+// A shader of a pass with what its samplers' sampler_state blocks set, at
+// the device's index of each sampler (the vertex samplers after
+// D3DVERTEXTEXTURESAMPLER0).
+std::optional<CompiledPass::Shader> PassShader(std::shared_ptr<CompiledShader> code, Diagnostics& diag) {
+    CompiledPass::Shader out{std::move(code), {}};
+    const DWORD base = out.code->pixel ? 0 : D3DVERTEXTEXTURESAMPLER0;
+    bool ok = true;
+    for (const SamplerBinding& b : out.code->samplers)
+        for (const StateAssignment& s : b.global->samplerStates) {
+            const StateInfo* info = FindState(s.name);
+            if (!info || (info->kind != StateKind::Sampler && info->kind != StateKind::Texture)) {
+                diag.Error(s.loc, ERR_STATE, "'" + s.name + "' is not a state of a sampler");
+                ok = false;
+                continue;
+            }
+            ok &= AddSetting(s, *info, base + static_cast<DWORD>(b.registerIndex), out.samplers, diag);
+        }
+    if (!ok) return std::nullopt;
+    return out;
+}
+
 std::optional<CompiledPass> CompilePass(const PassDecl& pass, Diagnostics& diag, ShaderCache& cache) {
     CompiledPass out;
     out.name = pass.name;
@@ -138,34 +187,26 @@ std::optional<CompiledPass> CompilePass(const PassDecl& pass, Diagnostics& diag,
         const Expr& v = *s.value;
         if (strcasecmp(s.name.c_str(), "VertexShader") == 0 || strcasecmp(s.name.c_str(), "PixelShader") == 0) {
             bool vertex = strcasecmp(s.name.c_str(), "VertexShader") == 0;
-            if (IsNull(v)) {
-                (vertex ? out.setsVertexShader : out.setsPixelShader) = true;
-                if (vertex) {
-                    out.vertexShader.reset();
-                    out.vertexShaderChoices.clear();
-                    out.vertexShaderIndex = nullptr;
-                }
-                continue;
-            }
+            CompiledPass::ShaderState& state = vertex ? out.vertexShader : out.pixelShader;
+            state = {};
+            state.set = true;
+            if (IsNull(v)) continue;
             std::optional<ShaderChoice> choice = ShaderChoiceOf(v, diag);
             if (!choice) {
                 ok = false;
                 continue;
             }
-            std::vector<std::shared_ptr<CompiledShader>> shaders;
             for (const Expr* c : choice->compiles) {
                 if (c->kind != Expr::Kind::Compile) continue;
-                if (auto shader = CompileShader(*c, vertex, diag, cache)) shaders.push_back(std::move(shader));
+                std::shared_ptr<CompiledShader> shader = CompileShader(*c, vertex, diag, cache);
+                std::optional<CompiledPass::Shader> with = shader ? PassShader(std::move(shader), diag) : std::nullopt;
+                if (with) state.choices.push_back(std::move(*with));
             }
-            if (shaders.size() != choice->compiles.size()) {
+            if (state.choices.size() != choice->compiles.size()) {
                 ok = false;
                 continue;
             }
-            out.setsVertexShader = true;
-            out.vertexShader = shaders[0];
-            out.vertexShaderChoices =
-                choice->index ? std::move(shaders) : std::vector<std::shared_ptr<CompiledShader>>{};
-            out.vertexShaderIndex = choice->index;
+            state.index = choice->index;
             continue;
         }
         const StateInfo* info = FindState(s.name);
@@ -180,36 +221,8 @@ std::optional<CompiledPass> CompilePass(const PassDecl& pass, Diagnostics& diag,
             ok = false;
             continue;
         }
-        DWORD type = info->kind == StateKind::Transform ? info->type + static_cast<DWORD>(s.index) : info->type;
         DWORD stage = info->kind == StateKind::Transform ? 0 : static_cast<DWORD>(s.index);
-        // A parameter is read whenever the pass is applied; anything else is a constant now.
-        const VarDecl* parameter = v.kind == Expr::Kind::Name && v.var && !v.var->isStatic ? v.var : nullptr;
-        if (parameter) {
-            if (!ParameterFits(*info, parameter->type)) {
-                diag.Error(v.loc, ERR_STATE,
-                           "parameter '" + parameter->name + "' of type '" + TypeName(parameter->type) +
-                               "' does not suit state '" + s.name + "'");
-                ok = false;
-                continue;
-            }
-            out.settings.push_back({info->kind, stage, type, 0, {}, parameter, info->value});
-            continue;
-        }
-        std::optional<CompiledPass::Setting> constant = ConstantSetting(*info, v);
-        if (!constant) {
-            diag.Error(v.loc, ERR_STATE,
-                       info->value == StateInfo::Value::Object
-                           ? "state '" + s.name + "' takes a " +
-                                 (info->kind == StateKind::Texture ? "texture parameter, as <Name>"
-                                                                   : "float4x4 parameter, as <Name>, or a constant "
-                                                                     "matrix")
-                           : "invalid value for state '" + s.name + "'");
-            ok = false;
-            continue;
-        }
-        constant->stage = stage;
-        constant->type = type;
-        out.settings.push_back(*constant);
+        ok &= AddSetting(s, *info, stage, out.settings, diag);
     }
     if (!ok) return std::nullopt;
     return out;
@@ -296,7 +309,7 @@ std::optional<CompiledFunction> CompileFunction(const CompileInput& input, const
     compile.op = profile;
     compile.function = out.entry;
     compile.args.push_back(std::make_unique<Expr>(std::move(call)));
-    std::optional<CompiledShader> shader = GenerateVertexShader(compile, diag, true);
+    std::optional<CompiledShader> shader = GenerateShader(compile, diag, true);
     if (!shader) return std::nullopt;
     out.shader = std::move(*shader);
     return out;

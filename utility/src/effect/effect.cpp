@@ -1,9 +1,10 @@
 // ID3DXEffect: the compiled effect as a COM object. It holds the parameters'
-// values, creates one device shader per compiled vertex program, and runs the
-// Begin / Pass / End cycle: Begin saves what the technique's passes change,
-// Pass applies a pass and uploads the constants its shader reads, End puts the
-// saved state back. While a pass is applied, a parameter change is written to
-// the device's constant registers at once, so it reaches the next draw.
+// values, creates one device shader per compiled vertex or pixel program, and
+// runs the Begin / Pass / End cycle: Begin saves what the technique's passes
+// change, Pass applies a pass (its shaders' sampler_state settings with it)
+// and uploads the constants its shaders read, End puts the saved state back.
+// While a pass is applied, a parameter change is written to the device's
+// constant registers at once, so it reaches the next draw.
 #include <d3dx9effect.h>
 
 #include "common/com_object.h"
@@ -40,6 +41,7 @@ std::tuple<StateKind, DWORD, DWORD> SaveKey(StateKind kind, DWORD stage, DWORD t
 }
 
 struct SavedConstants {
+    bool pixel;  // a pixel shader's registers, else a vertex shader's
     RegisterSet set;
     UINT start;
     std::vector<float> floats;
@@ -55,8 +57,10 @@ public:
         ReleaseSaved();
         for (auto& [param, texture] : textures_)
             if (texture) texture->Release();
-        for (auto& [shader, object] : shaders_)
-            if (object) object->Release();
+        for (auto& [shader, object] : shaders_) {
+            if (object.vertex) object.vertex->Release();
+            if (object.pixel) object.pixel->Release();
+        }
         device_->Release();
     }
 
@@ -242,12 +246,13 @@ private:
     std::pair<int, int> FindPass(D3DXHANDLE h) const;
     std::vector<int> AnnotationsOf(D3DXHANDLE hObject) const;
     void ValueChanged(int param);
-    void Upload(const ConstantBinding& binding);
+    void Upload(const ConstantBinding& binding, bool pixel);
     void UploadAll();
     void ReleaseSaved();
     void Apply(const CompiledPass::Setting& s);
-    bool ChooseShader(const CompiledPass& p, const CompiledShader** shader) const;
-    static std::vector<const CompiledShader*> ShadersOf(const CompiledPass& p);
+    bool ChooseShader(const CompiledPass::ShaderState& state, const CompiledPass::Shader** shader) const;
+    void Bind(int stage, const CompiledPass::Shader* shader);
+    static std::vector<const CompiledPass::Shader*> ShadersOf(const CompiledPass& p);
     SavedState Save(const CompiledPass::Setting& s);
     void Restore(const SavedState& s);
     const CompiledTechnique* Technique() const {
@@ -259,8 +264,12 @@ private:
     ParameterStore params_;
     std::vector<std::string> techniqueNames_;
     std::vector<std::vector<std::string>> passNames_;
-    std::map<const CompiledShader*, IDirect3DVertexShader9*> shaders_;
-    const CompiledShader* boundShader_ = nullptr;     // the applied pass's shader
+    struct DeviceShader {
+        IDirect3DVertexShader9* vertex = nullptr;
+        IDirect3DPixelShader9* pixel = nullptr;
+    };
+    std::map<const CompiledShader*, DeviceShader> shaders_;
+    const CompiledPass::Shader* bound_[2] = {};       // the applied pass's vertex and pixel shaders
     std::map<int, IDirect3DBaseTexture9*> textures_;  // texture parameters' values
 
     int technique_ = -1;
@@ -329,16 +338,17 @@ HRESULT Effect::Initialize(std::string* error) {
     // One device shader per compiled program.
     for (const CompiledTechnique& t : fx_.techniques)
         for (const CompiledPass& p : t.passes)
-            for (const CompiledShader* compiled : ShadersOf(p)) {
+            for (const CompiledPass::Shader* choice : ShadersOf(p)) {
+                const CompiledShader* compiled = choice->code.get();
                 if (shaders_.count(compiled)) continue;
-                IDirect3DVertexShader9* shader = nullptr;
-                HRESULT hr = device_->CreateVertexShader(compiled->tokens.data(), &shader);
+                DeviceShader& made = shaders_[compiled];
+                HRESULT hr = compiled->pixel ? device_->CreatePixelShader(compiled->tokens.data(), &made.pixel)
+                                             : device_->CreateVertexShader(compiled->tokens.data(), &made.vertex);
                 if (FAILED(hr)) {
-                    *error =
-                        "the device refused the vertex shader of technique '" + t.name + "', pass '" + p.name + "'";
+                    *error = std::string("the device refused the ") + (compiled->pixel ? "pixel" : "vertex") +
+                             " shader of technique '" + t.name + "', pass '" + p.name + "'";
                     return hr;
                 }
-                shaders_[compiled] = shader;
             }
     return S_OK;
 }
@@ -402,8 +412,10 @@ HRESULT Effect::GetPassDesc(D3DXHANDLE hPass, D3DXPASS_DESC* pDesc) {
     const CompiledPass& pass = fx_.techniques[static_cast<size_t>(t)].passes[static_cast<size_t>(p)];
     pDesc->Name = passNames_[static_cast<size_t>(t)][static_cast<size_t>(p)].c_str();
     pDesc->Annotations = static_cast<UINT>(AnnotationsOf(hPass).size());
-    pDesc->pVertexShaderFunction = pass.vertexShader ? pass.vertexShader->tokens.data() : nullptr;
-    pDesc->pPixelShaderFunction = nullptr;
+    const CompiledShader* vertex = pass.vertexShader.First();
+    const CompiledShader* pixel = pass.pixelShader.First();
+    pDesc->pVertexShaderFunction = vertex ? vertex->tokens.data() : nullptr;
+    pDesc->pPixelShaderFunction = pixel ? pixel->tokens.data() : nullptr;
     return S_OK;
 }
 
@@ -492,39 +504,51 @@ HRESULT Effect::Begin(UINT* pPasses, DWORD Flags) {
     if (pPasses) *pPasses = static_cast<UINT>(tech->passes.size());
     ReleaseSaved();
     if (Flags & D3DXFX_DONOTSAVESTATE) return S_OK;
-    // Save each state any pass sets, once.
+    // Save each state any pass sets, once: its own and its shaders' samplers'.
+    auto save = [&](const CompiledPass::Setting& s) {
+        if (s.kind == StateKind::Sampler && (Flags & D3DXFX_DONOTSAVESAMPLERSTATE)) return;
+        bool known = std::any_of(saved_.begin(), saved_.end(), [&](const SavedState& v) {
+            return SaveKey(v.kind, v.stage, v.type) == SaveKey(s.kind, s.stage, s.type);
+        });
+        if (!known) saved_.push_back(Save(s));
+    };
     for (const CompiledPass& p : tech->passes) {
-        for (const CompiledPass::Setting& s : p.settings) {
-            if (s.kind == StateKind::Sampler && (Flags & D3DXFX_DONOTSAVESAMPLERSTATE)) continue;
-            bool known = std::any_of(saved_.begin(), saved_.end(), [&](const SavedState& v) {
-                return SaveKey(v.kind, v.stage, v.type) == SaveKey(s.kind, s.stage, s.type);
-            });
-            if (known) continue;
-            saved_.push_back(Save(s));
-        }
+        for (const CompiledPass::Setting& s : p.settings) save(s);
+        for (const CompiledPass::Shader* shader : ShadersOf(p))
+            for (const CompiledPass::Setting& s : shader->samplers) save(s);
     }
     if (Flags & D3DXFX_DONOTSAVESHADERSTATE) return S_OK;
     bool vertex = false, pixel = false;
     for (const CompiledPass& p : tech->passes) {
-        vertex = vertex || p.setsVertexShader;
-        pixel = pixel || p.setsPixelShader;
-        for (const CompiledShader* shader : ShadersOf(p))
-            for (const ConstantBinding& b : shader->constants) {
+        vertex = vertex || p.vertexShader.set;
+        pixel = pixel || p.pixelShader.set;
+        for (const CompiledPass::Shader* shader : ShadersOf(p)) {
+            const bool ps = shader->code->pixel;
+            for (const ConstantBinding& b : shader->code->constants) {
+                if (b.set == RegisterSet::Sampler) continue;
                 UINT start = static_cast<UINT>(b.registerIndex), count = static_cast<UINT>(b.registerCount);
                 bool known = std::any_of(savedConstants_.begin(), savedConstants_.end(), [&](const SavedConstants& c) {
-                    return c.set == b.set && c.start == start && c.floats.size() + c.ints.size() == count * 4;
+                    return c.pixel == ps && c.set == b.set && c.start == start &&
+                           c.floats.size() + c.ints.size() == count * 4;
                 });
                 if (known) continue;
-                SavedConstants saved{b.set, start, {}, {}};
+                SavedConstants saved{ps, b.set, start, {}, {}};
                 if (b.set == RegisterSet::Int4) {
                     saved.ints.resize(count * 4);
-                    device_->GetVertexShaderConstantI(start, saved.ints.data(), count);
+                    if (ps)
+                        device_->GetPixelShaderConstantI(start, saved.ints.data(), count);
+                    else
+                        device_->GetVertexShaderConstantI(start, saved.ints.data(), count);
                 } else {
                     saved.floats.resize(count * 4);
-                    device_->GetVertexShaderConstantF(start, saved.floats.data(), count);
+                    if (ps)
+                        device_->GetPixelShaderConstantF(start, saved.floats.data(), count);
+                    else
+                        device_->GetVertexShaderConstantF(start, saved.floats.data(), count);
                 }
                 savedConstants_.push_back(std::move(saved));
             }
+        }
     }
     savedShaders_ = true;
     if (vertex) device_->GetVertexShader(&savedVertexShader_);
@@ -536,34 +560,46 @@ HRESULT Effect::Pass(UINT iPass) {
     const CompiledTechnique* tech = Technique();
     if (!begun_ || !tech || iPass >= tech->passes.size()) return D3DERR_INVALIDCALL;
     const CompiledPass& p = tech->passes[iPass];
-    const CompiledShader* shader = nullptr;
-    if (!ChooseShader(p, &shader)) return D3DERR_INVALIDCALL;
+    const CompiledPass::Shader* shaders[2] = {};
+    if (!ChooseShader(p.vertexShader, &shaders[0]) || !ChooseShader(p.pixelShader, &shaders[1]))
+        return D3DERR_INVALIDCALL;
     for (const CompiledPass::Setting& s : p.settings) Apply(s);
-    if (p.setsVertexShader) device_->SetVertexShader(shader ? shaders_[shader] : nullptr);
-    if (p.setsPixelShader) device_->SetPixelShader(nullptr);
     activePass_ = static_cast<int>(iPass);
-    boundShader_ = shader;
+    bound_[0] = bound_[1] = nullptr;
+    if (p.vertexShader.set) Bind(0, shaders[0]);
+    if (p.pixelShader.set) Bind(1, shaders[1]);
     UploadAll();
     return S_OK;
 }
 
-// The pass's shader, chosen by its index parameter where it has one; false
-// when that index is outside the shader array.
-bool Effect::ChooseShader(const CompiledPass& p, const CompiledShader** shader) const {
-    *shader = p.vertexShader.get();
-    if (!p.vertexShaderIndex) return true;
+// Sets a shader of the applied pass (0 vertex, 1 pixel) with its sampler states.
+void Effect::Bind(int stage, const CompiledPass::Shader* shader) {
+    bound_[stage] = shader;
+    const CompiledShader* code = shader ? shader->code.get() : nullptr;
+    if (stage == 0)
+        device_->SetVertexShader(code ? shaders_[code].vertex : nullptr);
+    else
+        device_->SetPixelShader(code ? shaders_[code].pixel : nullptr);
+    if (shader)
+        for (const CompiledPass::Setting& s : shader->samplers) Apply(s);
+}
+
+// A shader state's shader, chosen by its index parameter where it has one;
+// false when that index is outside the shader array.
+bool Effect::ChooseShader(const CompiledPass::ShaderState& state, const CompiledPass::Shader** shader) const {
+    *shader = state.choices.empty() ? nullptr : &state.choices[0];
+    if (!state.index) return true;
     INT i = -1;
-    params_.GetIntegers(params_.TopLevelOf(p.vertexShaderIndex), &i, 1, false);
-    if (i < 0 || static_cast<size_t>(i) >= p.vertexShaderChoices.size()) return false;
-    *shader = p.vertexShaderChoices[static_cast<size_t>(i)].get();
+    params_.GetIntegers(params_.TopLevelOf(state.index), &i, 1, false);
+    if (i < 0 || static_cast<size_t>(i) >= state.choices.size()) return false;
+    *shader = &state.choices[static_cast<size_t>(i)];
     return true;
 }
 
-std::vector<const CompiledShader*> Effect::ShadersOf(const CompiledPass& p) {
-    std::vector<const CompiledShader*> all;
-    if (p.vertexShader) all.push_back(p.vertexShader.get());
-    for (const auto& s : p.vertexShaderChoices)
-        if (std::find(all.begin(), all.end(), s.get()) == all.end()) all.push_back(s.get());
+std::vector<const CompiledPass::Shader*> Effect::ShadersOf(const CompiledPass& p) {
+    std::vector<const CompiledPass::Shader*> all;
+    for (const CompiledPass::ShaderState* state : {&p.vertexShader, &p.pixelShader})
+        for (const CompiledPass::Shader& s : state->choices) all.push_back(&s);
     return all;
 }
 
@@ -574,22 +610,27 @@ HRESULT Effect::End() {
         const CompiledTechnique* tech = Technique();
         bool vertex = false, pixel = false;
         for (const CompiledPass& p : tech->passes) {
-            vertex = vertex || p.setsVertexShader;
-            pixel = pixel || p.setsPixelShader;
+            vertex = vertex || p.vertexShader.set;
+            pixel = pixel || p.pixelShader.set;
         }
         if (vertex) device_->SetVertexShader(savedVertexShader_);
         if (pixel) device_->SetPixelShader(savedPixelShader_);
         for (const SavedConstants& c : savedConstants_) {
-            if (c.set == RegisterSet::Int4)
-                device_->SetVertexShaderConstantI(c.start, c.ints.data(), static_cast<UINT>(c.ints.size() / 4));
+            const UINT ints = static_cast<UINT>(c.ints.size() / 4), floats = static_cast<UINT>(c.floats.size() / 4);
+            if (c.set == RegisterSet::Int4 && c.pixel)
+                device_->SetPixelShaderConstantI(c.start, c.ints.data(), ints);
+            else if (c.set == RegisterSet::Int4)
+                device_->SetVertexShaderConstantI(c.start, c.ints.data(), ints);
+            else if (c.pixel)
+                device_->SetPixelShaderConstantF(c.start, c.floats.data(), floats);
             else
-                device_->SetVertexShaderConstantF(c.start, c.floats.data(), static_cast<UINT>(c.floats.size() / 4));
+                device_->SetVertexShaderConstantF(c.start, c.floats.data(), floats);
         }
     }
     ReleaseSaved();
     begun_ = false;
     activePass_ = -1;
-    boundShader_ = nullptr;
+    bound_[0] = bound_[1] = nullptr;
     return S_OK;
 }
 
@@ -717,11 +758,17 @@ HRESULT Effect::SetTexture(D3DXHANDLE h, LPDIRECT3DBASETEXTURE9 pTexture) {
     IDirect3DBaseTexture9*& slot = textures_[i];
     if (slot) slot->Release();
     slot = pTexture;
-    // A pass in force that binds this texture binds the new one.
+    // A pass in force that binds this texture, or a sampler of its shaders, binds the new one.
     const CompiledTechnique* tech = Technique();
-    if (activePass_ >= 0 && tech)
-        for (const CompiledPass::Setting& s : tech->passes[static_cast<size_t>(activePass_)].settings)
-            if (s.kind == StateKind::Texture && s.parameter == params_[i].decl) Apply(s);
+    if (activePass_ >= 0 && tech) {
+        auto rebind = [&](const std::vector<CompiledPass::Setting>& settings) {
+            for (const CompiledPass::Setting& s : settings)
+                if (s.kind == StateKind::Texture && s.parameter == params_[i].decl) Apply(s);
+        };
+        rebind(tech->passes[static_cast<size_t>(activePass_)].settings);
+        for (const CompiledPass::Shader* shader : bound_)
+            if (shader) rebind(shader->samplers);
+    }
     return S_OK;
 }
 
@@ -746,25 +793,34 @@ void Effect::ReleaseSaved() {
     savedShaders_ = false;
 }
 
-// The registers of a binding, from the parameter's current value.
-void Effect::Upload(const ConstantBinding& b) {
+// The registers of a binding, from the parameter's current value, in the
+// pixel or the vertex shader's constants.
+void Effect::Upload(const ConstantBinding& b, bool pixel) {
     int top = params_.TopLevelOf(b.global);
-    if (top < 0) return;
+    if (top < 0 || b.set == RegisterSet::Sampler) return;
     UINT start = static_cast<UINT>(b.registerIndex), count = static_cast<UINT>(b.registerCount);
     if (b.set == RegisterSet::Int4) {
         std::vector<INT> regs(count * 4);
         ValueToIntRegisters(params_[top].type, params_.Value(top), regs);
-        device_->SetVertexShaderConstantI(start, regs.data(), count);
+        if (pixel)
+            device_->SetPixelShaderConstantI(start, regs.data(), count);
+        else
+            device_->SetVertexShaderConstantI(start, regs.data(), count);
         return;
     }
     std::vector<float> regs(count * 4);
     ValueToFloatRegisters(params_[top].type, params_.Value(top), regs);
-    device_->SetVertexShaderConstantF(start, regs.data(), count);
+    if (pixel)
+        device_->SetPixelShaderConstantF(start, regs.data(), count);
+    else
+        device_->SetVertexShaderConstantF(start, regs.data(), count);
 }
 
 void Effect::UploadAll() {
-    if (activePass_ < 0 || !boundShader_) return;
-    for (const ConstantBinding& b : boundShader_->constants) Upload(b);
+    if (activePass_ < 0) return;
+    for (const CompiledPass::Shader* shader : bound_)
+        if (shader)
+            for (const ConstantBinding& b : shader->code->constants) Upload(b, shader->code->pixel);
 }
 
 void Effect::ValueChanged(int param) {
@@ -775,17 +831,22 @@ void Effect::ValueChanged(int param) {
     for (const CompiledPass::Setting& s : p.settings)
         if (s.parameter == decl) Apply(s);
     // A new index picks another shader of the array; an index outside it leaves the last one bound.
-    if (decl == p.vertexShaderIndex) {
-        const CompiledShader* shader = nullptr;
-        if (ChooseShader(p, &shader) && shader != boundShader_) {
-            device_->SetVertexShader(shaders_[shader]);
-            boundShader_ = shader;
-            UploadAll();
+    const CompiledPass::ShaderState* states[2] = {&p.vertexShader, &p.pixelShader};
+    for (int stage = 0; stage < 2; ++stage) {
+        const CompiledPass::Shader* shader = nullptr;
+        if (decl == states[stage]->index && ChooseShader(*states[stage], &shader) && shader != bound_[stage]) {
+            Bind(stage, shader);
+            if (shader)
+                for (const ConstantBinding& b : shader->code->constants) Upload(b, shader->code->pixel);
         }
     }
-    if (!boundShader_) return;
-    for (const ConstantBinding& b : boundShader_->constants)
-        if (b.global == decl) Upload(b);
+    for (const CompiledPass::Shader* shader : bound_) {
+        if (!shader) continue;
+        for (const CompiledPass::Setting& s : shader->samplers)
+            if (s.parameter == decl) Apply(s);
+        for (const ConstantBinding& b : shader->code->constants)
+            if (b.global == decl) Upload(b, shader->code->pixel);
+    }
 }
 
 HRESULT Create(IDirect3DDevice9* device, const std::string& fileName, bool fromFile, std::string text,

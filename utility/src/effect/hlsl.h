@@ -184,6 +184,13 @@ struct Annotation {
     ExprPtr value;
 };
 
+struct StateAssignment {
+    SourceLoc loc;
+    std::string name;
+    int index = 0;
+    ExprPtr value;
+};
+
 struct VarDecl {
     SourceLoc loc;
     Type type;
@@ -192,8 +199,10 @@ struct VarDecl {
     bool isStatic = false, isConst = false, isUniform = false;
     bool isIn = true, isOut = false;  // parameters
     int constantRegister = -1;        // register(cN) of a uniform, else -1
+    int samplerRegister = -1;         // register(sN) of a sampler, else -1
     ExprPtr init;                     // also a {...} list (Expr::Kind::InitList)
     std::vector<Annotation> annotations;
+    std::vector<StateAssignment> samplerStates;  // what `= sampler_state { ... }` sets
 };
 
 struct StructDecl {
@@ -267,6 +276,21 @@ enum class Intrinsic {
     FaceForward,
     ColorToUbyte4,
     Noise,
+    // Pixel shader work (and tex*lod in vs_3_0 too).
+    Tex1D,
+    Tex2Dlod,
+    Tex2Dbias,
+    Tex2Dgrad,
+    Tex3D,
+    Tex3Dproj,
+    Tex3Dlod,
+    Tex3Dbias,
+    TexCubeProj,
+    TexCubeLod,
+    TexCubeBias,
+    Clip,
+    Ddx,
+    Ddy,
 };
 
 struct Expr {
@@ -315,13 +339,6 @@ struct Stmt {
     StmtPtr init, then, otherwise;                // For init; If branches; loop body in `then`
 };
 
-struct StateAssignment {
-    SourceLoc loc;
-    std::string name;
-    int index = 0;
-    ExprPtr value;
-};
-
 struct PassDecl {
     SourceLoc loc;
     std::string name;
@@ -353,6 +370,9 @@ Program Parse(const std::vector<Token>& tokens, Diagnostics& diag);
 // Resolves names and types in the whole program, every function included.
 void Check(Program& program, Diagnostics& diag);
 
+// Whether an intrinsic fetches from a texture: a sampler, then coordinates (and gradients).
+bool IsTextureFetch(Intrinsic i);
+
 // Value of a constant expression (literals, static const globals, constructors
 // and arithmetic of them), components in row-major order; nullopt if not constant.
 std::optional<std::vector<float>> EvaluateConstant(const Expr& e);
@@ -363,7 +383,7 @@ std::optional<std::vector<float>> EvaluateConstant(const Expr& e);
 // register per column (column-major packing), arrays one block per element.
 // A uniform that decides a loop's count is bound to integer registers, where
 // it may also be bound to float ones.
-enum class RegisterSet { Bool, Int4, Float4 };  // the order of D3DXREGISTER_SET
+enum class RegisterSet { Bool, Int4, Float4, Sampler };  // the order of D3DXREGISTER_SET
 struct ConstantBinding {
     const VarDecl* global = nullptr;
     int registerIndex = 0;
@@ -371,9 +391,19 @@ struct ConstantBinding {
     RegisterSet set = RegisterSet::Float4;
 };
 
+// A sampler uniform's sampler register (RegisterSet::Sampler bindings name
+// the same), with the texture type its fetches declared (D3DSTT_*).
+struct SamplerBinding {
+    const VarDecl* global = nullptr;
+    int registerIndex = 0;
+    DWORD textureType = 0;
+};
+
 struct CompiledShader {
     std::vector<DWORD> tokens;
     std::vector<ConstantBinding> constants;
+    bool pixel = false;  // a pixel shader; else a vertex shader
+    std::vector<SamplerBinding> samplers;
 };
 
 // The registers of a uniform of type t from its value laid out 4 bytes per
@@ -390,15 +420,17 @@ void ValueToBoolRegisters(const Type& t, const uint8_t* value, std::span<BOOL> r
 // How many float registers a value of type t takes.
 int RegistersOf(const Type& t, bool rowMajor = false);
 
-enum class Profile { vs_1_1, vs_2_0, vs_3_0, ps_1_1, ps_1_4, ps_2_0, ps_3_0, Unknown };
+enum class Profile { vs_1_1, vs_2_0, vs_3_0, ps_1_1, ps_1_4, ps_2_0, ps_2_a, ps_2_b, ps_3_0, Unknown };
 Profile ProfileFromName(const std::string& name);
+std::string ProfileName(Profile p);
 bool IsRunnable(Profile p);
+bool IsPixelProfile(Profile p);
 
-// Compiles a `compile <profile> Name(args)` expression. Returns nullopt on
-// error. With uniformParameters, the entry's uniform parameters that the
-// expression gives no value are constants of the shader, as globals are.
-std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnostics& diag,
-                                                   bool uniformParameters = false);
+// Compiles a `compile <profile> Name(args)` expression, a vertex or a pixel
+// shader by its profile. Returns nullopt on error. With uniformParameters,
+// the entry's uniform parameters that the expression gives no value are
+// constants of the shader, as globals are.
+std::optional<CompiledShader> GenerateShader(const Expr& compile, Diagnostics& diag, bool uniformParameters = false);
 
 // ---------------------------------------------------------------- [ir]
 
@@ -407,8 +439,27 @@ std::optional<CompiledShader> GenerateVertexShader(const Expr& compile, Diagnost
 // of virtual constant registers; literals are whole registers filled by def.
 
 // IntUniform: the integer registers of a uniform that counts a loop; None:
-// no destination (rep, endrep).
-enum class RegFile : uint8_t { Temp, Input, Uniform, Literal, RastOut, AttrOut, TexOut, Address, IntUniform, None };
+// no destination (rep, endrep, texkill). Output: the o registers of
+// vs_3_0. Texture: the t registers of pixel shaders 2.x; Misc: vPos (0) and
+// vFace (1); ColorOut and DepthOut: oC# and oDepth; Sampler: s#.
+enum class RegFile : uint8_t {
+    Temp,
+    Input,
+    Uniform,
+    Literal,
+    RastOut,
+    AttrOut,
+    TexOut,
+    Address,
+    IntUniform,
+    None,
+    Output,
+    Texture,
+    Misc,
+    ColorOut,
+    DepthOut,
+    Sampler,
+};
 
 struct IrSource {
     RegFile file;
@@ -418,17 +469,29 @@ struct IrSource {
     bool relative = false;  // c[a0.x + index]
 };
 
+// texkill has no destination: its mask names the components of src[0] it tests.
 struct IrInstr {
     DWORD op;  // D3DSIO_*
     RegFile dstFile;
     int dstIndex;
     int mask;  // bits 0..3 = x..w
     std::vector<IrSource> src;
+    DWORD control = 0;  // the opcode's controls: texld's project (1) or bias (2)
+    int coords = 0;     // a texture fetch: the components of its coordinates it reads
 };
 
+// An input register: v# of a vertex shader or of ps_3_0 (with its semantic),
+// v# (colours) or t# of pixel shaders 2.x, or vPos and vFace (Misc).
 struct IrInput {
     DWORD usage, usageIndex;  // D3DDECLUSAGE_* and its index
     int reg;                  // v register
+    RegFile file = RegFile::Input;
+};
+
+// An output register of vs_3_0 and its semantic.
+struct IrOutput {
+    DWORD usage, usageIndex;
+    int reg;
 };
 
 struct IrUniform {
@@ -445,6 +508,8 @@ struct IrProgram {
     std::vector<IrUniform> uniforms;
     std::vector<IrUniform> intUniforms;  // one integer register each, numbered in order
     std::vector<IrInput> inputs;
+    std::vector<IrOutput> outputs;         // vs_3_0
+    std::vector<SamplerBinding> samplers;  // declared in register order
 };
 
 // The limits and encoding of a target profile; null for profiles nothing is made for.
@@ -457,6 +522,12 @@ struct ProfileInfo {
     bool lengths;        // instruction tokens carry their length (2.0 and later)
     bool relativeToken;  // a relative source names its address register in a token of its own
     int intConstants;    // i registers, for loops counted by a uniform; 0: no such loops
+    bool pixel = false;
+    bool arbitrarySwizzle = true;  // else only .xyzw, the replicates, .yzxw, .zxyw and .wzyx (ps_2_0, ps_2_b)
+    bool gradients = false;        // ddx, ddy and tex2Dgrad
+    bool levelFetch = false;       // tex2Dlod and its kind: 3.0
+    int textureSlots = 0;          // texture instructions counted apart (ps_2_0); 0: with the others
+    int dependentReads = 0;        // the highest order of dependent texture reads; 0: any
 };
 const ProfileInfo* FindProfile(Profile p);
 
@@ -525,13 +596,22 @@ struct CompiledPass {
         StateInfo::Value format = StateInfo::Value::Dword;  // how the value reaches the device
     };
     std::vector<Setting> settings;
-    bool setsVertexShader = false;  // VertexShader = ... (NULL when `vertexShader` is empty)
-    bool setsPixelShader = false;   // PixelShader = NULL
-    std::shared_ptr<CompiledShader> vertexShader;
-    // VertexShader = (shaders[Index]): the shader is chosen from these by the
-    // int parameter's value when the pass is applied; `vertexShader` is the first.
-    std::vector<std::shared_ptr<CompiledShader>> vertexShaderChoices;
-    const VarDecl* vertexShaderIndex = nullptr;
+    // A shader with what the sampler_state of each sampler it reads sets, at
+    // the sampler's device index.
+    struct Shader {
+        std::shared_ptr<CompiledShader> code;
+        std::vector<Setting> samplers;
+    };
+    // VertexShader = ... or PixelShader = ...: one shader, none for NULL, or
+    // for `(shaders[Index])` the array's, chosen from by the int parameter's
+    // value when the pass is applied.
+    struct ShaderState {
+        bool set = false;
+        std::vector<Shader> choices;
+        const VarDecl* index = nullptr;
+        const CompiledShader* First() const { return choices.empty() ? nullptr : choices[0].code.get(); }
+    };
+    ShaderState vertexShader, pixelShader;
 };
 
 struct CompiledTechnique {

@@ -142,7 +142,8 @@ private:
     PassDecl Pass();
     std::vector<Annotation> Annotations();
     std::unique_ptr<VarDecl> Declarator(const Modifiers& modifiers, Type type);
-    void Semantic(std::string* semantic, int* constantRegister = nullptr);
+    void Semantic(std::string* semantic, int* constantRegister = nullptr, int* samplerRegister = nullptr);
+    std::vector<StateAssignment> StateAssignments();
     void Function(Type type, std::string name, SourceLoc loc);
     Modifiers ParseModifiers();
 
@@ -359,16 +360,18 @@ void Parser::StructDeclaration() {
 }
 
 // semantic := (':' (name | 'register' '(' name ')'))*
-// A constant register binding "cN" is kept; sampler and other bindings are not needed.
-void Parser::Semantic(std::string* semantic, int* constantRegister) {
+// Constant ("cN") and sampler ("sN") register bindings are kept; others are not needed.
+void Parser::Semantic(std::string* semantic, int* constantRegister, int* samplerRegister) {
     while (Accept(":")) {
         if (Is("register") && Is("(", 1)) {
             pos_ += 2;
             const Token& r = Peek();
-            if (constantRegister && r.kind == TokKind::Ident && r.text.size() > 1 &&
-                (r.text[0] == 'c' || r.text[0] == 'C') &&
-                r.text.find_first_not_of("0123456789", 1) == std::string::npos && r.text.size() < 6)
+            const bool numbered = r.kind == TokKind::Ident && r.text.size() > 1 &&
+                                  r.text.find_first_not_of("0123456789", 1) == std::string::npos && r.text.size() < 6;
+            if (constantRegister && numbered && (r.text[0] == 'c' || r.text[0] == 'C'))
                 *constantRegister = std::stoi(r.text.substr(1));
+            if (samplerRegister && numbered && (r.text[0] == 's' || r.text[0] == 'S'))
+                *samplerRegister = std::stoi(r.text.substr(1));
             while (!Is(")") && Peek().kind != TokKind::End) ++pos_;
             Expect(")");
             continue;
@@ -415,19 +418,15 @@ std::unique_ptr<VarDecl> Parser::Declarator(const Modifiers& modifiers, Type typ
         if (std::optional<int> n = ArraySize()) var->type.arraySize = *n;
         Expect("]");
     }
-    Semantic(&var->semantic, &var->constantRegister);
+    Semantic(&var->semantic, &var->constantRegister, &var->samplerRegister);
     var->annotations = Annotations();
     if (Accept("=")) {
         if (Is("sampler_state") || Is("stateblock_state")) {
             var->init = Make(Expr::Kind::SamplerState, Peek());
             ++pos_;
             if (Expect("{")) {
-                int depth = 1;
-                while (depth > 0 && Peek().kind != TokKind::End) {
-                    if (Is("{")) ++depth;
-                    if (Is("}")) --depth;
-                    ++pos_;
-                }
+                var->samplerStates = StateAssignments();
+                Expect("}");
             }
         } else {
             var->init = Initializer();
@@ -542,6 +541,14 @@ PassDecl Parser::Pass() {
         Recover();
         return pass;
     }
+    pass.states = StateAssignments();
+    Expect("}");
+    return pass;
+}
+
+// state-assignments := (state ('[' N ']')? '=' state-value ';')*, up to the closing '}'
+std::vector<StateAssignment> Parser::StateAssignments() {
+    std::vector<StateAssignment> states;
     while (!Is("}") && Peek().kind != TokKind::End) {
         StateAssignment s;
         s.loc = Peek().loc;
@@ -568,10 +575,9 @@ PassDecl Parser::Pass() {
             Recover();
             continue;
         }
-        pass.states.push_back(std::move(s));
+        states.push_back(std::move(s));
     }
-    Expect("}");
-    return pass;
+    return states;
 }
 
 // compile := 'compile' profile name ('(' args ')')?

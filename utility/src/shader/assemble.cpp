@@ -544,7 +544,7 @@ bool Assembler::Instruction() {
         at = next;
     }
     const Opcode* op = FindOpcode(base);
-    if (!op) return Error(head.loc, kErrAssembly, "unknown instruction '" + word + "'");
+    if (!op || op->pixel) return Error(head.loc, kErrAssembly, "unknown instruction '" + word + "'");
     if (static_cast<unsigned>(op->minMajor) > major_)
         return Error(head.loc, kErrAssembly, "'" + base + "' needs vs_2_0");
     if (saturate && !op->destination) return Error(head.loc, kErrAssembly, "'" + base + "' takes no _sat");

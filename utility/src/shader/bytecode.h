@@ -1,6 +1,7 @@
-// The vertex shader token format of versions 1.1 and 2.0, shared by the HLSL
-// compiler's encoder, the assembler and the disassembler: every instruction
-// with its operands and instruction slots, and the register tokens.
+// The shader token format, shared by the HLSL compiler's encoder, the
+// assembler and the disassembler: every instruction of vertex shaders 1.1
+// and 2.0 and those the compiler emits for pixel shaders, with its operands
+// and instruction slots, and the register tokens.
 #pragma once
 
 #include <d3d9.h>
@@ -14,11 +15,13 @@ struct Opcode {
     const char* name;
     bool destination;
     int sources;
-    int minMajor;  // the first shader version that has it
-    int slots;     // instruction slots it takes of a profile's limit
+    int minMajor;        // the first shader version that has it
+    int slots;           // instruction slots it takes of a profile's limit
+    bool pixel = false;  // pixel shaders only: what the HLSL compiler emits for them
 };
 
-// nullptr for an opcode vertex shaders 1.1 and 2.0 do not have.
+// nullptr for an opcode neither the vertex shaders 1.1 and 2.0 nor the
+// compiler's pixel shaders have.
 const Opcode* FindOpcode(DWORD op);
 const Opcode* FindOpcode(std::string_view name);
 

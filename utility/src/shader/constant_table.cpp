@@ -111,14 +111,15 @@ std::vector<DWORD> ConstantTableComment(const fx::CompiledFunction& compiled, co
         bool parameter = !params.empty() && &v >= &params.front() && &v <= &params.back();
         size_t at = infos + i * sizeof(D3DXSHADER_CONSTANTINFO);
         w.Put32(at + 0, w.String(parameter ? "$" + v.name : v.name));
-        D3DXREGISTER_SET set = b.set == fx::RegisterSet::Int4   ? D3DXRS_INT4
-                               : b.set == fx::RegisterSet::Bool ? D3DXRS_BOOL
-                                                                : D3DXRS_FLOAT4;
+        D3DXREGISTER_SET set = b.set == fx::RegisterSet::Int4      ? D3DXRS_INT4
+                               : b.set == fx::RegisterSet::Bool    ? D3DXRS_BOOL
+                               : b.set == fx::RegisterSet::Sampler ? D3DXRS_SAMPLER
+                                                                   : D3DXRS_FLOAT4;
         w.Put16(at + 4, static_cast<WORD>(set));
         w.Put16(at + 6, static_cast<WORD>(b.registerIndex));
         w.Put16(at + 8, static_cast<WORD>(b.registerCount));
         w.Put32(at + 12, w.TypeInfo(v.type));
-        if (std::optional<std::vector<uint8_t>> value = DefaultValue(v)) {
+        if (std::optional<std::vector<uint8_t>> value = set == D3DXRS_SAMPLER ? std::nullopt : DefaultValue(v)) {
             size_t count = static_cast<size_t>(b.registerCount) * 4;
             if (set == D3DXRS_FLOAT4) {
                 std::vector<float> regs(count);

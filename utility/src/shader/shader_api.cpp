@@ -237,19 +237,52 @@ HRESULT WINAPI D3DXFindShaderComment(const DWORD* pFunction, DWORD FourCC, LPCVO
 LPCSTR WINAPI D3DXGetVertexShaderProfile(LPDIRECT3DDEVICE9 pDevice) {
     D3DCAPS9 caps{};
     if (!pDevice || FAILED(pDevice->GetDeviceCaps(&caps))) return nullptr;
+    if (caps.VertexShaderVersion >= D3DVS_VERSION(3, 0)) return "vs_3_0";
     if (caps.VertexShaderVersion >= D3DVS_VERSION(2, 0)) return "vs_2_0";
     if (caps.VertexShaderVersion >= D3DVS_VERSION(1, 1)) return "vs_1_1";
     return nullptr;
 }
+
+// The pixel profiles by what the device's pixel shaders have: 3.0; the 2.x
+// extensions with gradients and any swizzle (ps_2_a) or without them (ps_2_b);
+// 2.0.
+LPCSTR WINAPI D3DXGetPixelShaderProfile(LPDIRECT3DDEVICE9 pDevice) {
+    D3DCAPS9 caps{};
+    if (!pDevice || FAILED(pDevice->GetDeviceCaps(&caps))) return nullptr;
+    const DWORD version = caps.PixelShaderVersion & 0xFFFF;
+    if (version >= 0x300) return "ps_3_0";
+    if (version >= 0x201) {
+        const DWORD a = D3DPS20CAPS_ARBITRARYSWIZZLE | D3DPS20CAPS_GRADIENTINSTRUCTIONS;
+        if ((caps.PS20Caps.Caps & a) == a && caps.PS20Caps.NumTemps >= 22) return "ps_2_a";
+        if (caps.PS20Caps.NumTemps >= 32) return "ps_2_b";
+    }
+    if (version >= 0x200) return "ps_2_0";
+    return nullptr;
+}
+
+namespace {
+
+// The semantic of a declaration of a `wanted` register type: its usage, or
+// for the plain inputs of pixel shaders 2.x the colour or coordinate set it is.
+std::optional<D3DXSEMANTIC> DeclaredSemantic(DWORD version, DWORD usage, DWORD reg, DWORD wanted) {
+    const DWORD type = shader::RegisterTypeOf(reg);
+    const bool pixel2 = (version & 0xFFFF0000) == 0xFFFF0000 && D3DSHADER_VERSION_MAJOR(version) == 2;
+    if (pixel2 && wanted == D3DSPR_INPUT && (type == D3DSPR_INPUT || type == D3DSPR_TEXTURE))
+        return D3DXSEMANTIC{type == D3DSPR_INPUT ? DWORD(D3DDECLUSAGE_COLOR) : DWORD(D3DDECLUSAGE_TEXCOORD),
+                            reg & D3DSP_REGNUM_MASK};
+    if (type != wanted || pixel2) return std::nullopt;
+    return D3DXSEMANTIC{usage & D3DSP_DCL_USAGE_MASK,
+                        (usage & D3DSP_DCL_USAGEINDEX_MASK) >> D3DSP_DCL_USAGEINDEX_SHIFT};
+}
+
+}  // namespace
 
 HRESULT WINAPI D3DXGetShaderInputSemantics(const DWORD* pFunction, D3DXSEMANTIC* pSemantics, UINT* pCount) {
     if (!pFunction || !pCount) return D3DERR_INVALIDCALL;
     std::vector<D3DXSEMANTIC> found;
     ForEachInstruction(ShaderAt(pFunction), [&](DWORD t, std::span<const DWORD> params) {
         if ((t & D3DSI_OPCODE_MASK) != D3DSIO_DCL || params.size() < 2) return;
-        if (shader::RegisterTypeOf(params[1]) != D3DSPR_INPUT) return;
-        found.push_back(
-            {params[0] & D3DSP_DCL_USAGE_MASK, (params[0] & D3DSP_DCL_USAGEINDEX_MASK) >> D3DSP_DCL_USAGEINDEX_SHIFT});
+        if (auto s = DeclaredSemantic(pFunction[0], params[0], params[1], D3DSPR_INPUT)) found.push_back(*s);
     });
     return Semantics(std::move(found), pSemantics, pCount);
 }
@@ -257,13 +290,25 @@ HRESULT WINAPI D3DXGetShaderInputSemantics(const DWORD* pFunction, D3DXSEMANTIC*
 HRESULT WINAPI D3DXGetShaderOutputSemantics(const DWORD* pFunction, D3DXSEMANTIC* pSemantics, UINT* pCount) {
     if (!pFunction || !pCount) return D3DERR_INVALIDCALL;
     std::vector<D3DXSEMANTIC> found;
+    // Vertex shaders 3.0 declare their outputs.
+    if (D3DSHADER_VERSION_MAJOR(pFunction[0]) >= 3 && (pFunction[0] & 0xFFFF0000) == 0xFFFE0000) {
+        ForEachInstruction(ShaderAt(pFunction), [&](DWORD t, std::span<const DWORD> params) {
+            if ((t & D3DSI_OPCODE_MASK) != D3DSIO_DCL || params.size() < 2) return;
+            if (auto s = DeclaredSemantic(pFunction[0], params[0], params[1], D3DSPR_OUTPUT)) found.push_back(*s);
+        });
+        return Semantics(std::move(found), pSemantics, pCount);
+    }
     ForEachInstruction(ShaderAt(pFunction), [&](DWORD t, std::span<const DWORD> params) {
         const shader::Opcode* info = shader::FindOpcode(t & D3DSI_OPCODE_MASK);
         if (!info || !info->destination || params.empty()) return;
         DWORD type = shader::RegisterTypeOf(params[0]);
         UINT index = params[0] & D3DSP_REGNUM_MASK;
         D3DXSEMANTIC s;
-        if (type == D3DSPR_RASTOUT)
+        if (type == D3DSPR_COLOROUT)
+            s = {D3DDECLUSAGE_COLOR, index};
+        else if (type == D3DSPR_DEPTHOUT)
+            s = {D3DDECLUSAGE_DEPTH, 0};
+        else if (type == D3DSPR_RASTOUT)
             s = {index == D3DSRO_POSITION ? D3DDECLUSAGE_POSITION
                  : index == D3DSRO_FOG    ? D3DDECLUSAGE_FOG
                                           : D3DDECLUSAGE_PSIZE,
