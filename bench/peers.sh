@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Side-by-side frame rates of one shadow-volume frame on Umbra's device and on the
 # renderers a Linux user would otherwise have: Mesa's llvmpipe through OpenGL, and
-# (when mingw-w64 and Wine are there) the same Direct3D 9 program under Wine. The
+# (when mingw-w64 and Wine are there) the same Direct3D 9 program under Wine; or,
+# with --frame lit, of a textured frame lit per pixel (the lit scene of the tests,
+# its pixel shader compiled from HLSL, against a fragment shader on llvmpipe). The
 # runs of a cell take turns on the same cores (taskset), so that a busy spell of
 # the shared machine falls on all of them; each turn gives a ratio, and the table
 # shows the medians. Only the ratios mean anything: the frame rates move with the
 # machine's load.
 #
-#   bench/peers.sh [--reps N] [--seconds S] [--no-wine] [CELL...]
+#   bench/peers.sh [--reps N] [--seconds S] [--no-wine] [--frame shadow|lit|lit20] [CELL...]
 #
 # CELL is CORES:WxH for the HAL device or CORES:WxH:ref for the reference device,
 # CORES a number or "all" (1:500x375, all:1920x1080, 1:500x375:ref). Without
 # cells: 1, 2 and all cores at 500x375 and 1920x1080 on HAL, and one core on REF at
 # both sizes. Each run warms up for a second and then measures for S seconds
 # (default 0.5); a cell takes N turns (default 3): about 10 s, or 25 s with Wine,
-# whose runs start slowly. --no-wine leaves Wine out.
+# whose runs start slowly. --no-wine leaves Wine out. --frame lit draws the lit
+# frame with vs_3_0 and ps_3_0, lit20 with vs_2_0 and ps_2_0 (no Wine column:
+# its program needs the utility library).
 # The programs come from the build folder (UMBRA_BUILD_DIR, default build/),
 # target "peers"; bench/run.sh builds them.
 set -uo pipefail
@@ -25,6 +29,7 @@ reps=3
 seconds=0.5
 cells=()
 no_wine=""
+frame=shadow
 
 usage() {
     sed -n '2,/^set -uo/{/^set/d;s/^# \{0,1\}//;p}' "$0" >&2
@@ -35,12 +40,14 @@ while [ $# -gt 0 ]; do
     --reps) reps=${2:-}; shift 2 || usage ;;
     --seconds) seconds=${2:-}; shift 2 || usage ;;
     --no-wine) no_wine=1; shift ;;
+    --frame) frame=${2:-}; shift 2 || usage ;;
     -h | --help) usage ;;
     -*) echo "peers: unknown option $1" >&2; usage ;;
     *) cells+=("$1"); shift ;;
     esac
 done
 [[ $reps =~ ^[1-9][0-9]*$ ]] || { echo "peers: --reps wants a positive whole number, not '$reps'" >&2; exit 2; }
+[[ $frame =~ ^(shadow|lit|lit20)$ ]] || { echo "peers: --frame is shadow, lit or lit20, not '$frame'" >&2; exit 2; }
 [[ $seconds =~ ^[0-9]*\.?[0-9]+$ ]] || { echo "peers: --seconds wants a number, not '$seconds'" >&2; exit 2; }
 [ ${#cells[@]} -gt 0 ] || cells=(1:500x375 1:1920x1080 2:500x375 2:1920x1080 all:500x375 all:1920x1080
     1:500x375:ref 1:1920x1080:ref)
@@ -62,6 +69,13 @@ for cell in "${cells[@]}"; do
 done
 
 umbra_hal=$peers/peer_d3d9 umbra_ref=$peers/peer_d3d9_ref gl=$peers/gl_shadow exe=$peers/d3d9_bench.exe
+umbra_args=() ref_args=() title="Shadow-volume frame"
+if [ "$frame" != shadow ]; then
+    umbra_hal=$peers/peer_lit_d3d9 umbra_ref=$peers/peer_lit_d3d9 gl=$peers/peer_lit_gl no_wine=1 ref_args=(-ref)
+    profile=$([ "$frame" = lit ] && echo 3_0 || echo 2_0)
+    umbra_args=(-vs "vs_$profile" -ps "ps_$profile")
+    title="Per-pixel-lit textured frame (vs_$profile, ps_$profile against a fragment shader)"
+fi
 # Without the peers there is nothing to compare with: say what is missing and skip.
 for p in "$umbra_hal" "$umbra_ref"; do
     [ -x "$p" ] || {
@@ -113,9 +127,9 @@ printf 'wait 100000000\n' >"$scratch/keep-open" # the headless host ends the pro
 # One run: prints its frames per second, or nothing when it failed (its output is
 # kept in $scratch/last for the message).
 field() { tr '[:space:]' '\n' | sed -n "s/^$1=//p" | head -1; }
-run_umbra() { # program cores cpus w h
+run_umbra() { # program cores cpus w h [arguments...]
     UMBRA_HOST=headless UMBRA_DISPLAY=2560x1600@60 UMBRA_SCRIPT=$scratch/keep-open UMBRA_THREADS=$2 \
-        taskset -c "$3" "$1" -w "$4" -h "$5" -t "$seconds" >"$scratch/last" 2>&1
+        taskset -c "$3" "$1" -w "$4" -h "$5" -t "$seconds" "${@:6}" >"$scratch/last" 2>&1
     field fps <"$scratch/last"
 }
 run_gl() { # cores cpus w h
@@ -143,7 +157,7 @@ spread() {
         if (NR > 1) printf " (%.2f–%.2f)", v[1], v[NR] }'
 }
 
-echo "Shadow-volume frame, runs in turns on the same cores; medians of $reps turns of ${seconds} s each,"
+echo "$title, runs in turns on the same cores; medians of $reps turns of ${seconds} s each,"
 echo "the ratios with their range over the turns."
 echo "llvmpipe: $("$gl" -w 8 -h 8 -t 0 -warm 0 2>&1 | sed -n 's/.*renderer="\([^"]*\)".*/\1/p'); cores to use: $all."
 echo "Other load: the rest of the machine's busy cores during the llvmpipe runs."
@@ -161,12 +175,13 @@ for cell in "${cells[@]}"; do
     k=$([ "$c" = all ] && echo "$all" || echo "$c")
     on=$(first_cpus "$k")
     w=${size%x*} h=${size#*x}
-    if [ "$dev" = ref ]; then dev=REF umbra=$umbra_ref; else dev=HAL umbra=$umbra_hal; fi
+    if [ "$dev" = ref ]; then dev=REF umbra=$umbra_ref args=("${umbra_args[@]}" "${ref_args[@]}"); else
+        dev=HAL umbra=$umbra_hal args=("${umbra_args[@]}"); fi
     # Wine has no reference device; its column is for HAL only.
     with_wine=$([ -n "$wine_ok" ] && [ "$dev" = HAL ] && echo 1)
     U=() L=() X=() RL=() RX=() LOAD=()
     umbra_turn() {
-        u=$(run_umbra "$umbra" "$k" "$on" "$w" "$h") || true
+        u=$(run_umbra "$umbra" "$k" "$on" "$w" "$h" "${args[@]}") || true
         [ -n "$u" ] || failed "Umbra ($dev)" "$cell"
     }
     gl_turn() {
