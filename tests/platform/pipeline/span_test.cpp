@@ -281,9 +281,11 @@ TEST(Spans, EveryChosenSpanAtEveryWidthGivesTheGeneralScalarSpansBits) {
 
 TEST(Spans, TheBlockSamplerReadsEveryTexelOfThePackedFormatsAsTheGeneralSpan) {
     // Point-filtered quads over small textures, each texel on a few pixels
-    // and the texture repeated: the block sampler's texel reads (gathers
-    // where the width has them) against the general span's, the first and
-    // the last texel of a level included, and a level of two bytes.
+    // and the texture repeated, modulating one colour: the block sampler's
+    // texel reads (gathers where the width has them, a load for texels in a
+    // row) and its four-bit tables against the general span, the first and
+    // the last texel of a level included, a level of two bytes, and alpha
+    // from each source the combiner takes, written and blended.
     struct Case {
         D3DFORMAT format;
         UINT w, h;
@@ -293,37 +295,47 @@ TEST(Spans, TheBlockSamplerReadsEveryTexelOfThePackedFormatsAsTheGeneralSpan) {
                           {D3DFMT_A4R4G4B4, 8, 8},
                           {D3DFMT_A8R8G8B8, 8, 8},
                           {D3DFMT_X8R8G8B8, 4, 2}};
-    auto render = [](const std::shared_ptr<TextureStorage>& texture) {
+    auto render = [](const std::shared_ptr<TextureStorage>& texture, DWORD alphaOp, bool blend) {
         const UINT w = 48, h = 40;
         Pipeline p(1);
-        auto color = MakeSurface(D3DFMT_A8R8G8B8, w, h);
+        auto color = MakeSurface(D3DFMT_A8R8G8B8, w, h, 0x5A);
         p.SetTargets(color, nullptr);
         auto s = DefaultState(w, h);
         DWORD* rs = s->renderState;
         rs[D3DRS_LIGHTING] = FALSE, rs[D3DRS_ZENABLE] = FALSE, rs[D3DRS_CULLMODE] = D3DCULL_NONE;
+        rs[D3DRS_ALPHABLENDENABLE] = blend, rs[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+        rs[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
         s->textures[0] = texture;
-        s->stageState[0][D3DTSS_COLOROP] = s->stageState[0][D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
+        s->stageState[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
+        s->stageState[0][D3DTSS_ALPHAOP] = alphaOp;
         const float x1 = float(w) - 0.5f, y1 = float(h) - 0.5f;
-        const std::vector<TexVertex> quad = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, -1, -1},
-                                             {x1, -0.5f, 0.5f, 1, 0xFFFFFFFF, 2, -1},
-                                             {-0.5f, y1, 0.5f, 1, 0xFFFFFFFF, -1, 2},
-                                             {x1, y1, 0.5f, 1, 0xFFFFFFFF, 2, 2}};
+        const D3DCOLOR c = 0xB0C04020;
+        const std::vector<TexVertex> quad = {{-0.5f, -0.5f, 0.5f, 1, c, -1, -1},
+                                             {x1, -0.5f, 0.5f, 1, c, 2, -1},
+                                             {-0.5f, y1, 0.5f, 1, c, -1, 2},
+                                             {x1, y1, 0.5f, 1, c, 2, 2}};
         DrawUp(p, *s, kTexFvf, D3DPT_TRIANGLESTRIP, 2, quad);
         p.Flush();
         return std::vector<uint8_t>(color->bits.begin(), color->bits.end());
     };
     for (const Case& c : cases) {
         const auto texture = SmallTexture(c.format, c.w, c.h);
-        UseReferenceSpans(true);
-        const std::vector<uint8_t> reference = render(texture);
-        UseReferenceSpans(false);
-        for (VectorWidth width : {VectorWidth::kScalar, VectorWidth::kSse2, VectorWidth::kAvx2, VectorWidth::kAvx512}) {
-            if (!MachineRuns(width)) continue;
-            UseVectorWidth(width);
-            EXPECT_TRUE(render(texture) == reference)
-                << WidthName(width) << ": format " << c.format << ", " << c.w << " x " << c.h;
+        for (DWORD alphaOp : {D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DTOP_SELECTARG2}) {
+            for (bool blend : {false, true}) {
+                UseReferenceSpans(true);
+                const std::vector<uint8_t> reference = render(texture, alphaOp, blend);
+                UseReferenceSpans(false);
+                for (VectorWidth width :
+                     {VectorWidth::kScalar, VectorWidth::kSse2, VectorWidth::kAvx2, VectorWidth::kAvx512}) {
+                    if (!MachineRuns(width)) continue;
+                    UseVectorWidth(width);
+                    EXPECT_TRUE(render(texture, alphaOp, blend) == reference)
+                        << WidthName(width) << ": format " << c.format << ", " << c.w << " x " << c.h
+                        << ", alpha operation " << alphaOp << (blend ? ", blended" : "");
+                }
+                UseVectorWidth(DefaultVectorWidth());
+            }
         }
-        UseVectorWidth(DefaultVectorWidth());
     }
 }
 

@@ -124,15 +124,100 @@ inline Mask<N> GatherTexels(const sampling::Level& l, Lanes<int32_t, N> at) {
     return texels;
 }
 
+// The texels the point filter reads for each lane from a packed level, as
+// stored, when both address modes have a vector form; false when not.
+template <size_t N>
+inline bool PointTexelsLanes(const SamplerSetup& sm, const sampling::Level& l, Lanes<float, N> u, Lanes<float, N> v,
+                             Mask<N>& texels) {
+    const int w = int(l.s->width), h = int(l.s->height);
+    Lanes<int32_t, N> x = FloorLanes<N>(u * float(w)), y = FloorLanes<N>(v * float(h));
+    if (!AddressLanes<N>(sm.addressU, w, x) || !AddressLanes<N>(sm.addressV, h, y)) return false;
+    texels = GatherTexels<N>(l, y * int(l.s->pitch) + x * int(l.bpp));
+    return true;
+}
+
+// Infinities and NaN read as 0, as in SampleTexture; by the bits.
+template <size_t N>
+inline Lanes<float, N> FiniteLanes(Lanes<float, N> c) {
+    const Mask<N> bits = BitsAs<Mask<N>>(c);
+    return BitsAs<Lanes<float, N>>(bits & BitsAs<Mask<N>>((bits & 0x7F800000u) != 0x7F800000u));
+}
+
+// The level SampleTextureLanes reads.
+inline sampling::Level LevelOfLanes(const SamplerSetup& sm) {
+    return sampling::LevelOf(sm, std::min<size_t>(sm.maxMipLevel, sm.texture->LevelCount() - 1));
+}
+
+// A four-bit texture modulating one colour (text): every channel of the
+// result is one of sixteen bytes, one for each level the texel's channel has,
+// looked up instead of worked out. `channel[k]` holds the bytes of A8R8G8B8
+// byte k (blue, green, red, alpha).
+struct NibbleTables {
+    alignas(16) uint8_t channel[4][16];
+};
+
+// UnitToByte(level · colour) of each four-bit level of each channel, the
+// levels n · (1/15) as the block sampler decodes them; alpha by the modulate
+// combiner's source, and 0 where nothing reads it.
+inline void MakeNibbleTables(const Color4& color, AlphaSource alphaSource, bool alpha, NibbleTables& t) {
+    const float c[4] = {color.b, color.g, color.r, color.a};
+    for (int n = 0; n < 16; ++n) {
+        const float level = float(n) * (1.0f / 15.0f);
+        for (int k = 0; k < 3; ++k) t.channel[k][n] = uint8_t(UnitToByte(level * c[k]));
+        const float a = alphaSource == AlphaSource::kTexture   ? level
+                        : alphaSource == AlphaSource::kDiffuse ? c[3]
+                                                               : level * c[3];
+        t.channel[3][n] = alpha ? uint8_t(UnitToByte(a)) : 0;
+    }
+}
+
+// The bytes of A4R4G4B4 texels through the tables: byte shuffles where the
+// width has them, else one lookup a channel a lane.
+template <size_t N>
+inline Mask<N> NibbleArgbLanes(Mask<N> texels, const NibbleTables& t) {
+    // Each channel's nibble in the byte of the channel it makes.
+    [[maybe_unused]] auto nibbles = [&] {
+        return (texels & 0xFu) | ((texels & 0xF0u) << 4) | ((texels & 0xF00u) << 8) | ((texels & 0xF000u) << 12);
+    };
+#if defined(UMBRA_LANES_AVX512)
+    if constexpr (N == 16) {
+        const Mask<N> index = nibbles();
+        auto look = [&](int k) {
+            // The masked form with every lane on: GCC 12 warns of an uninitialised value in the plain one.
+            const __m512i table =
+                _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(t.channel[k])));
+            return Mask<N>(_mm512_shuffle_epi8(table, __m512i(index)));
+        };
+        return (look(0) & 0xFFu) | (look(1) & 0xFF00u) | (look(2) & 0xFF0000u) | (look(3) & 0xFF000000u);
+    }
+#endif
+#if defined(UMBRA_LANES_AVX2)
+    if constexpr (N == 8) {
+        const Mask<N> index = nibbles();
+        auto look = [&](int k) {
+            const __m256i table =
+                _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.channel[k])));
+            return Mask<N>(_mm256_shuffle_epi8(table, __m256i(index)));
+        };
+        return (look(0) & 0xFFu) | (look(1) & 0xFF00u) | (look(2) & 0xFF0000u) | (look(3) & 0xFF000000u);
+    }
+#endif
+    Mask<N> out;
+    for (size_t i = 0; i < N; ++i) {
+        const uint32_t v = texels[i];
+        out[i] = uint32_t(t.channel[0][v & 15]) | uint32_t(t.channel[1][(v >> 4) & 15]) << 8 |
+                 uint32_t(t.channel[2][(v >> 8) & 15]) << 16 | uint32_t(t.channel[3][(v >> 12) & 15]) << 24;
+    }
+    return out;
+}
+
 // SampleLevel's point filter for the lanes of `lanes` of a packed level, when
 // both address modes have a vector form; false, with nothing done, when not.
 template <size_t N>
 bool SamplePointLanes(const SamplerSetup& sm, const sampling::Level& l, Lanes<float, N> u, Lanes<float, N> v,
                       Mask<N> lanes, ColorLanes<N>& out) {
-    const int w = int(l.s->width), h = int(l.s->height);
-    Lanes<int32_t, N> x = FloorLanes<N>(u * float(w)), y = FloorLanes<N>(v * float(h));
-    if (!AddressLanes<N>(sm.addressU, w, x) || !AddressLanes<N>(sm.addressV, h, y)) return false;
-    const Mask<N> texels = GatherTexels<N>(l, y * int(l.s->pitch) + x * int(l.bpp));
+    Mask<N> texels;
+    if (!PointTexelsLanes<N>(sm, l, u, v, texels)) return false;
     const Mask<N> live = lanes;
     auto keep = [&](const ColorLanes<N>& c) {
         out = {Select<N>(live, c.r, out.r), Select<N>(live, c.g, out.g), Select<N>(live, c.b, out.b),
@@ -175,13 +260,8 @@ template <size_t N>
 void SampleTextureLanes(const SamplerSetup& sm, Lanes<float, N> u, Lanes<float, N> v, Mask<N> lanes,
                         ColorLanes<N>& out) {
     using namespace sampling;
-    // Infinities and NaN read as 0, as in SampleTexture; by the bits.
-    auto finite = [](Lanes<float, N> c) {
-        const Mask<N> bits = BitsAs<Mask<N>>(c);
-        return BitsAs<Lanes<float, N>>(bits & BitsAs<Mask<N>>((bits & 0x7F800000u) != 0x7F800000u));
-    };
-    const Lanes<float, N> fu = finite(u), fv = finite(v);
-    const Level l = LevelOf(sm, std::min<size_t>(sm.maxMipLevel, sm.texture->LevelCount() - 1));
+    const Lanes<float, N> fu = FiniteLanes<N>(u), fv = FiniteLanes<N>(v);
+    const Level l = LevelOfLanes(sm);
     if (l.packed && !IsLinear(sm.magFilter) && SamplePointLanes<N>(sm, l, fu, fv, lanes, out)) return;
     if (!l.packed || !IsLinear(sm.magFilter)) {
         for (size_t i = 0; i < N; ++i) {

@@ -166,6 +166,17 @@ void Span(const SpanRows& rows) {
         }
     };
 
+    // The level of a four-bit texture that the point filter reads, for the
+    // tables of the modulate combiner; null when the sampler is otherwise.
+    const sampling::Level nibbleSource = sampler ? LevelOfLanes(*sampler) : sampling::Level{nullptr, 0, false};
+    const sampling::Level* nibbleLevel = S.shade == ShadeWork::kModulate && sampler &&
+                                                 nibbleSource.s->format == D3DFMT_A4R4G4B4 &&
+                                                 !sampling::IsLinear(sampler->magFilter)
+                                             ? &nibbleSource
+                                             : nullptr;
+    NibbleTables nibbles;
+    bool nibblesKept = false;
+
     // The colour of the block at x as A8R8G8B8 bytes, for the shapes whose
     // colour write takes bytes. The diffuse colour goes to bytes straight
     // from its varyings (UnitToByte clamps as ClampUnit would).
@@ -180,6 +191,19 @@ void Span(const SpanRows& rows) {
             if (rowColorSteady) rowArgb = argb, rowColorKept = true;
             return argb;
         } else {
+            // A four-bit texture point-sampled over a colour kept in every
+            // lane: the bytes through tables made for that colour.
+            if (nibbleLevel && rowColorKept) {
+                if (!nibblesKept) {
+                    MakeNibbleTables(rowColor.At(0), d.alphaSource, needsAlpha, nibbles);
+                    nibblesKept = true;
+                }
+                const F fx = laneX(x), w = wOf(fx);
+                U texels;
+                if (PointTexelsLanes<N>(*sampler, *nibbleLevel, FiniteLanes<N>(varying(uvAt, fx, w)),
+                                        FiniteLanes<N>(varying(uvAt + 1, fx, w)), texels))
+                    return NibbleArgbLanes<N>(texels, nibbles);
+            }
             ColorLanes<N> c;
             shade(x, live, c);
             U argb = (UnitToByteLanes<N>(c.r) << 16) | (UnitToByteLanes<N>(c.g) << 8) | UnitToByteLanes<N>(c.b);
@@ -271,7 +295,7 @@ void Span(const SpanRows& rows) {
             setRow();
             rowColorSteady = triangleSteady || (rp.qa == 0 && rp.a[0] == 0 && rp.a[1] == 0 && rp.a[2] == 0 &&
                                                 (rp.a[3] == 0 || !needsAlpha));
-            rowColorKept = rowBlendKept = false;
+            rowColorKept = rowBlendKept = nibblesKept = false;
         } else if (shades && S.shade == ShadeWork::kModulate) {
             setRow();  // the texture coordinates change from row to row
         }
