@@ -171,6 +171,23 @@ inline void MakeNibbleTables(const Color4& color, AlphaSource alphaSource, bool 
     }
 }
 
+// The tables of the last colour this thread asked for, made again when the
+// colour (by its bits) or the alpha rule changes: text is mostly one colour.
+inline const NibbleTables& NibbleTablesFor(const Color4& color, AlphaSource alphaSource, bool alpha) {
+    thread_local struct {
+        Color4 color;
+        AlphaSource alphaSource;
+        bool alpha, made;
+        NibbleTables tables;
+    } last{};
+    if (!last.made || std::memcmp(&last.color, &color, sizeof color) != 0 || last.alphaSource != alphaSource ||
+        last.alpha != alpha) {
+        MakeNibbleTables(color, alphaSource, alpha, last.tables);
+        last.color = color, last.alphaSource = alphaSource, last.alpha = alpha, last.made = true;
+    }
+    return last.tables;
+}
+
 // The bytes of A4R4G4B4 texels through the tables: byte shuffles where the
 // width has them, else one lookup a channel a lane.
 template <size_t N>

@@ -124,9 +124,20 @@ void Span(const SpanRows& rows) {
     // Where 1/w is constant along the row (pre-transformed quads, text), w is
     // the same in every lane and block: one division for the row.
     F rowW{};
+    auto setW = [&] {
+        if (rp.qa == 0) rowW = Splat<float, N>(rp.qc != 0.0f ? 1.0f / rp.qc : 0.0f);
+    };
     auto setRow = [&] {
         SetRow(t, d, rows.planes, y, rp);
-        if (rp.qa == 0) rowW = Splat<float, N>(rp.qc != 0.0f ? 1.0f / rp.qc : 0.0f);
+        setW();
+    };
+    // With the colour kept, only 1/w and the texture coordinates change from
+    // row to row: SetRow's sums for those alone.
+    auto setCoordinateRow = [&] {
+        rp.y = float(y);
+        rp.qc = t.invW.b * rp.y + t.invW.c;
+        for (int k = uvAt; k < uvAt + 2; ++k) rp.c[k] = rows.planes[k].b * rp.y + rows.planes[k].c;
+        setW();
     };
     auto wOf = [&](F fx) { return rp.qa == 0 ? rowW : ReciprocalLanes<N>(rp.qa * fx + rp.qc); };
     // Varying k of each lane, divided back by 1/w.
@@ -174,8 +185,7 @@ void Span(const SpanRows& rows) {
                                                  !sampling::IsLinear(sampler->magFilter)
                                              ? &nibbleSource
                                              : nullptr;
-    NibbleTables nibbles;
-    bool nibblesKept = false;
+    const NibbleTables* nibbles = nullptr;
 
     // The colour of the block at x as A8R8G8B8 bytes, for the shapes whose
     // colour write takes bytes. The diffuse colour goes to bytes straight
@@ -194,15 +204,12 @@ void Span(const SpanRows& rows) {
             // A four-bit texture point-sampled over a colour kept in every
             // lane: the bytes through tables made for that colour.
             if (nibbleLevel && rowColorKept) {
-                if (!nibblesKept) {
-                    MakeNibbleTables(rowColor.At(0), d.alphaSource, needsAlpha, nibbles);
-                    nibblesKept = true;
-                }
+                if (!nibbles) nibbles = &NibbleTablesFor(rowColor.At(0), d.alphaSource, needsAlpha);
                 const F fx = laneX(x), w = wOf(fx);
                 U texels;
                 if (PointTexelsLanes<N>(*sampler, *nibbleLevel, FiniteLanes<N>(varying(uvAt, fx, w)),
                                         FiniteLanes<N>(varying(uvAt + 1, fx, w)), texels))
-                    return NibbleArgbLanes<N>(texels, nibbles);
+                    return NibbleArgbLanes<N>(texels, *nibbles);
             }
             ColorLanes<N> c;
             shade(x, live, c);
@@ -295,9 +302,10 @@ void Span(const SpanRows& rows) {
             setRow();
             rowColorSteady = triangleSteady || (rp.qa == 0 && rp.a[0] == 0 && rp.a[1] == 0 && rp.a[2] == 0 &&
                                                 (rp.a[3] == 0 || !needsAlpha));
-            rowColorKept = rowBlendKept = nibblesKept = false;
+            rowColorKept = rowBlendKept = false;
+            nibbles = nullptr;
         } else if (shades && S.shade == ShadeWork::kModulate) {
-            setRow();  // the texture coordinates change from row to row
+            setCoordinateRow();
         }
         for (int x = x0; x < x1; x += int(N)) {
             const int n = std::min(int(N), x1 - x);
