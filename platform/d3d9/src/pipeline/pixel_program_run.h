@@ -8,6 +8,7 @@
 #include "pixel_block.h"
 #include "pixel_program_lanes.h"
 #include "sampler.h"
+#include "sampler_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,14 +274,17 @@ void Texture(const PixelStep& st, const SamplerSetup* samplers, ProgramLanes<L>&
         const F& vv = row == 0 ? v.t : v.b;
         const F& rr = row == 0 ? r.t : r.b;
         const F& ll = row == 0 ? lod.t : lod.b;
-        F c[4] = {};
-        for (size_t i = 0; i < L; ++i) {
-            if (!quads[i]) continue;
-            const float coords[3] = {uu[i], vv[i], rr[i]};
-            const Color4 s = SampleTextureAtLod(sm, coords, ll[i]);
-            c[0][i] = s.r, c[1][i] = s.g, c[2][i] = s.b, c[3][i] = s.a;
+        ColorLanes<L> c{};
+        if (!SampleMipmappedLanes<L>(sm, uu, vv, ll, quads, c)) {
+            for (size_t i = 0; i < L; ++i) {
+                if (!quads[i]) continue;
+                const float coords[3] = {uu[i], vv[i], rr[i]};
+                c.Set(i, SampleTextureAtLod(sm, coords, ll[i]));
+            }
         }
-        for (int k = 0; k < 4; ++k) (row == 0 ? out[k].t : out[k].b) = c[k];
+        Slot* o = out;
+        (row == 0 ? o[0].t : o[0].b) = c.r, (row == 0 ? o[1].t : o[1].b) = c.g;
+        (row == 0 ? o[2].t : o[2].b) = c.b, (row == 0 ? o[3].t : o[3].b) = c.a;
     }
 }
 

@@ -295,5 +295,116 @@ void SampleTextureLanes(const SamplerSetup& sm, Lanes<float, N> u, Lanes<float, 
     }
 }
 
+// Lerp8 in each lane.
+template <size_t N>
+inline Mask<N> Lerp8Lanes(Mask<N> a, Mask<N> b, Mask<N> f) {
+    const Mask<N> g = 256u - f;
+    const Mask<N> rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    const Mask<N> ag = ((((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    return rb | (ag << 8);
+}
+
+// SampleLevel on a level of four-byte packed texels for every lane, by the
+// point or the linear filter, for address modes that have a vector form;
+// `alpha` is ORed into each texel (X8R8G8B8 reads as opaque).
+template <size_t N>
+ColorLanes<N> SampleLevel4Lanes(const SamplerSetup& sm, const sampling::Level& l, bool linear, uint32_t alpha,
+                                Lanes<float, N> u, Lanes<float, N> v) {
+    const int w = int(l.s->width), h = int(l.s->height), pitch = int(l.s->pitch);
+    auto texel = [&](Lanes<int32_t, N> x, Lanes<int32_t, N> y) {
+        AddressLanes<N>(sm.addressU, w, x);
+        AddressLanes<N>(sm.addressV, h, y);
+        return GatherTexels<N>(l, y * pitch + x * 4) | alpha;
+    };
+    if (!linear) return ColorFromArgbLanes<N>(texel(FloorLanes<N>(u * float(w)), FloorLanes<N>(v * float(h))));
+    const LinearLanes<N> x(u, w), y(v, h);
+    const Lanes<int32_t, N> x1 = x.whole + 1, y1 = y.whole + 1;
+    const Mask<N> top = Lerp8Lanes<N>(texel(x.whole, y.whole), texel(x1, y.whole), x.weight);
+    const Mask<N> bottom = Lerp8Lanes<N>(texel(x.whole, y1), texel(x1, y1), x.weight);
+    return ColorFromArgbLanes<N>(Lerp8Lanes<N>(top, bottom, y.weight));
+}
+
+// SampleTextureAtLod(sampler, (u[i], v[i]), lod[i]) for the lanes of `lanes`
+// (the others 0) of a 2D texture of A8R8G8B8 or X8R8G8B8 texels read as
+// stored whose address modes have vector forms: the level or two levels each
+// lane's level of detail picks as Mipmapped picks them, each level sampled
+// once for all the lanes that read it by one filter. False, with nothing
+// done, for any other texture.
+template <size_t N>
+bool SampleMipmappedLanes(const SamplerSetup& sm, Lanes<float, N> u, Lanes<float, N> v, Lanes<float, N> lod,
+                          Mask<N> lanes, ColorLanes<N>& out) {
+    using namespace sampling;
+    using F = Lanes<float, N>;
+    using I = Lanes<int32_t, N>;
+    if (sm.type != D3DRTYPE_TEXTURE || sm.srgb) return false;
+    const SurfaceStorage& top = *sm.texture->Level(0, 0);
+    if (top.format != D3DFMT_A8R8G8B8 && top.format != D3DFMT_X8R8G8B8) return false;
+    // A power of two halves to powers of two, so WRAP has its vector form on every level.
+    auto vectorForm = [](DWORD mode, UINT size) {
+        return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && (size & (size - 1)) == 0);
+    };
+    if (!vectorForm(sm.addressU, top.width) || !vectorForm(sm.addressV, top.height)) return false;
+    const uint32_t alpha = top.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    const Mask<N> live = BitsAs<Mask<N>>(lanes != 0u);
+    u = FiniteLanes<N>(u), v = FiniteLanes<N>(v);
+
+    // Each lane's level, its second level and the second's weight (0: none),
+    // and whether it is minified (the min filter) or magnified.
+    const int levels = int(sm.texture->LevelCount());
+    const int first = std::min(int(sm.maxMipLevel), levels - 1);
+    auto pick = [](Mask<N> m, I a, I b) { return BitsAs<I>(Select<N>(m, BitsAs<Mask<N>>(a), BitsAs<Mask<N>>(b))); };
+    auto atMostLast = [&](I i) { return pick(BitsAs<Mask<N>>(i > levels - 1), Splat<int32_t, N>(levels - 1), i); };
+    I level0 = Splat<int32_t, N>(first), level1 = level0;
+    F blend{};
+    Mask<N> minified{};
+    if (sm.needsLod) {
+        const F l = lod + sm.lodBias;
+        minified = BitsAs<Mask<N>>(l > 0.0f);
+        if (sm.mipFilter != D3DTEXF_NONE && levels > 1) {
+            const float last = float(levels - 1);
+            F level = float(first) + l;
+            level = Select<N>(BitsAs<Mask<N>>(level > last), Splat<float, N>(last), level);
+            if (sm.mipFilter == D3DTEXF_POINT) {
+                level0 = pick(minified, atMostLast(FloorLanes<N>(level + 0.5f)), level0);
+            } else {
+                const I i0 = FloorLanes<N>(level);
+                const I i1 = atMostLast(i0 + 1);
+                const F f = level - __builtin_convertvector(i0, F);
+                level0 = pick(minified, i0, level0);
+                level1 = pick(minified, i1, level1);
+                blend = Select<N>(minified & BitsAs<Mask<N>>(f > 0.0f) & BitsAs<Mask<N>>(i1 != i0), f, F{});
+            }
+        }
+    }
+    const bool magLinear = IsLinear(sm.magFilter), minLinear = IsLinear(sm.minFilter);
+    const Mask<N> linear0 = (minified & (minLinear ? ~0u : 0u)) | (~minified & (magLinear ? ~0u : 0u));
+
+    // The lanes of `which` at their `level`, one level (and filter) at a time.
+    auto gathered = [&](I level, Mask<N> linear, Mask<N> which) {
+        ColorLanes<N> c{};
+        while (AnyLane<N>(which)) {
+            size_t i = 0;
+            while (!which[i]) ++i;
+            const Mask<N> group = which & BitsAs<Mask<N>>(level == level[i]) & BitsAs<Mask<N>>(linear == linear[i]);
+            const ColorLanes<N> s =
+                SampleLevel4Lanes<N>(sm, LevelOf(sm, size_t(level[i])), linear[i] != 0, alpha, u, v);
+            c = {Select<N>(group, s.r, c.r), Select<N>(group, s.g, c.g), Select<N>(group, s.b, c.b),
+                 Select<N>(group, s.a, c.a)};
+            which &= ~group;
+        }
+        return c;
+    };
+    const ColorLanes<N> a = gathered(level0, linear0, live);
+    const Mask<N> second = live & BitsAs<Mask<N>>(blend > 0.0f);
+    ColorLanes<N> result = a;
+    if (AnyLane<N>(second)) {
+        const ColorLanes<N> b = gathered(level1, Splat<uint32_t, N>(minLinear ? ~0u : 0u), second);
+        auto mix = [&](const F& p, const F& q) { return Select<N>(second, p + (q - p) * blend, p); };
+        result = {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+    }
+    out = result;
+    return true;
+}
+
 }  // namespace UMBRA_LANES_ISA
 }  // namespace umbra::d3d9
