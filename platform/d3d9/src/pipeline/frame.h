@@ -119,8 +119,9 @@ struct TileGrid {
 
 // What one thread's geometry work makes during a flush: its triangles, and
 // per tile a list of its commands in recording order, all in the pool's
-// blocks, so that the memory follows what the flush binned.
-class Bins {
+// blocks, so that the memory follows what the flush binned. A cache line of
+// its own: its thread writes it with every triangle.
+class alignas(64) Bins {
 public:
     // One link of a tile's list.
     struct Link {

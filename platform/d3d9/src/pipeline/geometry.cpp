@@ -28,6 +28,7 @@ struct ClipVertex {
     float clip[4];    // homogeneous position used for clipping
     float screen[3];  // x, y in pixels, depth
     float q;          // 1/w
+    unsigned code;    // the clip planes it is outside (of a processed vertex only)
     float v[kMaxVaryings];
 };
 
@@ -152,6 +153,7 @@ public:
                 if (!std::isfinite(f)) return false;
             if (c.clip[3] > kMinW) Project(c);
         }
+        c.code = Outcode(c);
         if (draw_->program) {
             // A pixel program's inputs, each from the float of the outputs its semantic names.
             const float* f = reinterpret_cast<const float*>(&o);
@@ -178,9 +180,8 @@ public:
         const ClipVertex* in[3] = {&a, &b, &c};
         unsigned all = ~0u, any = 0;
         for (const ClipVertex* v : in) {
-            unsigned code = Outcode(*v);
-            all &= code;
-            any |= code;
+            all &= v->code;
+            any |= v->code;
         }
         if (all) return;
         if (!any) {
@@ -220,7 +221,7 @@ public:
     }
 
     void ClipLine(const ClipVertex& a, const ClipVertex& b) {
-        unsigned ca = Outcode(a), cb = Outcode(b);
+        const unsigned ca = a.code, cb = b.code;
         if (ca & cb) return;
         ClipVertex p = a, q = b;
         if (ca | cb) {
@@ -242,7 +243,7 @@ public:
     // and the caps' largest); a point sprite's texture coordinates run from
     // (0, 0) at its top-left corner to (1, 1) at the bottom-right in every stage.
     void ClipPoint(const ClipVertex& a, float size) {
-        if (Outcode(a)) return;
+        if (a.code) return;
         size = std::clamp(size, std::max(pointMin_, 0.0f), std::clamp(pointMax_, 1.0f, kMaxPointSize));
         if (!(size > 0)) return;
         float h = size * 0.5f;
@@ -304,10 +305,24 @@ private:
         return side < 0 ? c[1] + kGuardBand * c[3] : kGuardBand * c[3] - c[1];
     }
 
+    // The planes of Distance the vertex is outside, as bits.
     unsigned Outcode(const ClipVertex& v) const {
+        const float* c = v.clip;
         unsigned code = 0;
-        for (int p = 0; p < kPlaneCount; ++p)
-            if (!(Distance(p, v) >= 0)) code |= 1u << p;
+        auto outside = [&](int plane, float distance) { code |= unsigned(!(distance >= 0)) << plane; };
+        outside(0, c[3] - kMinW);
+        outside(1, GuardX(c, -1));
+        outside(2, GuardX(c, 1));
+        outside(3, GuardY(c, -1));
+        outside(4, GuardY(c, 1));
+        if (clipZ_) {
+            outside(5, c[2]);
+            outside(6, c[3] - c[2]);
+        }
+        for (int k = 0; k < userPlaneCount_; ++k) {
+            const float* u = userPlanes_[k];
+            outside(7 + k, u[0] * c[0] + u[1] * c[1] + u[2] * c[2] + u[3] * c[3]);
+        }
         return code;
     }
 
@@ -320,7 +335,14 @@ private:
     }
 
     // Screen positions in sub-pixel units and back.
-    static int64_t Snap(float v) { return int64_t(std::llround(double(v) * kSubPixelScale)); }
+    // Rounded half away from zero, as llround does, without a call: v has 24
+    // significant bits and is within 2^22 pixels (Drawable), so v·256 ± 0.5
+    // is exact in double (or, below 2^-30, still under one) and truncation
+    // finishes the rounding.
+    static int64_t Snap(float v) {
+        const double x = double(v) * kSubPixelScale;
+        return int64_t(x + (x >= 0 ? 0.5 : -0.5));
+    }
 
     // Clipping keeps corners within the guard band; only positions that were
     // not numbers, or arithmetic that overflowed on the way, leave it, and a

@@ -134,7 +134,9 @@ private:
 
     // The geometry work of the frame in recording order. With several
     // threads the draws are cut into chunks, enough of them that the
-    // threads share the work, few enough that each is worth handing out.
+    // threads share the work, few enough that each is worth handing out:
+    // a chunk starts with the draw's state and its output memory cold in
+    // its thread's cache, which costs as much as some tens of triangles.
     void PlanGeometry() {
         uint64_t primitives = 0;
         for (const auto& d : frame_.draws) primitives += d->PrimitiveCount();
@@ -153,7 +155,7 @@ private:
         }
     }
 
-    static constexpr uint64_t kMinChunk = 16, kMaxChunk = 1024;
+    static constexpr uint64_t kMinChunk = 128, kMaxChunk = 1024;
 
     WorkerPool pool_;
     std::shared_ptr<SurfaceStorage> color_, depth_;

@@ -79,10 +79,13 @@ InputLayout BuildInputLayout(const PipelineState& state, const DrawInput& input)
 void FetchElement(const InputElement& e, uint32_t vertex, float out[4]) {
     out[0] = out[1] = out[2] = 0.0f;
     out[3] = 1.0f;
-    UINT size = DeclTypeSize(e.type);
-    size_t at = size_t(vertex) * e.stride + e.offset;
-    uint8_t b[16] = {};
-    if (e.data && at + size <= e.size && at + size >= at) std::memcpy(b, e.data + at, size);
+    // Bytes outside the stream read as zero: from a row of zeros, read in
+    // place like the stream's (a copy of a size known only here would be a
+    // call per element).
+    static constexpr uint8_t kZeros[16] = {};
+    const UINT size = DeclTypeSize(e.type);
+    const size_t at = size_t(vertex) * e.stride + e.offset;
+    const uint8_t* b = e.data && at + size <= e.size && at + size >= at ? e.data + at : kZeros;
     auto f32 = [&](int i) {
         float f;
         std::memcpy(&f, b + 4 * i, 4);
