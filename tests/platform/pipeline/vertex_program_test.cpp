@@ -2,12 +2,16 @@
 // of the interpreter against hand-computed values, and a transform program
 // that draws the same picture as the fixed-function path.
 #include "pipeline/draw_context.h"
+#include "pipeline/vertex_program.h"
 #include "shader_assembly.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <random>
 
 using namespace pipeline_test;
 using namespace umbra_test;
@@ -27,9 +31,27 @@ struct Registers {
     BOOL b[16] = {};
 };
 
+// The outputs a program defines (the o registers of vs_3_0 only for it).
+bool SameOutputs(const VertexProgram& p, const VertexOutputs& a, const VertexOutputs& b) {
+    const size_t defined = offsetof(VertexOutputs, outputs);
+    return std::memcmp(&a, &b, defined) == 0 &&
+           (!WritesOutputRegisters(p) || std::memcmp(a.outputs, b.outputs, sizeof a.outputs) == 0);
+}
+
+// Runs the program for one vertex, and checks on the way that a batch of
+// vertices side by side gives that vertex the same bits (in one lane, its
+// neighbours given other inputs, which may take a0 elsewhere).
 VertexOutputs Execute(const VertexProgram& p, const Registers& r) {
     VertexOutputs o;
     RunVertexProgram(p, r.v, {r.c, r.i, r.b}, &o);
+    constexpr int kBatch = ProgramRunner::kBatch;
+    float batch[16][4][kBatch];
+    for (int reg = 0; reg < 16; ++reg)
+        for (int c = 0; c < 4; ++c)
+            for (int l = 0; l < kBatch; ++l) batch[reg][c][l] = r.v[reg][c] * float(l - 2) + float(l == 3 ? 0 : l);
+    VertexOutputs lanes[kBatch];
+    ProgramRunner(p, {r.c, r.i, r.b}).RunBatch(batch, kBatch - 1, lanes);
+    EXPECT_TRUE(SameOutputs(p, lanes[3], o)) << "a vertex among others in a batch";
     return o;
 }
 
@@ -398,4 +420,98 @@ TEST(VertexProgram, Version3OutputsPredicatesAndDynamicFlow) {
     EXPECT_NEAR(o.diffuse[0], 0x33 / 255.0f, 1e-6f);
     EXPECT_NEAR(o.diffuse[2], 0x99 / 255.0f, 1e-6f);
     EXPECT_FLOAT_EQ(o.outputs[1][2], 6);  // the o registers stay as written
+}
+
+// Random arithmetic programs (a fixed seed): a batch of vertices side by side
+// gives each vertex the bits it gets alone, whatever its neighbours hold,
+// through every operation, swizzle, modifier, mask and relative read.
+TEST(VertexProgram, BatchesGiveEachVertexWhatItGetsAlone) {
+    std::mt19937 rng(12);
+    auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+    const DWORD ops[] = {D3DSIO_ADD, D3DSIO_SUB,  D3DSIO_MUL,  D3DSIO_MIN,  D3DSIO_MAX,  D3DSIO_SLT, D3DSIO_SGE,
+                         D3DSIO_MAD, D3DSIO_LRP,  D3DSIO_RCP,  D3DSIO_RSQ,  D3DSIO_DP3,  D3DSIO_DP4, D3DSIO_EXP,
+                         D3DSIO_LOG, D3DSIO_FRC,  D3DSIO_ABS,  D3DSIO_POW,  D3DSIO_CRS,  D3DSIO_NRM, D3DSIO_LIT,
+                         D3DSIO_DST, D3DSIO_EXPP, D3DSIO_LOGP, D3DSIO_M4x4, D3DSIO_M3x3, D3DSIO_MOVA};
+    auto operands = [](DWORD op) {
+        switch (op) {
+        case D3DSIO_MAD:
+        case D3DSIO_LRP: return 3;
+        case D3DSIO_RCP:
+        case D3DSIO_RSQ:
+        case D3DSIO_EXP:
+        case D3DSIO_LOG:
+        case D3DSIO_FRC:
+        case D3DSIO_ABS:
+        case D3DSIO_NRM:
+        case D3DSIO_LIT:
+        case D3DSIO_EXPP:
+        case D3DSIO_LOGP:
+        case D3DSIO_MOVA: return 1;
+        default: return 2;
+        }
+    };
+    const DWORD swizzles[] = {D3DVS_NOSWIZZLE, kX, kY, kZ, kW, D3DVS_X_W | D3DVS_Y_Z | D3DVS_Z_Y | D3DVS_W_X};
+    int programs = 0;
+    for (int round = 0; round < 200; ++round) {
+        Program p(kVs20);
+        p.Dcl(D3DDECLUSAGE_POSITION, 0, 0).Dcl(D3DDECLUSAGE_NORMAL, 0, 1).Dcl(D3DDECLUSAGE_TEXCOORD, 0, 2);
+        for (unsigned t = 0; t < 4; ++t) p.I(D3DSIO_MOV, {Dst(D3DSPR_TEMP, t), Src(D3DSPR_INPUT, t % 3)});
+        p.I(D3DSIO_MOVA, {Dst(D3DSPR_ADDR, 0, 1), Src(D3DSPR_INPUT, 2, kX)});
+        auto source = [&](bool matrix) -> std::vector<DWORD> {
+            const DWORD mod = pick(4) == 0 ? D3DSPSM_NEG : pick(6) == 0 ? D3DSPSM_ABS : 0;
+            const DWORD swz = swizzles[pick(std::size(swizzles))];
+            switch (matrix ? 2 : pick(4)) {
+            case 0: return {Src(D3DSPR_TEMP, pick(4), swz, mod)};
+            case 1: return {Src(D3DSPR_INPUT, pick(3), swz, mod)};
+            case 2: return {Src(D3DSPR_CONST, pick(12), swz, mod)};
+            default:  // c[a0.x + k], which differs from vertex to vertex
+                return {Src(D3DSPR_CONST, pick(8), swz, mod) | D3DVS_ADDRMODE_RELATIVE, Reg(D3DSPR_ADDR, 0) | kX};
+            }
+        };
+        for (int i = 0; i < 12; ++i) {
+            const DWORD op = ops[pick(std::size(ops))];
+            const bool matrix = op == D3DSIO_M4x4 || op == D3DSIO_M3x3;
+            std::vector<DWORD> tokens;
+            if (op == D3DSIO_MOVA) {
+                tokens = {Dst(D3DSPR_ADDR, 0, 1)};
+            } else {
+                DWORD mask = matrix ? (op == D3DSIO_M4x4 ? 0xFu : 0x7u) : 1 + pick(15);
+                if (op == D3DSIO_CRS) mask &= 7, mask = mask ? mask : 7;
+                tokens = {Dst(D3DSPR_TEMP, pick(4), mask) | (pick(4) == 0 ? D3DSPDM_SATURATE : 0)};
+            }
+            for (int k = 0; k < operands(op); ++k) {
+                const std::vector<DWORD> s = source(matrix && k == 1);
+                tokens.insert(tokens.end(), s.begin(), s.end());
+            }
+            p.t.push_back(Op(p.version, op, unsigned(tokens.size())));
+            p.t.insert(p.t.end(), tokens.begin(), tokens.end());
+        }
+        p.I(D3DSIO_MOV, {Dst(D3DSPR_RASTOUT, 0), Src(D3DSPR_TEMP, 0)});
+        p.I(D3DSIO_MOV, {Dst(D3DSPR_ATTROUT, 0), Src(D3DSPR_TEMP, 1)});
+        p.I(D3DSIO_MOV, {Dst(D3DSPR_TEXCRDOUT, 0), Src(D3DSPR_TEMP, 2)});
+        p.I(D3DSIO_MOV, {Dst(D3DSPR_TEXCRDOUT, 1), Src(D3DSPR_TEMP, 3)});
+        auto prog = Compile(p.End());
+        if (!prog) continue;
+        ++programs;
+        Registers r;
+        std::uniform_real_distribution<float> value(-4, 4);
+        for (auto& c : r.c)
+            for (float& x : c) x = pick(8) == 0 ? float(pick(3)) - 1 : value(rng);
+        constexpr int kBatch = ProgramRunner::kBatch;
+        float batch[16][4][kBatch] = {};
+        float alone[kBatch][16][4] = {};
+        for (int l = 0; l < kBatch; ++l)
+            for (int reg = 0; reg < 3; ++reg)
+                for (int c = 0; c < 4; ++c)
+                    batch[reg][c][l] = alone[l][reg][c] = pick(8) == 0 ? float(pick(3)) - 1 : value(rng);
+        ProgramRunner runner(*prog, {r.c, r.i, r.b});
+        VertexOutputs together[kBatch];
+        runner.RunBatch(batch, kBatch, together);
+        for (int l = 0; l < kBatch; ++l) {
+            VertexOutputs o;
+            runner.Run(alone[l], &o);
+            EXPECT_TRUE(SameOutputs(*prog, together[l], o)) << "program " << round << ", vertex " << l;
+        }
+    }
+    EXPECT_GT(programs, 150);
 }

@@ -591,11 +591,15 @@ void RecordedDraw::Run(UINT first, UINT count, uint32_t order, const TileGrid& g
     s.verts.resize(s.vertices.size());
     s.pointSizes.resize(s.vertices.size());
     s.usable.assign(s.vertices.size(), false);
-    for (size_t i = 0; i < s.vertices.size(); ++i) {
-        VertexOutputs out;
-        d.processor->Process(s.vertices[i], out);
-        s.usable[i] = setup.MakeVertex(out, s.verts[i]);
-        s.pointSizes[i] = out.pointSize;
+    constexpr size_t kBatch = 8;
+    VertexOutputs out[kBatch];
+    for (size_t first = 0; first < s.vertices.size(); first += kBatch) {
+        const size_t n = std::min(kBatch, s.vertices.size() - first);
+        d.processor->Process(s.vertices.data() + first, n, out);
+        for (size_t i = 0; i < n; ++i) {
+            s.usable[first + i] = setup.MakeVertex(out[i], s.verts[first + i]);
+            s.pointSizes[first + i] = out[i].pointSize;
+        }
     }
     for (int32_t& r : s.ref)
         if (!s.usable[size_t(r)]) r = -1;

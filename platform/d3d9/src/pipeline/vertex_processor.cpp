@@ -4,6 +4,8 @@
 #include "fixed_function.h"
 #include "vertex_program.h"
 
+#include <algorithm>
+
 namespace umbra::d3d9 {
 
 VertexProcessor::VertexProcessor(const PipelineState& state, const InputLayout& layout, const DrawContext& draw,
@@ -29,6 +31,25 @@ void VertexProcessor::Process(uint32_t vertex, VertexOutputs& out) const {
     float regs[16][4] = {};
     for (auto& [reg, e] : bindings_) FetchElement(*e, vertex, regs[reg]);
     runner_->Run(regs, &out);
+}
+
+void VertexProcessor::Process(const uint32_t* vertices, size_t count, VertexOutputs* out) const {
+    if (fixed_) {
+        for (size_t i = 0; i < count; ++i) fixed_->Process(vertices[i], out[i]);
+        return;
+    }
+    constexpr int kBatch = ProgramRunner::kBatch;
+    for (size_t first = 0; first < count; first += kBatch) {
+        const int n = int(std::min<size_t>(kBatch, count - first));
+        float regs[16][4][kBatch] = {};
+        for (auto& [reg, e] : bindings_)
+            for (int l = 0; l < n; ++l) {
+                float v[4];
+                FetchElement(*e, vertices[first + size_t(l)], v);
+                for (int c = 0; c < 4; ++c) regs[reg][c][l] = v[c];
+            }
+        runner_->RunBatch(regs, n, out + first);
+    }
 }
 
 unsigned TexturedStages(const DrawContext& draw) {

@@ -26,6 +26,9 @@ public:
     VertexProcessor& operator=(const VertexProcessor&) = delete;
 
     void Process(uint32_t vertex, VertexOutputs& out) const;
+    // Vertices [0, count) of `vertices` into out[0, count): the same as
+    // Process for each, several at a time where the processing allows.
+    void Process(const uint32_t* vertices, size_t count, VertexOutputs* out) const;
 
     // Whether the outputs are screen positions (fixed-function XYZRHW / POSITIONT input).
     bool Pretransformed() const { return pretransformed_; }

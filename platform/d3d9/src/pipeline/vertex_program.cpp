@@ -1,7 +1,9 @@
 // Vertex programs, versions 1.1 to 3.0: the decoded bytecode (shader_code.h)
 // with its inputs and outputs, and an interpreter that runs it for one
-// vertex. A vertex runs alone, so every branch of the dynamic flow control of
-// 2.x and 3.0 is an ordinary jump here.
+// vertex, or for a batch of vertices side by side when the program's flow is
+// the same for all (one dispatch per instruction for the batch, the lanes'
+// arithmetic in loops the compiler vectorises). A vertex alone takes every
+// branch of the dynamic flow control of 2.x and 3.0 as an ordinary jump.
 //
 // [SECTION] Compilation
 // [SECTION] Execution
@@ -61,8 +63,28 @@ struct ProgramRunnerState {
     const SamplerSetup* samplers = nullptr;
 };
 
+// Whether every branch of the program is the same for every vertex: flow
+// decided by constants only, so that vertices can run side by side.
+static bool FlowIsUniform(const ShaderCode& c) {
+    for (const ShaderInstruction& ins : c.code) {
+        switch (ins.op) {
+        case D3DSIO_IFC:
+        case D3DSIO_BREAKC:
+        case D3DSIO_BREAKP: return false;
+        case D3DSIO_IF:
+            if (ins.src[0].type != D3DSPR_CONSTBOOL) return false;
+            break;
+        case D3DSIO_CALLNZ:
+            if (ins.src[1].type != D3DSPR_CONSTBOOL) return false;
+            break;
+        default: break;
+        }
+    }
+    return true;
+}
+
 ProgramRunner::ProgramRunner(const VertexProgram& program, const VertexProgramConstants& k)
-    : program_(program), state_(std::make_unique<ProgramRunnerState>()) {
+    : program_(program), state_(std::make_unique<ProgramRunnerState>()), batches_(FlowIsUniform(program.code)) {
     ProgramRunnerState& s = *state_;
     if (k.f)
         std::memcpy(s.f, k.f, sizeof s.f);
@@ -87,10 +109,6 @@ ProgramRunner::~ProgramRunner() = default;
 
 namespace {
 
-struct Vec4 {
-    float v[4];
-};
-
 // A comparison of ifc, breakc and setp.
 bool Compares(uint8_t comparison, float a, float b) {
     switch (comparison) {
@@ -104,105 +122,170 @@ bool Compares(uint8_t comparison, float a, float b) {
     }
 }
 
-struct Machine {
-    const ProgramRunnerState& k;
-    const float (*in)[4];
-    bool major1, major3;
-    float r[kTemps][4] = {};
-    int a0[4] = {};
-    int aL = 0;
-    bool p[4] = {};
-    float out[kOutputRows][4] = {};
+// The program run for N vertices side by side: every register holds its
+// four components lane by lane, and every instruction does its work for all
+// lanes before the next. N is 1 for a vertex alone, which may take any
+// branch; more lanes run only programs whose flow is uniform (FlowIsUniform),
+// and each lane computes exactly what it would alone.
+template <int N>
+struct Lanes {
+    float v[4][N];
+};
 
-    const float* Register(uint8_t type, int index) const {
-        static const float kZero[4] = {0, 0, 0, 0};
-        switch (type) {
-        case D3DSPR_TEMP: return index >= 0 && index < int(kTemps) ? r[index] : kZero;
-        case D3DSPR_INPUT: return index >= 0 && index < int(kInputs) ? in[index] : kZero;
-        case D3DSPR_CONST: return index >= 0 && index < int(kConstants) ? k.f[index] : kZero;
-        default: return kZero;
-        }
+template <int N>
+Lanes<N> Splat(const float (&f)[N]) {
+    Lanes<N> o;
+    for (int c = 0; c < 4; ++c)
+        for (int l = 0; l < N; ++l) o.v[c][l] = f[l];
+    return o;
+}
+
+template <int N>
+struct Machine {
+    using Reg = float[4][N];
+    const ProgramRunnerState& k;
+    const Reg* in;
+    bool major1, major3;
+    Reg r[kTemps] = {};
+    int a0[4][N] = {};
+    int aL = 0;
+    bool p[4][N] = {};
+    Reg out[kOutputRows] = {};
+
+    int Relative(const ShaderSource& s, int lane) const {
+        return s.relativeType == D3DSPR_LOOP ? aL : a0[s.relativeComponent][lane];
     }
 
-    int Relative(const ShaderSource& s) const { return s.relativeType == D3DSPR_LOOP ? aL : a0[s.relativeComponent]; }
-
-    Vec4 Read(const ShaderSource& s, int offset = 0) const {
-        int index = s.index + offset;
-        if (s.relative) index += Relative(s);
-        const float* v = Register(s.type, index);
-        Vec4 o;
-        for (int c = 0; c < 4; ++c) {
-            float x = v[s.swizzle[c]];
-            if (s.modifier == SourceModifier::kAbs || s.modifier == SourceModifier::kAbsNegate) x = std::fabs(x);
-            if (s.modifier == SourceModifier::kNegate || s.modifier == SourceModifier::kAbsNegate) x = -x;
-            o.v[c] = x;
+    // The register a source names (at `index`), lane by lane, or a constant's
+    // four floats, the same for every lane.
+    const Reg* Lane(uint8_t type, int index) const {
+        switch (type) {
+        case D3DSPR_TEMP: return index >= 0 && index < int(kTemps) ? &r[index] : nullptr;
+        case D3DSPR_INPUT: return index >= 0 && index < int(kInputs) ? &in[index] : nullptr;
+        default: return nullptr;
         }
+    }
+    const float* Uniform(uint8_t type, int index) const {
+        static const float kZero[4] = {0, 0, 0, 0};
+        return type == D3DSPR_CONST && index >= 0 && index < int(kConstants) ? k.f[index] : kZero;
+    }
+
+    Lanes<N> Read(const ShaderSource& s, int offset = 0) const {
+        Lanes<N> o;
+        const int base = s.index + offset;
+        if (s.relative && s.relativeType != D3DSPR_LOOP) {
+            // a0 may differ from lane to lane.
+            for (int l = 0; l < N; ++l) {
+                const int index = base + a0[s.relativeComponent][l];
+                if (const Reg* lane = Lane(s.type, index)) {
+                    for (int c = 0; c < 4; ++c) o.v[c][l] = (*lane)[s.swizzle[c]][l];
+                } else {
+                    const float* u = Uniform(s.type, index);
+                    for (int c = 0; c < 4; ++c) o.v[c][l] = u[s.swizzle[c]];
+                }
+            }
+        } else {
+            const int index = base + (s.relative ? aL : 0);
+            if (const Reg* lane = Lane(s.type, index)) {
+                for (int c = 0; c < 4; ++c)
+                    for (int l = 0; l < N; ++l) o.v[c][l] = (*lane)[s.swizzle[c]][l];
+            } else {
+                const float* u = Uniform(s.type, index);
+                for (int c = 0; c < 4; ++c)
+                    for (int l = 0; l < N; ++l) o.v[c][l] = u[s.swizzle[c]];
+            }
+        }
+        if (s.modifier == SourceModifier::kAbs || s.modifier == SourceModifier::kAbsNegate)
+            for (auto& c : o.v)
+                for (float& x : c) x = std::fabs(x);
+        if (s.modifier == SourceModifier::kNegate || s.modifier == SourceModifier::kAbsNegate)
+            for (auto& c : o.v)
+                for (float& x : c) x = -x;
         return o;
     }
 
     // The predicate of component c of a predicated instruction.
-    bool Predicate(const ShaderInstruction& ins, int c) const {
-        const bool v = p[ins.predicate.swizzle[c]];
+    bool Predicate(const ShaderInstruction& ins, int c, int lane) const {
+        const bool v = p[ins.predicate.swizzle[c]][lane];
         return ins.predicate.modifier == SourceModifier::kNot ? !v : v;
     }
 
-    // A replicated predicate or boolean that decides flow.
+    // A replicated predicate or boolean that decides flow: for several
+    // lanes only a boolean constant, which is the same for all.
     bool Condition(const ShaderSource& s) const {
         if (s.type == D3DSPR_CONSTBOOL) return k.b[s.index] != FALSE;
-        const bool v = p[s.swizzle[0]];
+        const bool v = p[s.swizzle[0]][0];
         return s.modifier == SourceModifier::kNot ? !v : v;
     }
 
-    float* OutputRow(const ShaderDestination& d) {
+    Reg* OutputRow(const ShaderDestination& d) {
         switch (d.type) {
-        case D3DSPR_TEMP: return r[d.index];
-        case D3DSPR_RASTOUT: return out[d.index];
-        case D3DSPR_ATTROUT: return out[3 + d.index];
+        case D3DSPR_TEMP: return &r[d.index];
+        case D3DSPR_RASTOUT: return &out[d.index];
+        case D3DSPR_ATTROUT: return &out[3 + d.index];
         case D3DSPR_TEXCRDOUT: {
-            if (!major3) return out[5 + d.index];
+            if (!major3) return &out[5 + d.index];
             const int row = d.index + (d.relative ? aL : 0);
-            return row >= 0 && row < 12 ? out[row] : nullptr;  // outside o0-o11: nothing is written
+            return row >= 0 && row < 12 ? &out[row] : nullptr;  // outside o0-o11: nothing is written
         }
         default: return nullptr;
         }
     }
 
-    void Write(const ShaderInstruction& ins, const ShaderDestination& d, const Vec4& value) {
-        unsigned mask = d.mask;
-        if (ins.predicated)
-            for (int c = 0; c < 4; ++c)
-                if (!Predicate(ins, c)) mask &= ~(1u << c);
-        if (d.type == D3DSPR_ADDR) {
-            for (int c = 0; c < 4; ++c) {
-                if (!(mask & (1u << c))) continue;
-                // vs_1_1 rounds down; mova of vs_2_0 and later rounds to nearest.
-                const float v = value.v[c];
-                const float rv = major1 ? std::floor(v) : std::floor(v + 0.5f);
-                a0[c] = int(std::clamp(rv, -1024.0f, 1024.0f));
-            }
-            return;
-        }
+    void Write(const ShaderInstruction& ins, const ShaderDestination& d, const Lanes<N>& value) {
         if (d.type == D3DSPR_PREDICATE) return;
-        float* row = OutputRow(d);
-        if (!row) return;
         for (int c = 0; c < 4; ++c) {
-            if (!(mask & (1u << c))) continue;
-            float v = value.v[c];
-            if (d.saturate) v = std::clamp(v, 0.0f, 1.0f);
-            row[c] = v;
+            if (!(d.mask & (1u << c))) continue;
+            bool write[N];
+            for (int l = 0; l < N; ++l) write[l] = !ins.predicated || Predicate(ins, c, l);
+            if (d.type == D3DSPR_ADDR) {
+                // vs_1_1 rounds down; mova of vs_2_0 and later rounds to nearest.
+                for (int l = 0; l < N; ++l) {
+                    const float v = value.v[c][l];
+                    const float rv = major1 ? std::floor(v) : std::floor(v + 0.5f);
+                    if (write[l]) a0[c][l] = int(std::clamp(rv, -1024.0f, 1024.0f));
+                }
+                continue;
+            }
+            Reg* row = OutputRow(d);
+            if (!row) return;
+            for (int l = 0; l < N; ++l) {
+                float v = value.v[c][l];
+                if (d.saturate) v = std::clamp(v, 0.0f, 1.0f);
+                if (write[l]) (*row)[c][l] = v;
+            }
         }
     }
 };
 
-Vec4 Splat(float f) { return {{f, f, f, f}}; }
-float Dot3(const Vec4& a, const Vec4& b) { return a.v[0] * b.v[0] + a.v[1] * b.v[1] + a.v[2] * b.v[2]; }
-float Dot4(const Vec4& a, const Vec4& b) { return Dot3(a, b) + a.v[3] * b.v[3]; }
+template <int N>
+void Dot3(const Lanes<N>& a, const Lanes<N>& b, float (&out)[N]) {
+    for (int l = 0; l < N; ++l) out[l] = a.v[0][l] * b.v[0][l] + a.v[1][l] * b.v[1][l] + a.v[2][l] * b.v[2][l];
+}
+template <int N>
+void Dot4(const Lanes<N>& a, const Lanes<N>& b, float (&out)[N]) {
+    Dot3(a, b, out);
+    for (int l = 0; l < N; ++l) out[l] = out[l] + a.v[3][l] * b.v[3][l];
+}
 
-// Scalar operands use the component in the w position of their swizzle,
-// which is the replicated one for the .x/.y/.z/.w forms.
-float Scalar(const Vec4& a) { return a.v[3]; }
+// Applies f to every component of every lane.
+template <int N, class F>
+Lanes<N> Map(const Lanes<N>& a, F f) {
+    Lanes<N> o;
+    for (int c = 0; c < 4; ++c)
+        for (int l = 0; l < N; ++l) o.v[c][l] = f(a.v[c][l]);
+    return o;
+}
 
-Vec4 Map(const Vec4& a, float (*f)(float)) { return {{f(a.v[0]), f(a.v[1]), f(a.v[2]), f(a.v[3])}}; }
+// A scalar instruction: f of each lane's operand in the w position of its
+// swizzle (the replicated one for the .x/.y/.z/.w forms), given to all four
+// components.
+template <int N, class F>
+Lanes<N> ScalarOp(const Lanes<N>& a, F f) {
+    float r[N];
+    for (int l = 0; l < N; ++l) r[l] = f(a.v[3][l]);
+    return Splat(r);
+}
 
 // The fixed outputs of a vs_3_0 program from the semantics of its output
 // registers: the position, the two colours, eight coordinate sets, fog and
@@ -233,11 +316,13 @@ void MapOutputs(std::span<const VertexProgramOutput> outputs, const float (*o)[4
     }
 }
 
-}  // namespace
-
-void ProgramRunner::Run(const float (*inputs)[4], VertexOutputs* o) const {
-    const ShaderCode& p = program_.code;
-    Machine m{*state_, inputs, p.major == 1, p.major >= 3};
+// Runs the program for N vertices: in[reg][component][lane] are their
+// registers v0-v15; outputs are written for lanes [0, count).
+template <int N>
+void Execute(const VertexProgram& program, const ProgramRunnerState& state, const float (*in)[4][N], int count,
+             VertexOutputs* o) {
+    const ShaderCode& p = program.code;
+    Machine<N> m{state, in, p.major == 1, p.major >= 3};
     struct Loop {
         int count, step, savedAL;
         bool counter;  // loop (with aL), not rep
@@ -255,6 +340,8 @@ void ProgramRunner::Run(const float (*inputs)[4], VertexOutputs* o) const {
         if (l.counter) m.aL = l.savedAL;
         return end + 1;
     };
+    // Lane 0's scalar operand: the flow of a vertex alone.
+    auto scalar0 = [&](const ShaderSource& s) { return m.Read(s).v[3][0]; };
     while (pc < n) {
         const ShaderInstruction& ins = p.code[size_t(pc)];
         const ShaderSource* s = ins.src;
@@ -269,82 +356,133 @@ void ProgramRunner::Run(const float (*inputs)[4], VertexOutputs* o) const {
         case D3DSIO_MAX:
         case D3DSIO_SLT:
         case D3DSIO_SGE: {
-            const Vec4 a = m.Read(s[0]), b = m.Read(s[1]);
-            Vec4 r;
-            for (int i = 0; i < 4; ++i) {
-                const float x = a.v[i], y = b.v[i];
+            const Lanes<N> a = m.Read(s[0]), b = m.Read(s[1]);
+            Lanes<N> r;
+            for (int c = 0; c < 4; ++c) {
+                const float* x = a.v[c];
+                const float* y = b.v[c];
+                float* z = r.v[c];
                 switch (ins.op) {
-                case D3DSIO_ADD: r.v[i] = x + y; break;
-                case D3DSIO_SUB: r.v[i] = x - y; break;
-                case D3DSIO_MUL: r.v[i] = x * y; break;
-                case D3DSIO_MIN: r.v[i] = x < y ? x : y; break;
-                case D3DSIO_MAX: r.v[i] = x >= y ? x : y; break;
-                case D3DSIO_SLT: r.v[i] = x < y ? 1.0f : 0.0f; break;
-                default: r.v[i] = x >= y ? 1.0f : 0.0f; break;
+                case D3DSIO_ADD:
+                    for (int l = 0; l < N; ++l) z[l] = x[l] + y[l];
+                    break;
+                case D3DSIO_SUB:
+                    for (int l = 0; l < N; ++l) z[l] = x[l] - y[l];
+                    break;
+                case D3DSIO_MUL:
+                    for (int l = 0; l < N; ++l) z[l] = x[l] * y[l];
+                    break;
+                case D3DSIO_MIN:
+                    for (int l = 0; l < N; ++l) z[l] = x[l] < y[l] ? x[l] : y[l];
+                    break;
+                case D3DSIO_MAX:
+                    for (int l = 0; l < N; ++l) z[l] = x[l] >= y[l] ? x[l] : y[l];
+                    break;
+                case D3DSIO_SLT:
+                    for (int l = 0; l < N; ++l) z[l] = x[l] < y[l] ? 1.0f : 0.0f;
+                    break;
+                default:
+                    for (int l = 0; l < N; ++l) z[l] = x[l] >= y[l] ? 1.0f : 0.0f;
+                    break;
                 }
             }
             m.Write(ins, ins.dst, r);
             break;
         }
         case D3DSIO_MAD: {
-            const Vec4 a = m.Read(s[0]), b = m.Read(s[1]), c = m.Read(s[2]);
-            Vec4 r;
-            for (int i = 0; i < 4; ++i) r.v[i] = a.v[i] * b.v[i] + c.v[i];
+            const Lanes<N> a = m.Read(s[0]), b = m.Read(s[1]), c = m.Read(s[2]);
+            Lanes<N> r;
+            for (int i = 0; i < 4; ++i)
+                for (int l = 0; l < N; ++l) r.v[i][l] = a.v[i][l] * b.v[i][l] + c.v[i][l];
             m.Write(ins, ins.dst, r);
             break;
         }
         case D3DSIO_LRP: {
-            const Vec4 a = m.Read(s[0]), b = m.Read(s[1]), c = m.Read(s[2]);
-            Vec4 r;
-            for (int i = 0; i < 4; ++i) r.v[i] = a.v[i] * (b.v[i] - c.v[i]) + c.v[i];
+            const Lanes<N> a = m.Read(s[0]), b = m.Read(s[1]), c = m.Read(s[2]);
+            Lanes<N> r;
+            for (int i = 0; i < 4; ++i)
+                for (int l = 0; l < N; ++l) r.v[i][l] = a.v[i][l] * (b.v[i][l] - c.v[i][l]) + c.v[i][l];
             m.Write(ins, ins.dst, r);
             break;
         }
-        case D3DSIO_RCP: {
-            const float x = Scalar(m.Read(s[0]));
-            m.Write(ins, ins.dst, Splat(x == 1.0f ? 1.0f : 1.0f / x));
+        case D3DSIO_RCP:
+            m.Write(ins, ins.dst, ScalarOp(m.Read(s[0]), [](float x) { return x == 1.0f ? 1.0f : 1.0f / x; }));
+            break;
+        case D3DSIO_RSQ:
+            m.Write(ins, ins.dst, ScalarOp(m.Read(s[0]), [](float x) {
+                        x = std::fabs(x);
+                        return x == 1.0f ? 1.0f : 1.0f / std::sqrt(x);
+                    }));
+            break;
+        case D3DSIO_DP3:
+        case D3DSIO_DP4: {
+            float d[N];
+            if (ins.op == D3DSIO_DP3)
+                Dot3(m.Read(s[0]), m.Read(s[1]), d);
+            else
+                Dot4(m.Read(s[0]), m.Read(s[1]), d);
+            m.Write(ins, ins.dst, Splat(d));
             break;
         }
-        case D3DSIO_RSQ: {
-            const float x = std::fabs(Scalar(m.Read(s[0])));
-            m.Write(ins, ins.dst, Splat(x == 1.0f ? 1.0f : 1.0f / std::sqrt(x)));
-            break;
-        }
-        case D3DSIO_DP3: m.Write(ins, ins.dst, Splat(Dot3(m.Read(s[0]), m.Read(s[1])))); break;
-        case D3DSIO_DP4: m.Write(ins, ins.dst, Splat(Dot4(m.Read(s[0]), m.Read(s[1])))); break;
-        case D3DSIO_EXP: m.Write(ins, ins.dst, Splat(std::exp2(Scalar(m.Read(s[0]))))); break;
+        case D3DSIO_EXP: m.Write(ins, ins.dst, ScalarOp(m.Read(s[0]), [](float x) { return std::exp2(x); })); break;
         case D3DSIO_EXPP: {
-            const float x = Scalar(m.Read(s[0])), f = std::floor(x);
-            m.Write(ins, ins.dst, {{std::exp2(f), x - f, std::exp2(x), 1.0f}});
-            break;
-        }
-        case D3DSIO_LOG: {
-            const float x = std::fabs(Scalar(m.Read(s[0])));
-            m.Write(ins, ins.dst, Splat(x != 0 ? std::log2(x) : -HUGE_VALF));
-            break;
-        }
-        case D3DSIO_LOGP: {
-            const float x = std::fabs(Scalar(m.Read(s[0])));
-            if (x == 0) {
-                m.Write(ins, ins.dst, {{-HUGE_VALF, 1.0f, -HUGE_VALF, 1.0f}});
-            } else {
-                int e;
-                const float mant = std::frexp(x, &e);  // x = mant · 2^e, mant in [0.5, 1)
-                m.Write(ins, ins.dst, {{float(e - 1), mant * 2.0f, std::log2(x), 1.0f}});
+            const Lanes<N> a = m.Read(s[0]);
+            Lanes<N> r;
+            for (int l = 0; l < N; ++l) {
+                const float x = a.v[3][l], f = std::floor(x);
+                r.v[0][l] = std::exp2(f);
+                r.v[1][l] = x - f;
+                r.v[2][l] = std::exp2(x);
+                r.v[3][l] = 1.0f;
             }
+            m.Write(ins, ins.dst, r);
+            break;
+        }
+        case D3DSIO_LOG:
+            m.Write(ins, ins.dst, ScalarOp(m.Read(s[0]), [](float x) {
+                        x = std::fabs(x);
+                        return x != 0 ? std::log2(x) : -HUGE_VALF;
+                    }));
+            break;
+        case D3DSIO_LOGP: {
+            const Lanes<N> a = m.Read(s[0]);
+            Lanes<N> r;
+            for (int l = 0; l < N; ++l) {
+                const float x = std::fabs(a.v[3][l]);
+                float v[4] = {-HUGE_VALF, 1.0f, -HUGE_VALF, 1.0f};
+                if (x != 0) {
+                    int e;
+                    const float mant = std::frexp(x, &e);  // x = mant · 2^e, mant in [0.5, 1)
+                    v[0] = float(e - 1), v[1] = mant * 2.0f, v[2] = std::log2(x);
+                }
+                for (int c = 0; c < 4; ++c) r.v[c][l] = v[c];
+            }
+            m.Write(ins, ins.dst, r);
             break;
         }
         case D3DSIO_LIT: {
-            const Vec4 a = m.Read(s[0]);
-            const float power = std::clamp(a.v[3], -128.0f, 128.0f);
-            const float y = a.v[0] > 0 ? a.v[0] : 0.0f;
-            const float z = (a.v[0] > 0 && a.v[1] > 0) ? std::pow(a.v[1], power) : 0.0f;
-            m.Write(ins, ins.dst, {{1.0f, y, z, 1.0f}});
+            const Lanes<N> a = m.Read(s[0]);
+            Lanes<N> r;
+            for (int l = 0; l < N; ++l) {
+                const float power = std::clamp(a.v[3][l], -128.0f, 128.0f);
+                r.v[0][l] = 1.0f;
+                r.v[1][l] = a.v[0][l] > 0 ? a.v[0][l] : 0.0f;
+                r.v[2][l] = (a.v[0][l] > 0 && a.v[1][l] > 0) ? std::pow(a.v[1][l], power) : 0.0f;
+                r.v[3][l] = 1.0f;
+            }
+            m.Write(ins, ins.dst, r);
             break;
         }
         case D3DSIO_DST: {
-            const Vec4 a = m.Read(s[0]), b = m.Read(s[1]);
-            m.Write(ins, ins.dst, {{1.0f, a.v[1] * b.v[1], a.v[2], b.v[3]}});
+            const Lanes<N> a = m.Read(s[0]), b = m.Read(s[1]);
+            Lanes<N> r;
+            for (int l = 0; l < N; ++l) {
+                r.v[0][l] = 1.0f;
+                r.v[1][l] = a.v[1][l] * b.v[1][l];
+                r.v[2][l] = a.v[2][l];
+                r.v[3][l] = b.v[3][l];
+            }
+            m.Write(ins, ins.dst, r);
             break;
         }
         case D3DSIO_FRC: m.Write(ins, ins.dst, Map(m.Read(s[0]), [](float x) { return x - std::floor(x); })); break;
@@ -359,11 +497,14 @@ void ProgramRunner::Run(const float (*inputs)[4], VertexOutputs* o) const {
         case D3DSIO_M3x2: {
             const bool four = ins.op == D3DSIO_M4x4 || ins.op == D3DSIO_M4x3;
             const int rows = ins.op == D3DSIO_M4x4 || ins.op == D3DSIO_M3x4 ? 4 : (ins.op == D3DSIO_M3x2 ? 2 : 3);
-            const Vec4 a = m.Read(s[0]);
-            Vec4 r = a;
+            const Lanes<N> a = m.Read(s[0]);
+            Lanes<N> r = a;
             for (int i = 0; i < rows; ++i) {
-                const Vec4 row = m.Read(s[1], i);
-                r.v[i] = four ? Dot4(a, row) : Dot3(a, row);
+                const Lanes<N> row = m.Read(s[1], i);
+                if (four)
+                    Dot4(a, row, r.v[i]);
+                else
+                    Dot3(a, row, r.v[i]);
             }
             ShaderDestination d = ins.dst;
             d.mask &= uint8_t((1 << rows) - 1);
@@ -371,48 +512,75 @@ void ProgramRunner::Run(const float (*inputs)[4], VertexOutputs* o) const {
             break;
         }
         case D3DSIO_POW: {
-            const float x = std::fabs(Scalar(m.Read(s[0]))), y = Scalar(m.Read(s[1]));
-            m.Write(ins, ins.dst, Splat(std::pow(x, y)));
+            const Lanes<N> a = m.Read(s[0]), b = m.Read(s[1]);
+            float r[N];
+            for (int l = 0; l < N; ++l) r[l] = std::pow(std::fabs(a.v[3][l]), b.v[3][l]);
+            m.Write(ins, ins.dst, Splat(r));
             break;
         }
         case D3DSIO_CRS: {
-            const Vec4 a = m.Read(s[0]), b = m.Read(s[1]);
+            const Lanes<N> a = m.Read(s[0]), b = m.Read(s[1]);
+            Lanes<N> r;
+            for (int l = 0; l < N; ++l) {
+                r.v[0][l] = a.v[1][l] * b.v[2][l] - a.v[2][l] * b.v[1][l];
+                r.v[1][l] = a.v[2][l] * b.v[0][l] - a.v[0][l] * b.v[2][l];
+                r.v[2][l] = a.v[0][l] * b.v[1][l] - a.v[1][l] * b.v[0][l];
+                r.v[3][l] = 0.0f;
+            }
             ShaderDestination d = ins.dst;
             d.mask &= 7;
-            m.Write(ins, d,
-                    {{a.v[1] * b.v[2] - a.v[2] * b.v[1], a.v[2] * b.v[0] - a.v[0] * b.v[2],
-                      a.v[0] * b.v[1] - a.v[1] * b.v[0], 0.0f}});
+            m.Write(ins, d, r);
             break;
         }
         case D3DSIO_NRM: {
-            const Vec4 a = m.Read(s[0]);
-            const float l = Dot3(a, a);
-            const float f = l > 0 ? 1.0f / std::sqrt(l) : 0.0f;
-            m.Write(ins, ins.dst, {{a.v[0] * f, a.v[1] * f, a.v[2] * f, a.v[3] * f}});
+            const Lanes<N> a = m.Read(s[0]);
+            float len[N];
+            Dot3(a, a, len);
+            Lanes<N> r;
+            for (int l = 0; l < N; ++l) {
+                const float f = len[l] > 0 ? 1.0f / std::sqrt(len[l]) : 0.0f;
+                for (int c = 0; c < 4; ++c) r.v[c][l] = a.v[c][l] * f;
+            }
+            m.Write(ins, ins.dst, r);
             break;
         }
         case D3DSIO_SINCOS: {
-            const float x = Scalar(m.Read(s[0]));
+            const Lanes<N> a = m.Read(s[0]);
+            Lanes<N> r;
+            for (int l = 0; l < N; ++l) {
+                const float x = a.v[3][l];
+                r.v[0][l] = std::cos(x);
+                r.v[1][l] = std::sin(x);
+                r.v[2][l] = r.v[3][l] = 0.0f;
+            }
             ShaderDestination d = ins.dst;
             d.mask &= 3;
-            m.Write(ins, d, {{std::cos(x), std::sin(x), 0.0f, 0.0f}});
+            m.Write(ins, d, r);
             break;
         }
         case D3DSIO_SETP: {
-            const Vec4 a = m.Read(s[0]), b = m.Read(s[1]);
-            for (int c = 0; c < 4; ++c)
-                if ((ins.dst.mask & (1u << c)) && (!ins.predicated || m.Predicate(ins, c)))
-                    m.p[c] = Compares(ins.control, a.v[c], b.v[c]);
+            const Lanes<N> a = m.Read(s[0]), b = m.Read(s[1]);
+            for (int c = 0; c < 4; ++c) {
+                if (!(ins.dst.mask & (1u << c))) continue;
+                for (int l = 0; l < N; ++l)
+                    if (!ins.predicated || m.Predicate(ins, c, l))
+                        m.p[c][l] = Compares(ins.control, a.v[c][l], b.v[c][l]);
+            }
             break;
         }
         case D3DSIO_TEXLDL: {
             // The level of detail is the coordinate's w; the vertex stage has no derivatives.
-            const Vec4 t = m.Read(s[0]);
+            const Lanes<N> t = m.Read(s[0]);
             const SamplerSetup* sm = m.k.samplers ? &m.k.samplers[s[1].index] : nullptr;
-            Vec4 r{{0, 0, 0, 1}};
-            if (sm && sm->texture) {
-                const Color4 c = SampleTextureAtLod(*sm, t.v, t.v[3]);
-                r = {{c.r, c.g, c.b, c.a}};
+            Lanes<N> r;
+            for (int l = 0; l < N; ++l) {
+                float v[4] = {0, 0, 0, 1};
+                if (sm && sm->texture) {
+                    const float coords[4] = {t.v[0][l], t.v[1][l], t.v[2][l], t.v[3][l]};
+                    const Color4 c = SampleTextureAtLod(*sm, coords, coords[3]);
+                    v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = c.a;
+                }
+                for (int c = 0; c < 4; ++c) r.v[c][l] = v[c];
             }
             m.Write(ins, ins.dst, r);
             break;
@@ -421,7 +589,7 @@ void ProgramRunner::Run(const float (*inputs)[4], VertexOutputs* o) const {
             if (!m.Condition(s[0])) next = ins.jump + 1;
             break;
         case D3DSIO_IFC:
-            if (!Compares(ins.control, Scalar(m.Read(s[0])), Scalar(m.Read(s[1])))) next = ins.jump + 1;
+            if (!Compares(ins.control, scalar0(s[0]), scalar0(s[1]))) next = ins.jump + 1;
             break;
         case D3DSIO_ELSE: next = ins.jump + 1; break;
         case D3DSIO_ENDIF: break;
@@ -452,7 +620,7 @@ void ProgramRunner::Run(const float (*inputs)[4], VertexOutputs* o) const {
         }
         case D3DSIO_BREAK: next = leaveLoop(ins.jump); break;
         case D3DSIO_BREAKC:
-            if (Compares(ins.control, Scalar(m.Read(s[0])), Scalar(m.Read(s[1])))) next = leaveLoop(ins.jump);
+            if (Compares(ins.control, scalar0(s[0]), scalar0(s[1]))) next = leaveLoop(ins.jump);
             break;
         case D3DSIO_BREAKP:
             if (m.Condition(s[0])) next = leaveLoop(ins.jump);
@@ -477,19 +645,47 @@ void ProgramRunner::Run(const float (*inputs)[4], VertexOutputs* o) const {
         pc = next;
     }
 
-    if (m.major3) {
-        std::memset(o, 0, sizeof *o);
-        MapOutputs(program_.outputs, m.out, *o);
+    for (int l = 0; l < count; ++l) {
+        float row[kOutputRows][4];
+        for (unsigned i = 0; i < kOutputRows; ++i)
+            for (int c = 0; c < 4; ++c) row[i][c] = m.out[i][c][l];
+        VertexOutputs& v = o[l];
+        if (m.major3) {
+            std::memset(&v, 0, sizeof v);
+            MapOutputs(program.outputs, row, v);
+            continue;
+        }
+        std::memcpy(v.position, row[0], 16);
+        v.fog = row[1][0];
+        v.pointSize = row[2][0];
+        for (int c = 0; c < 4; ++c) {
+            v.diffuse[c] = std::clamp(row[3][c], 0.0f, 1.0f);
+            v.specular[c] = std::clamp(row[4][c], 0.0f, 1.0f);
+        }
+        for (int t = 0; t < 8; ++t) std::memcpy(v.texcoord[t], row[5 + t], 16);
+    }
+}
+
+}  // namespace
+
+void ProgramRunner::Run(const float (*inputs)[4], VertexOutputs* o) const {
+    float in[kInputs][4][1];
+    for (unsigned i = 0; i < kInputs; ++i)
+        for (int c = 0; c < 4; ++c) in[i][c][0] = inputs[i][c];
+    Execute<1>(program_, *state_, in, 1, o);
+}
+
+void ProgramRunner::RunBatch(const float (*inputs)[4][kBatch], int count, VertexOutputs* outputs) const {
+    if (batches_) {
+        Execute<kBatch>(program_, *state_, inputs, count, outputs);
         return;
     }
-    std::memcpy(o->position, m.out[0], 16);
-    o->fog = m.out[1][0];
-    o->pointSize = m.out[2][0];
-    for (int c = 0; c < 4; ++c) {
-        o->diffuse[c] = std::clamp(m.out[3][c], 0.0f, 1.0f);
-        o->specular[c] = std::clamp(m.out[4][c], 0.0f, 1.0f);
+    for (int l = 0; l < count; ++l) {
+        float in[kInputs][4];
+        for (unsigned i = 0; i < kInputs; ++i)
+            for (int c = 0; c < 4; ++c) in[i][c] = inputs[i][c][l];
+        Run(in, outputs + l);
     }
-    for (int t = 0; t < 8; ++t) std::memcpy(o->texcoord[t], m.out[5 + t], 16);
 }
 
 void RunVertexProgram(const VertexProgram& program, const float (*inputs)[4], const VertexProgramConstants& constants,

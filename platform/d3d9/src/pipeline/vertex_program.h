@@ -42,9 +42,16 @@ public:
     ~ProgramRunner();
     void Run(const float (*inputs)[4], VertexOutputs* outputs) const;
 
+    // Up to kBatch vertices at once, inputs[register][component][vertex]:
+    // side by side when the program's flow is the same for every vertex,
+    // else one by one. Each vertex gets exactly what Run gives it.
+    static constexpr int kBatch = 8;
+    void RunBatch(const float (*inputs)[4][kBatch], int count, VertexOutputs* outputs) const;
+
 private:
     const VertexProgram& program_;
     std::unique_ptr<ProgramRunnerState> state_;
+    bool batches_;
 };
 
 }  // namespace umbra::d3d9
