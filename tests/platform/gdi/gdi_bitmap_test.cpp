@@ -257,6 +257,18 @@ TEST(GdiCaps, EveryDcReportsThePrimaryDisplayAtNinetySixDpi) {
     EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
     EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSY), 0) << "no DC";
     DeleteDC(dc);
+    // A desktop of 16-bit pixels says so.
+    static umbra::host::Backend sixteen = backend;
+    sixteen.displays = [] {
+        umbra::host::Display primary;
+        primary.desktop = {800, 600, 60, 16};
+        return std::vector<umbra::host::Display>{primary};
+    };
+    umbra::host::Override(&sixteen);
+    dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 16);
+    EXPECT_EQ(GetDeviceCaps(dc, COLORRES), 16);
+    DeleteDC(dc);
     umbra::host::Override(nullptr);
 }
 

@@ -1,5 +1,6 @@
-// GetDeviceCaps: every DC reports the host's primary display, 32 bits a pixel,
-// at 96 logical pixels per inch, as a Windows desktop at 100 % scaling does.
+// GetDeviceCaps: every DC reports the host's primary display at its depth
+// (32 or 16 bits a pixel), at 96 logical pixels per inch, as a Windows
+// desktop at 100 % scaling does.
 #include "gdi_objects.h"
 
 #include <umbra/host.h>
@@ -31,10 +32,10 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     case HORZSIZE: return PrimaryMode().width * 254 / (kLogicalDpi * 10);  // millimetres
     case VERTSIZE: return PrimaryMode().height * 254 / (kLogicalDpi * 10);
     case VREFRESH: return PrimaryMode().refreshRate;
-    case BITSPIXEL: return 32;
+    case BITSPIXEL: return PrimaryMode().bitsPerPixel;
     case PLANES: return 1;
     case NUMCOLORS: return -1;  // more than 8 bits a pixel
-    case COLORRES: return 24;
+    case COLORRES: return PrimaryMode().bitsPerPixel == 16 ? 16 : 24;
     case LOGPIXELSX:
     case LOGPIXELSY: return kLogicalDpi;
     case ASPECTX:
