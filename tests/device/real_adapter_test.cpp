@@ -39,3 +39,21 @@ TEST_F(RealAdapter, ReferenceFallbackChoiceExists) {
     EXPECT_EQ(settings.winCombo->type, D3DDEVTYPE_REF);
     EXPECT_TRUE(settings.winCombo->windowed);
 }
+
+TEST_F(RealAdapter, WindowedAndFullscreenOfferTheDevicesMultisampleTypesWithoutConflicts) {
+    ASSERT_TRUE(PickWindowedSettings(d3d, enumerator, settings, false, false));
+    ASSERT_TRUE(PickFullscreenSettings(d3d, enumerator, settings, false, false));
+    for (const FormatCombo* combo : {settings.winCombo, settings.fsCombo}) {
+        std::vector<D3DMULTISAMPLE_TYPE> types;
+        std::vector<DWORD> qualities;
+        for (UINT i = 0; i < combo->sampleTypes->Length(); ++i) {
+            types.push_back(*ElementAs<D3DMULTISAMPLE_TYPE>(combo->sampleTypes, i));
+            qualities.push_back(*ElementAs<DWORD>(combo->sampleQualities, i));
+        }
+        EXPECT_EQ(types, (std::vector<D3DMULTISAMPLE_TYPE>{D3DMULTISAMPLE_NONE, D3DMULTISAMPLE_NONMASKABLE,
+                                                           D3DMULTISAMPLE_2_SAMPLES, D3DMULTISAMPLE_4_SAMPLES,
+                                                           D3DMULTISAMPLE_8_SAMPLES}));
+        EXPECT_EQ(qualities, (std::vector<DWORD>{1, 3, 1, 1, 1}));
+        EXPECT_EQ(combo->conflicts->Length(), 0u) << "D24S8 takes every type";
+    }
+}

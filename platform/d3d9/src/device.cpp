@@ -14,6 +14,7 @@
 #include "format.h"
 #include "buffer.h"
 #include "state_block.h"
+#include "surface_copy.h"
 #include "texture.h"
 #include "vertex_declaration.h"
 #include "pipeline/pixel_program.h"
@@ -70,6 +71,15 @@ HRESULT Hand(T* object, I** out) {
     return D3D_OK;
 }
 
+// A multisample type and quality the device renders: INVALIDCALL for a type
+// beyond 16 or a quality past the type's levels, NOTAVAILABLE for a type it
+// does not render.
+HRESULT CheckMultisample(D3DMULTISAMPLE_TYPE type, DWORD quality) {
+    if (DWORD(type) > D3DMULTISAMPLE_16_SAMPLES) return D3DERR_INVALIDCALL;
+    if (QualityLevelsOf(type) == 0) return D3DERR_NOTAVAILABLE;
+    return SampleCountOf(type, quality) ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
 // Checks present parameters against an adapter and fills in what Direct3D 9
 // fills in (a windowed back buffer of 0 x 0 takes the window's client size,
 // an UNKNOWN windowed format the desktop's, a back-buffer count of 0 becomes 1).
@@ -83,9 +93,11 @@ HRESULT ValidatePresentParameters(const Adapter& adapter, HWND focusWindow, D3DP
     const DWORD knownFlags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER | D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL |
                              D3DPRESENTFLAG_DEVICECLIP | D3DPRESENTFLAG_VIDEO;
     if (p.Flags & ~knownFlags) return D3DERR_INVALIDCALL;
-    if (DWORD(p.MultiSampleType) > D3DMULTISAMPLE_16_SAMPLES) return D3DERR_INVALIDCALL;
-    if (p.MultiSampleType != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
-    if (p.MultiSampleQuality != 0) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = CheckMultisample(p.MultiSampleType, p.MultiSampleQuality); FAILED(hr)) return hr;
+    // A multisampled back buffer is resolved at Present, never locked, and not kept.
+    if (p.MultiSampleType != D3DMULTISAMPLE_NONE &&
+        ((p.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) || p.SwapEffect != D3DSWAPEFFECT_DISCARD))
+        return D3DERR_INVALIDCALL;
     if (p.EnableAutoDepthStencil && !IsDepthFormat(p.AutoDepthStencilFormat))
         return DepthBitsOf(p.AutoDepthStencilFormat) || p.AutoDepthStencilFormat == D3DFMT_D15S1 ||
                        p.AutoDepthStencilFormat == D3DFMT_D24X4S4
@@ -471,12 +483,14 @@ HRESULT Direct3DDevice9::CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT F
                                             HANDLE* pSharedHandle) {
     if (!ppSurface) return D3DERR_INVALIDCALL;
     *ppSurface = nullptr;
-    if (pSharedHandle || !ValidSurfaceSize(Width, Height) || !IsRenderTargetFormat(Format) || MultisampleQuality != 0)
-        return D3DERR_INVALIDCALL;
-    if (MultiSample != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
-    auto storage = MakeSurfaceStorage(Format, Width, Height);
+    if (pSharedHandle || !ValidSurfaceSize(Width, Height) || !IsRenderTargetFormat(Format)) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = CheckMultisample(MultiSample, MultisampleQuality); FAILED(hr)) return hr;
+    const UINT samples = SampleCountOf(MultiSample, MultisampleQuality);
+    if (samples > 1 && Lockable) return D3DERR_INVALIDCALL;  // a multisampled surface is never locked
+    auto storage = MakeSurfaceStorage(Format, Width, Height, samples, MultiSample != D3DMULTISAMPLE_NONMASKABLE);
     if (!storage) return E_OUTOFMEMORY;
-    Direct3DSurface9::Kind kind{D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, Lockable != FALSE};
+    Direct3DSurface9::Kind kind{D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, Lockable != FALSE, MultiSample,
+                                MultisampleQuality};
     return Hand(new (std::nothrow) Direct3DSurface9(this, nullptr, false, storage, kind), ppSurface);
 }
 
@@ -485,12 +499,14 @@ HRESULT Direct3DDevice9::CreateDepthStencilSurface(UINT Width, UINT Height, D3DF
                                                    IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) {
     if (!ppSurface) return D3DERR_INVALIDCALL;
     *ppSurface = nullptr;
-    if (pSharedHandle || !ValidSurfaceSize(Width, Height) || !IsDepthFormat(Format) || MultisampleQuality != 0)
-        return D3DERR_INVALIDCALL;
-    if (MultiSample != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
-    auto storage = MakeSurfaceStorage(Format, Width, Height);
+    if (pSharedHandle || !ValidSurfaceSize(Width, Height) || !IsDepthFormat(Format)) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = CheckMultisample(MultiSample, MultisampleQuality); FAILED(hr)) return hr;
+    const UINT samples = SampleCountOf(MultiSample, MultisampleQuality);
+    if (samples > 1 && IsLockableDepthFormat(Format)) return D3DERR_INVALIDCALL;
+    auto storage = MakeSurfaceStorage(Format, Width, Height, samples, MultiSample != D3DMULTISAMPLE_NONMASKABLE);
     if (!storage) return E_OUTOFMEMORY;
-    Direct3DSurface9::Kind kind{D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, IsLockableDepthFormat(Format)};
+    Direct3DSurface9::Kind kind{D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, IsLockableDepthFormat(Format), MultiSample,
+                                MultisampleQuality};
     return Hand(new (std::nothrow) Direct3DSurface9(this, nullptr, false, storage, kind), ppSurface);
 }
 
@@ -582,11 +598,14 @@ HRESULT Direct3DDevice9::BuildSwapChain(const D3DPRESENT_PARAMETERS& parameters)
     swapChain_ = Binding<Direct3DSwapChain9>(new (std::nothrow) Direct3DSwapChain9(this, parameters));
     if (!swapChain_ || !swapChain_->Valid()) return D3DERR_OUTOFVIDEOMEMORY;
     if (parameters.EnableAutoDepthStencil) {
+        const UINT samples = SampleCountOf(parameters.MultiSampleType, parameters.MultiSampleQuality);
         auto storage = MakeSurfaceStorage(parameters.AutoDepthStencilFormat, parameters.BackBufferWidth,
-                                          parameters.BackBufferHeight);
+                                          parameters.BackBufferHeight, samples,
+                                          parameters.MultiSampleType != D3DMULTISAMPLE_NONMASKABLE);
         if (!storage) return D3DERR_OUTOFVIDEOMEMORY;
         Direct3DSurface9::Kind kind{D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
-                                    IsLockableDepthFormat(parameters.AutoDepthStencilFormat)};
+                                    samples == 1 && IsLockableDepthFormat(parameters.AutoDepthStencilFormat),
+                                    parameters.MultiSampleType, parameters.MultiSampleQuality};
         autoDepthStencil_ =
             Binding<Direct3DSurface9>(new (std::nothrow) Direct3DSurface9(this, nullptr, true, storage, kind));
         if (!autoDepthStencil_) return D3DERR_OUTOFVIDEOMEMORY;
@@ -657,11 +676,12 @@ POINT Direct3DDevice9::CursorInBackBuffer(HWND window, int width, int height) co
 }
 
 // The back buffer as it is shown, 32 bits a pixel: in place when it is a
-// 32-bit buffer without the device cursor over it, else a copy (converted
-// from R5G6B5, with the cursor blended over it when it is visible).
+// 32-bit buffer of one sample without the device cursor over it, else a copy
+// (converted from 16 bits, its samples resolved, with the cursor blended
+// over it when it is visible).
 const uint32_t* Direct3DDevice9::Picture(HWND window, const SurfaceStorage& backBuffer, int* pitch) {
     const bool cursor = cursor_.visible && !cursor_.pixels.empty();
-    if (!cursor && BytesPerPixel(backBuffer.format) == 4) {
+    if (!cursor && BytesPerPixel(backBuffer.format) == 4 && backBuffer.samples == 1) {
         *pitch = int(backBuffer.pitch);
         return reinterpret_cast<const uint32_t*>(backBuffer.bits.data());
     }
@@ -671,7 +691,9 @@ const uint32_t* Direct3DDevice9::Picture(HWND window, const SurfaceStorage& back
     const UINT bytes = BytesPerPixel(backBuffer.format);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = backBuffer.Row(UINT(y));
-        for (int x = 0; x < width; ++x) picture_[size_t(y) * width + x] = ReadColor(backBuffer.format, row + x * bytes);
+        for (int x = 0; x < width; ++x)
+            picture_[size_t(y) * width + x] = backBuffer.samples > 1 ? ResolvedColor(backBuffer, UINT(x), UINT(y))
+                                                                     : ReadColor(backBuffer.format, row + x * bytes);
     }
     if (!cursor) return picture_.data();
     const POINT at = CursorInBackBuffer(window, width, height);

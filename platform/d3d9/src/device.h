@@ -221,7 +221,8 @@ private:
     // stream the vertex layout reads holds vertices up to `vertexEnd`.
     HRESULT BindStreams(DrawInput& input, uint64_t vertexEnd);
     // Whether the bound depth/stencil surface (if any) is at least as large
-    // as render target 0, as Direct3D requires of every access to it.
+    // as render target 0, and of its samples, as Direct3D requires of every
+    // access to it.
     bool DepthCoversTarget() const;
 
     struct Recording {

@@ -38,7 +38,8 @@ HRESULT Direct3DDevice9::UpdateSurface(IDirect3DSurface9* pSourceSurface, const 
     auto* source = ObjectOf<Direct3DSurface9>(pSourceSurface);
     auto* dest = ObjectOf<Direct3DSurface9>(pDestinationSurface);
     if (!source || !dest || source->Pool() != D3DPOOL_SYSTEMMEM || dest->Pool() != D3DPOOL_DEFAULT ||
-        source->Format() != dest->Format() || source->IsLocked() || dest->IsLocked() || dest->IsDepthStencil())
+        source->Format() != dest->Format() || source->IsLocked() || dest->IsLocked() || dest->IsDepthStencil() ||
+        dest->Samples() > 1)
         return D3DERR_INVALIDCALL;
     RECT sr, dr;
     if (!source->ResolveRect(pSourceRect, &sr) || !ResolveDestPoint(pDestPoint, sr, *dest, &dr) ||
@@ -85,9 +86,10 @@ HRESULT Direct3DDevice9::UpdateTexture(IDirect3DBaseTexture9* pSourceTexture,
 HRESULT Direct3DDevice9::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface) {
     auto* source = ObjectOf<Direct3DSurface9>(pRenderTarget);
     auto* dest = ObjectOf<Direct3DSurface9>(pDestSurface);
+    // A multisampled target is resolved first, with StretchRect.
     if (!source || !dest || !source->IsRenderTarget() || dest->Pool() != D3DPOOL_SYSTEMMEM ||
         source->Format() != dest->Format() || source->Width() != dest->Width() || source->Height() != dest->Height() ||
-        dest->IsLocked())
+        dest->IsLocked() || source->Samples() > 1)
         return D3DERR_INVALIDCALL;
     FlushRendering();
     RECT all{0, 0, LONG(source->Width()), LONG(source->Height())};
@@ -114,7 +116,7 @@ HRESULT Direct3DDevice9::StretchRect(IDirect3DSurface9* pSourceSurface, const RE
     if (source->IsDepthStencil() || dest->IsDepthStencil()) {
         // Depth buffers copy whole, between equal surfaces only.
         if (pSourceRect || pDestRect || source->Format() != dest->Format() || source->Width() != dest->Width() ||
-            source->Height() != dest->Height())
+            source->Height() != dest->Height() || source->Samples() != dest->Samples())
             return D3DERR_INVALIDCALL;
         FlushRendering();
         std::ranges::copy(source->Storage()->bits, dest->Storage()->bits.begin());
@@ -124,7 +126,30 @@ HRESULT Direct3DDevice9::StretchRect(IDirect3DSurface9* pSourceSurface, const RE
     // target or a plain offscreen surface.
     if (!dest->IsRenderTarget() && (dest->Usage() & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
     if (IsBlockFormat(source->Format()) || IsBlockFormat(dest->Format())) return D3DERR_INVALIDCALL;
+    // Samples are resolved into a surface of one sample a pixel; a multisampled
+    // destination takes only an unstretched copy of another of its count.
+    if (dest->Samples() > 1) {
+        if (source->Samples() != dest->Samples() || source->Format() != dest->Format() ||
+            sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top)
+            return D3DERR_INVALIDCALL;
+        FlushRendering();
+        for (UINT plane = 0; plane < dest->Samples(); ++plane)
+            for (LONG y = 0; y < sr.bottom - sr.top; ++y)
+                std::memmove(
+                    dest->Storage()->Row(UINT(dr.top + y), plane) + size_t(dr.left) * BytesPerPixel(dest->Format()),
+                    source->Storage()->Row(UINT(sr.top + y), plane) + size_t(sr.left) * BytesPerPixel(source->Format()),
+                    size_t(sr.right - sr.left) * BytesPerPixel(source->Format()));
+        return D3D_OK;
+    }
     FlushRendering();
+    if (source->Samples() > 1) {
+        SurfaceStorage& s = *source->Storage();
+        const auto resolved = MakeSurfaceStorage(s.format, s.width, s.height);
+        if (!resolved) return E_OUTOFMEMORY;
+        ResolvePixels(s, *resolved);
+        CopyPixels(*resolved, sr, *dest->Storage(), dr, Filter);
+        return D3D_OK;
+    }
     CopyPixels(*source->Storage(), sr, *dest->Storage(), dr, Filter);
     return D3D_OK;
 }
@@ -328,7 +353,8 @@ HRESULT Direct3DDevice9::DeletePatch(UINT) { return D3DERR_INVALIDCALL; }
 
 bool Direct3DDevice9::DepthCoversTarget() const {
     return !depthStencil_ || !renderTarget_ ||
-           (depthStencil_->Width() >= renderTarget_->Width() && depthStencil_->Height() >= renderTarget_->Height());
+           (depthStencil_->Width() >= renderTarget_->Width() && depthStencil_->Height() >= renderTarget_->Height() &&
+            depthStencil_->Samples() == renderTarget_->Samples());
 }
 
 HRESULT Direct3DDevice9::SubmitDraw(DrawInput& input, uint64_t vertexEnd) {

@@ -1,7 +1,8 @@
 // IDirect3D9 over the adapter model: every answer comes from the adapter table
 // (one adapter per host display, X8R8G8B8 display modes and R5G6B5 ones for
 // fullscreen, A8R8G8B8/X8R8G8B8/R5G6B5 back buffers, D16/D24X8/D24S8/D32
-// depth, no multisampling) and the formats the device stores and samples.
+// depth; 2, 4 and 8 samples, and NONMASKABLE of those as its three
+// qualities) and the formats the device stores and samples.
 #include "direct3d9.h"
 
 #include "device.h"
@@ -134,10 +135,12 @@ HRESULT Direct3D9::CheckDeviceMultiSampleType(UINT Adapter, D3DDEVTYPE DeviceTyp
                                               D3DMULTISAMPLE_TYPE MultiSampleType, DWORD* pQualityLevels) {
     if (HRESULT hr = CheckAdapterAndType(Adapter, DeviceType); FAILED(hr)) return hr;
     if (DWORD(MultiSampleType) > D3DMULTISAMPLE_16_SAMPLES) return D3DERR_INVALIDCALL;
-    if (!IsBackBufferFormat(SurfaceFormat) && !IsDepthFormat(SurfaceFormat) && !IsColorFormat(SurfaceFormat))
-        return D3DERR_NOTAVAILABLE;
-    if (MultiSampleType != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
-    if (pQualityLevels) *pQualityLevels = 1;
+    // Render targets and depth buffers take samples; other surfaces none.
+    const bool target = IsRenderTargetFormat(SurfaceFormat) || IsDepthFormat(SurfaceFormat);
+    if (!target && !IsColorFormat(SurfaceFormat)) return D3DERR_NOTAVAILABLE;
+    const DWORD levels = target ? QualityLevelsOf(MultiSampleType) : MultiSampleType == D3DMULTISAMPLE_NONE;
+    if (levels == 0) return D3DERR_NOTAVAILABLE;
+    if (pQualityLevels) *pQualityLevels = levels;
     return D3D_OK;
 }
 

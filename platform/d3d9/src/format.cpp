@@ -57,6 +57,23 @@ bool IsColorFormat(D3DFORMAT format) {
 
 bool IsRenderTargetFormat(D3DFORMAT format) { return IsBackBufferFormat(format); }
 
+DWORD QualityLevelsOf(D3DMULTISAMPLE_TYPE type) {
+    switch (type) {
+    case D3DMULTISAMPLE_NONMASKABLE: return 3;
+    case D3DMULTISAMPLE_NONE:
+    case D3DMULTISAMPLE_2_SAMPLES:
+    case D3DMULTISAMPLE_4_SAMPLES:
+    case D3DMULTISAMPLE_8_SAMPLES: return 1;
+    default: return 0;
+    }
+}
+
+UINT SampleCountOf(D3DMULTISAMPLE_TYPE type, DWORD quality) {
+    if (quality >= QualityLevelsOf(type)) return 0;
+    if (type == D3DMULTISAMPLE_NONMASKABLE) return 2u << quality;
+    return type == D3DMULTISAMPLE_NONE ? 1 : UINT(type);
+}
+
 UINT DepthBitsOf(D3DFORMAT format) {
     switch (format) {
     case D3DFMT_D16:

@@ -25,6 +25,13 @@ bool IsLockableDepthFormat(D3DFORMAT format);
 bool IsColorFormat(D3DFORMAT format);
 bool IsRenderTargetFormat(D3DFORMAT format);
 
+// The samples a pixel of a multisample type and quality has: 1 for NONE, 2,
+// 4 or 8 for those types (quality 0), and 2, 4 or 8 for NONMASKABLE of
+// quality 0, 1 or 2; 0 for what the device does not render.
+UINT SampleCountOf(D3DMULTISAMPLE_TYPE type, DWORD quality);
+// The quality levels of a type: 3 for NONMASKABLE, 1 for the others it renders, 0 else.
+DWORD QualityLevelsOf(D3DMULTISAMPLE_TYPE type);
+
 UINT DepthBitsOf(D3DFORMAT format);
 UINT StencilBitsOf(D3DFORMAT format);
 

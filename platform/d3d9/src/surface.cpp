@@ -12,9 +12,15 @@
 
 namespace umbra::d3d9 {
 
-std::shared_ptr<SurfaceStorage> MakeSurfaceStorage(D3DFORMAT format, UINT width, UINT height) {
-    auto chain = MakeMipChainStorage(format, width, height, 1);
-    return chain.empty() ? nullptr : chain[0];
+std::shared_ptr<SurfaceStorage> MakeSurfaceStorage(D3DFORMAT format, UINT width, UINT height, UINT samples,
+                                                   bool maskable) {
+    // The sample planes lie as a volume's slices would.
+    auto chain = MakeMipChainStorage(format, width, height, 1, samples);
+    if (chain.empty()) return nullptr;
+    chain[0]->depth = 1;
+    chain[0]->samples = samples;
+    chain[0]->maskable = maskable;
+    return chain[0];
 }
 
 std::vector<std::shared_ptr<SurfaceStorage>> MakeMipChainStorage(D3DFORMAT format, UINT width, UINT height, UINT levels,
@@ -67,8 +73,8 @@ HRESULT Direct3DSurface9::GetDesc(D3DSURFACE_DESC* pDesc) {
     pDesc->Type = D3DRTYPE_SURFACE;
     pDesc->Usage = kind_.usage;
     pDesc->Pool = kind_.pool;
-    pDesc->MultiSampleType = D3DMULTISAMPLE_NONE;
-    pDesc->MultiSampleQuality = 0;
+    pDesc->MultiSampleType = kind_.multisample;
+    pDesc->MultiSampleQuality = kind_.multisampleQuality;
     pDesc->Width = storage_->width;
     pDesc->Height = storage_->height;
     return D3D_OK;
@@ -78,7 +84,7 @@ HRESULT Direct3DSurface9::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRec
     if (!pLockedRect) return D3DERR_INVALIDCALL;
     pLockedRect->pBits = nullptr;
     pLockedRect->Pitch = 0;
-    if (!kind_.lockable || IsLocked()) return D3DERR_INVALIDCALL;
+    if (!kind_.lockable || IsLocked() || storage_->samples > 1) return D3DERR_INVALIDCALL;
     // Direct3D 9 does not check a lock's rectangle and points at its top-left
     // corner, even for empty and inverted rectangles; one that reaches outside
     // the surface is refused here, because writing through it would run past
@@ -136,7 +142,7 @@ HRESULT Direct3DSurface9::GetDC(HDC* phdc) {
     case D3DFMT_A1R5G5B5: break;
     default: return D3DERR_INVALIDCALL;
     }
-    if (IsLocked() || IsDepthStencil()) return D3DERR_INVALIDCALL;
+    if (IsLocked() || IsDepthStencil() || storage_->samples > 1) return D3DERR_INVALIDCALL;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = LONG(storage_->width);

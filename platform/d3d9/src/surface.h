@@ -12,8 +12,10 @@ namespace umbra::d3d9 {
 
 class TextureObject;
 
-// Zeroed pixel memory for a surface; null for a format we cannot store.
-std::shared_ptr<SurfaceStorage> MakeSurfaceStorage(D3DFORMAT format, UINT width, UINT height);
+// Zeroed pixel memory for a surface of `samples` samples a pixel (NONMASKABLE
+// ones when not `maskable`); null for a format we cannot store.
+std::shared_ptr<SurfaceStorage> MakeSurfaceStorage(D3DFORMAT format, UINT width, UINT height, UINT samples = 1,
+                                                   bool maskable = true);
 
 // The levels of `faces` mip chains (six for a cube texture) in one zeroed
 // block, each level right after the one before (as Direct3D 9 lays out a
@@ -28,7 +30,9 @@ public:
     struct Kind {
         DWORD usage = 0;  // D3DUSAGE_RENDERTARGET, D3DUSAGE_DEPTHSTENCIL, D3DUSAGE_DYNAMIC
         D3DPOOL pool = D3DPOOL_DEFAULT;
-        bool lockable = true;
+        bool lockable = true;  // never for a multisampled surface
+        D3DMULTISAMPLE_TYPE multisample = D3DMULTISAMPLE_NONE;
+        DWORD multisampleQuality = 0;
     };
 
     // `container` is the texture or swap chain a surface belongs to, which
@@ -55,6 +59,7 @@ public:
     UINT Width() const { return storage_->width; }
     UINT Height() const { return storage_->height; }
     DWORD Usage() const { return kind_.usage; }
+    UINT Samples() const { return storage_->samples; }
     // Locked, or drawn into through GDI (GetDC): either way the application
     // owns the pixels until it gives them back.
     bool IsLocked() const { return locked_ || dc_.dc; }

@@ -2,6 +2,7 @@
 #include "surface_copy.h"
 
 #include "format.h"
+#include "pipeline/formats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,12 +95,28 @@ void CopyBox(const SurfaceStorage& source, SurfaceStorage& dest, const D3DBOX& b
 
 void FillPixels(SurfaceStorage& dest, const RECT& rect, D3DCOLOR color) {
     const UINT bytes = BytesPerPixel(dest.format);
-    uint8_t pixel[4] = {};
+    uint8_t pixel[8] = {};
     WriteColor(dest.format, pixel, color);
-    for (LONG y = rect.top; y < rect.bottom; ++y) {
-        uint8_t* row = dest.Row(UINT(y)) + size_t(rect.left) * bytes;
-        for (LONG x = rect.left; x < rect.right; ++x, row += bytes) std::memcpy(row, pixel, bytes);
-    }
+    for (UINT plane = 0; plane < dest.samples; ++plane)
+        for (LONG y = rect.top; y < rect.bottom; ++y) {
+            uint8_t* row = dest.Row(UINT(y), plane) + size_t(rect.left) * bytes;
+            for (LONG x = rect.left; x < rect.right; ++x, row += bytes) std::memcpy(row, pixel, bytes);
+        }
+}
+
+D3DCOLOR ResolvedColor(const SurfaceStorage& s, UINT x, UINT y) {
+    const UINT bytes = BytesPerPixel(s.format);
+    uint32_t values[kMaxSamples];
+    const UINT n = std::min(s.samples, kMaxSamples);
+    for (UINT plane = 0; plane < n; ++plane) values[plane] = ReadColor(s.format, s.Row(y, plane) + size_t(x) * bytes);
+    return MeanColor({values, n});
+}
+
+void ResolvePixels(const SurfaceStorage& source, SurfaceStorage& dest) {
+    const UINT bytes = BytesPerPixel(dest.format);
+    for (UINT y = 0; y < source.height; ++y)
+        for (UINT x = 0; x < source.width; ++x)
+            WriteColor(dest.format, dest.Row(y) + size_t(x) * bytes, ResolvedColor(source, x, y));
 }
 
 }  // namespace umbra::d3d9

@@ -22,6 +22,15 @@ void CopyBox(const SurfaceStorage& source, SurfaceStorage& dest, const D3DBOX& b
 // Whether CopyPixels takes these formats and rectangles.
 bool CanCopyPixels(D3DFORMAT source, const RECT& sourceRect, D3DFORMAT dest, const RECT& destRect);
 
+// Fills `rect` of every sample plane.
 void FillPixels(SurfaceStorage& dest, const RECT& rect, D3DCOLOR color);
+
+// The colour of pixel (x, y) of a multisampled surface: each channel the
+// mean of its samples', rounded.
+D3DCOLOR ResolvedColor(const SurfaceStorage& source, UINT x, UINT y);
+
+// A multisampled surface's pixels resolved into a surface of one sample a
+// pixel, of the same size.
+void ResolvePixels(const SurfaceStorage& source, SurfaceStorage& dest);
 
 }  // namespace umbra::d3d9

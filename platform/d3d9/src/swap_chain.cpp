@@ -2,6 +2,7 @@
 #include "swap_chain.h"
 
 #include "device.h"
+#include "format.h"
 
 #include <new>
 
@@ -10,10 +11,13 @@ namespace umbra::d3d9 {
 Direct3DSwapChain9::Direct3DSwapChain9(Direct3DDevice9* device, const D3DPRESENT_PARAMETERS& parameters, bool implicit)
     : DeviceChild(device, nullptr, implicit, !implicit), parameters_(parameters) {
     auto storage =
-        MakeSurfaceStorage(parameters.BackBufferFormat, parameters.BackBufferWidth, parameters.BackBufferHeight);
+        MakeSurfaceStorage(parameters.BackBufferFormat, parameters.BackBufferWidth, parameters.BackBufferHeight,
+                           SampleCountOf(parameters.MultiSampleType, parameters.MultiSampleQuality),
+                           parameters.MultiSampleType != D3DMULTISAMPLE_NONMASKABLE);
     if (!storage) return;
     Direct3DSurface9::Kind kind{D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
-                                (parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0};
+                                (parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0,
+                                parameters.MultiSampleType, parameters.MultiSampleQuality};
     backBuffer_ = new (std::nothrow) Direct3DSurface9(device, this, true, storage, kind);
 }
 

@@ -64,3 +64,24 @@ TEST_F(RealTree, AnotherAdapterInFullscreenKeepsTheResolutionAndTakesItsRate) {
     ExpectSameMode(out.fsDisplayMode, D3DDISPLAYMODE{1024, 768, 75, D3DFMT_X8R8G8B8}, "chosen mode");
     EXPECT_EQ(out.winCombo, settings.winCombo);
 }
+
+TEST_F(RealTree, TheMultisampleTypesOfTheDeviceAreListedAndFourSamplesCanBeChosen) {
+    // Windowed; Alt+M and three steps down from NONE: NONMASKABLE, 2, 4 samples.
+    // The first OK (kept from the dialog) shows NONMASKABLE's quality levels.
+    UseScript(Alt('W') + Alt('M') + "key VK_DOWN\nwait 2\n" + kOk + Alt('M') + "key VK_DOWN\nkey VK_DOWN\n" + kOk);
+    CSettingsDialog dialog(&enumerator, &settings);
+    ASSERT_EQ(Inspect(dialog, 2), IDOK);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[0][CTL_SAMPLE_TYPE].texts,
+              (std::vector<std::string>{"D3DMULTISAMPLE_NONE", "D3DMULTISAMPLE_NONMASKABLE", "D3DMULTISAMPLE_2_SAMPLES",
+                                        "D3DMULTISAMPLE_4_SAMPLES", "D3DMULTISAMPLE_8_SAMPLES"}));
+    EXPECT_EQ(shots[0][CTL_SAMPLE_TYPE].SelectedText(), "D3DMULTISAMPLE_NONMASKABLE");
+    EXPECT_EQ(shots[0][CTL_SAMPLE_QUALITY].texts, (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(shots[1][CTL_SAMPLE_TYPE].SelectedText(), "D3DMULTISAMPLE_4_SAMPLES");
+    EXPECT_EQ(shots[1][CTL_DEPTH_FORMAT].SelectedText(), "D3DFMT_D24S8") << "no conflict with the depth format";
+    DeviceSettings out{};
+    dialog.CopySettings(&out);
+    EXPECT_TRUE(out.windowed);
+    EXPECT_EQ(out.winSampleType, D3DMULTISAMPLE_4_SAMPLES);
+    EXPECT_EQ(out.winSampleQuality, 0u);
+}

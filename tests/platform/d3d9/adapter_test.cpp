@@ -172,8 +172,16 @@ TEST_F(AdapterTest, ChecksAnswerWhatTheAdapterTableOffers) {
         {"D15S1 match", D3DERR_NOTAVAILABLE, d3d_->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, X, X, D3DFMT_D15S1)},
         {"no multisampling", D3D_OK,
          d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, X, TRUE, D3DMULTISAMPLE_NONE, nullptr)},
-        {"2 samples", D3DERR_NOTAVAILABLE,
+        {"2 samples", D3D_OK,
          d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, X, TRUE, D3DMULTISAMPLE_2_SAMPLES, nullptr)},
+        {"8 samples of D24S8", D3D_OK,
+         d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_D24S8, TRUE, D3DMULTISAMPLE_8_SAMPLES, nullptr)},
+        {"3 samples", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, X, TRUE, D3DMULTISAMPLE_3_SAMPLES, nullptr)},
+        {"16 samples", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, X, TRUE, D3DMULTISAMPLE_16_SAMPLES, nullptr)},
+        {"4 samples of a texture format", D3DERR_NOTAVAILABLE,
+         d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_L8, TRUE, D3DMULTISAMPLE_4_SAMPLES, nullptr)},
         {"sample type beyond 16", D3DERR_INVALIDCALL,
          d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, X, TRUE, D3DMULTISAMPLE_TYPE(17), nullptr)},
         {"identifier to null", D3DERR_INVALIDCALL, d3d_->GetAdapterIdentifier(0, 0, nullptr)},
@@ -216,6 +224,12 @@ TEST_F(AdapterTest, ChecksAnswerWhatTheAdapterTableOffers) {
     DWORD qualities = 0;
     EXPECT_EQ(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, X, FALSE, D3DMULTISAMPLE_NONE, &qualities), D3D_OK);
     EXPECT_EQ(qualities, 1u);
+    EXPECT_EQ(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, X, TRUE, D3DMULTISAMPLE_4_SAMPLES, &qualities),
+              D3D_OK);
+    EXPECT_EQ(qualities, 1u);
+    EXPECT_EQ(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_REF, X, TRUE, D3DMULTISAMPLE_NONMASKABLE, &qualities),
+              D3D_OK);
+    EXPECT_EQ(qualities, 3u);  // 2, 4 and 8 samples
 }
 
 TEST_F(AdapterTest, HalAndRefReportTheTableCaps) {

@@ -22,8 +22,26 @@ TEST_F(DeviceTest, CreationRefusesBadPresentParameters) {
         {"swap effect 0", [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(0); }, D3DERR_INVALIDCALL},
         {"R5G6B5 back buffer", [](D3DPRESENT_PARAMETERS& p) { p.BackBufferFormat = D3DFMT_R5G6B5; },
          D3DERR_NOTAVAILABLE},
-        {"multisampling", [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES; },
+        {"16 samples", [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_16_SAMPLES; },
          D3DERR_NOTAVAILABLE},
+        {"quality past the levels",
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
+             p.MultiSampleQuality = 3;
+         },
+         D3DERR_INVALIDCALL},
+        {"multisampled lockable back buffer",
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+             p.Flags |= D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+         },
+         D3DERR_INVALIDCALL},
+        {"multisampled back buffer kept",
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+             p.SwapEffect = D3DSWAPEFFECT_COPY;
+         },
+         D3DERR_INVALIDCALL},
         {"D15S1 depth", [](D3DPRESENT_PARAMETERS& p) { p.AutoDepthStencilFormat = D3DFMT_D15S1; }, D3DERR_NOTAVAILABLE},
         {"colour as depth", [](D3DPRESENT_PARAMETERS& p) { p.AutoDepthStencilFormat = D3DFMT_X8R8G8B8; },
          D3DERR_INVALIDCALL},

@@ -339,6 +339,36 @@ TEST(SceneApp, OverlappingShadowsDarkenOnce) {
     ExpectBoxShadowsDarkened(got, lit);
 }
 
+// With four samples chosen in the settings dialog (F2, Alt+M, three steps
+// down from NONE past NONMASKABLE and 2 samples), the shadows' edges are
+// antialiased: pixels there lie between their lit and their darkened colour,
+// which one sample a pixel never gives, while the shadows' insides are
+// darkened as before.
+TEST(SceneApp, FourSamplesChosenInTheDialogAntialiasTheShadowEdges) {
+    const std::string fourSamples =
+        "wait 2\nkey VK_F2\nwait 3\nkey down VK_MENU\nkey M\nkey up VK_MENU\nwait 2\n"
+        "key VK_DOWN\nkey VK_DOWN\nkey VK_DOWN\nwait 2\nkey VK_RETURN\nwait 30\ncapture frame.png\nclose\n";
+    const RunResult shadowed = RunUmbra("four_samples", fourSamples);
+    const RunResult unshadowed = RunUmbra("four_samples_unshadowed", fourSamples, {.effect = "no_volume.fx"});
+    ASSERT_EQ(shadowed.exitCode, 0) << shadowed.errors;
+    ASSERT_EQ(unshadowed.exitCode, 0) << unshadowed.errors;
+    const Picture got = Capture(shadowed, "frame.png"), lit = Capture(unshadowed, "frame.png");
+    ASSERT_EQ(got.width, lit.width);
+    ExpectBoxShadowsDarkened(got, lit);
+    auto between = [](int v, int litV) {
+        const int dark = Darkened(litV);
+        return v > std::min(dark, litV) + 1 && v < std::max(dark, litV) - 1;
+    };
+    int edge = 0;
+    for (int y = 0; y < lit.height; ++y)
+        for (int x = 0; x < lit.width; ++x) {
+            if (InOverlay(x, y, lit.height)) continue;
+            const unsigned char *g = got.At(x, y), *l = lit.At(x, y);
+            edge += between(g[0], l[0]) && between(g[1], l[1]) && between(g[2], l[2]);
+        }
+    EXPECT_GT(edge, 200) << "pixels partly in shadow";
+}
+
 // Holding Left for one second of virtual time turns the scene by one radian,
 // whatever the frame rate: 25 frames of 40 ms and 50 frames of 20 ms agree.
 TEST(SceneApp, LeftHeldForOneSecondTurnsOneRadian) {

@@ -184,6 +184,25 @@ static void SetProgram(const PipelineState& state, DrawContext& d) {
     d.program = std::move(setup);
 }
 
+// The standard sample positions of 2, 4 and 8 samples, in sixteenths of a
+// pixel from its centre.
+static const int8_t (*StandardPattern(unsigned samples))[2] {
+    static const int8_t kTwo[2][2] = {{4, 4}, {-4, -4}};
+    static const int8_t kFour[4][2] = {{-2, -6}, {6, -2}, {-6, 2}, {2, 6}};
+    static const int8_t kEight[8][2] = {{1, -3}, {-1, 3}, {5, 1}, {-3, -5}, {-5, 5}, {-7, -1}, {3, 7}, {7, -7}};
+    return samples == 2 ? kTwo : samples == 4 ? kFour : kEight;
+}
+
+static void SetSamples(const PipelineState& state, const SurfaceStorage* target, DrawContext& d) {
+    if (!target || target->samples <= 1) return;
+    const DWORD* rs = state.renderState;
+    d.samples = std::min<unsigned>(target->samples, kMaxSamples);
+    d.sampleMask = target->maskable ? rs[D3DRS_MULTISAMPLEMASK] : ~0u;
+    if (!rs[D3DRS_MULTISAMPLEANTIALIAS]) return;
+    const int8_t(*pattern)[2] = StandardPattern(d.samples);
+    for (unsigned s = 0; s < d.samples; ++s) d.sampleX[s] = pattern[s][0], d.sampleY[s] = pattern[s][1];
+}
+
 std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const SurfaceStorage* color,
                                               const SurfaceStorage* depth, bool pretransformed) {
     auto d = std::make_shared<DrawContext>();
@@ -331,6 +350,8 @@ std::shared_ptr<DrawContext> BuildDrawContext(const PipelineState& state, const 
     }
     d->depthMax = layout.bytes ? layout.DepthMax() : 0;
     d->depthScale = float(d->depthMax);
+
+    SetSamples(state, color ? color : depth, *d);
 
     d->key = MakeSpanKey(*d, color, depth);
     d->span = ChooseSpan(d->key);

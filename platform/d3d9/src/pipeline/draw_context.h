@@ -136,6 +136,14 @@ struct DrawContext {
     uint32_t colorWriteMask = 0xF;  // D3DCOLORWRITEENABLE bits; 0 when there is no colour target
     bool srgbWrite = false;         // colours go to the target as sRGB, blended with it as linear
 
+    // A multisampled target's samples: how many a pixel has, the ones
+    // written (D3DRS_MULTISAMPLEMASK, all for NONMASKABLE), and their
+    // positions from the pixel's centre in sixteenths of a pixel (the
+    // standard patterns; all at the centre without D3DRS_MULTISAMPLEANTIALIAS).
+    unsigned samples = 1;
+    uint32_t sampleMask = ~0u;
+    int8_t sampleX[kMaxSamples] = {}, sampleY[kMaxSamples] = {};
+
     // The targets as the spans see them.
     D3DFORMAT colorFormat = D3DFMT_UNKNOWN;
     unsigned colorBytes = 0;

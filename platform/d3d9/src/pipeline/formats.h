@@ -6,6 +6,7 @@
 #include "pipeline.h"
 
 #include <cstdint>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,6 +36,18 @@ bool IsColorTargetFormat(D3DFORMAT format);
 // Colour target pixels: 32-bit ARGB view of a stored pixel and back.
 uint32_t ReadTargetPixel(D3DFORMAT format, const uint8_t* pixel);
 void WriteTargetPixel(D3DFORMAT format, uint8_t* pixel, uint32_t argb);
+
+// The resolved colour of a pixel's samples (A8R8G8B8 values): each channel
+// their mean, rounded to nearest.
+inline uint32_t MeanColor(std::span<const uint32_t> samples) {
+    uint32_t sum[4] = {};
+    for (uint32_t c : samples)
+        for (int k = 0; k < 4; ++k) sum[k] += (c >> (8 * k)) & 0xFF;
+    const auto n = uint32_t(samples.size());
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) out |= ((sum[k] + n / 2) / n) << (8 * k);
+    return out;
+}
 
 // A texel of any sampled format, as floats.
 Color4 DecodeTexel(D3DFORMAT format, const uint8_t* texel);

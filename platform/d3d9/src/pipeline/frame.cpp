@@ -2,10 +2,12 @@
 // geometry makes.
 #include "frame.h"
 
+#include "draw_context.h"
 #include "geometry.h"
 #include "worker_pool.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace umbra::d3d9 {
 
@@ -64,6 +66,8 @@ void Bins::AddTriangle(const TileGrid& grid, const Triangle& tri, uint32_t order
     int tx0 = tri.x0 >> kTileShift, tx1 = (tri.x1 - 1) >> kTileShift;
     int ty0 = tri.y0 >> kTileShift, ty1 = (tri.y1 - 1) >> kTileShift;
     bool single = tx0 == tx1 && ty0 == ty1;
+    // A multisampled target's samples lie up to half a pixel from the centres.
+    const bool samples = tri.draw->samples > 1;
     for (int ty = ty0; ty <= ty1; ++ty) {
         for (int tx = tx0; tx <= tx1; ++tx) {
             if (!single) {
@@ -75,7 +79,8 @@ void Bins::AddTriangle(const TileGrid& grid, const Triangle& tri, uint32_t order
                 for (int e = 0; e < 3 && !outside; ++e) {
                     int64_t x = tri.edgeA[e] > 0 ? px1 : px0;
                     int64_t y = tri.edgeB[e] > 0 ? py1 : py0;
-                    outside = tri.edgeA[e] * x + tri.edgeB[e] * y + tri.edgeC[e] < 0;
+                    const int64_t margin = samples ? (std::abs(tri.edgeA[e]) + std::abs(tri.edgeB[e])) / 2 : 0;
+                    outside = tri.edgeA[e] * x + tri.edgeB[e] * y + tri.edgeC[e] + margin < 0;
                 }
                 if (outside) continue;
             }

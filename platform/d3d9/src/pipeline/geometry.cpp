@@ -431,6 +431,10 @@ private:
         int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
         double bx0 = std::ceil(ToPixels(minX)), bx1 = std::floor(ToPixels(maxX)) + 1;
         double by0 = std::ceil(ToPixels(minY)), by1 = std::floor(ToPixels(maxY)) + 1;
+        if (draw_->samples > 1) {
+            // Samples lie up to half a pixel from the centres the bounds are of.
+            bx0 -= 1, by0 -= 1, bx1 += 1, by1 += 1;
+        }
         t.x0 = int(std::max<double>(bx0, vp_.px0));
         t.x1 = int(std::min<double>(bx1, vp_.px1));
         t.y0 = int(std::max<double>(by0, vp_.py0));

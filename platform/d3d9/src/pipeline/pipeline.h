@@ -31,22 +31,36 @@ using umbra::RowPitch;
 
 // Pixel memory of one surface (a back buffer, depth buffer, render target,
 // texture level or plain surface) or volume. Rows are `pitch` bytes apart; a
-// block-compressed surface has rows of 4x4 blocks; the slices of a volume
-// are `slicePitch` bytes apart. Owned through shared_ptr so that recorded
-// draws keep what they read and write alive.
+// block-compressed surface has rows of 4x4 blocks; the slices of a volume,
+// and the planes of a multisampled surface (one per sample), are
+// `slicePitch` bytes apart. Owned through shared_ptr so that recorded draws
+// keep what they read and write alive.
+// The most samples a pixel of a multisampled surface has.
+constexpr unsigned kMaxSamples = 8;
+
 struct SurfaceStorage {
     D3DFORMAT format = D3DFMT_UNKNOWN;
     UINT width = 0;
     UINT height = 0;
     UINT depth = 1;
+    UINT samples = 1;
+    bool maskable = true;  // D3DRS_MULTISAMPLEMASK picks the samples written (not for NONMASKABLE)
     UINT pitch = 0;
     UINT slicePitch = 0;
-    std::span<uint8_t> bits;            // slicePitch x depth bytes in `memory`
+    std::span<uint8_t> bits;            // slicePitch x depth (or samples) bytes in `memory`
     std::shared_ptr<uint8_t[]> memory;  // shared by the levels of a texture, which lie one after the other
 
     uint8_t* Row(UINT y) { return bits.data() + size_t(y) * pitch; }
     const uint8_t* Row(UINT y) const { return bits.data() + size_t(y) * pitch; }
     const uint8_t* Row(UINT y, UINT z) const { return bits.data() + size_t(z) * slicePitch + size_t(y) * pitch; }
+    uint8_t* Row(UINT y, UINT z) { return bits.data() + size_t(z) * slicePitch + size_t(y) * pitch; }
+    // Sample `plane` of a multisampled surface as a surface of one sample.
+    SurfaceStorage SamplePlane(UINT plane) const {
+        SurfaceStorage p = *this;
+        p.samples = 1;
+        p.bits = bits.subspan(size_t(plane) * slicePitch, slicePitch);
+        return p;
+    }
 };
 
 // Vertices (for an indexed draw, indices) that `primitives` primitives of

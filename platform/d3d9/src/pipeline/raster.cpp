@@ -422,13 +422,23 @@ void CopyColor(const RenderTargets& targets, const TileRect& r) {
     }
 }
 
-}  // namespace
+// The triangle as sample `sample` of its pixels sees it: pixel (i, j) is
+// covered, and has its depth, where the point (i + x/16, j + y/16) is, (x,
+// y) being the sample's position. The edges move exactly: their A and B are
+// multiples of 16.
+Triangle AtSample(const Triangle& t, unsigned sample) {
+    const DrawContext& d = *t.draw;
+    const int sx = d.sampleX[sample], sy = d.sampleY[sample];
+    Triangle s = t;
+    for (int e = 0; e < 3; ++e) s.edgeC[e] += (t.edgeA[e] * sx + t.edgeB[e] * sy) / 16;
+    s.z.c += (t.z.a * float(sx) + t.z.b * float(sy)) * (1.0f / 16);
+    return s;
+}
 
-void RenderTile(const Frame& frame, unsigned tile, std::span<const BinEntry> commands, const RenderTargets& targets) {
-    const TileGrid& g = frame.grid;
-    const int tx0 = int(tile % unsigned(g.tilesX)) << kTileShift;
-    const int ty0 = int(tile / unsigned(g.tilesX)) << kTileShift;
-    const TileRect r{tx0, ty0, std::min(tx0 + kTileSize, g.width), std::min(ty0 + kTileSize, g.height)};
+// The tile's commands into targets of one sample a pixel, or into sample
+// `sample` of multisampled ones (whose planes `targets` then are).
+void RenderSample(const Frame& frame, const TileRect& r, std::span<const BinEntry> commands,
+                  const RenderTargets& targets, unsigned sample) {
     if (commands.empty()) {
         CopyColor(targets, r);
         return;
@@ -454,7 +464,11 @@ void RenderTile(const Frame& frame, unsigned tile, std::span<const BinEntry> com
         LoadColor(*targets.color, bpp, r, m);
     for (const BinEntry& cmd : commands) {
         if (cmd.triangle) {
-            DrawTriangle(*cmd.triangle, r, color, work, m);
+            const Triangle& t = *cmd.triangle;
+            if (t.draw->samples == 1)
+                DrawTriangle(t, r, color, work, m);
+            else if (t.draw->sampleMask >> sample & 1)
+                DrawTriangle(AtSample(t, sample), r, color, work, m);
             continue;
         }
         const ClearCommand& c = frame.clears[cmd.clear];
@@ -475,6 +489,46 @@ void RenderTile(const Frame& frame, unsigned tile, std::span<const BinEntry> com
                         targets.copy->pitchBytes);
         _mm_sfence();  // the streamed stores are seen by the threads that read the surfaces next
     }
+}
+
+// The mean of each pixel's samples of a multisampled 32-bit target, into the Present's copy.
+void ResolveColor(const SurfaceStorage& color, const TileRect& r, const ColorCopy& copy) {
+    uint32_t values[kMaxSamples];
+    const unsigned n = std::min(color.samples, kMaxSamples);
+    for (int y = r.y0; y < r.y1; ++y) {
+        auto* to = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(copy.pixels) + size_t(y) * copy.pitchBytes);
+        for (int x = r.x0; x < r.x1; ++x) {
+            for (unsigned s = 0; s < n; ++s) std::memcpy(&values[s], color.Row(UINT(y), s) + size_t(x) * 4, 4);
+            to[x] = MeanColor({values, n});
+        }
+    }
+}
+
+}  // namespace
+
+void RenderTile(const Frame& frame, unsigned tile, std::span<const BinEntry> commands, const RenderTargets& targets) {
+    const TileGrid& g = frame.grid;
+    const int tx0 = int(tile % unsigned(g.tilesX)) << kTileShift;
+    const int ty0 = int(tile / unsigned(g.tilesX)) << kTileShift;
+    const TileRect r{tx0, ty0, std::min(tx0 + kTileSize, g.width), std::min(ty0 + kTileSize, g.height)};
+    const unsigned colorSamples = targets.color ? targets.color->samples : 0;
+    const unsigned depthSamples = targets.depth ? targets.depth->samples : 0;
+    const unsigned samples = std::min(std::max(colorSamples, depthSamples), kMaxSamples);
+    if (samples <= 1) {
+        RenderSample(frame, r, commands, targets, 0);
+        return;
+    }
+    // Each sample's planes render as a target of their own, the triangles
+    // moved to the sample's position; the shading stays at the pixel's centre.
+    for (unsigned s = 0; s < samples; ++s) {
+        SurfaceStorage color, depth;
+        if (s < colorSamples) color = targets.color->SamplePlane(s);
+        if (s < depthSamples) depth = targets.depth->SamplePlane(s);
+        const RenderTargets plane{s < colorSamples ? &color : nullptr, s < depthSamples ? &depth : nullptr,
+                                  targets.discardDepth, nullptr};
+        RenderSample(frame, r, commands, plane, s);
+    }
+    if (targets.copy && colorSamples > 1) ResolveColor(*targets.color, r, *targets.copy);
 }
 
 }  // namespace umbra::d3d9
