@@ -27,17 +27,24 @@ TEST(SdlSmoke, TheWindowClosesOnEscapeAndTheProgramExitsWithZero) {
     std::string folder = useUmbra ? std::string(UMBRA_BINARY_DIR) : std::string(".");
     // Esc is pressed every 0.2 s once the window is up, for at most 30 s.
     // The desktop libraries under SDL keep a D-Bus connection to the end;
-    // that one system allocation is not counted as our leak.
+    // that one system allocation is not counted as our leak. GCC 12's and 13's
+    // sanitizer runtimes take a thread-local block that a library loaded by
+    // SDL got from malloc, when it starts 16 bytes into a page, for one with
+    // the header of glibc before 2.25 and read a range from the words before
+    // it; the leak check's tracer then crashes on that range (about one run in
+    // a hundred, as the heap falls). Without the watch on __tls_get_addr such
+    // blocks are scanned as the heap blocks they are: no leak goes unseen.
     const std::string stem = ::testing::TempDir() + "/sdl_smoke_" + std::to_string(getpid());
     std::string suppressions = stem + ".lsan";
     std::ofstream(suppressions) << "leak:libdbus-1.so\n";
     // The program must still be running when Esc reaches its window (a start-up
     // failure also ends with 0 after its message); 99 says it never got there.
-    std::string script =
-        "cd '" + folder + "' && unset UMBRA_HOST UMBRA_SCRIPT; LSAN_OPTIONS=suppressions=" + suppressions + " '" + app +
-        "' & p=$!; sent=0; for i in $(seq 150); do sleep 0.2; " + "kill -0 $p 2>/dev/null || break; '" +
-        UMBRA_PRESS_KEY + "' main Escape && sent=1; done; kill -0 $p 2>/dev/null && kill $p; wait $p; rc=$?; " +
-        "[ $sent = 1 ] || exit 99; exit $rc";
+    std::string script = "cd '" + folder +
+                         "' && unset UMBRA_HOST UMBRA_SCRIPT; LSAN_OPTIONS=suppressions=" + suppressions +
+                         ":intercept_tls_get_addr=0 '" + app + "' & p=$!; sent=0; for i in $(seq 150); do sleep 0.2; " +
+                         "kill -0 $p 2>/dev/null || break; '" + UMBRA_PRESS_KEY +
+                         "' main Escape && sent=1; done; kill -0 $p 2>/dev/null && kill $p; wait $p; rc=$?; " +
+                         "[ $sent = 1 ] || exit 99; exit $rc";
     std::string file = stem + ".sh";
     std::ofstream(file) << script << "\n";
     std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + file + "'";
