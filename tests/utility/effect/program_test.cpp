@@ -486,7 +486,48 @@ TEST_P(PixelProfiles, BranchesThatReturnEarlySelectWhatEachLaneReturned) {
     }
 }
 
+// An unrolled loop that lanes leave at different points takes more than the 64 slots of ps_2_0.
+class LongPixelProfiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LongPixelProfiles, BreakAndContinueUnderUnknownConditionsLeaveTheLoopForTheirLanesOnly) {
+    const auto in = EightLanes();
+    PixelResult r = RunPixel(R"(
+        float4 PS(float4 a : TEXCOORD0, float4 b : TEXCOORD1) : COLOR {
+            float4 s = 0;
+            for (int i = 0; i < 6; i++) {
+                if (a.y < i * 0.5) break;
+                s.x += 1;
+                if (b.y > i - 3) { if (a.x > 0.5) continue; s.z += i; }
+                else if (a.z < i) { s.w = i; break; }
+                s.y += i;
+            }
+            if (s.y > 100) discard;
+            return s;
+        })",
+                             GetParam(), in);
+    if (r.color.empty()) return;
+    for (size_t i = 0; i < 8; ++i) {
+        const Vec4 a = in[i][0], b = in[i][1];
+        Vec4 s = {0, 0, 0, 0};
+        for (int k = 0; k < 6; ++k) {
+            if (a[1] < k * 0.5f) break;
+            s[0] += 1;
+            if (b[1] > float(k - 3)) {
+                if (a[0] > 0.5f) continue;
+                s[2] += float(k);
+            } else if (a[2] < float(k)) {
+                s[3] = float(k);
+                break;
+            }
+            s[1] += float(k);
+        }
+        EXPECT_FALSE(r.block->Killed(i)) << "lane " << i;
+        ExpectNear(r.color[i], s);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Every, PixelProfiles, ::testing::Values("ps_2_0", "ps_2_a", "ps_2_b", "ps_3_0"));
+INSTANTIATE_TEST_SUITE_P(Extended, LongPixelProfiles, ::testing::Values("ps_2_a", "ps_2_b", "ps_3_0"));
 
 class GradientProfiles : public ::testing::TestWithParam<const char*> {};
 

@@ -188,6 +188,10 @@ const BadShader kBadShaders[] = {
      "memory(1,54): error X3004: undeclared identifier 'q'"},
     {"int N; float4 Main(float4 p : POSITION) : POSITION { for (int i = 0; i < N; i++) p += 1; return p; }", "Main",
      "vs_1_1", "memory(1,72): error X3011: a loop counted by the uniform 'N' needs vs_2_0"},
+    {"float4 Main(float4 p : TEXCOORD0) : COLOR { for (int i = 0; i < 4; i++) { if (p.x > i) return p; p += 1; }\n"
+     "return p; }",
+     "Main", "ps_2_0",
+     "memory(1,75): error X3600: return under a condition not known at compile time cannot be used in a loop"},
     // What each pixel profile and vs_3_0 have, and their limits.
     {"float4 Main(float2 uv : TEXCOORD0) : COLOR { return ddx(uv).xyxy; }", "Main", "ps_2_0",
      "memory(1,53): error X3600: 'ddx' needs a pixel shader profile with gradients (ps_2_a, ps_3_0), not ps_2_0"},

@@ -11,6 +11,8 @@
 // [SECTION] operators arithmetic, comparisons and intrinsics on values
 // [SECTION] execution statements run at compile time: functions inlined, loops
 //                     unrolled, branches on unknown conditions flattened into selects
+//                     (a break or continue under one leaves the loop or the
+//                     iteration for the lanes that took it: they keep what they had)
 // [SECTION] entry     the entry point's inputs, uniform arguments and outputs
 //
 // Matrices use column-major packing: register base+c holds column c, so that
@@ -205,6 +207,20 @@ private:
     Val InitialValue(const VarDecl& v);
     Flow Exec(std::vector<const Stmt*> seq);
     Flow Loop(const Stmt& s);
+    // Lanes that left an unrolled loop's iteration (continue) or the loop
+    // (break) under conditions not known at compile time: where any left,
+    // and the variables as each lane had them when it left.
+    struct Jump {
+        bool any = false;
+        Val cond;
+        std::map<const VarDecl*, Val> env;
+    };
+    struct LoopJumps {
+        size_t conditionDepth;  // conditions_ around the loop itself
+        Jump breaks, continues;
+    };
+    void RecordJump(Flow flow, const Val& cond, const std::map<const VarDecl*, Val>& env);
+    void TakeJumps(Jump& jumps);
     const VarDecl* UniformCount(const Stmt& s) const;
     Flow CountedLoop(const Stmt& s, const VarDecl* count);
     Val Materialize(const Val& v);
@@ -237,6 +253,8 @@ private:
     int flattened_ = 0;                        // branches flattened around the code being run
     std::vector<const VarDecl*> intUniforms_;  // the uniforms that count loops, by integer register
     std::vector<Frame> frames_;
+    std::vector<LoopJumps> loopJumps_;           // one per unrolled loop being run, innermost last
+    std::vector<Val> conditions_;                // of the flattened branches around the code being run that jump
     std::vector<const FunctionDecl*> inlining_;  // the calls being inlined, outermost first
     size_t work_ = 0;                            // calls inlined and loop iterations run
     SourceLoc at_;                               // the expression being compiled, for limits
@@ -1930,6 +1948,7 @@ CodeGen::Flow CodeGen::Loop(const Stmt& s) {
     }
     if (const VarDecl* count = UniformCount(s)) return CountedLoop(s, count);
     ++frames_.back().loopDepth;
+    loopJumps_.push_back({conditions_.size(), {}, {}});
     Flow result = Flow::Normal;
     for (int iteration = 0;; ++iteration) {
         if (failed_) break;
@@ -1956,14 +1975,57 @@ CodeGen::Flow CodeGen::Loop(const Stmt& s) {
         }
         Flow f = Exec({s.then.get()});
         if (f == Flow::Return) {
+            if (loopJumps_.back().breaks.any || loopJumps_.back().continues.any) {
+                Error(s.loc, ERR_UNSUPPORTED,
+                      "return cannot be used in a loop that some pixels or vertices leave by a break or continue "
+                      "under a condition not known at compile time");
+                break;
+            }
             result = f;
             break;
         }
+        TakeJumps(loopJumps_.back().continues);
         if (f == Flow::Break) break;
         if (s.step) Eval(*s.step);
     }
+    TakeJumps(loopJumps_.back().breaks);
+    loopJumps_.pop_back();
     --frames_.back().loopDepth;
     return result;
+}
+
+// Records the lanes of `cond` (within the flattened branches of the loop's
+// body that they are in) as leaving the innermost unrolled loop's iteration
+// or the loop, with the variables as they are there; lanes that left before
+// keep what they left with. One set of values for all the jumps, so that
+// what is held does not grow with the iterations.
+void CodeGen::RecordJump(Flow flow, const Val& cond, const std::map<const VarDecl*, Val>& env) {
+    LoopJumps& loop = loopJumps_.back();
+    Val lanes = cond;
+    for (size_t i = loop.conditionDepth; i < conditions_.size(); ++i) lanes = Mul(conditions_[i], lanes);
+    Jump& j = flow == Flow::Break ? loop.breaks : loop.continues;
+    if (!j.any) {
+        j = {true, lanes, env};
+        return;
+    }
+    for (const auto& [var, value] : env) {
+        auto held = j.env.find(var);
+        if (held == j.env.end())
+            j.env.emplace(var, value);
+        else
+            held->second = Select(j.cond, held->second, value);
+    }
+    j.cond = Max(j.cond, lanes);
+}
+
+// Gives the lanes that jumped the values they left with.
+void CodeGen::TakeJumps(Jump& j) {
+    if (!j.any) return;
+    for (auto& [var, value] : env_) {
+        auto held = j.env.find(var);
+        if (held != j.env.end()) value = Select(j.cond, held->second, value);
+    }
+    j = Jump{};
 }
 
 // Runs a statement sequence. A block's statements are spliced into the
@@ -2014,16 +2076,15 @@ CodeGen::Flow CodeGen::Exec(std::vector<const Stmt*> seq) {
                 return Exec(std::move(rest));
             }
             // Flattened: both sides run, and every variable they change becomes a select.
+            // In an unrolled loop a side that breaks or continues leaves its
+            // values to the lanes that took it, and the code after the if
+            // goes on with the other side's.
             bool jumps = Jumps(s.then.get()) || Jumps(s.otherwise.get());
-            if (jumps && frames_.back().loopDepth > 0) {
-                Error(s.loc, ERR_UNSUPPORTED,
-                      "return, break or continue under a condition not known at compile time cannot be used in a loop");
-                return Flow::Normal;
-            }
+            const bool inLoop = jumps && frames_.back().loopDepth > 0;
             std::vector<const Stmt*> thenSeq = {s.then.get()};
             std::vector<const Stmt*> elseSeq;
             if (s.otherwise) elseSeq.push_back(s.otherwise.get());
-            if (jumps) {
+            if (jumps && !inLoop) {
                 // Both sides go on with the rest of the function.
                 thenSeq.insert(thenSeq.end(), seq.begin() + static_cast<long>(k) + 1, seq.end());
                 elseSeq.insert(elseSeq.end(), seq.begin() + static_cast<long>(k) + 1, seq.end());
@@ -2031,13 +2092,34 @@ CodeGen::Flow CodeGen::Exec(std::vector<const Stmt*> seq) {
             auto saved = env_;
             Val savedResult = frames_.back().result;
             ++flattened_;
+            const Val notC = Sub(Val::Scalar(1), c);
+            if (inLoop) conditions_.push_back(c);
             Flow thenFlow = Exec(thenSeq);
             auto thenEnv = std::move(env_);
             Val thenResult = frames_.back().result;
             env_ = saved;
             frames_.back().result = savedResult;
+            if (inLoop) conditions_.back() = notC;
             Flow elseFlow = Exec(elseSeq);
+            if (inLoop) conditions_.pop_back();
             --flattened_;
+            if (inLoop && !failed_) {
+                if (thenFlow == Flow::Return || elseFlow == Flow::Return) {
+                    Error(s.loc, ERR_UNSUPPORTED,
+                          "return under a condition not known at compile time cannot be used in a loop");
+                    return Flow::Normal;
+                }
+                if (thenFlow != Flow::Normal) RecordJump(thenFlow, c, thenEnv);
+                if (elseFlow != Flow::Normal) RecordJump(elseFlow, notC, env_);
+                // Every lane left: the rest of the iteration runs for none.
+                if (thenFlow != Flow::Normal && elseFlow != Flow::Normal)
+                    return thenFlow == elseFlow ? thenFlow : Flow::Continue;
+                if (thenFlow != Flow::Normal) break;
+                if (elseFlow != Flow::Normal) {
+                    env_ = std::move(thenEnv);
+                    break;
+                }
+            }
             // Both sides ran to the end of the function; a void function may simply end.
             if (jumps && frames_.back().function->returnType.base == BaseType::Void) {
                 if (thenFlow == Flow::Normal) thenFlow = Flow::Return;
@@ -2052,7 +2134,7 @@ CodeGen::Flow CodeGen::Exec(std::vector<const Stmt*> seq) {
                 if (other != thenEnv.end()) value = Select(c, other->second, value);
             }
             if (thenFlow == Flow::Return) frames_.back().result = Select(c, thenResult, frames_.back().result);
-            if (jumps) return thenFlow;
+            if (jumps && !inLoop) return thenFlow;
             break;
         }
         }
