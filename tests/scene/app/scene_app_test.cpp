@@ -84,6 +84,7 @@ struct Setup {
     std::string occluder = "box.x";
     std::vector<std::string> leaveOut;
     std::string clock = "virtual:40";
+    std::vector<std::string> folders;  // made empty in the run's folder, in place of any file of that name
 };
 
 // Runs the program with the script in a fresh folder holding the media.
@@ -98,6 +99,7 @@ RunResult RunUmbra(const std::string& name, const std::string& script, const Set
         const std::string file = entry.path().filename().string();
         bool skip = false;
         for (const std::string& left : setup.leaveOut) skip = skip || file == left;
+        for (const std::string& folder : setup.folders) skip = skip || file == folder;
         if (skip) continue;
         if (file == "hlsl.fx" && setup.effect != "hlsl.fx")
             fs::copy_file(fixtures / setup.effect, run.folder / file);
@@ -106,6 +108,7 @@ RunResult RunUmbra(const std::string& name, const std::string& script, const Set
         else
             fs::copy_file(entry.path(), run.folder / file);
     }
+    for (const std::string& folder : setup.folders) fs::create_directories(run.folder / folder);
     std::ofstream(run.folder / "script.txt") << script;
 
     const std::string command = "cd '" + run.folder.string() +
@@ -471,6 +474,17 @@ TEST(SceneApp, MissingMeshIsTracedOnceAndFatal) {
         ++traces;
     EXPECT_EQ(traces, 1u) << run.errors;
     EXPECT_NE(run.errors.find("Could not load required media."), std::string::npos) << run.errors;
+}
+
+// An effect that is a folder (it once read as an empty effect: a scene
+// without shadows and no word) fails the device's resources, as a broken
+// effect does, and the program ends saying so.
+TEST(SceneApp, AnEffectThatIsAFolderEndsTheProgramWithAMessage) {
+    const RunResult run =
+        RunUmbra("effect_folder", "wait 5\nkey VK_RETURN\nwait 5\nkey VK_RETURN\nwait 5\n", {.folders = {"hlsl.fx"}});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.errors.find("Generic application error."), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("This sample will now exit."), std::string::npos) << run.errors;
 }
 
 // Every pixel of a sweep of views around the scene is darkened exactly when the
