@@ -15,6 +15,7 @@
 #include "tile_work.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -435,10 +436,29 @@ Triangle AtSample(const Triangle& t, unsigned sample) {
     return s;
 }
 
+// Per byte of a tile's 32-bit colour, the sum over the samples rendered so far.
+struct SampleSums {
+    uint16_t bytes[TileMemory::kPixels * 4];
+};
+
+// Sample `sample`'s colour of the tile, from tile memory, into the sums.
+void AddToSums(const TileMemory& m, const TileRect& r, unsigned sample, SampleSums& sums) {
+    const size_t n = size_t(r.x1 - r.x0) * 4;
+    for (int y = 0; y < r.y1 - r.y0; ++y) {
+        const uint8_t* from = m.color + size_t(y) * TileMemory::kColorPitch;
+        uint16_t* to = sums.bytes + size_t(y) * TileMemory::kColorPitch;
+        if (sample == 0)
+            for (size_t i = 0; i < n; ++i) to[i] = from[i];
+        else
+            for (size_t i = 0; i < n; ++i) to[i] = uint16_t(to[i] + from[i]);
+    }
+}
+
 // The tile's commands into targets of one sample a pixel, or into sample
-// `sample` of multisampled ones (whose planes `targets` then are).
+// `sample` of multisampled ones (whose planes `targets` then are), its
+// colour added to `sums` when there are sums.
 void RenderSample(const Frame& frame, const TileRect& r, std::span<const BinEntry> commands,
-                  const RenderTargets& targets, unsigned sample) {
+                  const RenderTargets& targets, unsigned sample, SampleSums* sums = nullptr) {
     if (commands.empty()) {
         CopyColor(targets, r);
         return;
@@ -478,6 +498,7 @@ void RenderSample(const Frame& frame, const TileRect& r, std::span<const BinEntr
     }
     if (depthInTile && !targets.discardDepth) StoreTile(*targets.depth, layout, dr, m);
     if (color) {
+        if (sums) AddToSums(m, r, sample, *sums);
         const size_t bytes = size_t(r.x1 - r.x0) * bpp;
         if (!targets.copy || !targets.copy->only)
             work.stream(m.color, bytes, r.y1 - r.y0, targets.color->Row(UINT(r.y0)) + size_t(r.x0) * bpp,
@@ -491,7 +512,8 @@ void RenderSample(const Frame& frame, const TileRect& r, std::span<const BinEntr
     }
 }
 
-// The mean of each pixel's samples of a multisampled 32-bit target, into the Present's copy.
+// The mean of each pixel's samples of a multisampled 32-bit target, from
+// the stored samples, into the Present's copy.
 void ResolveColor(const SurfaceStorage& color, const TileRect& r, const ColorCopy& copy) {
     uint32_t values[kMaxSamples];
     const unsigned n = std::min(color.samples, kMaxSamples);
@@ -520,15 +542,32 @@ void RenderTile(const Frame& frame, unsigned tile, std::span<const BinEntry> com
     }
     // Each sample's planes render as a target of their own, the triangles
     // moved to the sample's position; the shading stays at the pixel's centre.
+    // A Present's copy takes the samples' mean from their sums, made while
+    // each sample's colour is still in tile memory.
+    const bool resolve = targets.copy && colorSamples > 1;
+    if (resolve && commands.empty()) {
+        ResolveColor(*targets.color, r, *targets.copy);
+        return;
+    }
+    thread_local std::unique_ptr<SampleSums> threadSums;
+    if (resolve && !threadSums) threadSums = std::make_unique_for_overwrite<SampleSums>();
     for (unsigned s = 0; s < samples; ++s) {
         SurfaceStorage color, depth;
         if (s < colorSamples) color = targets.color->SamplePlane(s);
         if (s < depthSamples) depth = targets.depth->SamplePlane(s);
         const RenderTargets plane{s < colorSamples ? &color : nullptr, s < depthSamples ? &depth : nullptr,
                                   targets.discardDepth, nullptr};
-        RenderSample(frame, r, commands, plane, s);
+        RenderSample(frame, r, commands, plane, s, resolve && s < colorSamples ? threadSums.get() : nullptr);
     }
-    if (targets.copy && colorSamples > 1) ResolveColor(*targets.color, r, *targets.copy);
+    if (!resolve) return;
+    // The samples' count is a power of two: the mean rounded to nearest, as MeanColor gives it.
+    const unsigned n = std::min(colorSamples, samples), shift = unsigned(std::countr_zero(n));
+    for (int y = r.y0; y < r.y1; ++y) {
+        const uint16_t* sum = threadSums->bytes + size_t(y - r.y0) * TileMemory::kColorPitch;
+        uint8_t* to =
+            reinterpret_cast<uint8_t*>(targets.copy->pixels) + size_t(y) * targets.copy->pitchBytes + size_t(r.x0) * 4;
+        for (size_t i = 0; i < size_t(r.x1 - r.x0) * 4; ++i) to[i] = uint8_t((sum[i] + n / 2) >> shift);
+    }
 }
 
 }  // namespace umbra::d3d9
