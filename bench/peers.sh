@@ -11,7 +11,10 @@
 #
 #   bench/peers.sh [--reps N] [--seconds S] [--no-wine] [--frame shadow|lit|lit20] [CELL...]
 #
-# CELL is CORES:WxH for the HAL device or CORES:WxH:ref for the reference device,
+# CELL is CORES:WxH for the HAL device, CORES:WxH:ref for the reference device, or
+# CORES:WxH:msaa4 for the shadow-volume frame with four samples a pixel on HAL
+# against llvmpipe's renderbuffers of four samples, each frame resolved (no Wine
+# column; built from copies of the peers that bench/multisample_peers.sh makes),
 # CORES a number or "all" (1:500x375, all:1920x1080, 1:500x375:ref). Without
 # cells: 1, 2 and all cores at 500x375 and 1920x1080 on HAL, and one core on REF at
 # both sizes. Each run warms up for a second and then measures for S seconds
@@ -62,13 +65,17 @@ done
 all=${#cpus[@]}
 first_cpus() { local IFS=,; echo "${cpus[*]:0:$1}"; }
 for cell in "${cells[@]}"; do
-    [[ $cell =~ ^([1-9][0-9]*|all):([1-9][0-9]*)x([1-9][0-9]*)(:ref)?$ ]] ||
-        { echo "peers: a cell is CORES:WxH or CORES:WxH:ref (CORES a number or all), not '$cell'" >&2; exit 2; }
+    [[ $cell =~ ^([1-9][0-9]*|all):([1-9][0-9]*)x([1-9][0-9]*)(:ref|:msaa4)?$ ]] ||
+        { echo "peers: a cell is CORES:WxH, CORES:WxH:ref or CORES:WxH:msaa4 (CORES a number or all), not '$cell'" >&2
+          exit 2; }
+    [ "${BASH_REMATCH[4]}" != :msaa4 ] || [ "$frame" = shadow ] ||
+        { echo "peers: the :msaa4 cells are of the shadow-volume frame, not of --frame $frame" >&2; exit 2; }
     k=${BASH_REMATCH[1]}
     [ "$k" = all ] || [ "$k" -le "$all" ] || { echo "peers: $cell asks for $k cores; $all are free to use here" >&2; exit 2; }
 done
 
 umbra_hal=$peers/peer_d3d9 umbra_ref=$peers/peer_d3d9_ref gl=$peers/gl_shadow exe=$peers/d3d9_bench.exe
+umbra_msaa4=$peers/peer_d3d9_msaa4 gl_msaa4=$peers/gl_shadow_msaa4
 umbra_args=() ref_args=() title="Shadow-volume frame"
 if [ "$frame" != shadow ]; then
     umbra_hal=$peers/peer_lit_d3d9 umbra_ref=$peers/peer_lit_d3d9 gl=$peers/peer_lit_gl no_wine=1 ref_args=(-ref)
@@ -77,7 +84,9 @@ if [ "$frame" != shadow ]; then
     title="Per-pixel-lit textured frame (vs_$profile, ps_$profile against a fragment shader)"
 fi
 # Without the peers there is nothing to compare with: say what is missing and skip.
-for p in "$umbra_hal" "$umbra_ref"; do
+needed=("$umbra_hal" "$umbra_ref")
+[[ " ${cells[*]} " != *:msaa4\ * ]] || needed+=("$umbra_msaa4" "$gl_msaa4")
+for p in "${needed[@]}"; do
     [ -x "$p" ] || {
         echo "peers: skipped: $p is not built (is ../shared/peers beside the checkout? bench/run.sh builds it)" >&2
         exit 0
@@ -132,8 +141,8 @@ run_umbra() { # program cores cpus w h [arguments...]
         taskset -c "$3" "$1" -w "$4" -h "$5" -t "$seconds" "${@:6}" >"$scratch/last" 2>&1
     field fps <"$scratch/last"
 }
-run_gl() { # cores cpus w h
-    LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=$1 taskset -c "$2" "$gl" -w "$3" -h "$4" -t "$seconds" >"$scratch/last" 2>&1
+run_gl() { # program cores cpus w h
+    LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=$2 taskset -c "$3" "$1" -w "$4" -h "$5" -t "$seconds" >"$scratch/last" 2>&1
     field fps <"$scratch/last"
     field cpu_other <"$scratch/last" >"$scratch/load"
 }
@@ -175,8 +184,12 @@ for cell in "${cells[@]}"; do
     k=$([ "$c" = all ] && echo "$all" || echo "$c")
     on=$(first_cpus "$k")
     w=${size%x*} h=${size#*x}
-    if [ "$dev" = ref ]; then dev=REF umbra=$umbra_ref args=("${umbra_args[@]}" "${ref_args[@]}"); else
-        dev=HAL umbra=$umbra_hal args=("${umbra_args[@]}"); fi
+    gl_cell=$gl args=("${umbra_args[@]}")
+    case "$dev" in
+    ref) dev=REF umbra=$umbra_ref args+=("${ref_args[@]}") ;;
+    msaa4) dev="HAL 4×" umbra=$umbra_msaa4 gl_cell=$gl_msaa4 ;;
+    *) dev=HAL umbra=$umbra_hal ;;
+    esac
     # Wine has no reference device; its column is for HAL only.
     with_wine=$([ -n "$wine_ok" ] && [ "$dev" = HAL ] && echo 1)
     U=() L=() X=() RL=() RX=() LOAD=()
@@ -185,7 +198,7 @@ for cell in "${cells[@]}"; do
         [ -n "$u" ] || failed "Umbra ($dev)" "$cell"
     }
     gl_turn() {
-        l=$(run_gl "$k" "$on" "$w" "$h") || true
+        l=$(run_gl "$gl_cell" "$k" "$on" "$w" "$h") || true
         [ -n "$l" ] || failed llvmpipe "$cell"
         LOAD+=("$(cat "$scratch/load")")
     }
