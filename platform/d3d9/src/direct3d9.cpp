@@ -135,10 +135,11 @@ HRESULT Direct3D9::CheckDeviceMultiSampleType(UINT Adapter, D3DDEVTYPE DeviceTyp
                                               D3DMULTISAMPLE_TYPE MultiSampleType, DWORD* pQualityLevels) {
     if (HRESULT hr = CheckAdapterAndType(Adapter, DeviceType); FAILED(hr)) return hr;
     if (DWORD(MultiSampleType) > D3DMULTISAMPLE_16_SAMPLES) return D3DERR_INVALIDCALL;
-    // Render targets and depth buffers take samples; other surfaces none.
-    const bool target = IsRenderTargetFormat(SurfaceFormat) || IsDepthFormat(SurfaceFormat);
-    if (!target && !IsColorFormat(SurfaceFormat)) return D3DERR_NOTAVAILABLE;
-    const DWORD levels = target ? QualityLevelsOf(MultiSampleType) : MultiSampleType == D3DMULTISAMPLE_NONE;
+    // Render targets and depth buffers that are not lockable take samples; other surfaces none.
+    const bool depth = IsDepthFormat(SurfaceFormat);
+    const bool sampled = IsRenderTargetFormat(SurfaceFormat) || (depth && !IsLockableDepthFormat(SurfaceFormat));
+    if (!sampled && !depth && !IsColorFormat(SurfaceFormat)) return D3DERR_NOTAVAILABLE;
+    const DWORD levels = sampled ? QualityLevelsOf(MultiSampleType) : MultiSampleType == D3DMULTISAMPLE_NONE;
     if (levels == 0) return D3DERR_NOTAVAILABLE;
     if (pQualityLevels) *pQualityLevels = levels;
     return D3D_OK;
