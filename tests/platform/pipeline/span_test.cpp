@@ -285,7 +285,7 @@ TEST(Spans, TheBlockSamplerReadsEveryTexelOfThePackedFormatsAsTheGeneralSpan) {
     // texel reads (gathers where the width has them, a load for texels in a
     // row) and its four-bit tables against the general span, the first and
     // the last texel of a level included, a level of two bytes, and alpha
-    // from each source the combiner takes, written and blended.
+    // from each source the combiner takes, written, blended and alpha tested.
     struct Case {
         D3DFORMAT format;
         UINT w, h;
@@ -295,7 +295,17 @@ TEST(Spans, TheBlockSamplerReadsEveryTexelOfThePackedFormatsAsTheGeneralSpan) {
                           {D3DFMT_A4R4G4B4, 8, 8},
                           {D3DFMT_A8R8G8B8, 8, 8},
                           {D3DFMT_X8R8G8B8, 4, 2}};
-    auto render = [](const std::shared_ptr<TextureStorage>& texture, DWORD alphaOp, bool blend) {
+    // What is done with the alpha: blending, and the alpha test (0: none).
+    struct AlphaUse {
+        bool blend;
+        DWORD alphaFunc, alphaRef;
+    };
+    const AlphaUse uses[] = {{false, 0, 0},
+                             {true, 0, 0},
+                             {true, D3DCMP_GREATEREQUAL, 0x88},
+                             {false, D3DCMP_LESS, 0x44},
+                             {true, D3DCMP_EQUAL, 0xB0}};
+    auto render = [](const std::shared_ptr<TextureStorage>& texture, DWORD alphaOp, const AlphaUse& use) {
         const UINT w = 48, h = 40;
         Pipeline p(1);
         auto color = MakeSurface(D3DFMT_A8R8G8B8, w, h, 0x5A);
@@ -303,8 +313,10 @@ TEST(Spans, TheBlockSamplerReadsEveryTexelOfThePackedFormatsAsTheGeneralSpan) {
         auto s = DefaultState(w, h);
         DWORD* rs = s->renderState;
         rs[D3DRS_LIGHTING] = FALSE, rs[D3DRS_ZENABLE] = FALSE, rs[D3DRS_CULLMODE] = D3DCULL_NONE;
-        rs[D3DRS_ALPHABLENDENABLE] = blend, rs[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+        rs[D3DRS_ALPHABLENDENABLE] = use.blend, rs[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
         rs[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+        rs[D3DRS_ALPHATESTENABLE] = use.alphaFunc != 0;
+        rs[D3DRS_ALPHAFUNC] = use.alphaFunc, rs[D3DRS_ALPHAREF] = use.alphaRef;
         s->textures[0] = texture;
         s->stageState[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
         s->stageState[0][D3DTSS_ALPHAOP] = alphaOp;
@@ -321,17 +333,18 @@ TEST(Spans, TheBlockSamplerReadsEveryTexelOfThePackedFormatsAsTheGeneralSpan) {
     for (const Case& c : cases) {
         const auto texture = SmallTexture(c.format, c.w, c.h);
         for (DWORD alphaOp : {D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DTOP_SELECTARG2}) {
-            for (bool blend : {false, true}) {
+            for (const AlphaUse& use : uses) {
                 UseReferenceSpans(true);
-                const std::vector<uint8_t> reference = render(texture, alphaOp, blend);
+                const std::vector<uint8_t> reference = render(texture, alphaOp, use);
                 UseReferenceSpans(false);
                 for (VectorWidth width :
                      {VectorWidth::kScalar, VectorWidth::kSse2, VectorWidth::kAvx2, VectorWidth::kAvx512}) {
                     if (!MachineRuns(width)) continue;
                     UseVectorWidth(width);
-                    EXPECT_TRUE(render(texture, alphaOp, blend) == reference)
+                    EXPECT_TRUE(render(texture, alphaOp, use) == reference)
                         << WidthName(width) << ": format " << c.format << ", " << c.w << " x " << c.h
-                        << ", alpha operation " << alphaOp << (blend ? ", blended" : "");
+                        << ", alpha operation " << alphaOp << (use.blend ? ", blended" : "") << ", alpha test "
+                        << use.alphaFunc << " against " << use.alphaRef;
                 }
                 UseVectorWidth(DefaultVectorWidth());
             }

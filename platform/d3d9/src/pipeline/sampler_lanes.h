@@ -150,82 +150,93 @@ inline sampling::Level LevelOfLanes(const SamplerSetup& sm) {
 
 // A four-bit texture modulating one colour (text): every channel of the
 // result is one of sixteen bytes, one for each level the texel's channel has,
-// looked up instead of worked out. `channel[k]` holds the bytes of A8R8G8B8
-// byte k (blue, green, red, alpha).
+// looked up instead of worked out, and so is the alpha test's verdict.
+// `channel[k]` holds the bytes of A8R8G8B8 byte k (blue, green, red, alpha);
+// `alphaPasses` 0x80 for the levels of alpha that pass the alpha test.
 struct NibbleTables {
     alignas(16) uint8_t channel[4][16];
+    alignas(16) uint8_t alphaPasses[16];
+};
+
+// What the tables are made for: the colour, the alpha rule, and the alpha
+// test (D3DCMP_ALWAYS without one).
+struct NibbleSource {
+    Color4 color;
+    AlphaSource alphaSource;
+    bool alpha;
+    DWORD alphaFunc;
+    uint32_t alphaRef;
+
+    bool operator==(const NibbleSource& o) const {
+        return std::memcmp(&color, &o.color, sizeof color) == 0 && alphaSource == o.alphaSource && alpha == o.alpha &&
+               alphaFunc == o.alphaFunc && alphaRef == o.alphaRef;
+    }
 };
 
 // UnitToByte(level · colour) of each four-bit level of each channel, the
 // levels n · (1/15) as the block sampler decodes them; alpha by the modulate
 // combiner's source, and 0 where nothing reads it.
-inline void MakeNibbleTables(const Color4& color, AlphaSource alphaSource, bool alpha, NibbleTables& t) {
-    const float c[4] = {color.b, color.g, color.r, color.a};
+inline void MakeNibbleTables(const NibbleSource& s, NibbleTables& t) {
+    const float c[4] = {s.color.b, s.color.g, s.color.r, s.color.a};
     for (int n = 0; n < 16; ++n) {
         const float level = float(n) * (1.0f / 15.0f);
         for (int k = 0; k < 3; ++k) t.channel[k][n] = uint8_t(UnitToByte(level * c[k]));
-        const float a = alphaSource == AlphaSource::kTexture   ? level
-                        : alphaSource == AlphaSource::kDiffuse ? c[3]
-                                                               : level * c[3];
-        t.channel[3][n] = alpha ? uint8_t(UnitToByte(a)) : 0;
+        const float a = s.alphaSource == AlphaSource::kTexture   ? level
+                        : s.alphaSource == AlphaSource::kDiffuse ? c[3]
+                                                                 : level * c[3];
+        t.channel[3][n] = s.alpha ? uint8_t(UnitToByte(a)) : 0;
+        t.alphaPasses[n] = Compare(s.alphaFunc, t.channel[3][n], s.alphaRef) ? 0x80 : 0;
     }
 }
 
-// The tables of the last colour this thread asked for, made again when the
-// colour (by its bits) or the alpha rule changes: text is mostly one colour.
-inline const NibbleTables& NibbleTablesFor(const Color4& color, AlphaSource alphaSource, bool alpha) {
+// The tables of the last source this thread asked for, made again when it
+// changes (the colour by its bits): text is mostly one colour.
+inline const NibbleTables& NibbleTablesFor(const NibbleSource& source) {
     thread_local struct {
-        Color4 color;
-        AlphaSource alphaSource;
-        bool alpha, made;
+        NibbleSource source;
+        bool made;
         NibbleTables tables;
     } last{};
-    if (!last.made || std::memcmp(&last.color, &color, sizeof color) != 0 || last.alphaSource != alphaSource ||
-        last.alpha != alpha) {
-        MakeNibbleTables(color, alphaSource, alpha, last.tables);
-        last.color = color, last.alphaSource = alphaSource, last.alpha = alpha, last.made = true;
+    if (!last.made || !(last.source == source)) {
+        MakeNibbleTables(source, last.tables);
+        last.source = source, last.made = true;
     }
     return last.tables;
 }
 
-// The bytes of A4R4G4B4 texels through the tables: byte shuffles where the
-// width has them, else one lookup a channel a lane.
+// table[byte k of the lane's index] in byte k of each lane, the other bytes
+// 0; the index's bytes are below 16. A byte shuffle where the width has one.
 template <size_t N>
-inline Mask<N> NibbleArgbLanes(Mask<N> texels, const NibbleTables& t) {
-    // Each channel's nibble in the byte of the channel it makes.
-    [[maybe_unused]] auto nibbles = [&] {
-        return (texels & 0xFu) | ((texels & 0xF0u) << 4) | ((texels & 0xF00u) << 8) | ((texels & 0xF000u) << 12);
-    };
+inline Mask<N> LookUpByte(const uint8_t (&table)[16], Mask<N> index, int k) {
+    [[maybe_unused]] const uint32_t byte = 0xFFu << (8 * k);
 #if defined(UMBRA_LANES_AVX512)
     if constexpr (N == 16) {
-        const Mask<N> index = nibbles();
-        auto look = [&](int k) {
-            // The masked form with every lane on: GCC 12 warns of an uninitialised value in the plain one.
-            const __m512i table =
-                _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(t.channel[k])));
-            return Mask<N>(_mm512_shuffle_epi8(table, __m512i(index)));
-        };
-        return (look(0) & 0xFFu) | (look(1) & 0xFF00u) | (look(2) & 0xFF0000u) | (look(3) & 0xFF000000u);
+        // The masked form with every lane on: GCC 12 warns of an uninitialised value in the plain one.
+        const __m512i t = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+        return Mask<N>(_mm512_shuffle_epi8(t, __m512i(index))) & byte;
     }
 #endif
 #if defined(UMBRA_LANES_AVX2)
     if constexpr (N == 8) {
-        const Mask<N> index = nibbles();
-        auto look = [&](int k) {
-            const __m256i table =
-                _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.channel[k])));
-            return Mask<N>(_mm256_shuffle_epi8(table, __m256i(index)));
-        };
-        return (look(0) & 0xFFu) | (look(1) & 0xFF00u) | (look(2) & 0xFF0000u) | (look(3) & 0xFF000000u);
+        const __m256i t = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+        return Mask<N>(_mm256_shuffle_epi8(t, __m256i(index))) & byte;
     }
 #endif
     Mask<N> out;
-    for (size_t i = 0; i < N; ++i) {
-        const uint32_t v = texels[i];
-        out[i] = uint32_t(t.channel[0][v & 15]) | uint32_t(t.channel[1][(v >> 4) & 15]) << 8 |
-                 uint32_t(t.channel[2][(v >> 8) & 15]) << 16 | uint32_t(t.channel[3][(v >> 12) & 15]) << 24;
-    }
+    for (size_t i = 0; i < N; ++i) out[i] = uint32_t(table[(index[i] >> (8 * k)) & 15]) << (8 * k);
     return out;
+}
+
+// The bytes of A4R4G4B4 texels through the tables, and the lanes whose
+// alpha passes the alpha test.
+template <size_t N>
+inline Mask<N> NibbleArgbLanes(Mask<N> texels, const NibbleTables& t, Mask<N>& alphaPasses) {
+    // Each channel's nibble in the byte of the channel it makes.
+    const Mask<N> index =
+        (texels & 0xFu) | ((texels & 0xF0u) << 4) | ((texels & 0xF00u) << 8) | ((texels & 0xF000u) << 12);
+    alphaPasses = BitsAs<Mask<N>>(BitsAs<Lanes<int32_t, N>>(LookUpByte<N>(t.alphaPasses, index, 3)) >> 31);
+    return LookUpByte<N>(t.channel[0], index, 0) | LookUpByte<N>(t.channel[1], index, 1) |
+           LookUpByte<N>(t.channel[2], index, 2) | LookUpByte<N>(t.channel[3], index, 3);
 }
 
 // SampleLevel's point filter for the lanes of `lanes` of a packed level, when

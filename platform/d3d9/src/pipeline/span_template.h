@@ -143,6 +143,12 @@ void Span(const SpanRows& rows) {
     // Varying k of each lane, divided back by 1/w.
     auto varying = [&](int k, F fx, F w) { return (rp.a[k] * fx + rp.c[k]) * w; };
 
+    // The diffuse colour of a block, clamped; flat colours are constants, not divided by w.
+    auto diffuse = [&](F fx, F w) -> ColorLanes<N> {
+        auto color = [&](int k) { return ClampUnitLanes<N>(flat ? Splat<float, N>(rp.c[k]) : varying(k, fx, w)); };
+        return {color(0), color(1), color(2), needsAlpha ? color(3) : F{}};
+    };
+
     // The colour of the lanes of `live` of the block at x in floats: the
     // stages' work for the general shading, else the diffuse colour clamped
     // and for the modulate combiner times the texture.
@@ -153,12 +159,10 @@ void Span(const SpanRows& rows) {
         } else {
             const F fx = laneX(x);
             const F w = flat && !(S.shade == ShadeWork::kModulate && sampler) ? F{} : wOf(fx);
-            // Flat colours are constants, not divided by w.
-            auto color = [&](int k) { return ClampUnitLanes<N>(flat ? Splat<float, N>(rp.c[k]) : varying(k, fx, w)); };
             if (rowColorKept) {
                 c = rowColor;
             } else {
-                c = {color(0), color(1), color(2), needsAlpha ? color(3) : F{}};
+                c = diffuse(fx, w);
                 if (rowColorSteady) rowColor = c, rowColorKept = true;
             }
             if constexpr (S.shade == ShadeWork::kModulate) {
@@ -186,6 +190,9 @@ void Span(const SpanRows& rows) {
                                              ? &nibbleSource
                                              : nullptr;
     const NibbleTables* nibbles = nullptr;
+    // The alpha test's verdict on the last block the tables coloured.
+    bool nibblesTested = false;
+    U nibblePasses{};
 
     // The colour of the block at x as A8R8G8B8 bytes, for the shapes whose
     // colour write takes bytes. The diffuse colour goes to bytes straight
@@ -201,15 +208,22 @@ void Span(const SpanRows& rows) {
             if (rowColorSteady) rowArgb = argb, rowColorKept = true;
             return argb;
         } else {
-            // A four-bit texture point-sampled over a colour kept in every
-            // lane: the bytes through tables made for that colour.
-            if (nibbleLevel && rowColorKept) {
-                if (!nibbles) nibbles = &NibbleTablesFor(rowColor.At(0), d.alphaSource, needsAlpha);
+            // A four-bit texture point-sampled over a colour the same in
+            // every lane: the bytes, and the alpha test, through tables made
+            // for that colour.
+            nibblesTested = false;
+            if (nibbleLevel && (rowColorKept || rowColorSteady)) {
                 const F fx = laneX(x), w = wOf(fx);
+                if (!rowColorKept) rowColor = diffuse(fx, w), rowColorKept = true;
+                if (!nibbles)
+                    nibbles = &NibbleTablesFor({rowColor.At(0), d.alphaSource, needsAlpha,
+                                                alphaTest ? d.alphaFunc : DWORD(D3DCMP_ALWAYS), d.alphaRef});
                 U texels;
                 if (PointTexelsLanes<N>(*sampler, *nibbleLevel, FiniteLanes<N>(varying(uvAt, fx, w)),
-                                        FiniteLanes<N>(varying(uvAt + 1, fx, w)), texels))
-                    return NibbleArgbLanes<N>(texels, *nibbles);
+                                        FiniteLanes<N>(varying(uvAt + 1, fx, w)), texels)) {
+                    nibblesTested = true;
+                    return NibbleArgbLanes<N>(texels, *nibbles, nibblePasses);
+                }
             }
             ColorLanes<N> c;
             shade(x, live, c);
@@ -320,7 +334,7 @@ void Span(const SpanRows& rows) {
                 // of no live lanes leaves as it was: no branch to mispredict
                 // on a glyph's edges.
                 if (alphaTest) {
-                    live &= alphaCompare.Small(argb >> 24, alphaRef);
+                    live &= nibblesTested ? nibblePasses : alphaCompare.Small(argb >> 24, alphaRef);
                     if (testsDepthStencil) depthStencil(x, live);
                 }
                 if (writesColor) writeArgb(x, live, argb);
