@@ -272,7 +272,8 @@ TEST_F(MultisampleTest, TheMaskAndTheAntialiasStateDecideTheSamples) {
 }
 
 // Present shows the mean of each pixel's samples: as each tile is finished,
-// and again from the stored samples when nothing was drawn since.
+// or from the stored samples when they were drawn before (here, flushed by
+// a StretchRect).
 TEST_F(MultisampleTest, PresentShowsTheResolvedPicture) {
     RECT client{};
     GetClientRect(window_, &client);
@@ -296,8 +297,6 @@ TEST_F(MultisampleTest, PresentShowsTheResolvedPicture) {
     device_->EndScene();
     ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     const auto fromTiles = shown();
-    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    const auto fromSamples = shown();
     device_->BeginScene();
     Clear(0xFF204060);
     Draw({a, b, c});
@@ -320,6 +319,10 @@ TEST_F(MultisampleTest, PresentShowsTheResolvedPicture) {
     copy->Release();
     target->Release();
     back->Release();
+    device_->EndScene();
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const auto fromSamples = shown();
+    device_->BeginScene();
     EXPECT_GT(std::count_if(resolved.begin(), resolved.end(),
                             [&](uint32_t p) { return p != 0x204060 && p != resolved[size_t(h / 2) * w + w / 3]; }),
               100)
