@@ -50,8 +50,9 @@ const BadProgram kBadPrograms[] = {
      "expression"},
     {"float4 VS(float4 p : POSITION) : POSITION {\n  float4 s = 0;\n  for (int i = 0; i < p.x; i++) s += p;\n  return "
      "s;\n}" VS_TECHNIQUE("vs_1_1"),
-     "memory(3,21): error X3011: loop condition must be known at compile time, or be 'i < Count' for an int uniform "
-     "Count (vs_2_0), counting i up from 0 by 1"},
+     "memory(3,21): error X3011: loop condition must be known at compile time in vs_1_1, or be 'i < Count' for an "
+     "int uniform Count (vs_2_0, ps_2_a and the 3.0 profiles), counting i up from 0 by 1; vs_3_0 and ps_3_0 also run "
+     "loops whose condition is known only when they run"},
     {"int N;\nfloat4 VS(float4 p : POSITION) : POSITION {\n  for (int i = 0; i < N; i++) p.x += 1;\n  return "
      "p;\n}" VS_TECHNIQUE("vs_1_1"),
      "memory(3,21): error X3011: a loop counted by the uniform 'N' needs vs_2_0: vertex shaders 1.1 have no loop "

@@ -334,6 +334,32 @@ TEST_P(Intrinsics, MatchTheirDefinitions) {
     }
 }
 
+TEST(Vs30, LoopsWhoseConditionIsKnownOnlyWhenTheyRunGoRoundUntilItFails) {
+    EffectHarness h;
+    h.Start(WithTechnique(R"(
+        float4 VS(float4 p : POSITION, out float4 r : TEXCOORD0) : POSITION
+        {
+            float x = abs(p.x) + 0.1, n = 0;
+            while (x < 10) { x *= 1.5; n += 1; if (n > 3 && p.y > 0) break; }
+            for (float t = p.z; t < 4; t += 1) { if (t < 0) continue; n += 0.25; }
+            r = float4(x, n, 0, 1);
+            return p;
+        }
+    )",
+                          "VS", "vs_3_0"));
+    for (const Vec4& p : {Vec4{0.3f, -1, -2.5f, 1}, Vec4{1.2f, 2, 1.5f, 1}, Vec4{-0.05f, -3, 3.5f, 1}}) {
+        float x = std::fabs(p[0]) + 0.1f, n = 0;
+        while (x < 10) {
+            x *= 1.5f;
+            n += 1;
+            if (n > 3 && p[1] > 0) break;
+        }
+        for (float t = p[2]; t < 4; t += 1)
+            if (t >= 0) n += 0.25f;
+        ExpectNear(h.Vertex({p}).texcoord[0], {x, n, 0, 1});
+    }
+}
+
 TEST_P(Profiles, SinCosWritesBothOutParameters) {
     EffectHarness h;
     h.Start(WithTechnique(R"(
@@ -527,6 +553,54 @@ TEST_P(LongPixelProfiles, BreakAndContinueUnderUnknownConditionsLeaveTheLoopForT
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, PixelProfiles, ::testing::Values("ps_2_0", "ps_2_a", "ps_2_b", "ps_3_0"));
+
+// The work of the loops below, one lane's: what they return, and whether the lane discards.
+std::pair<Vec4, bool> DynamicLoops(const Vec4& a, const Vec4& b) {
+    float x = std::fabs(a[0]) + 0.1f, n = 0;
+    bool killed = false;
+    while (x < 10) {
+        x *= 1.5f;
+        n += 1;
+        if (n > 3 && b[1] > 0) break;
+        if (n > 10) killed = true;
+    }
+    for (float t = a[2]; t < 4; t += 1) {
+        if (t < 0) continue;
+        n += 0.25f;
+    }
+    return {{x, n, 0, 1}, killed};
+}
+
+const char kDynamicLoops[] = R"(
+    float4 Loops(float4 a, float4 b) {
+        float x = abs(a.x) + 0.1, n = 0;
+        while (x < 10) {
+            x *= 1.5;
+            n += 1;
+            if (n > 3 && b.y > 0) break;
+            if (n > 10) discard;
+        }
+        for (float t = a.z; t < 4; t += 1) {
+            if (t < 0) continue;
+            n += 0.25;
+        }
+        return float4(x, n, 0, 1);
+    })";
+
+TEST(Ps30, LoopsWhoseConditionIsKnownOnlyWhenTheyRunGoRoundUntilItFailsInEachLane) {
+    const auto in = EightLanes();
+    PixelResult r =
+        RunPixel(std::string(kDynamicLoops) +
+                     "float4 PS(float4 a : TEXCOORD0, float4 b : TEXCOORD1) : COLOR { return Loops(a, b); }",
+                 "ps_3_0", in);
+    if (r.color.empty()) return;
+    for (size_t i = 0; i < 8; ++i) {
+        const auto [want, killed] = DynamicLoops(in[i][0], in[i][1]);
+        EXPECT_EQ(r.block->Killed(i), killed) << "lane " << i;
+        ExpectNear(r.color[i], want);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Extended, LongPixelProfiles, ::testing::Values("ps_2_a", "ps_2_b", "ps_3_0"));
 
 class GradientProfiles : public ::testing::TestWithParam<const char*> {};

@@ -612,7 +612,8 @@ DWORD RegisterType(RegFile f) {
     case RegFile::AttrOut: return D3DSPR_ATTROUT;
     case RegFile::TexOut: return D3DSPR_TEXCRDOUT;
     case RegFile::Address: return D3DSPR_ADDR;
-    case RegFile::IntUniform: return D3DSPR_CONSTINT;
+    case RegFile::IntUniform:
+    case RegFile::IntLiteral: return D3DSPR_CONSTINT;
     case RegFile::Output: return D3DSPR_OUTPUT;
     case RegFile::Texture: return D3DSPR_TEXTURE;
     case RegFile::Misc: return D3DSPR_MISCTYPE;
@@ -664,6 +665,12 @@ std::vector<DWORD> Encode(const ProfileInfo& target, const IrProgram& program, c
             t.push_back(bits);
         }
     }
+    for (size_t i = 0; i < program.intLiterals.size(); ++i) {
+        t.push_back(opToken(D3DSIO_DEFI, 5));
+        t.push_back(RegisterBits(D3DSPR_CONSTINT, static_cast<int>(program.intUniforms.size() + i)) |
+                    D3DSP_WRITEMASK_ALL);
+        for (int n : program.intLiterals[i]) t.push_back(static_cast<DWORD>(n));
+    }
     for (const IrInstr& in : code) {
         // texkill names the register it tests as a destination, its mask the components.
         if (in.op == D3DSIO_TEXKILL) {
@@ -684,7 +691,9 @@ std::vector<DWORD> Encode(const ProfileInfo& target, const IrProgram& program, c
                         (static_cast<DWORD>(depth ? 0xF : in.mask) << 16));
         for (IrSource s : in.src) {
             if (depth) s.swizzle = {s.swizzle[0], s.swizzle[0], s.swizzle[0], s.swizzle[0]};
-            int index = s.file == RegFile::Literal ? literalBase + s.index : s.index;
+            int index = s.file == RegFile::Literal      ? literalBase + s.index
+                        : s.file == RegFile::IntLiteral ? static_cast<int>(program.intUniforms.size()) + s.index
+                                                        : s.index;
             DWORD swz = 0;
             for (int k = 0; k < 4; ++k) swz |= static_cast<DWORD>(s.swizzle[k]) << (16 + 2 * k);
             t.push_back(RegisterBits(RegisterType(s.file), index) | swz | (s.neg ? (1u << 24) : 0) |
@@ -761,7 +770,7 @@ std::optional<CompiledShader> Assemble(IrProgram program, SourceLoc at, Diagnost
                        std::to_string(target->textureSlots) + " of " + ProfileName(target->profile));
         return std::nullopt;
     }
-    if (static_cast<int>(program.intUniforms.size()) > target->intConstants) {
+    if (static_cast<int>(program.intUniforms.size() + program.intLiterals.size()) > target->intConstants) {
         diag.Error(at, ERR_LIMIT,
                    "the shader needs more than " + std::to_string(target->intConstants) + " integer registers");
         return std::nullopt;

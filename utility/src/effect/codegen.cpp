@@ -12,7 +12,9 @@
 // [SECTION] execution statements run at compile time: functions inlined, loops
 //                     unrolled, branches on unknown conditions flattened into selects
 //                     (a break or continue under one leaves the loop or the
-//                     iteration for the lanes that took it: they keep what they had)
+//                     iteration for the lanes that took it: they keep what they had);
+//                     in vs_3_0 and ps_3_0 a loop whose condition is known only
+//                     when it runs goes round as rep, leaving by breakc
 // [SECTION] entry     the entry point's inputs, uniform arguments and outputs
 //
 // Matrices use column-major packing: register base+c holds column c, so that
@@ -223,6 +225,9 @@ private:
     void TakeJumps(Jump& jumps);
     const VarDecl* UniformCount(const Stmt& s) const;
     Flow CountedLoop(const Stmt& s, const VarDecl* count);
+    Flow DynamicLoop(const Stmt& s);
+    Flow RepLoop(const Stmt& s, const IrSource& counter, std::vector<const VarDecl*> carried, bool dynamic);
+    void BreakWhere(const Val& cond, DWORD comparison);
     Val Materialize(const Val& v);
     Val Stage(const Val& now, const Val& held);
     void CopyInto(const Val& target, const Val& value);
@@ -250,8 +255,9 @@ private:
     // Where a pixel is discarded: 1 or 0, a variable of the environment that
     // flattened branches merge as any other; texkill reads it at the end.
     VarDecl discard_;
-    int flattened_ = 0;                        // branches flattened around the code being run
-    std::vector<const VarDecl*> intUniforms_;  // the uniforms that count loops, by integer register
+    int flattened_ = 0;                            // branches flattened around the code being run
+    std::vector<const VarDecl*> intUniforms_;      // the uniforms that count loops, by integer register
+    std::vector<std::array<int, 4>> intLiterals_;  // integer registers that defi fills, after the uniforms'
     std::vector<Frame> frames_;
     std::vector<LoopJumps> loopJumps_;           // one per unrolled loop being run, innermost last
     std::vector<Val> conditions_;                // of the flattened branches around the code being run that jump
@@ -1880,8 +1886,7 @@ void CodeGen::CopyInto(const Val& target, const Val& value) {
 }
 
 // A loop counted by an int uniform runs as `rep` on the uniform's integer
-// register: the body is compiled once, and every variable it writes lives
-// in temporaries that each run reads and writes back.
+// register.
 CodeGen::Flow CodeGen::CountedLoop(const Stmt& s, const VarDecl* count) {
     if (target_.intConstants == 0) {
         Error(s.expr->loc, ERR_NOT_CONSTANT,
@@ -1896,9 +1901,55 @@ CodeGen::Flow CodeGen::CountedLoop(const Stmt& s, const VarDecl* count) {
               "return, break or continue cannot leave a loop counted by the uniform '" + count->name + "'");
         return Flow::Normal;
     }
+    auto known = std::find(intUniforms_.begin(), intUniforms_.end(), count);
+    int reg = static_cast<int>(known - intUniforms_.begin());
+    if (known == intUniforms_.end()) intUniforms_.push_back(count);
+    return RepLoop(s, IrSource{RegFile::IntUniform, reg, {0, 1, 2, 3}, false}, {s.expr->args[0]->var}, false);
+}
+
+// The most times a loop whose condition is known only when it runs goes
+// round: the largest count of rep.
+constexpr int kDynamicLoopRuns = 255;
+
+// A loop whose condition is known only when it runs, in the 3.0 profiles:
+// `rep` as many times as it may run, leaving where the condition fails (breakc).
+CodeGen::Flow CodeGen::DynamicLoop(const Stmt& s) {
+    if (profile_ != Profile::vs_3_0 && profile_ != Profile::ps_3_0) {
+        Error(s.expr->loc, ERR_NOT_CONSTANT,
+              "loop condition must be known at compile time in " + ProfileName(profile_) +
+                  ", or be 'i < Count' for an int uniform Count (vs_2_0, ps_2_a and the 3.0 profiles), counting i "
+                  "up from 0 by 1; vs_3_0 and ps_3_0 also run loops whose condition is known only when they run");
+        return Flow::Normal;
+    }
+    auto known = std::find(intLiterals_.begin(), intLiterals_.end(), std::array<int, 4>{kDynamicLoopRuns, 0, 1, 0});
+    int reg = static_cast<int>(known - intLiterals_.begin());
+    if (known == intLiterals_.end()) intLiterals_.push_back({kDynamicLoopRuns, 0, 1, 0});
+    std::vector<const VarDecl*> carried;
+    Writes header;
+    for (const ExprPtr* e : {&s.expr, &s.step})
+        if (*e) header.Of(**e);
+    return RepLoop(s, IrSource{RegFile::IntLiteral, reg, {0, 1, 2, 3}, false}, header.written, true);
+}
+
+// Leaves the innermost loop in the lanes where `cond` compares with 0 by
+// `comparison` (D3DSPC_*).
+void CodeGen::BreakWhere(const Val& cond, DWORD comparison) {
+    const int slot[1] = {0};
+    IrSource a = SourceFor(Component(cond, 0), slot), zero = SourceFor(Val::Scalar(0), slot);
+    for (IrSource* src : {&a, &zero})
+        src->swizzle = {src->swizzle[0], src->swizzle[0], src->swizzle[0], src->swizzle[0]};
+    Emit(D3DSIO_BREAKC, RegFile::None, 0, 0x1, {a, zero}, comparison);
+}
+
+// A loop run as `rep` on the integer register `counter`: the body is compiled
+// once, and every variable it writes (and those of `carried`) lives in
+// temporaries that each run reads and writes back. A dynamic loop checks its
+// condition at the top of each run, and lanes that break or continue under
+// conditions not known at compile time leave at the end of the run.
+CodeGen::Flow CodeGen::RepLoop(const Stmt& s, const IrSource& counter, std::vector<const VarDecl*> carried,
+                               bool dynamic) {
     Writes body;
     body.Of(*s.then);
-    std::vector<const VarDecl*> carried = {s.expr->args[0]->var};
     if (pixel_) carried.push_back(&discard_);  // a discard in the body reaches past the loop
     for (const VarDecl* v : body.written)
         if (std::find(body.declared.begin(), body.declared.end(), v) == body.declared.end() &&
@@ -1910,19 +1961,37 @@ CodeGen::Flow CodeGen::CountedLoop(const Stmt& s, const VarDecl* count) {
         held.push_back(Materialize(before.back()));
         env_[v] = held.back();
     }
-    auto known = std::find(intUniforms_.begin(), intUniforms_.end(), count);
-    int reg = static_cast<int>(known - intUniforms_.begin());
-    if (known == intUniforms_.end()) intUniforms_.push_back(count);
-    Emit(D3DSIO_REP, RegFile::None, 0, 0, {IrSource{RegFile::IntUniform, reg, {0, 1, 2, 3}, false}});
+    Emit(D3DSIO_REP, RegFile::None, 0, 0, {counter});
     ++frames_.back().loopDepth;
-    Exec({s.then.get()});
-    Eval(*s.step);
+    if (dynamic) {
+        loopJumps_.push_back({conditions_.size(), {}, {}});
+        if (s.expr) BreakWhere(ToBool(Eval(*s.expr), s.expr->type), D3DSPC_EQ);
+    }
+    Flow f = Exec({s.then.get()});
+    if (f == Flow::Return && !failed_)
+        Error(s.loc, ERR_UNSUPPORTED, "return cannot be used in a loop whose condition is known only when it runs");
+    Val broke;
+    bool anyBroke = false;
+    if (dynamic) {
+        TakeJumps(loopJumps_.back().continues);
+        anyBroke = loopJumps_.back().breaks.any;
+        if (anyBroke) broke = loopJumps_.back().breaks.cond;
+    }
+    if (f != Flow::Break && s.step) Eval(*s.step);
+    if (dynamic) {
+        TakeJumps(loopJumps_.back().breaks);
+        loopJumps_.pop_back();
+    }
     --frames_.back().loopDepth;
     // The new values go through fresh temporaries first, so that one variable's
     // new value may be another's old one.
     std::vector<Val> staged;
     for (size_t i = 0; i < carried.size(); ++i) staged.push_back(Stage(env_[carried[i]], held[i]));
     for (size_t i = 0; i < carried.size(); ++i) CopyInto(held[i], staged[i]);
+    if (f == Flow::Break)
+        Emit(D3DSIO_BREAK, RegFile::None, 0, 0, {});
+    else if (anyBroke)
+        BreakWhere(broke, D3DSPC_NE);
     Emit(D3DSIO_ENDREP, RegFile::None, 0, 0, {});
     // After the loop, the parts it never changed keep their old values, so that
     // their copies die where nothing in the loop read them.
@@ -1960,11 +2029,18 @@ CodeGen::Flow CodeGen::Loop(const Stmt& s) {
         if (s.kind != Stmt::Kind::DoWhile || iteration > 0) {
             if (s.expr) {
                 Val c = ToBool(Eval(*s.expr), s.expr->type);
+                if (c.count > 1) c = Component(c, 0);
                 if (!c.IsConst()) {
-                    Error(s.expr->loc, ERR_NOT_CONSTANT,
-                          "loop condition must be known at compile time, or be 'i < Count' for an int uniform Count "
-                          "(vs_2_0), counting i up from 0 by 1");
-                    break;
+                    // The runs unrolled so far stay; the rest run as a loop.
+                    if (loopJumps_.back().breaks.any) {
+                        Error(s.expr->loc, ERR_UNSUPPORTED,
+                              "a loop whose condition is known only when it runs cannot be left by a break under "
+                              "such a condition before that");
+                        break;
+                    }
+                    loopJumps_.pop_back();
+                    --frames_.back().loopDepth;
+                    return DynamicLoop(s);
                 }
                 if (c.known[0] == 0) break;
             }
@@ -2453,12 +2529,13 @@ std::optional<CompiledShader> CodeGen::Run(const Expr& compile) {
         return std::nullopt;
     }
     if (!PlaceSamplers()) return std::nullopt;
-    IrProgram program{profile_, std::move(code_), tempCount_, std::move(literals_), {}, {}, std::move(inputs_)};
+    IrProgram program{profile_, std::move(code_), tempCount_, std::move(literals_), {}, {}, {}, std::move(inputs_)};
     program.outputs = std::move(outputs_);
     program.samplers = samplers_;
     for (const auto& [var, range] : uniforms_) program.uniforms.push_back({var, range.first, range.second});
     for (size_t i = 0; i < intUniforms_.size(); ++i)
         program.intUniforms.push_back({intUniforms_[i], static_cast<int>(i), 1});
+    program.intLiterals = intLiterals_;
     return Assemble(std::move(program), at, diag_);
 }
 

@@ -438,8 +438,9 @@ std::optional<CompiledShader> GenerateShader(const Expr& compile, Diagnostics& d
 // program order. Temporaries are numbered without limit; uniforms own ranges
 // of virtual constant registers; literals are whole registers filled by def.
 
-// IntUniform: the integer registers of a uniform that counts a loop; None:
-// no destination (rep, endrep, texkill). Output: the o registers of
+// IntUniform: the integer registers of a uniform that counts a loop;
+// IntLiteral: those that defi fills; None: no destination (rep, endrep,
+// break, breakc, texkill). Output: the o registers of
 // vs_3_0. Texture: the t registers of pixel shaders 2.x; Misc: vPos (0) and
 // vFace (1); ColorOut and DepthOut: oC# and oDepth; Sampler: s#.
 enum class RegFile : uint8_t {
@@ -459,6 +460,7 @@ enum class RegFile : uint8_t {
     ColorOut,
     DepthOut,
     Sampler,
+    IntLiteral,
 };
 
 struct IrSource {
@@ -469,14 +471,15 @@ struct IrSource {
     bool relative = false;  // c[a0.x + index]
 };
 
-// texkill has no destination: its mask names the components of src[0] it tests.
+// texkill has no destination: its mask names the components of src[0] it
+// tests; breakc's mask is x, its sources replicate one component.
 struct IrInstr {
     DWORD op;  // D3DSIO_*
     RegFile dstFile;
     int dstIndex;
     int mask;  // bits 0..3 = x..w
     std::vector<IrSource> src;
-    DWORD control = 0;  // the opcode's controls: texld's project (1) or bias (2)
+    DWORD control = 0;  // the opcode's controls: texld's project (1) or bias (2), breakc's comparison
     int coords = 0;     // a texture fetch: the components of its coordinates it reads
 };
 
@@ -499,14 +502,16 @@ struct IrUniform {
     int first, count;  // virtual constant registers
 };
 
-// Loops are `rep` ... `endrep` around their body, counted by an IntUniform.
+// Loops are `rep` ... `endrep` around their body, counted by an IntUniform
+// or an IntLiteral; a dynamic loop leaves by breakc or break.
 struct IrProgram {
     Profile profile = Profile::vs_2_0;
     std::vector<IrInstr> code;
     int tempCount = 0;
     std::vector<std::array<float, 4>> literals;
     std::vector<IrUniform> uniforms;
-    std::vector<IrUniform> intUniforms;  // one integer register each, numbered in order
+    std::vector<IrUniform> intUniforms;           // one integer register each, numbered in order
+    std::vector<std::array<int, 4>> intLiterals;  // the integer registers after them, filled by defi
     std::vector<IrInput> inputs;
     std::vector<IrOutput> outputs;         // vs_3_0
     std::vector<SamplerBinding> samplers;  // declared in register order

@@ -546,7 +546,7 @@ bool Assembler::Instruction() {
     const Opcode* op = FindOpcode(base);
     if (!op || op->pixel) return Error(head.loc, kErrAssembly, "unknown instruction '" + word + "'");
     if (static_cast<unsigned>(op->minMajor) > major_)
-        return Error(head.loc, kErrAssembly, "'" + base + "' needs vs_2_0");
+        return Error(head.loc, kErrAssembly, "'" + base + "' needs vs_" + std::to_string(op->minMajor) + "_0");
     if (saturate && !op->destination) return Error(head.loc, kErrAssembly, "'" + base + "' takes no _sat");
     Operand dst;
     std::vector<Operand> src(static_cast<size_t>(op->sources));

@@ -1,6 +1,7 @@
 // The instructions of vertex shaders 1.1 and 2.0 and those the compiler
-// emits for pixel shaders: names as the assembler spells them, operand
-// counts, and the instruction slots each one takes.
+// emits for pixel shaders and for the loops of the 3.0 profiles: names as
+// the assembler spells them, operand counts, and the instruction slots each
+// one takes.
 #include "shader/bytecode.h"
 
 namespace umbra::shader {
@@ -53,6 +54,9 @@ const Opcode kOpcodes[] = {
     {D3DSIO_MOVA, "mova", true, 1, 2, 1},
     {D3DSIO_EXPP, "expp", true, 1, 1, 1},
     {D3DSIO_LOGP, "logp", true, 1, 1, 1},
+    // The dynamic loops of the 3.0 profiles.
+    {D3DSIO_BREAK, "break", false, 0, 3, 1},
+    {D3DSIO_BREAKC, "breakc", false, 2, 3, 3},
     // Pixel shaders.
     {D3DSIO_CMP, "cmp", true, 3, 2, 1, true},
     {D3DSIO_DP2ADD, "dp2add", true, 3, 2, 2, true},

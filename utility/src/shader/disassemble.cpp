@@ -168,6 +168,11 @@ std::string Disassemble(std::span<const DWORD> tokens) {
         // texld's controls name its projected and biased forms.
         if (op == D3DSIO_TEX && (token & D3DSI_TEXLD_PROJECT)) out += "p";
         if (op == D3DSIO_TEX && (token & D3DSI_TEXLD_BIAS)) out += "b";
+        // breakc's control is its comparison.
+        if (op == D3DSIO_BREAKC) {
+            static const char* const kComparisons[8] = {"", "_gt", "_eq", "_ge", "_lt", "_ne", "_le", ""};
+            out += kComparisons[(token >> D3DSP_OPCODESPECIFICCONTROL_SHIFT) & 7];
+        }
         // Result modifiers belong to the instruction: mov_sat, add_pp.
         if (info->destination && (param(1) & D3DSPDM_SATURATE)) out += "_sat";
         if (info->destination && (param(1) & D3DSPDM_PARTIALPRECISION)) out += "_pp";
