@@ -191,72 +191,81 @@ private:
     int64_t divisor_ = 1, q_ = 0, rest_ = 0, stepQ_ = 0, stepRest_ = 0;
 };
 
-// The rows of a triangle in a tile, in order: each row's pixels inside every
-// edge that cuts the part of the tile the triangle's bounds cover. The edges
-// are sorted by the side they bound: left (A > 0), right (A < 0), and
-// horizontal ones, which take or leave whole rows.
-class RowWalker {
-public:
-    // False when no pixel of the part is inside.
-    bool Start(const Triangle& t, int y0, int y1, int64_t x0, int64_t x1) {
-        x0_ = x0, x1_ = x1;
-        for (int e = 0; e < 3; ++e) {
-            const int64_t a = t.edgeA[e], b = t.edgeB[e], c = t.edgeC[e];
-            // An edge whose least value over the part (at the corner its
-            // gradient points away from) is inside leaves every row whole; a
-            // vertical edge cuts every row at the same column, narrowed once.
-            const int64_t x = a > 0 ? x0_ : x1_ - 1, y = b > 0 ? y0 : y1 - 1;
-            if (a * x + b * y + c >= 0) continue;
-            if (a == 0) {
-                level_[levels_] = b * y0 + c, levelStep_[levels_++] = b;
-                continue;
-            }
-            const EdgeWalker edge(a, b, c, y0);
-            if (b == 0) {
-                if (a > 0)
-                    x0_ = std::max(x0_, -edge.Floor());
-                else
-                    x1_ = std::min(x1_, edge.Floor() + 1);
-                if (x0_ >= x1_) return false;
-            } else if (a > 0) {
-                left_[lefts_++] = edge;
-            } else {
-                right_[rights_++] = edge;
-            }
-        }
-        return true;
+// Row by row, the bound a sloped edge puts on one side of the row's pixels
+// (left: A > 0), kept within [x0, x1].
+template <bool kLeft>
+void Bound(EdgeWalker& e, int32_t& lo, int32_t& hi, int64_t x0, int64_t x1) {
+    if constexpr (kLeft)
+        lo = int32_t(std::clamp<int64_t>(-e.Floor(), lo, x1));
+    else
+        hi = int32_t(std::clamp<int64_t>(e.Floor() + 1, x0, hi));
+    e.NextRow();
+}
+
+// Two edges down the rows together, so that their steps overlap.
+template <bool kLeft0, bool kLeft1>
+void BoundRows(EdgeWalker e0, EdgeWalker e1, int n, int64_t x0, int64_t x1, int32_t* lo, int32_t* hi) {
+    for (int i = 0; i < n; ++i) {
+        Bound<kLeft0>(e0, lo[i], hi[i], x0, x1);
+        Bound<kLeft1>(e1, lo[i], hi[i], x0, x1);
     }
+}
 
-    // The columns of the part, narrowed by the vertical edges.
-    int64_t X0() const { return x0_; }
-    int64_t X1() const { return x1_; }
+template <bool kLeft>
+void BoundRows(EdgeWalker e, int n, int64_t x0, int64_t x1, int32_t* lo, int32_t* hi) {
+    for (int i = 0; i < n; ++i) Bound<kLeft>(e, lo[i], hi[i], x0, x1);
+}
 
-    // The next row's pixels [lo, hi); lo == hi when there are none.
-    void Next(int64_t& lo, int64_t& hi) {
-        lo = x0_, hi = x1_;
-        for (int k = 0; k < lefts_; ++k) {
-            lo = std::max(lo, -left_[k].Floor());
-            left_[k].NextRow();
+// The pixels of rows y0 .. y1 - 1 of a triangle inside columns [x0, x1):
+// row i's are [lo[i], hi[i]), none when lo[i] >= hi[i], and every bound lies
+// in [x0, x1]. An edge whose least value over the part (at the corner its
+// gradient points away from) is inside leaves every row whole; a vertical
+// edge cuts every row at the same column and narrows [x0, x1) once; a
+// horizontal one (A = 0) keeps or drops whole rows by the sign of its value;
+// the others bound the rows on their side. False when the part has no pixel.
+bool CoveredRows(const Triangle& t, int y0, int y1, int64_t& x0, int64_t& x1, int32_t* lo, int32_t* hi) {
+    EdgeWalker sloped[3];
+    bool left[3];
+    int slopedCount = 0;
+    int64_t level[3], levelStep[3];
+    int levels = 0;
+    for (int e = 0; e < 3; ++e) {
+        const int64_t a = t.edgeA[e], b = t.edgeB[e], c = t.edgeC[e];
+        const int64_t x = a > 0 ? x0 : x1 - 1, y = b > 0 ? y0 : y1 - 1;
+        if (a * x + b * y + c >= 0) continue;
+        if (a == 0) {
+            level[levels] = b * y0 + c, levelStep[levels++] = b;
+            continue;
         }
-        for (int k = 0; k < rights_; ++k) {
-            hi = std::min(hi, right_[k].Floor() + 1);
-            right_[k].NextRow();
+        const EdgeWalker edge(a, b, c, y0);
+        if (b != 0) {
+            left[slopedCount] = a > 0;
+            sloped[slopedCount++] = edge;
+        } else if (a > 0) {
+            x0 = std::max(x0, -edge.Floor());
+        } else {
+            x1 = std::min(x1, edge.Floor() + 1);
         }
-        for (int k = 0; k < levels_; ++k) {
-            hi = level_[k] < 0 ? lo : hi;
-            level_[k] += levelStep_[k];
-        }
-        const bool empty = lo >= hi;
-        lo = empty ? x0_ : lo;
-        hi = empty ? x0_ : hi;
+        if (x0 >= x1) return false;
     }
-
-private:
-    EdgeWalker left_[3], right_[3];
-    int64_t level_[3], levelStep_[3];
-    int lefts_ = 0, rights_ = 0, levels_ = 0;
-    int64_t x0_ = 0, x1_ = 0;
-};
+    const int n = y1 - y0;
+    for (int i = 0; i < n; ++i) lo[i] = int32_t(x0), hi[i] = int32_t(x1);
+    for (int k = 0; k < levels; ++k)
+        for (int i = 0; i < n; ++i, level[k] += levelStep[k]) hi[i] = level[k] < 0 ? int32_t(x0) : hi[i];
+    int k = 0;
+    for (; k + 1 < slopedCount; k += 2) {
+        const EdgeWalker &e0 = sloped[k], &e1 = sloped[k + 1];
+        if (left[k])
+            left[k + 1] ? BoundRows<true, true>(e0, e1, n, x0, x1, lo, hi)
+                        : BoundRows<true, false>(e0, e1, n, x0, x1, lo, hi);
+        else
+            left[k + 1] ? BoundRows<false, true>(e0, e1, n, x0, x1, lo, hi)
+                        : BoundRows<false, false>(e0, e1, n, x0, x1, lo, hi);
+    }
+    if (k < slopedCount)
+        left[k] ? BoundRows<true>(sloped[k], n, x0, x1, lo, hi) : BoundRows<false>(sloped[k], n, x0, x1, lo, hi);
+    return true;
+}
 
 // The least and the largest depth of block (bx, by) of the tile, worked out
 // when not known: for the whole band of blocks at once where every column of
@@ -305,7 +314,7 @@ uint32_t CountStep(DWORD op) { return op == D3DSTENCILOP_INCR ? 1u : op == D3DST
 // quantisation round monotonically), so the triangle's least and largest
 // depth over a block are those of two of its corners.
 void CountByBlocks(const Triangle& t, const DrawContext& d, SpanRows& rows, const TileRect& r, TileMemory& m, int y0,
-                   int y1, RowWalker& walker, const TileWork& work) {
+                   int y1, const int32_t* rowLo, const int32_t* rowHi, const TileWork& work) {
     constexpr int kB = TileMemory::kBlock;
     const StencilFace& face = d.stencilFace[d.twoSided && t.backFace ? 1 : 0];
     const uint8_t passStep = uint8_t(CountStep(face.pass)), failStep = uint8_t(CountStep(face.zfail));
@@ -317,8 +326,7 @@ void CountByBlocks(const Triangle& t, const DrawContext& d, SpanRows& rows, cons
         uint8_t from[kB], to[kB];
         int spanLo = kTileSize, spanHi = 0;
         for (int y = ry0; y < ry1; ++y) {
-            int64_t lo, hi;
-            walker.Next(lo, hi);
+            const int32_t lo = rowLo[y - y0], hi = rowHi[y - y0];
             from[y - ry0] = uint8_t(lo - r.x0);
             to[y - ry0] = uint8_t(hi - r.x0);
             if (lo < hi) spanLo = std::min(spanLo, int(lo - r.x0)), spanHi = std::max(spanHi, int(hi - r.x0));
@@ -380,19 +388,13 @@ void DrawTriangle(const Triangle& t, const TileRect& r, bool color, const TileWo
     const int y0 = std::max(t.y0, r.y0), y1 = std::min(t.y1, r.y1);
     const int64_t bx0 = std::max(t.x0, r.x0), bx1 = std::min(t.x1, r.x1);
     if (y0 >= y1 || bx0 >= bx1) return;
-    RowWalker walker;
-    if (!walker.Start(t, y0, y1, bx0, bx1)) return;
+    int32_t from[kTileSize], to[kTileSize];
+    int64_t x0 = bx0, x1 = bx1;
+    if (!CoveredRows(t, y0, y1, x0, x1, from, to)) return;
     if (d.shape.stencil == StencilWork::kCount &&
         (d.shape.depth == DepthWork::kLessEqual || d.shape.depth == DepthWork::kLess)) {
-        CountByBlocks(t, d, rows, r, m, y0, y1, walker, work);
+        CountByBlocks(t, d, rows, r, m, y0, y1, from, to, work);
         return;
-    }
-    int32_t from[kTileSize], to[kTileSize];
-    for (int y = y0; y < y1; ++y) {
-        int64_t lo, hi;
-        walker.Next(lo, hi);
-        from[y - y0] = int32_t(lo);
-        to[y - y0] = int32_t(hi);
     }
     rows.y0 = y0;
     rows.count = y1 - y0;
@@ -401,14 +403,20 @@ void DrawTriangle(const Triangle& t, const TileRect& r, bool color, const TileWo
     rows.depth = m.depth + (y0 - r.y0) * kTileSize;
     rows.stencil = m.stencil + (y0 - r.y0) * kTileSize;
     rows.color = color ? m.color + size_t(y0 - r.y0) * TileMemory::kColorPitch : nullptr;
-    d.SpanFor(walker.X1() - walker.X0())(rows);
+    d.SpanFor(x1 - x0)(rows);
+    // The depth ranges of the blocks the rows wrote are forgotten: in each
+    // band of block rows, those from its rows' leftmost pixel to their rightmost.
     if (d.depthTest && d.depthWrite) {
-        for (int y = y0; y < y1; ++y) {
-            if (from[y - y0] >= to[y - y0]) continue;
-            bool* known = m.rangeKnown + ((y - r.y0) / TileMemory::kBlock) * TileMemory::kBlocks;
-            for (int b = (from[y - y0] - r.x0) / TileMemory::kBlock; b <= (to[y - y0] - 1 - r.x0) / TileMemory::kBlock;
-                 ++b)
-                known[b] = false;
+        constexpr int kB = TileMemory::kBlock;
+        for (int y = y0; y < y1;) {
+            const int band = (y - r.y0) / kB, end = std::min(y1, r.y0 + (band + 1) * kB);
+            int lo = kTileSize, hi = 0;
+            for (; y < end; ++y)
+                if (from[y - y0] < to[y - y0])
+                    lo = std::min(lo, from[y - y0] - r.x0), hi = std::max(hi, to[y - y0] - r.x0);
+            if (lo < hi)
+                std::fill(m.rangeKnown + band * TileMemory::kBlocks + lo / kB,
+                          m.rangeKnown + band * TileMemory::kBlocks + (hi - 1) / kB + 1, false);
         }
     }
 }
