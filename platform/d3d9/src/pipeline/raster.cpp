@@ -169,6 +169,15 @@ public:
     // floor(R / |A|) of the row.
     int64_t Floor() const { return q_; }
 
+    // Steps two rows at a time from here on.
+    void StepTwoRows() {
+        stepQ_ *= 2;
+        stepRest_ *= 2;
+        const bool carry = stepRest_ >= divisor_;
+        stepRest_ -= carry ? divisor_ : 0;
+        stepQ_ += carry;
+    }
+
     void NextRow() {
         q_ += stepQ_;
         rest_ += stepRest_;
@@ -211,9 +220,19 @@ void BoundRows(EdgeWalker e0, EdgeWalker e1, int n, int64_t x0, int64_t x1, int3
     }
 }
 
+// One edge: the even and the odd rows walked apart, for the same overlap.
 template <bool kLeft>
-void BoundRows(EdgeWalker e, int n, int64_t x0, int64_t x1, int32_t* lo, int32_t* hi) {
-    for (int i = 0; i < n; ++i) Bound<kLeft>(e, lo[i], hi[i], x0, x1);
+void BoundRows(EdgeWalker even, int n, int64_t x0, int64_t x1, int32_t* lo, int32_t* hi) {
+    EdgeWalker odd = even;
+    odd.NextRow();
+    even.StepTwoRows();
+    odd.StepTwoRows();
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        Bound<kLeft>(even, lo[i], hi[i], x0, x1);
+        Bound<kLeft>(odd, lo[i + 1], hi[i + 1], x0, x1);
+    }
+    if (i < n) Bound<kLeft>(even, lo[i], hi[i], x0, x1);
 }
 
 // The pixels of rows y0 .. y1 - 1 of a triangle inside columns [x0, x1):
