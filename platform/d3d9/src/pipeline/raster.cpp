@@ -465,19 +465,29 @@ Triangle AtSample(const Triangle& t, unsigned sample) {
 
 // Per byte of a tile's 32-bit colour, the sum over the samples rendered so far.
 struct SampleSums {
-    uint16_t bytes[TileMemory::kPixels * 4];
+    alignas(64) uint16_t bytes[TileMemory::kPixels * 4];
 };
 
-// Sample `sample`'s colour of the tile, from tile memory, into the sums.
+// Sample `sample`'s colour of the tile, from tile memory, into the sums:
+// sixteen bytes a step, the rows' room past the tile's columns taking the
+// last step's rest.
 void AddToSums(const TileMemory& m, const TileRect& r, unsigned sample, SampleSums& sums) {
     const size_t n = size_t(r.x1 - r.x0) * 4;
+    const __m128i zero = _mm_setzero_si128();
     for (int y = 0; y < r.y1 - r.y0; ++y) {
         const uint8_t* from = m.color + size_t(y) * TileMemory::kColorPitch;
         uint16_t* to = sums.bytes + size_t(y) * TileMemory::kColorPitch;
-        if (sample == 0)
-            for (size_t i = 0; i < n; ++i) to[i] = from[i];
-        else
-            for (size_t i = 0; i < n; ++i) to[i] = uint16_t(to[i] + from[i]);
+        for (size_t i = 0; i < n; i += 16) {
+            const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(from + i));
+            __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+            auto* at = reinterpret_cast<__m128i*>(to + i);
+            if (sample != 0) {
+                lo = _mm_add_epi16(lo, _mm_load_si128(at));
+                hi = _mm_add_epi16(hi, _mm_load_si128(at + 1));
+            }
+            _mm_store_si128(at, lo);
+            _mm_store_si128(at + 1, hi);
+        }
     }
 }
 
@@ -589,11 +599,19 @@ void RenderTile(const Frame& frame, unsigned tile, std::span<const BinEntry> com
     if (!resolve) return;
     // The samples' count is a power of two: the mean rounded to nearest, as MeanColor gives it.
     const unsigned n = std::min(colorSamples, samples), shift = unsigned(std::countr_zero(n));
+    const __m128i half = _mm_set1_epi16(short(n / 2)), count = _mm_cvtsi32_si128(int(shift));
+    const size_t bytes = size_t(r.x1 - r.x0) * 4, whole = bytes & ~size_t(15);
     for (int y = r.y0; y < r.y1; ++y) {
         const uint16_t* sum = threadSums->bytes + size_t(y - r.y0) * TileMemory::kColorPitch;
         uint8_t* to =
             reinterpret_cast<uint8_t*>(targets.copy->pixels) + size_t(y) * targets.copy->pitchBytes + size_t(r.x0) * 4;
-        for (size_t i = 0; i < size_t(r.x1 - r.x0) * 4; ++i) to[i] = uint8_t((sum[i] + n / 2) >> shift);
+        for (size_t i = 0; i < whole; i += 16) {
+            const auto* at = reinterpret_cast<const __m128i*>(sum + i);
+            const __m128i lo = _mm_srl_epi16(_mm_add_epi16(_mm_load_si128(at), half), count);
+            const __m128i hi = _mm_srl_epi16(_mm_add_epi16(_mm_load_si128(at + 1), half), count);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(lo, hi));
+        }
+        for (size_t i = whole; i < bytes; ++i) to[i] = uint8_t((sum[i] + n / 2) >> shift);
     }
 }
 
