@@ -261,7 +261,8 @@ FixedFunction::~FixedFunction() = default;
 
 void FixedFunction::Process(uint32_t vertex, VertexOutputs& out) const {
     const FixedFunctionSetup& s = *s_;
-    std::memset(&out, 0, sizeof out);
+    // Every field is written below but the o registers, which only a vs_3_0
+    // program has, and the coordinate sets of unused stages.
     float pos[4] = {0, 0, 0, 1};
     if (s.position) FetchElement(*s.position, vertex, pos);
     // The eye position: through the world and view matrices, or blended
@@ -392,7 +393,10 @@ void FixedFunction::Process(uint32_t vertex, VertexOutputs& out) const {
 
     for (int i = 0; i < 8; ++i) {
         const auto& st = s.stages[i];
-        if (!st.used) continue;
+        if (!st.used) {
+            std::fill_n(out.texcoord[i], 4, 0.0f);
+            continue;
+        }
         float tc[4] = {0, 0, 0, 0};
         const int dims = st.inputDims;
         DWORD mode = st.index & 0xFFFF0000u;

@@ -534,7 +534,7 @@ struct Scratch {
     std::vector<int32_t> table;      // open-addressed vertex number -> index into `vertices`
     std::vector<ClipVertex> verts;   // per distinct vertex
     std::vector<float> pointSizes;
-    std::vector<bool> usable;
+    std::vector<uint8_t> usable;  // bytes: a vector of bits costs a shift and a mask per look
 };
 
 Scratch& ThreadScratch() {
@@ -584,9 +584,10 @@ void RecordedDraw::Run(UINT first, UINT count, uint32_t order, const TileGrid& g
             s.ref[i] = s.table[h];
         }
     } else {
+        s.vertices.resize(s.ref.size());
         for (size_t i = 0; i < s.ref.size(); ++i) {
             s.ref[i] = int32_t(i);
-            s.vertices.push_back(vertexAt(i < positions ? begin + UINT(i) : 0));
+            s.vertices[i] = vertexAt(i < positions ? begin + UINT(i) : 0);
         }
     }
 
@@ -594,7 +595,7 @@ void RecordedDraw::Run(UINT first, UINT count, uint32_t order, const TileGrid& g
     setup.Into(bins, grid, order);
     s.verts.resize(s.vertices.size());
     s.pointSizes.resize(s.vertices.size());
-    s.usable.assign(s.vertices.size(), false);
+    s.usable.resize(s.vertices.size());
     constexpr size_t kBatch = 8;
     VertexOutputs out[kBatch];
     for (size_t first = 0; first < s.vertices.size(); first += kBatch) {
