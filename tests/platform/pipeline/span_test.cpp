@@ -295,16 +295,19 @@ TEST(Spans, TheBlockSamplerReadsEveryTexelOfThePackedFormatsAsTheGeneralSpan) {
                           {D3DFMT_A4R4G4B4, 8, 8},
                           {D3DFMT_A8R8G8B8, 8, 8},
                           {D3DFMT_X8R8G8B8, 4, 2}};
-    // What is done with the alpha: blending, and the alpha test (0: none).
+    // What is done with the alpha: blending, and the alpha test (0: none);
+    // and the diffuse colour, once opaque, so that whole blocks blend opaque.
     struct AlphaUse {
         bool blend;
         DWORD alphaFunc, alphaRef;
+        D3DCOLOR diffuse = 0xB0C04020;
     };
     const AlphaUse uses[] = {{false, 0, 0},
                              {true, 0, 0},
                              {true, D3DCMP_GREATEREQUAL, 0x88},
                              {false, D3DCMP_LESS, 0x44},
-                             {true, D3DCMP_EQUAL, 0xB0}};
+                             {true, D3DCMP_EQUAL, 0xB0},
+                             {true, 0, 0, 0xFFC04020}};
     auto render = [](const std::shared_ptr<TextureStorage>& texture, DWORD alphaOp, const AlphaUse& use) {
         const UINT w = 48, h = 40;
         Pipeline p(1);
@@ -321,7 +324,7 @@ TEST(Spans, TheBlockSamplerReadsEveryTexelOfThePackedFormatsAsTheGeneralSpan) {
         s->stageState[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
         s->stageState[0][D3DTSS_ALPHAOP] = alphaOp;
         const float x1 = float(w) - 0.5f, y1 = float(h) - 0.5f;
-        const D3DCOLOR c = 0xB0C04020;
+        const D3DCOLOR c = use.diffuse;
         const std::vector<TexVertex> quad = {{-0.5f, -0.5f, 0.5f, 1, c, -1, -1},
                                              {x1, -0.5f, 0.5f, 1, c, 2, -1},
                                              {-0.5f, y1, 0.5f, 1, c, -1, 2},
@@ -344,7 +347,8 @@ TEST(Spans, TheBlockSamplerReadsEveryTexelOfThePackedFormatsAsTheGeneralSpan) {
                     EXPECT_TRUE(render(texture, alphaOp, use) == reference)
                         << WidthName(width) << ": format " << c.format << ", " << c.w << " x " << c.h
                         << ", alpha operation " << alphaOp << (use.blend ? ", blended" : "") << ", alpha test "
-                        << use.alphaFunc << " against " << use.alphaRef;
+                        << use.alphaFunc << " against " << use.alphaRef << ", diffuse " << std::hex << use.diffuse
+                        << std::dec;
                 }
                 UseVectorWidth(DefaultVectorWidth());
             }

@@ -248,6 +248,12 @@ void Span(const SpanRows& rows) {
         const U old = Load<N>(out);
         if constexpr (S.color == ColorWork::kBlendSourceAlpha) {
             if (!rowBlendKept) {
+                // Opaque source lanes (most of a glyph's, a sprite's) blend to
+                // the source itself: the blend's terms are s · 255 and 0.
+                if (!AnyLane<N>(live & BitsAs<U>((argb & 0xFF000000u) != 0xFF000000u))) {
+                    Store<N>(Select<N>(live, argb | d.opaque, old), out);
+                    return;
+                }
                 const SourceAlphaBlendLanes<N> blend(argb);
                 if (S.shade != ShadeWork::kDiffuse || !rowColorKept) {
                     argb = blend.Over(old | d.opaque);
