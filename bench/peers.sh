@@ -19,7 +19,10 @@
 # cells: 1, 2 and all cores at 500x375 and 1920x1080 on HAL, and one core on REF at
 # both sizes. Each run warms up for a second and then measures for S seconds
 # (default 0.5); a cell takes N turns (default 3): about 10 s, or 25 s with Wine,
-# whose runs start slowly. --no-wine leaves Wine out. --frame lit draws the lit
+# whose runs start slowly. Without --reps a cell of one core at a frame of at
+# most 500x375 takes three times the turns: its runs are the shortest, so a
+# slow spell of the machine (some seconds long, on whichever program runs
+# then) moves a turn's ratio most there, either way. --no-wine leaves Wine out. --frame lit draws the lit
 # frame with vs_3_0 and ps_3_0, lit20 with vs_2_0 and ps_2_0 (no Wine column:
 # its program needs the utility library).
 # The programs come from the build folder (UMBRA_BUILD_DIR, default build/),
@@ -29,6 +32,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${UMBRA_BUILD_DIR:-$here/build}
 peers=$build/bench/peers
 reps=3
+reps_given=""
 seconds=0.5
 cells=()
 no_wine=""
@@ -40,7 +44,7 @@ usage() {
 }
 while [ $# -gt 0 ]; do
     case "$1" in
-    --reps) reps=${2:-}; shift 2 || usage ;;
+    --reps) reps=${2:-} reps_given=1; shift 2 || usage ;;
     --seconds) seconds=${2:-}; shift 2 || usage ;;
     --no-wine) no_wine=1; shift ;;
     --frame) frame=${2:-}; shift 2 || usage ;;
@@ -166,7 +170,9 @@ spread() {
         if (NR > 1) printf " (%.2f–%.2f)", v[1], v[NR] }'
 }
 
-echo "$title, runs in turns on the same cores; medians of $reps turns of ${seconds} s each,"
+small_reps=$([ -n "$reps_given" ] && echo "$reps" || echo $((3 * reps)))
+echo "$title, runs in turns on the same cores; medians of $reps turns of ${seconds} s each$([ "$small_reps" = "$reps" ] && echo ,)"
+[ "$small_reps" = "$reps" ] || echo "($small_reps turns for one core at up to 500×375, whose short runs a slow spell moves most),"
 echo "the ratios with their range over the turns."
 echo "llvmpipe: $("$gl" -w 8 -h 8 -t 0 -warm 0 2>&1 | sed -n 's/.*renderer="\([^"]*\)".*/\1/p'); cores to use: $all."
 echo "Other load: the rest of the machine's busy cores during the llvmpipe runs."
@@ -202,7 +208,8 @@ for cell in "${cells[@]}"; do
         [ -n "$l" ] || failed llvmpipe "$cell"
         LOAD+=("$(cat "$scratch/load")")
     }
-    for ((i = 0; i < reps; i++)); do
+    turns=$([ "$k" -eq 1 ] && ((w * h <= 500 * 375)) && echo "$small_reps" || echo "$reps")
+    for ((i = 0; i < turns; i++)); do
         # Every other turn llvmpipe goes first, so that neither always follows the other.
         if ((i % 2)); then gl_turn; umbra_turn; else umbra_turn; gl_turn; fi
         U+=("$u") L+=("$l") RL+=("$(ratio "$u" "$l")")
