@@ -181,6 +181,13 @@ struct IntrinsicCase {
 };
 
 const IntrinsicCase kIntrinsics[] = {
+    // Products read through a swizzle by the add they become a mad with.
+    {"((a + 1).zxyw * (b - 2).yyxz).wzyx + (a + b).xzzy",
+     [](Vec4 a, Vec4 b) {
+         const Vec4 p = {(a[2] + 1) * (b[1] - 2), (a[0] + 1) * (b[1] - 2), (a[1] + 1) * (b[0] - 2),
+                         (a[3] + 1) * (b[2] - 2)};
+         return Vec4{p[3] + a[0] + b[0], p[2] + a[2] + b[2], p[1] + a[2] + b[2], p[0] + a[1] + b[1]};
+     }},
     {"float4(dot(a.xyz, b.xyz), dot(a, b), length(a.xy), distance(a.xyz, b.xyz))",
      [](Vec4 a, Vec4 b) {
          return Vec4{

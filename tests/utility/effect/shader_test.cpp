@@ -238,7 +238,7 @@ const BadShader kBadShaders[] = {
     {"float4 Main(float4 a : TEXCOORD0) : COLOR { float4 c = a; for (int i = 0; i < 70; i++) c = c * a + 1; return c; "
      "}",
      "Main", "ps_2_0",
-     "memory(1,8): error X5001: the shader needs 141 arithmetic instruction slots, more than the 64 "
+     "memory(1,8): error X5001: the shader needs 71 arithmetic instruction slots, more than the 64 "
      "of ps_2_0"},
     {"float4 k[40];\nfloat4 Main(float4 a : TEXCOORD0) : COLOR { float4 c = 0; for (int i = 0; i < 40; i++) c += "
      "k[i]; return c; }",

@@ -275,6 +275,71 @@ void ForwardOutputs(std::vector<IrInstr>& code) {
     std::erase_if(code, [&](const IrInstr&) { return remove[k++]; });
 }
 
+// A mul whose result only one add reads becomes a mad with that add: one
+// instruction slot instead of two, and the same bits, since mad rounds the
+// product before it adds as mul does. Only where the mul's temporary is
+// written once and read once, nothing between the two writes what the mul
+// reads or jumps, and the mad reads no more constant and input registers
+// than one of each, so that no copy comes back for the profile's rules.
+void FuseMultiplyAdds(std::vector<IrInstr>& code) {
+    std::map<int, int> reads, writes;
+    for (const IrInstr& in : code) {
+        for (const IrSource& s : in.src)
+            if (s.file == RegFile::Temp) ++reads[s.index];
+        if (in.dstFile == RegFile::Temp) ++writes[in.dstIndex];
+    }
+    auto flow = [](DWORD op) {
+        return op == D3DSIO_REP || op == D3DSIO_ENDREP || op == D3DSIO_BREAK || op == D3DSIO_BREAKC ||
+               op == D3DSIO_TEXKILL;
+    };
+    std::vector<bool> remove(code.size(), false);
+    for (size_t m = 0; m < code.size(); ++m) {
+        const IrInstr& mul = code[m];
+        if (mul.op != D3DSIO_MUL || mul.dstFile != RegFile::Temp || writes[mul.dstIndex] != 1 ||
+            reads[mul.dstIndex] != 1)
+            continue;
+        for (size_t k = m + 1; k < code.size(); ++k) {
+            IrInstr& add = code[k];
+            if (flow(add.op) || add.dstFile == RegFile::Address) break;
+            const auto reader = std::find_if(add.src.begin(), add.src.end(), [&](const IrSource& s) {
+                return s.file == RegFile::Temp && s.index == mul.dstIndex;
+            });
+            if (reader == add.src.end()) {
+                const bool overwrites = std::any_of(mul.src.begin(), mul.src.end(), [&](const IrSource& s) {
+                    return add.dstFile == s.file && add.dstIndex == s.index;
+                });
+                if (overwrites) break;
+                continue;
+            }
+            const IrSource product = *reader;
+            if (add.op != D3DSIO_ADD || product.neg || product.relative) break;
+            const IrSource& other = add.src[reader == add.src.begin() ? 1 : 0];
+            // The mul's sources as the add's slots read the product.
+            std::vector<IrSource> src = {mul.src[0], mul.src[1], other};
+            bool covered = true;
+            for (int slot = 0; slot < 4; ++slot) {
+                if (!(add.mask & (1 << slot))) continue;
+                const uint8_t c = product.swizzle[slot];
+                if (!(mul.mask & (1 << c))) covered = false;
+                for (int f = 0; f < 2; ++f) src[f].swizzle[slot] = mul.src[f].swizzle[c];
+            }
+            std::set<std::pair<RegFile, int>> constants, inputs;
+            for (const IrSource& s : src) {
+                if (IsConstant(s.file)) constants.insert({s.file, s.index});
+                if (IsInput(s.file)) inputs.insert({s.file, s.index});
+            }
+            if (covered && constants.size() <= 1 && inputs.size() <= 1) {
+                add.op = D3DSIO_MAD;
+                add.src = std::move(src);
+                remove[m] = true;
+            }
+            break;
+        }
+    }
+    size_t k = 0;
+    std::erase_if(code, [&](const IrInstr&) { return remove[k++]; });
+}
+
 // Scalar instructions read the component in their source's last slot; make
 // every slot read it so that the swizzle is a replicate one.
 void ReplicateScalarSources(std::vector<IrInstr>& code) {
@@ -718,6 +783,7 @@ std::optional<CompiledShader> Assemble(IrProgram program, SourceLoc at, Diagnost
     ReplicateScalarSources(code);
     PropagateCopies(code);
     code = DeadCode(code, program.tempCount).Run();
+    FuseMultiplyAdds(code);
     ForwardOutputs(code);
     code = LegaliseOperands(std::move(code), program.tempCount, *target);
     if (target->dependentReads && !DependentReadsFit(code, target->dependentReads)) {
