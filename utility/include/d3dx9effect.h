@@ -2,10 +2,12 @@
 // Supported: global parameters (scalars, vectors, matrices, structs and
 // arrays of them, with their initialisers as defaults), techniques and passes
 // with render, texture stage, sampler, material, light and transform state
-// assignments (constants, brace lists or parameters), and vertex shaders of
-// profiles vs_1_1 and vs_2_0, also picked from a shader array by an int
-// parameter. Pixel shaders and later vertex profiles are checked but refused
-// at creation, since the device cannot run them.
+// assignments (constants, brace lists or parameters), vertex shaders of
+// profiles vs_1_1, vs_2_0 and vs_3_0 and pixel shaders of ps_2_0, ps_2_a,
+// ps_2_b and ps_3_0, also picked from a shader array by an int parameter;
+// the sampler_state of each sampler a shader reads (its texture parameter,
+// filters and addressing) is set with the shader. Pixel shaders 1.x are
+// checked but refused, since the device does not run them.
 #pragma once
 
 #include "d3dx9shader.h"

@@ -225,8 +225,9 @@ HRESULT WINAPI D3DXAssembleShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDe
                                            DWORD Flags, LPD3DXBUFFER* ppShader, LPD3DXBUFFER* ppErrorMsgs);
 #define D3DXAssembleShaderFromFile D3DXAssembleShaderFromFileA
 
-// Compiles the HLSL function pFunctionName for profile pProfile (vs_1_1 or
-// vs_2_0; others are refused with error X3506), in the language the effect
+// Compiles the HLSL function pFunctionName for profile pProfile (vs_1_1,
+// vs_2_0, vs_3_0, ps_2_0, ps_2_a, ps_2_b or ps_3_0; others are refused with
+// error X3506), in the language the effect
 // compiler takes. The bytecode carries a constant table of the uniforms the
 // shader reads, globals by their names and the function's uniform
 // parameters as "$name"; ppConstantTable (may be null) receives it. Codes as
