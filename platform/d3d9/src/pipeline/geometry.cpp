@@ -421,11 +421,13 @@ private:
         for (int e = 0; e < 3; ++e) {
             int n = (e + 1) % 3;
             int64_t dx = X[n] - X[e], dy = Y[n] - Y[e];
-            // Top edge: horizontal, going right; left edge: going up.
-            bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+            // Top edge: horizontal, going right; left edge: going up. The
+            // others leave out the pixels on them. (In integers: a flag in a
+            // byte, read back as a word, stalled the store that made it.)
+            const int64_t notTopLeft = int64_t(dy > 0) | (int64_t(dy == 0) & int64_t(dx <= 0));
             t.edgeA[e] = -dy * kSubPixelScale;
             t.edgeB[e] = dx * kSubPixelScale;
-            t.edgeC[e] = dy * X[e] - dx * Y[e] - (topLeft ? 0 : 1);
+            t.edgeC[e] = dy * X[e] - dx * Y[e] - notTopLeft;
         }
         int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
         int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});

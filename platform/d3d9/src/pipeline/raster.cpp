@@ -316,9 +316,10 @@ void BlockRange(const TileRect& r, int bx, int by, const TileWork& work, TileMem
     hi = m.depthMax[at];
 }
 
-// The span's depth of pixel (x, y): its formula exactly (span_template.h).
-uint32_t DepthAt(const Triangle& t, const DrawContext& d, int x, int y) {
-    return QuantizeDepth(t.z.a * float(x) + (t.z.b * float(y) + t.z.c), d.depthScale, d.depthMax);
+// The span's depth at column x of a row whose part of the sum is `row`
+// (b·y + c): its formula exactly (span_template.h).
+uint32_t DepthAt(const Triangle& t, const DrawContext& d, int x, float row) {
+    return QuantizeDepth(t.z.a * float(x) + row, d.depthScale, d.depthMax);
 }
 
 // The change a counting operation makes: KEEP, INCR or DECR within 8 bits.
@@ -356,13 +357,16 @@ void CountByBlocks(const Triangle& t, const DrawContext& d, SpanRows& rows, cons
         alignas(64) uint8_t step[kTileSize] = {};
         unsigned mixed = 0;  // one bit per block column
         bool steps = false;
+        // The rows of the band's least and largest depth, their part of the sum once.
+        const int py0 = r.y0 + band * kB, py1 = std::min(py0 + kB, r.y1) - 1;
+        const float rowMin = t.z.b * float(t.z.b >= 0 ? py0 : py1) + t.z.c;
+        const float rowMax = t.z.b * float(t.z.b >= 0 ? py1 : py0) + t.z.c;
         for (int b = bFirst; b <= bLast; ++b) {
             bool pass = false, fail = false;
             if (usable) {
                 const int px0 = r.x0 + b * kB, px1 = std::min(px0 + kB, r.x1) - 1;
-                const int py0 = r.y0 + band * kB, py1 = std::min(py0 + kB, r.y1) - 1;
-                const uint32_t triMin = DepthAt(t, d, t.z.a >= 0 ? px0 : px1, t.z.b >= 0 ? py0 : py1);
-                const uint32_t triMax = DepthAt(t, d, t.z.a >= 0 ? px1 : px0, t.z.b >= 0 ? py1 : py0);
+                const uint32_t triMin = DepthAt(t, d, t.z.a >= 0 ? px0 : px1, rowMin);
+                const uint32_t triMax = DepthAt(t, d, t.z.a >= 0 ? px1 : px0, rowMax);
                 uint32_t zMin, zMax;
                 BlockRange(r, b, band, work, m, zMin, zMax);
                 pass = less ? triMax < zMin : triMax <= zMin;
