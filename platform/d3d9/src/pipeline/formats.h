@@ -5,6 +5,7 @@
 
 #include "pipeline.h"
 
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -37,15 +38,16 @@ bool IsColorTargetFormat(D3DFORMAT format);
 uint32_t ReadTargetPixel(D3DFORMAT format, const uint8_t* pixel);
 void WriteTargetPixel(D3DFORMAT format, uint8_t* pixel, uint32_t argb);
 
-// The resolved colour of a pixel's samples (A8R8G8B8 values): each channel
-// their mean, rounded to nearest.
+// The resolved colour of a pixel's samples (A8R8G8B8 values, a power of two
+// of them): each channel their mean, rounded to nearest.
 inline uint32_t MeanColor(std::span<const uint32_t> samples) {
     uint32_t sum[4] = {};
     for (uint32_t c : samples)
         for (int k = 0; k < 4; ++k) sum[k] += (c >> (8 * k)) & 0xFF;
     const auto n = uint32_t(samples.size());
+    const int shift = std::countr_zero(n);
     uint32_t out = 0;
-    for (int k = 0; k < 4; ++k) out |= ((sum[k] + n / 2) / n) << (8 * k);
+    for (int k = 0; k < 4; ++k) out |= ((sum[k] + n / 2) >> shift) << (8 * k);
     return out;
 }
 
