@@ -298,6 +298,16 @@ private:
     // component of the mask.
     void Broadcast(const ShaderInstruction& ins, uint16_t value, unsigned mask) {
         Target t = Targets(ins, mask, false);
+        // The step that computed the value in its scratch slot writes the
+        // first component instead, and the others copy that: one step fewer.
+        unsigned first = 0;
+        while (first < 4 && !(mask & (1u << first))) ++first;
+        if (t.direct && first < 4 && !p_.steps.empty() && p_.steps.back().d == value && value >= scratchBase_) {
+            p_.steps.back().d = t.slot[first];
+            NoteWrite(t.slot[first], ins);
+            value = t.slot[first];
+            mask &= ~(1u << first);
+        }
         for (unsigned c = 0; c < 4; ++c) {
             if (!(mask & (1u << c))) continue;
             if (t.direct) {
