@@ -271,6 +271,34 @@ TEST_F(MultisampleTest, TheMaskAndTheAntialiasStateDecideTheSamples) {
     for (uint32_t p : Resolved()) EXPECT_TRUE(p == 0 || p == 0xFFFFFF) << std::hex << p;
 }
 
+// StretchRect into a multisampled target copies the samples themselves,
+// from a surface of the same samples and without stretching; the copy then
+// resolves as its source does.
+TEST_F(MultisampleTest, StretchRectCopiesSamplesBetweenTargetsOfOneCount) {
+    CreateMultisampled(D3DMULTISAMPLE_4_SAMPLES);
+    Clear(0xFF000000);
+    Draw(
+        {{3.3f, 2.6f, 0.5f, 1, 0xFFFF8040}, {144.1f, 29.2f, 0.5f, 1, 0xFF40FF80}, {12.7f, 89.4f, 0.5f, 1, 0xFF8040FF}});
+    const auto straight = Resolved();
+    IDirect3DSurface9 *back = nullptr, *four = nullptr, *two = nullptr;
+    device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    ASSERT_EQ(device_->CreateRenderTarget(kW, kH, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_4_SAMPLES, 0, FALSE, &four, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device_->CreateRenderTarget(kW, kH, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_2_SAMPLES, 0, FALSE, &two, nullptr),
+              D3D_OK);
+    EXPECT_EQ(device_->StretchRect(back, nullptr, four, nullptr, D3DTEXF_NONE), D3D_OK);
+    const RECT half{0, 0, LONG(kW / 2), LONG(kH / 2)};
+    EXPECT_EQ(device_->StretchRect(back, nullptr, four, &half, D3DTEXF_NONE), D3DERR_INVALIDCALL) << "stretched";
+    EXPECT_EQ(device_->StretchRect(back, nullptr, two, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL) << "other count";
+    // The copy in the back buffer's place: the back buffer cleared first, then the copy back.
+    Clear(0xFFFFFFFF);
+    EXPECT_EQ(device_->StretchRect(four, nullptr, back, nullptr, D3DTEXF_NONE), D3D_OK);
+    EXPECT_EQ(Resolved(), straight);
+    two->Release();
+    four->Release();
+    back->Release();
+}
+
 // Present shows the mean of each pixel's samples: as each tile is finished,
 // or from the stored samples when they were drawn before (here, flushed by
 // a StretchRect).
