@@ -4,9 +4,12 @@
 // documented argument checks and failure codes.
 #include "device_effect.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 using namespace effect_test;
 
@@ -363,6 +366,49 @@ TEST_F(CompileShader, TheShaderTellsItsVersionSizeCommentsAndSemantics) {
     EXPECT_TRUE(color1 && texcoord3);
     EXPECT_STREQ(D3DXGetVertexShaderProfile(device_), "vs_3_0");
     EXPECT_STREQ(D3DXGetPixelShaderProfile(device_), "ps_3_0");
+}
+
+TEST_F(CompileShader, EveryConstantItDefinesIsRead) {
+    // Literals that the passes leave unread (this program left a -0 behind
+    // in a register of its own) take no constant register.
+    const char* source = R"(
+        sampler2D s2; samplerCUBE sc; sampler3D s3;
+        struct Out { float4 c0 : COLOR0; float4 c1 : COLOR1; float4 c3 : COLOR3; float d : DEPTH; };
+        Out PS(float4 uv : TEXCOORD0, float3 n : TEXCOORD1, float2 pos : VPOS, float face : VFACE) {
+            Out o;
+            float4 a = tex2D(s2, uv.xy) + tex2Dproj(s2, uv) + tex2Dlod(s2, float4(uv.xy, 0, 2)) +
+                       tex2Dbias(s2, float4(uv.xy, 0, 1));
+            float4 b = texCUBE(sc, n) + tex3D(s3, n);
+            clip(a.w - 0.5);
+            float2 g = ddx(uv.xy) + ddy(uv.xy);
+            o.c0 = a * b + g.xyxy;
+            o.c1 = face > 0 ? 1 : 0;
+            o.c3 = float4(pos, 0, 1);
+            o.d = uv.z;
+            return o;
+        })";
+    ASSERT_EQ(Compile(source, "PS", "ps_3_0"), S_OK) << errors_;
+    ID3DXBuffer* text = nullptr;
+    ASSERT_EQ(D3DXDisassembleShader(Code(), FALSE, nullptr, &text), D3D_OK);
+    std::istringstream lines(static_cast<const char*>(text->GetBufferPointer()));
+    text->Release();
+    std::vector<std::string> defined, code;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("    def c") == 0)
+            defined.push_back(line.substr(8, line.find(',') - 8));
+        else if (line.find("//") == std::string::npos)
+            code.push_back(line);
+    }
+    EXPECT_FALSE(defined.empty());
+    for (const std::string& c : defined) {
+        const bool read = std::any_of(code.begin(), code.end(), [&](const std::string& line) {
+            for (size_t at = line.find(c); at != std::string::npos; at = line.find(c, at + 1))
+                if (at + c.size() == line.size() || !std::isdigit(static_cast<unsigned char>(line[at + c.size()])))
+                    return true;
+            return false;
+        });
+        EXPECT_TRUE(read) << c << " is defined and never read";
+    }
 }
 
 TEST_F(CompileShader, FromAFileWithAnIncludeBesideIt) {

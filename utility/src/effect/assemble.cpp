@@ -799,6 +799,23 @@ std::optional<CompiledShader> Assemble(IrProgram program, SourceLoc at, Diagnost
         return std::nullopt;
     }
 
+    // Literal registers that nothing reads once the passes are done are left out.
+    {
+        std::vector<int> renumbered(program.literals.size(), -1);
+        for (const IrInstr& in : code)
+            for (const IrSource& s : in.src)
+                if (s.file == RegFile::Literal) renumbered[static_cast<size_t>(s.index)] = 0;
+        std::vector<std::array<float, 4>> kept;
+        for (size_t i = 0; i < renumbered.size(); ++i)
+            if (renumbered[i] == 0) {
+                renumbered[i] = static_cast<int>(kept.size());
+                kept.push_back(program.literals[i]);
+            }
+        for (IrInstr& in : code)
+            for (IrSource& s : in.src)
+                if (s.file == RegFile::Literal) s.index = renumbered[static_cast<size_t>(s.index)];
+        program.literals = std::move(kept);
+    }
     int literalBase = 0;
     std::optional<std::vector<int>> base = PlaceUniforms(program.uniforms, literalBase, diag);
     if (!base) return std::nullopt;
