@@ -65,17 +65,20 @@ inline bool AddressLanes(DWORD mode, int size, Lanes<int32_t, N>& i) {
 }
 
 // The texels of a packed level (four or two bytes each) at byte offsets
-// `at`, one a lane. The offsets of every lane, live or not, are on the level
+// `at`, one a lane, for the lanes of `lanes` (the others may read other
+// texels). The offsets of every lane, live or not, are on the level
 // (addressing keeps them there), so a gather needs no mask; two-byte texels
 // are gathered as the four bytes that end with them, or for the level's first
 // texel begin with it, so that nothing outside the level is read.
 template <size_t N>
-inline Mask<N> GatherTexels(const sampling::Level& l, Lanes<int32_t, N> at) {
+inline Mask<N> GatherTexels(const sampling::Level& l, Lanes<int32_t, N> at, Mask<N> lanes = ~Mask<N>{}) {
     const uint8_t* base = l.s->bits.data();
     // Texels one after the other in a row (a texture drawn texel for pixel:
-    // text, sprites) in every lane: one load, inside the level since every
-    // lane's offset is.
-    if (!AnyLane<N>(BitsAs<Mask<N>>(at != at[0] + LaneIndex<N>() * int(l.bpp)))) {
+    // text, sprites) in the lanes asked for: one load where it stays inside
+    // the level. The lanes past a short row, which may wrap to the row's
+    // start, do not count.
+    if (!AnyLane<N>(lanes & BitsAs<Mask<N>>(at != at[0] + LaneIndex<N>() * int(l.bpp))) &&
+        size_t(at[0]) + N * l.bpp <= l.s->bits.size()) {
         if (l.bpp == 4) return Load<N>(reinterpret_cast<const uint32_t*>(base + at[0]));
         return Load<N>(reinterpret_cast<const uint16_t*>(base + at[0]));
     }
@@ -124,15 +127,16 @@ inline Mask<N> GatherTexels(const sampling::Level& l, Lanes<int32_t, N> at) {
     return texels;
 }
 
-// The texels the point filter reads for each lane from a packed level, as
-// stored, when both address modes have a vector form; false when not.
+// The texels the point filter reads for the lanes of `lanes` from a packed
+// level, as stored, when both address modes have a vector form; false when
+// not.
 template <size_t N>
 inline bool PointTexelsLanes(const SamplerSetup& sm, const sampling::Level& l, Lanes<float, N> u, Lanes<float, N> v,
-                             Mask<N>& texels) {
+                             Mask<N> lanes, Mask<N>& texels) {
     const int w = int(l.s->width), h = int(l.s->height);
     Lanes<int32_t, N> x = FloorLanes<N>(u * float(w)), y = FloorLanes<N>(v * float(h));
     if (!AddressLanes<N>(sm.addressU, w, x) || !AddressLanes<N>(sm.addressV, h, y)) return false;
-    texels = GatherTexels<N>(l, y * int(l.s->pitch) + x * int(l.bpp));
+    texels = GatherTexels<N>(l, y * int(l.s->pitch) + x * int(l.bpp), lanes);
     return true;
 }
 
@@ -245,7 +249,7 @@ template <size_t N>
 bool SamplePointLanes(const SamplerSetup& sm, const sampling::Level& l, Lanes<float, N> u, Lanes<float, N> v,
                       Mask<N> lanes, ColorLanes<N>& out) {
     Mask<N> texels;
-    if (!PointTexelsLanes<N>(sm, l, u, v, texels)) return false;
+    if (!PointTexelsLanes<N>(sm, l, u, v, lanes, texels)) return false;
     const Mask<N> live = lanes;
     auto keep = [&](const ColorLanes<N>& c) {
         out = {Select<N>(live, c.r, out.r), Select<N>(live, c.g, out.g), Select<N>(live, c.b, out.b),

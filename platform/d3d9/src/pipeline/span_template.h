@@ -17,6 +17,7 @@
 #include "spans.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace umbra::d3d9 {
@@ -124,8 +125,12 @@ void Span(const SpanRows& rows) {
     // Where 1/w is constant along the row (pre-transformed quads, text), w is
     // the same in every lane and block: one division for the row.
     F rowW{};
+    float rowWOf = std::numeric_limits<float>::quiet_NaN();  // the 1/w rowW is of: rows of one 1/w divide once
     auto setW = [&] {
-        if (rp.qa == 0) rowW = Splat<float, N>(rp.qc != 0.0f ? 1.0f / rp.qc : 0.0f);
+        if (rp.qa == 0 && !(rp.qc == rowWOf)) {
+            rowW = Splat<float, N>(rp.qc != 0.0f ? 1.0f / rp.qc : 0.0f);
+            rowWOf = rp.qc;
+        }
     };
     auto setRow = [&] {
         SetRow(t, d, rows.planes, y, rp);
@@ -220,7 +225,7 @@ void Span(const SpanRows& rows) {
                                                 alphaTest ? d.alphaFunc : DWORD(D3DCMP_ALWAYS), d.alphaRef});
                 U texels;
                 if (PointTexelsLanes<N>(*sampler, *nibbleLevel, FiniteLanes<N>(varying(uvAt, fx, w)),
-                                        FiniteLanes<N>(varying(uvAt + 1, fx, w)), texels)) {
+                                        FiniteLanes<N>(varying(uvAt + 1, fx, w)), live, texels)) {
                     nibblesTested = true;
                     return NibbleArgbLanes<N>(texels, *nibbles, nibblePasses);
                 }
