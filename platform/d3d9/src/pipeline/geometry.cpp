@@ -185,7 +185,7 @@ public:
         }
         if (all) return;
         if (!any) {
-            Polygon(in, 3, a, flip);
+            Whole(a, b, c, flip);
             return;
         }
         ClipVertex buf[2][kMaxClipVertices];
@@ -355,10 +355,42 @@ private:
     }
     static double ToPixels(int64_t v) { return double(v) / kSubPixelScale; }
 
-    static int64_t Area2(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
-        int64_t ax = Snap(a.screen[0]), ay = Snap(a.screen[1]);
-        return (Snap(b.screen[0]) - ax) * (Snap(c.screen[1]) - ay) -
-               (Snap(b.screen[1]) - ay) * (Snap(c.screen[0]) - ax);
+    // The snapped positions of a triangle's corners and its signed area, twice
+    // that in sub-pixel units squared (positive clockwise on the screen).
+    static int64_t SnapCorners(const ClipVertex* const v[3], int64_t X[3], int64_t Y[3]) {
+        for (int i = 0; i < 3; ++i) {
+            X[i] = Snap(v[i]->screen[0]);
+            Y[i] = Snap(v[i]->screen[1]);
+        }
+        return (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    }
+
+    // Whether a polygon of signed area `area` (in sub-pixel units, positive
+    // clockwise unless `flip`) is culled; else whether it is a back face.
+    bool Culled(int64_t area, bool flip, bool& back) const {
+        if (area == 0) return true;
+        bool clockwise = (area > 0) != flip;
+        if (cull_ == D3DCULL_CW && clockwise) return true;
+        if (cull_ == D3DCULL_CCW && !clockwise) return true;
+        back = !clockwise;
+        return false;
+    }
+
+    // A triangle that no clip plane cuts (most of them; all of a frame's text):
+    // its corners are checked and snapped once for the winding, the cull and
+    // the set-up alike, where the polygon path does each twice.
+    void Whole(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool flip) {
+        const ClipVertex* v[3] = {&a, &b, &c};
+        if (wireframe_ || points_) {
+            Polygon(v, 3, a, flip);
+            return;
+        }
+        if (!Drawable(a) || !Drawable(b) || !Drawable(c)) return;
+        int64_t X[3], Y[3];
+        const int64_t area = SnapCorners(v, X, Y);
+        bool back;
+        if (Culled(area, flip, back)) return;
+        SetUp(v, X, Y, area, &a, back);
     }
 
     // A clipped, convex polygon of one triangle: fanned out and emitted.
@@ -367,12 +399,13 @@ private:
             if (!Drawable(*p[i])) return;
         // Winding of the polygon as a whole (its sub-triangles agree).
         int64_t area = 0;
-        for (int i = 1; i + 1 < n && area == 0; ++i) area = Area2(*p[0], *p[i], *p[i + 1]);
-        if (area == 0) return;
-        bool clockwise = (area > 0) != flip;
-        if (cull_ == D3DCULL_CW && clockwise) return;
-        if (cull_ == D3DCULL_CCW && !clockwise) return;
-        bool back = !clockwise;
+        for (int i = 1; i + 1 < n && area == 0; ++i) {
+            const ClipVertex* t[3] = {p[0], p[i], p[i + 1]};
+            int64_t X[3], Y[3];
+            area = SnapCorners(t, X, Y);
+        }
+        bool back;
+        if (Culled(area, flip, back)) return;
         if (wireframe_) {
             for (int i = 0; i < n; ++i) LineQuad(*p[i], *p[(i + 1) % n], back, &provoking);
             return;
@@ -403,11 +436,12 @@ private:
         const ClipVertex* v[3] = {&v0, &v1, &v2};
         if (!Drawable(v0) || !Drawable(v1) || !Drawable(v2)) return;
         int64_t X[3], Y[3];
-        for (int i = 0; i < 3; ++i) {
-            X[i] = Snap(v[i]->screen[0]);
-            Y[i] = Snap(v[i]->screen[1]);
-        }
-        int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+        SetUp(v, X, Y, SnapCorners(v, X, Y), provoking, back);
+    }
+
+    // Emit's work from the corners' snapped positions and their signed area.
+    void SetUp(const ClipVertex* v[3], int64_t X[3], int64_t Y[3], int64_t area, const ClipVertex* provoking,
+               bool back) {
         if (area == 0) return;
         if (area < 0) {
             // Edges are built for clockwise order, with positive values inside.
