@@ -50,10 +50,15 @@ WorkerPool::~WorkerPool() {
     for (auto& t : workers_) t.join();
 }
 
+bool WorkerPool::HasWork(uint64_t claim, uint64_t run) const {
+    const uint64_t total = total_.load(std::memory_order_relaxed);
+    return (claim >> 32) == run && (total >> 32) == run && (claim & kCountMask) < (total & kCountMask);
+}
+
 void WorkerPool::Work(uint64_t run, unsigned thread) {
     for (;;) {
         uint64_t c = claim_.load(std::memory_order_acquire);
-        if ((c >> 32) != run || (c & kCountMask) >= total_.load(std::memory_order_relaxed)) return;
+        if (!HasWork(c, run)) return;
         // Read after the claim and used only if it still holds: the job then
         // belongs to this run, whose work cannot change before it is done.
         const unsigned k = unsigned(c & kCountMask), firstCount = firstCount_.load(std::memory_order_relaxed);
@@ -80,7 +85,7 @@ void WorkerPool::Run(unsigned firstCount, const Job& first, unsigned secondCount
     first_.store(&first, std::memory_order_relaxed);
     second_.store(&second, std::memory_order_relaxed);
     firstCount_.store(firstCount, std::memory_order_relaxed);
-    total_.store(firstCount + secondCount, std::memory_order_relaxed);
+    total_.store(run << 32 | (firstCount + secondCount), std::memory_order_relaxed);
     done_.store(run << 32, std::memory_order_relaxed);
     claim_.store(run << 32, std::memory_order_release);
     // Sleeping workers need a call to wake; seq_cst pairs the new value with
@@ -123,8 +128,7 @@ void WorkerPool::WorkerLoop(unsigned thread) {
 
 void WorkerPool::WakeSleepers(uint64_t run, unsigned count) {
     for (unsigned i = 0; i < count && sleepers_.load(std::memory_order_seq_cst) > 0; ++i) {
-        const uint64_t c = claim_.load(std::memory_order_relaxed);
-        if ((c >> 32) != run || (c & kCountMask) >= total_.load(std::memory_order_relaxed)) return;
+        if (!HasWork(claim_.load(std::memory_order_relaxed), run)) return;
         wake_.notify_one();
     }
 }

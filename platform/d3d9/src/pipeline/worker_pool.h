@@ -43,6 +43,8 @@ private:
     void WakeSleepers(uint64_t run, unsigned count);
     // Takes and does jobs of the run whose claims carry `run` in their high half.
     void Work(uint64_t run, unsigned thread);
+    // Whether `claim` is one of `run` with a job of the run left to take.
+    bool HasWork(uint64_t claim, uint64_t run) const;
 
     std::vector<std::thread> workers_;
     uint32_t runs_ = 0;
@@ -50,7 +52,12 @@ private:
     // worker that looks late may read them while the next run writes them,
     // and then finds its claim stale).
     std::atomic<const Job*> first_{nullptr}, second_{nullptr};
-    std::atomic<unsigned> firstCount_{0}, total_{0};
+    std::atomic<unsigned> firstCount_{0};
+    // run << 32 | jobs of the run. Tagged like the claim: a worker that takes
+    // a claim of a finished run while the next run is being written must not
+    // read the next run's total as its own, or it would claim a job past the
+    // end of its run, through the job of a run that has returned.
+    std::atomic<uint64_t> total_{0};
     // Each written by every thread: a cache line each. The high half of the
     // claim and the count done is the run, so that a worker that looks late
     // cannot take or count a job of another run.
